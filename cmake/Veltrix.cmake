@@ -1,0 +1,62 @@
+# Helpers that keep each deliverable's CMakeLists.txt a few lines long.
+#
+#   veltrix_library(<target> SOURCES ... [LINKS ...])
+#       a shared library; its folder is its public include folder.
+#   veltrix_test(<target> SOURCES ... [LINKS ...] [GUI] [LABELS ...] [ENV ...])
+#       a GoogleTest program registered with CTest. GUI tests get the shared
+#       offscreen main (QApplication, scripted services, Portuguese locale).
+#   veltrix_bench(<target> SOURCES ... [LINKS ...])
+#       a Google Benchmark program, built only with VELTRIX_BENCH.
+
+# VELTRIX_ONLY: a list of folders ("platform/ado;data/DataAccess") to build alone, with the
+# foundation; empty builds everything.
+set(VELTRIX_ONLY "" CACHE STRING "Folders to build alone (empty: all)")
+function(veltrix_add_dir dir)
+  if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+    return()
+  endif()
+  if(VELTRIX_ONLY AND NOT dir IN_LIST VELTRIX_ONLY AND NOT dir MATCHES "^platform/(vb|ui)$")
+    return()
+  endif()
+  add_subdirectory(${PROJECT_SOURCE_DIR}/${dir} ${PROJECT_BINARY_DIR}/${dir})
+endfunction()
+
+function(veltrix_library target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;PRIVATE_LINKS" ${ARGN})
+  add_library(${target} SHARED ${ARG_SOURCES})
+  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
+endfunction()
+
+function(veltrix_test target)
+  if(NOT VELTRIX_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SOURCES;LINKS;LABELS;ENV" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  if(ARG_GUI)
+    target_link_libraries(${target} PRIVATE ${ARG_LINKS} veltrix_testmain_gui GTest::gmock)
+  else()
+    target_link_libraries(${target} PRIVATE ${ARG_LINKS} veltrix_testmain GTest::gmock)
+  endif()
+  add_test(NAME ${target} COMMAND ${target} --gtest_color=no
+           WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  set(env "QT_QPA_PLATFORM=offscreen" "VELTRIX_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
+          "VELTRIX_SOURCE_DIR=${PROJECT_SOURCE_DIR}" ${ARG_ENV})
+  set(timeout 600)
+  if(ARG_TIMEOUT)
+    set(timeout ${ARG_TIMEOUT})
+  endif()
+  set_tests_properties(${target} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${timeout} LABELS "${ARG_LABELS}")
+endfunction()
+
+function(veltrix_bench target)
+  if(NOT VELTRIX_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_LINKS} benchmark::benchmark)
+  add_dependencies(veltrix_benchmarks ${target})
+endfunction()

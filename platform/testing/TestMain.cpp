@@ -1,0 +1,11 @@
+#include "Locale.h"
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("VeltrixTests");
+    VBA::Locale::set(VBA::LocaleProfile::portuguese());
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,24 @@
+#pragma once
+// Small helpers shared by the test programs.
+#include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include "VbError.h"
+
+namespace TestSupport {
+// Folder of the current test program's fixtures (tests/data of its deliverable).
+QString dataDir();
+// Root of the source tree.
+QString sourceDir();
+// Runs a program with arguments and gives its standard output (empty on failure).
+QString runProgram(const QString& program, const QStringList& args, int* exitCode = nullptr);
+// /usr/bin/python3 (the Debian one, with the packages the tests use).
+QString python();
+} // namespace TestSupport
+
+// Asserts that `stmt` raises a VBA::Error with the given number.
+#define EXPECT_VB_ERROR(stmt, number)                                                   \
+    do {                                                                                \
+        try { stmt; ADD_FAILURE() << "expected error " << (number) << ", none raised";  \
+        } catch (const VBA::Error& e__) { EXPECT_EQ(e__.Number(), long(number)) << e__.what(); } \
+    } while (0)

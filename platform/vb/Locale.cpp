@@ -1,0 +1,182 @@
+#include "Locale.h"
+#include "Currency.h"
+#include "DateTime.h"
+#include <QLocale>
+#include <QRegularExpression>
+#include <cmath>
+
+namespace VBA {
+
+LocaleProfile LocaleProfile::portuguese() {
+    LocaleProfile p;
+    p.name = QStringLiteral("pt-PT");
+    p.decimal = ',';
+    p.grouping = '.';
+    p.dateSeparator = '-';
+    p.dateOrder = DateOrder::DMY;
+    p.timeSeparator = ':';
+    p.currencySymbol = QStringLiteral("€");
+    p.currencySymbolAfter = true;
+    p.currencyDigits = 2;
+    p.trueText = QStringLiteral("Verdadeiro");
+    p.falseText = QStringLiteral("Falso");
+    return p;
+}
+
+LocaleProfile LocaleProfile::english() {
+    LocaleProfile p;
+    p.name = QStringLiteral("en-US");
+    return p;
+}
+
+LocaleProfile LocaleProfile::fromSystem() {
+    const QLocale l = QLocale::system();
+    if (l.language() == QLocale::Portuguese) return portuguese();
+    LocaleProfile p;
+    p.name = l.name();
+    p.decimal = l.decimalPoint().isEmpty() ? QChar('.') : l.decimalPoint().at(0);
+    p.grouping = l.groupSeparator().isEmpty() ? QChar(',') : l.groupSeparator().at(0);
+    const QString fmt = l.dateFormat(QLocale::ShortFormat);
+    for (QChar c : fmt) if (!c.isLetter()) { p.dateSeparator = c; break; }
+    const int dpos = fmt.indexOf('d'), mpos = fmt.indexOf('M'), ypos = fmt.indexOf('y');
+    if (ypos >= 0 && ypos < mpos) p.dateOrder = LocaleProfile::DateOrder::YMD;
+    else if (dpos >= 0 && dpos < mpos) p.dateOrder = LocaleProfile::DateOrder::DMY;
+    else p.dateOrder = LocaleProfile::DateOrder::MDY;
+    p.currencySymbol = l.currencySymbol();
+    return p;
+}
+
+namespace {
+LocaleProfile& currentProfile() {
+    static LocaleProfile p = LocaleProfile::fromSystem();
+    return p;
+}
+
+// Normalises number text under the profile to invariant form ("-1234.5e3"), or empty when the
+// text is not a number.
+QString normaliseNumber(const QString& text, const LocaleProfile& p) {
+    QString t = text.trimmed();
+    if (t.isEmpty()) return {};
+    bool neg = false;
+    if (t.startsWith('(') && t.endsWith(')')) { neg = true; t = t.mid(1, t.size() - 2).trimmed(); }
+    if (!p.currencySymbol.isEmpty()) {
+        if (t.startsWith(p.currencySymbol)) t = t.mid(p.currencySymbol.size()).trimmed();
+        else if (t.endsWith(p.currencySymbol)) t.chop(p.currencySymbol.size()), t = t.trimmed();
+    }
+    if (t.startsWith('-') || t.startsWith('+')) { neg = neg != (t[0] == '-'); t = t.mid(1).trimmed(); }
+    else if (t.endsWith('-') || t.endsWith('+')) { neg = neg != t.endsWith('-'); t.chop(1); t = t.trimmed(); }
+    if (t.isEmpty()) return {};
+    QString out;
+    bool seenDecimal = false, seenDigit = false, seenExp = false;
+    int i = 0;
+    for (; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c.isDigit() && c.unicode() < 128) { out += c; seenDigit = true; }
+        else if (c == p.decimal && !seenDecimal) { out += '.'; seenDecimal = true; }
+        else if (c == p.grouping && !seenDecimal && seenDigit && i + 1 < t.size() && t[i + 1].isDigit()) { /* skip */ }
+        else if ((c == 'e' || c == 'E') && seenDigit && !seenExp) {
+            seenExp = true; out += 'e';
+            if (i + 1 < t.size() && (t[i + 1] == '-' || t[i + 1] == '+')) { out += t[++i]; }
+            if (i + 1 >= t.size() || !t[i + 1].isDigit()) return {};
+            for (++i; i < t.size() && t[i].isDigit(); ++i) out += t[i];
+            break;
+        } else return {};
+    }
+    if (i < t.size() || !seenDigit) return {};
+    return neg ? '-' + out : out;
+}
+} // namespace
+
+const LocaleProfile& Locale::current() { return currentProfile(); }
+void Locale::set(const LocaleProfile& profile) { currentProfile() = profile; }
+
+std::optional<double> Locale::parseDouble(const QString& text) {
+    const QString n = normaliseNumber(text, current());
+    if (n.isEmpty()) return std::nullopt;
+    bool ok = false;
+    const double d = n.toDouble(&ok);
+    if (!ok || !std::isfinite(d)) return std::nullopt;
+    return d;
+}
+
+std::optional<Currency> Locale::parseCurrency(const QString& text) {
+    const QString n = normaliseNumber(text, current());
+    if (n.isEmpty()) return std::nullopt;
+    return Currency::fromInvariant(n);   // overflow raises 6
+}
+
+std::optional<Date> Locale::parseDate(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    static const QRegularExpression re(
+        QStringLiteral("^(\\d{1,4})[-/.](\\d{1,2}|[A-Za-zÀ-ÿ]{3,})[-/.](\\d{1,4})"
+                       "(?:[ T]+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?\\s*([AaPp][Mm])?)?$"));
+    static const QRegularExpression timeOnly(
+        QStringLiteral("^(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?\\s*([AaPp][Mm])?$"));
+    int h = 0, mi = 0, s = 0;
+    auto applyAmPm = [&](const QString& ampm) {
+        if (ampm.isEmpty()) return true;
+        if (h < 1 || h > 12) return false;
+        if (ampm.toUpper() == "AM") h = h % 12; else h = h % 12 + 12;
+        return true;
+    };
+    if (auto m = timeOnly.match(t); m.hasMatch()) {
+        h = m.captured(1).toInt(); mi = m.captured(2).toInt(); s = m.captured(3).toInt();
+        if (!applyAmPm(m.captured(4)) || h > 23 || mi > 59 || s > 59) return std::nullopt;
+        return TimeSerial(h, mi, s);
+    }
+    const auto m = re.match(t);
+    if (!m.hasMatch()) return std::nullopt;
+    const QString a = m.captured(1), b = m.captured(2), c = m.captured(3);
+    int y, mo, d;
+    auto monthOf = [](const QString& name) -> int {
+        static const char* pt[] = {"jan", "fev", "mar", "abr", "mai", "jun", "jul", "ago", "set", "out", "nov", "dez"};
+        static const char* en[] = {"jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
+        const QString l = name.left(3).toLower();
+        for (int i = 0; i < 12; ++i) if (l == pt[i] || l == en[i]) return i + 1;
+        return 0;
+    };
+    const bool bIsName = !b[0].isDigit();
+    if (a.size() == 4) { y = a.toInt(); mo = bIsName ? monthOf(b) : b.toInt(); d = c.toInt(); }
+    else if (bIsName) { d = a.toInt(); mo = monthOf(b); y = c.toInt(); }
+    else {
+        switch (current().dateOrder) {
+        case LocaleProfile::DateOrder::DMY: d = a.toInt(); mo = b.toInt(); y = c.toInt(); break;
+        case LocaleProfile::DateOrder::MDY: mo = a.toInt(); d = b.toInt(); y = c.toInt(); break;
+        default: y = a.toInt(); mo = b.toInt(); d = c.toInt(); break;
+        }
+        // The platform swaps day and month when the first reading is impossible.
+        if (mo > 12 && d <= 12) std::swap(mo, d);
+    }
+    if (c.size() <= 2 && a.size() != 4) y = y < 30 ? 2000 + y : 1900 + y;
+    const QDate date(y, mo, d);
+    if (!date.isValid() || y < 100) return std::nullopt;
+    if (!m.captured(4).isEmpty()) {
+        h = m.captured(4).toInt(); mi = m.captured(5).toInt(); s = m.captured(6).toInt();
+        if (!applyAmPm(m.captured(7)) || h > 23 || mi > 59 || s > 59) return std::nullopt;
+    }
+    Date r = Date::fromQDate(date);
+    r.serial += (h * 3600 + mi * 60 + s) / 86400.0 * (r.serial < 0 ? -1 : 1);
+    return r;
+}
+
+QString Locale::formatDouble(double v) {
+    if (v == 0) return QStringLiteral("0");
+    // The platform prints up to 15 significant digits.
+    QString s = QString::number(v, 'g', 15);
+    if (s.contains('e')) {
+        // "1e+20" -> "1E+20"
+        s.replace('e', 'E');
+        const int e = s.indexOf('E');
+        QString mant = s.left(e), exp = s.mid(e + 1);
+        const QChar sign = exp[0] == '-' ? '-' : '+';
+        exp = exp.mid(exp[0] == '-' || exp[0] == '+' ? 1 : 0);
+        while (exp.size() > 2 && exp.startsWith('0')) exp.remove(0, 1);
+        if (exp.size() < 2) exp.prepend('0');
+        s = mant + 'E' + sign + exp;
+    }
+    s.replace('.', current().decimal);
+    return s;
+}
+
+} // namespace VBA

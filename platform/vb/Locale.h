@@ -1,0 +1,54 @@
+#pragma once
+// The locale service: separators, date order and Boolean texts as the regional settings give
+// them. Tests pin the Portuguese profile (decimal ",", grouping ".", dates dd-mm-yyyy).
+#include <QChar>
+#include <QString>
+#include <optional>
+
+namespace VBA {
+
+struct LocaleProfile {
+    enum class DateOrder { DMY, MDY, YMD };
+    QString name;
+    QChar decimal = '.';
+    QChar grouping = ',';
+    QChar dateSeparator = '/';
+    DateOrder dateOrder = DateOrder::MDY;
+    QChar timeSeparator = ':';
+    QString currencySymbol = "$";
+    bool currencySymbolAfter = false;
+    int currencyDigits = 2;
+    QString trueText = "True";
+    QString falseText = "False";
+
+    static LocaleProfile portuguese();
+    static LocaleProfile english();
+    static LocaleProfile fromSystem();   // Qt's system locale
+};
+
+class Locale {
+public:
+    static const LocaleProfile& current();
+    static void set(const LocaleProfile& profile);
+
+    // Number text as CDbl/CCur read it under the current profile: grouping separators allowed
+    // between digits, one decimal separator, optional sign (leading or trailing), blanks around,
+    // parentheses for negative, exponent, currency symbol. Nothing when it is not a number.
+    static std::optional<double> parseDouble(const QString& text);
+    static std::optional<class Currency> parseCurrency(const QString& text);
+    // Date text under the profile's order ("31-12-2024", "31/12/2024 10:05", ISO "2024-12-31").
+    static std::optional<struct Date> parseDate(const QString& text);
+    // Shortest round-trip text of a double with the profile's decimal separator (as CStr does).
+    static QString formatDouble(double v);
+};
+
+// Pins a profile for the life of the object (tests).
+class ScopedLocale {
+public:
+    explicit ScopedLocale(const LocaleProfile& p) : m_saved(Locale::current()) { Locale::set(p); }
+    ~ScopedLocale() { Locale::set(m_saved); }
+private:
+    LocaleProfile m_saved;
+};
+
+} // namespace VBA

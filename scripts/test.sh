@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test, with the real peers the tests
+# need (database server, printers, ...) started on loopback for the run and stopped afterwards.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build="${VELTRIX_BUILD_DIR:-$root/build}"
+jobs=$(nproc)
+
+bash "$root/scripts/install-deps.sh"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRIX_TESTS=ON
+cmake --build "$build" -j"$jobs"
+
+state=$(mktemp -d /tmp/veltrix-peers.XXXXXX)
+stop_peers() {
+  for s in "$root"/scripts/peers/*.sh; do
+    [ -e "$s" ] && bash "$s" stop "$state" >/dev/null 2>&1 || true
+  done
+  rm -rf "$state"
+}
+trap stop_peers EXIT
+touch "$state/env"
+for s in "$root"/scripts/peers/*.sh; do
+  [ -e "$s" ] || continue
+  echo "test: starting peer $(basename "$s" .sh)"
+  bash "$s" start "$state"
+done
+# shellcheck disable=SC1091
+source "$state/env"
+
+ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 900 "$@"
