@@ -9,6 +9,7 @@ namespace VBA {
 
 namespace {
 using i128 = __int128;
+bool isAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
 int64_t checked(i128 v) {
     if (v > i128(INT64_MAX) || v < i128(INT64_MIN)) Raise(errOverflow);
@@ -47,7 +48,7 @@ Currency Currency::fromInvariant(const QString& text) {
     QString digits;          // all mantissa digits
     int pointPos = -1;       // digits before the point
     for (; i < t.size(); ++i) {
-        if (t[i].isDigit()) digits += t[i];
+        if (isAsciiDigit(t[i])) digits += t[i];
         else if (t[i] == '.' && pointPos < 0) pointPos = int(digits.size());
         else break;
     }
@@ -58,7 +59,7 @@ Currency Currency::fromInvariant(const QString& text) {
         bool eneg = false;
         if (i < t.size() && (t[i] == '-' || t[i] == '+')) { eneg = t[i] == '-'; ++i; }
         int e = 0, ed = 0;
-        for (; i < t.size() && t[i].isDigit(); ++i, ++ed) {
+        for (; i < t.size() && isAsciiDigit(t[i]); ++i, ++ed) {
             e = e * 10 + t[i].digitValue();
             if (e > 400) Raise(errOverflow);
         }

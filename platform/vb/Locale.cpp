@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
+#include <cstdlib>
 
 namespace VBA {
 
@@ -47,6 +48,8 @@ LocaleProfile LocaleProfile::fromSystem() {
 }
 
 namespace {
+bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
 LocaleProfile& currentProfile() {
     static LocaleProfile p = LocaleProfile::fromSystem();
     return p;
@@ -71,14 +74,14 @@ QString normaliseNumber(const QString& text, const LocaleProfile& p) {
     int i = 0;
     for (; i < t.size(); ++i) {
         const QChar c = t[i];
-        if (c.isDigit() && c.unicode() < 128) { out += c; seenDigit = true; }
+        if (isDigit(c)) { out += c; seenDigit = true; }
         else if (c == p.decimal && !seenDecimal) { out += '.'; seenDecimal = true; }
-        else if (c == p.grouping && !seenDecimal && seenDigit && i + 1 < t.size() && t[i + 1].isDigit()) { /* skip */ }
+        else if (c == p.grouping && !seenDecimal && seenDigit && i + 1 < t.size() && isDigit(t[i + 1])) { /* skip */ }
         else if ((c == 'e' || c == 'E') && seenDigit && !seenExp) {
             seenExp = true; out += 'e';
             if (i + 1 < t.size() && (t[i + 1] == '-' || t[i + 1] == '+')) { out += t[++i]; }
-            if (i + 1 >= t.size() || !t[i + 1].isDigit()) return {};
-            for (++i; i < t.size() && t[i].isDigit(); ++i) out += t[i];
+            if (i + 1 >= t.size() || !isDigit(t[i + 1])) return {};
+            for (++i; i < t.size() && isDigit(t[i]); ++i) out += t[i];
             break;
         } else return {};
     }
@@ -93,9 +96,11 @@ void Locale::set(const LocaleProfile& profile) { currentProfile() = profile; }
 std::optional<double> Locale::parseDouble(const QString& text) {
     const QString n = normaliseNumber(text, current());
     if (n.isEmpty()) return std::nullopt;
-    bool ok = false;
-    const double d = n.toDouble(&ok);
-    if (!ok || !std::isfinite(d)) return std::nullopt;
+    // strtod reads underflow as 0 where QString::toDouble refuses it; the text is plain ASCII here.
+    const QByteArray a = n.toLatin1();
+    char* end = nullptr;
+    const double d = std::strtod(a.constData(), &end);
+    if (end != a.constData() + a.size() || !std::isfinite(d)) return std::nullopt;
     return d;
 }
 
