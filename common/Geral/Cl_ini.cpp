@@ -1,0 +1,127 @@
+#include "Cl_ini.h"
+#include "Text1252.h"
+#include "VbError.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace vex_geral::TrataIni {
+
+namespace {
+
+const QString kSource = QStringLiteral("vex_geral");
+const QString kCrLf = QStringLiteral("\r\n");
+
+// Makes sure the file exists and can be written: a new file is created empty and private to
+// its owner (settings files hold passwords); an existing one loses a read-only mark.
+void openFile(const QString& path) {
+    if (path.isEmpty()) VBA::Raise(75, kSource);
+    const QFileInfo fi(path);
+    if (fi.isDir()) VBA::Raise(75, kSource);
+    if (!fi.exists()) {
+        if (!fi.absoluteDir().exists()) VBA::Raise(VBA::errPathNotFound, kSource);
+        QFile f(path);
+        if (!f.open(QIODevice::ReadWrite, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            VBA::Raise(f.error() == QFileDevice::PermissionsError ? long(VBA::errPermissionDenied) : 75L, kSource);
+        return;
+    }
+    const QFileDevice::Permissions perms = QFile::permissions(path);
+    if (!(perms & QFileDevice::WriteOwner)) QFile::setPermissions(path, perms | QFileDevice::WriteOwner);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) VBA::Raise(VBA::errPermissionDenied, kSource);
+}
+
+QString readContent(const QString& path) {
+    try {
+        return VBA::Cp1252::readText(path);
+    } catch (const VBA::Error& e) {
+        VBA::ReRaise(e, kSource);
+    }
+}
+
+bool holdsLineBreak(const QString& s) {
+    return s.contains(QLatin1Char('\r')) || s.contains(QLatin1Char('\n'));
+}
+
+// Positions of the writer are 16-bit numbers (1-based).
+void checkPosition(qsizetype zeroBased) {
+    if (zeroBased + 1 > 32767) VBA::Raise(VBA::errOverflow, kSource);
+}
+
+} // namespace
+
+QString Ler(const QString& percurso, const QString& Grupo, const QString& Variavel) {
+    openFile(percurso);
+    const QString header = QLatin1Char('[') + Grupo.toLower() + QLatin1Char(']');
+    const QString key = Variavel.toLower() + QLatin1Char('=');
+    bool inSection = false;
+    for (const QString& line : VBA::Cp1252::splitLines(readContent(percurso))) {
+        const QString lower = line.toLower();
+        const bool opensSection = lower.startsWith(QLatin1Char('['));
+        if (opensSection) inSection = false;
+        if (lower == header) inSection = true;
+        if (inSection && !opensSection && lower.startsWith(key)) return line.mid(key.size());
+    }
+    return QString();
+}
+
+bool Escrever(const QString& percurso, const QString& Grupo, const QString& Variavel, const QString& Valor) {
+    for (const QString* s : {&Grupo, &Variavel, &Valor}) {
+        if (holdsLineBreak(*s) || !VBA::Cp1252::canEncode(*s)) VBA::Raise(VBA::errInvalidProcedureCall, kSource);
+    }
+    openFile(percurso);
+
+    // Line ends of older or hand-edited files (LF or CR alone) are read as CR LF, and the last
+    // line is given its line end.
+    QString content = readContent(percurso);
+    content.replace(kCrLf, QStringLiteral("\n"));
+    content.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    content.replace(QLatin1Char('\n'), kCrLf);
+    if (!content.isEmpty() && !content.endsWith(kCrLf)) content += kCrLf;
+
+    // The leading line break lets the first line match a header; "[]" closes the last section.
+    QString t = kCrLf + content + QStringLiteral("[]");
+    const QString lower = t.toLower();
+    const QString line = Variavel + QLatin1Char('=') + Valor;
+
+    const QString headerPattern = QStringLiteral("\r\n[") + Grupo.toLower() + QStringLiteral("]\r");
+    const qsizetype p = lower.indexOf(headerPattern);
+    if (p < 0) {
+        t.chop(2);
+        t += kCrLf + kCrLf + QLatin1Char('[') + Grupo + QLatin1Char(']') + kCrLf + line;
+    } else {
+        const qsizetype sectionStart = p + headerPattern.size() + 1;   // after the header's CR LF
+        checkPosition(p);
+        checkPosition(sectionStart - 1);
+        qsizetype sectionEnd = lower.indexOf(QStringLiteral("\n["), sectionStart - 1);
+        sectionEnd = sectionEnd < 0 ? t.size() - 2 : sectionEnd + 1;
+        const qsizetype k = lower.indexOf(QLatin1Char('\n') + Variavel.toLower() + QLatin1Char('='), sectionStart - 1);
+        if (k >= 0) checkPosition(k);
+        t.chop(2);
+        if (k < 0 || k + 1 >= sectionEnd) {
+            t.insert(sectionStart, line + kCrLf);
+        } else {
+            const qsizetype from = k + 1;
+            qsizetype to = t.indexOf(QLatin1Char('\r'), from);
+            if (to < 0) to = t.size();
+            t.replace(from, to - from, line);
+        }
+    }
+
+    // Tidy: no empty line at either end, never two in a row.
+    t.remove(0, 1);
+    const QString three = kCrLf + kCrLf + kCrLf;
+    while (t.contains(three)) t.replace(three, kCrLf + kCrLf);
+    while (!t.isEmpty() && t.back().unicode() <= 13) t.chop(1);
+    while (!t.isEmpty() && t.front().unicode() <= 13) t.remove(0, 1);
+    t += kCrLf;
+
+    try {
+        VBA::Cp1252::writeText(percurso, t);
+    } catch (const VBA::Error& e) {
+        VBA::ReRaise(e, kSource);
+    }
+    return false;
+}
+
+} // namespace vex_geral::TrataIni
