@@ -1,0 +1,3 @@
+#include "PropertyBag.h"
+#include <gtest/gtest.h>
+TEST(PropertyBag, Placeholder) { Ui::PropertyBag b; EXPECT_TRUE(b.isEmpty()); }
