@@ -1,7 +1,10 @@
 #include "ControlArray.h"
 #include "Extender.h"
 #include "VbError.h"
+#include <QIcon>
+#include <QImage>
 #include <QMetaProperty>
+#include <QPixmap>
 
 namespace Ui {
 
@@ -30,6 +33,15 @@ void copyWidgetSettings(const QWidget* from, QWidget* to) {
     to->setContextMenuPolicy(from->contextMenuPolicy());
 }
 
+bool isNullPicture(const QVariant& v) {
+    switch (v.metaType().id()) {
+    case QMetaType::QPixmap: return v.value<QPixmap>().isNull();
+    case QMetaType::QImage: return v.value<QImage>().isNull();
+    case QMetaType::QIcon: return v.value<QIcon>().isNull();
+    default: return false;
+    }
+}
+
 // The properties the widget's own classes declare (beyond QWidget's), in declaration order.
 void copyClassProperties(const QWidget* from, QWidget* to) {
     const QMetaObject* mo = from->metaObject();
@@ -37,7 +49,11 @@ void copyClassProperties(const QWidget* from, QWidget* to) {
     for (int i = QWidget::staticMetaObject.propertyCount(); i < mo->propertyCount(); ++i) {
         const QMetaProperty p = mo->property(i);
         if (!p.isWritable() || !p.isStored() || !p.isDesignable()) continue;
-        p.write(to, p.read(from));
+        // Only what differs: writing an unset value can undo another (a label's empty picture
+        // would clear its text).
+        const QVariant value = p.read(from);
+        if (isNullPicture(value) || p.read(to) == value) continue;
+        p.write(to, value);
     }
 }
 
