@@ -1,0 +1,545 @@
+#include "XlsWriter.h"
+#include "VbError.h"
+#include <QSaveFile>
+#include <QtEndian>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace Export {
+
+namespace {
+
+const QString kSource = QStringLiteral("XlsWriter");
+constexpr int kMaxRecordData = 8224;     // BIFF8: longest record body; longer data goes on in CONTINUE records
+constexpr uint16_t kFirstCellXf = 16;    // 15 style formats and the default cell format come first
+constexpr uint16_t kFirstCustomFormat = 164;
+constexpr uint16_t kBoldFont = 5;        // font index 4 does not exist in BIFF: the fifth font is number 5
+
+// Little-endian byte building.
+struct Bytes {
+    QByteArray data;
+    Bytes& u8(unsigned v) { data.append(char(v & 0xFF)); return *this; }
+    Bytes& u16(unsigned v) { u8(v); u8(v >> 8); return *this; }
+    Bytes& u32(uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); return *this; }
+    Bytes& f64(double v) {
+        uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        u32(uint32_t(bits)); u32(uint32_t(bits >> 32));
+        return *this;
+    }
+    Bytes& raw(const QByteArray& b) { data.append(b); return *this; }
+};
+
+void record(QByteArray& out, uint16_t type, const QByteArray& body = {}) {
+    Bytes h;
+    h.u16(type).u16(unsigned(body.size()));
+    out.append(h.data);
+    out.append(body);
+}
+
+bool fitsOneByte(const QString& s) {
+    return std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 0x100; });
+}
+
+// The characters of a BIFF8 string: one byte each when they all fit, else UTF-16LE.
+void appendChars(Bytes& b, const QString& s, int from, int count, bool wide) {
+    for (int i = from; i < from + count; ++i) {
+        if (wide) b.u16(s[i].unicode());
+        else b.u8(s[i].unicode());
+    }
+}
+
+// A string with a one-byte length (sheet and font names).
+QByteArray shortString(const QString& s) {
+    const bool wide = !fitsOneByte(s);
+    Bytes b;
+    b.u8(unsigned(s.size())).u8(wide ? 1 : 0);
+    appendChars(b, s, 0, int(s.size()), wide);
+    return b.data;
+}
+
+// A string with a two-byte length (number formats).
+QByteArray longString(const QString& s) {
+    const bool wide = !fitsOneByte(s);
+    Bytes b;
+    b.u16(unsigned(s.size())).u8(wide ? 1 : 0);
+    appendChars(b, s, 0, int(s.size()), wide);
+    return b.data;
+}
+
+QByteArray xf(uint16_t font, uint16_t format, uint16_t typeAndParent, uint8_t used) {
+    Bytes b;
+    b.u16(font).u16(format).u16(typeAndParent)
+     .u8(0x20)        // aligned to the bottom
+     .u8(0).u8(0).u8(used)
+     .u32(0).u32(0)   // no borders
+     .u16(0x20C0);    // pattern colours: the system's window text and background
+    return b.data;
+}
+
+QByteArray font(bool bold) {
+    Bytes b;
+    b.u16(200)                 // 10 points, in twentieths
+     .u16(bold ? 1 : 0)        // the old bold flag, which readers still look at
+     .u16(0x7FFF)              // the window text colour
+     .u16(bold ? 700 : 400)
+     .u16(0).u8(0).u8(0).u8(0).u8(0)
+     .raw(shortString(QStringLiteral("Arial")));
+    return b.data;
+}
+
+// Number formats every reader knows by their number.
+int builtInFormat(const QString& f) {
+    static const QHash<QString, int> known{
+        {QStringLiteral("General"), 0}, {QStringLiteral("0"), 1}, {QStringLiteral("0.00"), 2},
+        {QStringLiteral("#,##0"), 3}, {QStringLiteral("#,##0.00"), 4}, {QStringLiteral("0%"), 9},
+        {QStringLiteral("0.00%"), 10}, {QStringLiteral("0.00E+00"), 11}, {QStringLiteral("@"), 49},
+    };
+    return f.isEmpty() ? 0 : known.value(f, -1);
+}
+
+// BIFF8 cell reference bits: both row and column relative (A1 rather than $A$1).
+constexpr uint16_t kRelative = 0xC000;
+
+QByteArray sumFormula(int r1, int c1, int r2, int c2) {
+    Bytes b;
+    b.u8(0x25)                               // tAreaR: the range
+     .u16(unsigned(r1)).u16(unsigned(r2)).u16(unsigned(c1) | kRelative).u16(unsigned(c2) | kRelative)
+     .u8(0x42).u8(1).u16(4);                 // tFuncVarV: SUM with one argument
+    return b.data;
+}
+
+// The shared string table with its CONTINUE records, and the EXTSST index into it.
+QByteArray sharedStrings(const QStringList& strings, uint32_t total, int streamOffset) {
+    std::vector<QByteArray> bodies;
+    Bytes cur;
+    cur.u32(total).u32(uint32_t(strings.size()));
+    int recordStart = streamOffset;   // where the record being filled begins in the stream
+    const int perBucket = std::max(8, int((strings.size() + 127) / 128));
+    Bytes index;
+    index.u16(unsigned(perBucket));
+    auto flush = [&] {
+        recordStart += 4 + int(cur.data.size());
+        bodies.push_back(cur.data);
+        cur.data.clear();
+    };
+    for (int i = 0; i < strings.size(); ++i) {
+        const QString& s = strings[i];
+        const bool wide = !fitsOneByte(s);
+        const int charSize = wide ? 2 : 1;
+        // A string's length and flags never straddle two records, nor does a character.
+        if (kMaxRecordData - cur.data.size() < 3 + charSize) flush();
+        if (i % perBucket == 0) {
+            index.u32(uint32_t(recordStart + 4 + cur.data.size())).u16(unsigned(4 + cur.data.size())).u16(0);
+        }
+        cur.u16(unsigned(s.size())).u8(wide ? 1 : 0);
+        int done = 0;
+        while (done < s.size()) {
+            const int room = int((kMaxRecordData - cur.data.size()) / charSize);
+            const int take = std::min(room, int(s.size()) - done);
+            appendChars(cur, s, done, take, wide);
+            done += take;
+            if (done < s.size()) {
+                flush();
+                cur.u8(wide ? 1 : 0);   // the rest of the string starts with its flags again
+            }
+        }
+    }
+    bodies.push_back(cur.data);
+    QByteArray out;
+    for (size_t i = 0; i < bodies.size(); ++i) record(out, i == 0 ? 0x00FC : 0x003C, bodies[i]);
+    record(out, 0x00FF, index.data);
+    return out;
+}
+
+// --- OLE2 compound file with one stream, "Workbook"
+constexpr uint32_t kFree = 0xFFFFFFFF, kEndOfChain = 0xFFFFFFFE, kFatSector = 0xFFFFFFFD, kDifatSector = 0xFFFFFFFC;
+constexpr int kSector = 512;
+constexpr int kIdsPerSector = kSector / 4;
+constexpr int kHeaderDifat = 109;
+
+QByteArray directoryEntry(const QString& name, uint8_t type, uint32_t child, uint32_t start, uint32_t size) {
+    Bytes b;
+    for (int i = 0; i < 32; ++i) b.u16(i < name.size() ? name[i].unicode() : 0);
+    b.u16(name.isEmpty() ? 0 : unsigned(2 * (name.size() + 1)));
+    b.u8(type).u8(1);                        // black node
+    b.u32(kFree).u32(kFree).u32(child);      // no siblings
+    for (int i = 0; i < 16; ++i) b.u8(0);    // class id
+    b.u32(0);                                // state bits
+    b.u32(0).u32(0).u32(0).u32(0);           // creation and modification times
+    b.u32(start).u32(size).u32(0);
+    return b.data;
+}
+
+QByteArray compoundFile(QByteArray stream) {
+    // A stream below 4096 bytes would belong in the mini stream; padding keeps it a plain one.
+    if (stream.size() < 4096) stream.append(QByteArray(4096 - stream.size(), '\0'));
+    if (stream.size() % kSector) stream.append(QByteArray(kSector - stream.size() % kSector, '\0'));
+    const int streamSectors = int(stream.size() / kSector);
+    int fatSectors = 1, difatSectors = 0;
+    for (;;) {
+        const int total = streamSectors + 1 + fatSectors + difatSectors;
+        const int needFat = (total + kIdsPerSector - 1) / kIdsPerSector;
+        const int needDifat = needFat > kHeaderDifat ? (needFat - kHeaderDifat + kIdsPerSector - 2) / (kIdsPerSector - 1) : 0;
+        if (needFat == fatSectors && needDifat == difatSectors) break;
+        fatSectors = needFat;
+        difatSectors = needDifat;
+    }
+    const uint32_t dirSector = uint32_t(streamSectors);
+    const uint32_t firstFat = dirSector + 1;
+    const uint32_t firstDifat = firstFat + uint32_t(fatSectors);
+
+    std::vector<uint32_t> fat(size_t(fatSectors) * kIdsPerSector, kFree);
+    for (int i = 0; i < streamSectors; ++i) fat[size_t(i)] = i + 1 < streamSectors ? uint32_t(i + 1) : kEndOfChain;
+    fat[dirSector] = kEndOfChain;
+    for (int i = 0; i < fatSectors; ++i) fat[firstFat + uint32_t(i)] = kFatSector;
+    for (int i = 0; i < difatSectors; ++i) fat[firstDifat + uint32_t(i)] = kDifatSector;
+
+    Bytes header;
+    header.raw(QByteArray::fromHex("D0CF11E0A1B11AE1"));
+    for (int i = 0; i < 16; ++i) header.u8(0);
+    header.u16(0x003E).u16(0x0003).u16(0xFFFE).u16(9).u16(6);
+    for (int i = 0; i < 6; ++i) header.u8(0);
+    header.u32(0).u32(uint32_t(fatSectors)).u32(dirSector).u32(0).u32(4096)
+          .u32(kEndOfChain).u32(0)                                   // no mini FAT
+          .u32(difatSectors ? firstDifat : kEndOfChain).u32(uint32_t(difatSectors));
+    for (int i = 0; i < kHeaderDifat; ++i) header.u32(i < fatSectors ? firstFat + uint32_t(i) : kFree);
+
+    QByteArray file = header.data;
+    file.reserve(kSector * (1 + streamSectors + 1 + fatSectors + difatSectors));
+    file.append(stream);
+    QByteArray dir = directoryEntry(QStringLiteral("Root Entry"), 5, 1, kEndOfChain, 0)
+                   + directoryEntry(QStringLiteral("Workbook"), 2, kFree, 0, uint32_t(stream.size()))
+                   + directoryEntry(QString(), 0, kFree, 0, 0) + directoryEntry(QString(), 0, kFree, 0, 0);
+    file.append(dir);
+    Bytes fatBytes;
+    for (uint32_t id : fat) fatBytes.u32(id);
+    file.append(fatBytes.data);
+    Bytes difat;
+    for (int d = 0; d < difatSectors; ++d) {
+        for (int i = 0; i < kIdsPerSector - 1; ++i) {
+            const int n = kHeaderDifat + d * (kIdsPerSector - 1) + i;
+            difat.u32(n < fatSectors ? firstFat + uint32_t(n) : kFree);
+        }
+        difat.u32(d + 1 < difatSectors ? firstDifat + uint32_t(d + 1) : kEndOfChain);
+    }
+    file.append(difat.data);
+    return file;
+}
+
+bool validSheetName(const QString& name) {
+    static const QString forbidden = QStringLiteral(":\\/?*[]");
+    if (name.isEmpty() || name.size() > 31 || name.startsWith('\'') || name.endsWith('\'')) return false;
+    return std::none_of(name.begin(), name.end(), [](QChar c) { return forbidden.contains(c); });
+}
+
+} // namespace
+
+XlsWriter::XlsWriter(const QString& firstSheetName) { addSheet(firstSheetName); }
+
+int XlsWriter::addSheet(const QString& name) {
+    if (!validSheetName(name))
+        VBA::Raise(VBA::errInvalidProcedureCall, kSource,
+                   QStringLiteral("Nome de folha inválido: \"%1\" (1 a 31 caracteres, sem : \\ / ? * [ ]).").arg(name));
+    for (const Sheet& s : m_sheets)
+        if (s.name.compare(name, Qt::CaseInsensitive) == 0)
+            VBA::Raise(VBA::errInvalidProcedureCall, kSource, QStringLiteral("Já existe uma folha \"%1\".").arg(name));
+    m_sheets.push_back(Sheet{name, {}, {}, {}});
+    m_current = int(m_sheets.size()) - 1;
+    return m_current;
+}
+
+void XlsWriter::setCurrentSheet(int index) {
+    if (index < 0 || index >= sheetCount()) VBA::Raise(VBA::errSubscriptOutOfRange, kSource);
+    m_current = index;
+}
+
+void XlsWriter::check(int row, int col) const {
+    if (row < 0 || row >= MaxRows)
+        VBA::Raise(VBA::errInvalidProcedureCall, kSource,
+                   QStringLiteral("Uma folha .xls tem no máximo %1 linhas: a linha %2 não cabe.").arg(MaxRows).arg(row + 1));
+    if (col < 0 || col >= MaxColumns)
+        VBA::Raise(VBA::errInvalidProcedureCall, kSource,
+                   QStringLiteral("Uma folha .xls tem no máximo %1 colunas: a coluna %2 não cabe.").arg(MaxColumns).arg(col + 1));
+}
+
+void XlsWriter::put(int row, int col, const Cell& cell) {
+    std::vector<Cell>& cells = m_sheets[size_t(m_current)].rows[row];
+    if (cells.empty() || cells.back().col < col) {
+        cells.push_back(cell);
+        return;
+    }
+    auto it = std::lower_bound(cells.begin(), cells.end(), col, [](const Cell& c, int k) { return c.col < k; });
+    if (it != cells.end() && it->col == col) *it = cell;
+    else cells.insert(it, cell);
+}
+
+const XlsWriter::Cell* XlsWriter::find(const Sheet& s, int row, int col) const {
+    auto r = s.rows.find(row);
+    if (r == s.rows.end()) return nullptr;
+    auto it = std::lower_bound(r->second.begin(), r->second.end(), col, [](const Cell& c, int k) { return c.col < k; });
+    return it != r->second.end() && it->col == col ? &*it : nullptr;
+}
+
+uint16_t XlsWriter::xfFor(const CellStyle& style) {
+    int format = builtInFormat(style.numberFormat);
+    if (format < 0) {
+        int i = int(m_formats.indexOf(style.numberFormat));
+        if (i < 0) {
+            m_formats << style.numberFormat;
+            i = int(m_formats.size()) - 1;
+        }
+        format = kFirstCustomFormat + i;
+    }
+    if (format == 0 && !style.bold) return kFirstCellXf - 1;   // the default cell format
+    const std::pair<uint16_t, bool> key(uint16_t(format), style.bold);
+    auto it = std::find(m_xfs.begin(), m_xfs.end(), key);
+    if (it != m_xfs.end()) return uint16_t(kFirstCellXf + (it - m_xfs.begin()));
+    if (m_xfs.size() >= 4000)   // BIFF8 holds about 4,000 cell formats
+        VBA::Raise(VBA::errInvalidProcedureCall, kSource, QStringLiteral("Demasiados formatos de célula diferentes."));
+    m_xfs.push_back(key);
+    return uint16_t(kFirstCellXf + m_xfs.size() - 1);
+}
+
+uint32_t XlsWriter::stringIndex(const QString& text) {
+    auto it = m_stringIndex.constFind(text);
+    if (it != m_stringIndex.constEnd()) return *it;
+    const uint32_t i = uint32_t(m_strings.size());
+    m_strings << text;
+    m_stringIndex.insert(text, i);
+    return i;
+}
+
+void XlsWriter::setText(int row, int col, const QString& text, const CellStyle& style) {
+    check(row, col);
+    if (text.size() > MaxTextLength)
+        VBA::Raise(VBA::errInvalidProcedureCall, kSource,
+                   QStringLiteral("Uma célula .xls leva no máximo %1 caracteres (linha %2, coluna %3).").arg(MaxTextLength).arg(row + 1).arg(col + 1));
+    Cell c;
+    c.col = uint16_t(col);
+    c.xf = xfFor(style);
+    c.kind = Kind::Text;
+    c.index = stringIndex(text);
+    put(row, col, c);
+}
+
+void XlsWriter::setNumber(int row, int col, double value, const CellStyle& style) {
+    check(row, col);
+    if (!std::isfinite(value))
+        VBA::Raise(VBA::errOverflow, kSource, QStringLiteral("Número inválido na linha %1, coluna %2.").arg(row + 1).arg(col + 1));
+    Cell c;
+    c.col = uint16_t(col);
+    c.xf = xfFor(style);
+    c.kind = Kind::Number;
+    c.number = value;
+    put(row, col, c);
+}
+
+void XlsWriter::setDate(int row, int col, VBA::Date date, const CellStyle& style) {
+    CellStyle s = style;
+    if (s.numberFormat.isEmpty()) s.numberFormat = defaultDateFormat();
+    setNumber(row, col, date.serial, s);
+}
+
+void XlsWriter::setBoolean(int row, int col, bool value, const CellStyle& style) {
+    check(row, col);
+    Cell c;
+    c.col = uint16_t(col);
+    c.xf = xfFor(style);
+    c.kind = Kind::Boolean;
+    c.number = value ? 1 : 0;
+    put(row, col, c);
+}
+
+void XlsWriter::setValue(int row, int col, const VBA::Variant& value, const CellStyle& style) {
+    switch (value.varType()) {
+    case VBA::vbEmpty:
+    case VBA::vbNull: check(row, col); return;
+    case VBA::vbString: setText(row, col, VBA::CStr(value), style); return;
+    case VBA::vbBoolean: setBoolean(row, col, VBA::CBool(value), style); return;
+    case VBA::vbDate: setDate(row, col, VBA::CDate(value), style); return;
+    case VBA::vbCurrency: setNumber(row, col, VBA::CCur(value).toDouble(), style); return;
+    default:
+        if (value.isNumeric()) setNumber(row, col, VBA::CDbl(value), style);
+        else setText(row, col, VBA::DisplayText(value), style);
+    }
+}
+
+void XlsWriter::setSum(int row, int col, int firstRow, int firstCol, int lastRow, int lastCol, const CellStyle& style) {
+    check(row, col);
+    check(firstRow, firstCol);
+    check(lastRow, lastCol);
+    if (firstRow > lastRow) std::swap(firstRow, lastRow);
+    if (firstCol > lastCol) std::swap(firstCol, lastCol);
+    if (row >= firstRow && row <= lastRow && col >= firstCol && col <= lastCol)
+        VBA::Raise(VBA::errInvalidProcedureCall, kSource, QStringLiteral("A soma da linha %1, coluna %2 inclui a própria célula.").arg(row + 1).arg(col + 1));
+    Sheet& s = m_sheets[size_t(m_current)];
+    Cell c;
+    c.col = uint16_t(col);
+    c.xf = xfFor(style);
+    c.kind = Kind::Sum;
+    c.index = uint32_t(s.sums.size());
+    s.sums.push_back({firstRow, firstCol, lastRow, lastCol});
+    put(row, col, c);
+}
+
+void XlsWriter::setColumnWidth(int col, double characters) {
+    check(0, col);
+    const double w = std::clamp(characters, 0.0, 255.0);
+    m_sheets[size_t(m_current)].widths[col] = uint16_t(std::lround(w * 256));
+}
+
+int XlsWriter::rowCount() const {
+    const Sheet& s = m_sheets[size_t(m_current)];
+    return s.rows.empty() ? 0 : s.rows.rbegin()->first + 1;
+}
+
+// The value a SUM shows until the reader computes it again: numbers and other sums in the range.
+double XlsWriter::sumOf(const Sheet& s, const Range& r, int depth) const {
+    if (depth > 64) return 0;   // sums of sums this deep are a cycle
+    double total = 0;
+    for (auto it = s.rows.lower_bound(r.firstRow); it != s.rows.end() && it->first <= r.lastRow; ++it) {
+        for (const Cell& c : it->second) {
+            if (c.col < r.firstCol || c.col > r.lastCol) continue;
+            if (c.kind == Kind::Number) total += c.number;
+            else if (c.kind == Kind::Sum) total += sumOf(s, s.sums[c.index], depth + 1);
+        }
+    }
+    return total;
+}
+
+QByteArray XlsWriter::workbookStream() const {
+    auto bof = [](uint16_t kind) {
+        Bytes b;
+        b.u16(0x0600).u16(kind).u16(0x0DBB).u16(0x07CC).u32(0).u32(6);
+        return b.data;
+    };
+    auto u16 = [](unsigned v) { Bytes b; b.u16(v); return b.data; };
+
+    // --- the workbook's globals
+    QByteArray g;
+    record(g, 0x0809, bof(0x0005));
+    record(g, 0x00E1, u16(1200));          // INTERFACEHDR: UTF-16 code page
+    record(g, 0x00C1, u16(0));             // MMS
+    record(g, 0x00E2);                     // INTERFACEEND
+    record(g, 0x0042, u16(1200));          // CODEPAGE
+    record(g, 0x0161, u16(0));             // DSF
+    {
+        Bytes tabs;
+        for (int i = 0; i < sheetCount(); ++i) tabs.u16(unsigned(i + 1));
+        record(g, 0x013D, tabs.data);      // TABID
+    }
+    {
+        Bytes w;
+        w.u16(0).u16(0).u16(0x3000).u16(0x1E00).u16(0x0038).u16(0).u16(0).u16(1).u16(0x0258);
+        record(g, 0x003D, w.data);         // WINDOW1
+    }
+    record(g, 0x0040, u16(0));             // BACKUP
+    record(g, 0x008D, u16(0));             // HIDEOBJ
+    record(g, 0x0022, u16(0));             // DATEMODE: dates count from 1900
+    record(g, 0x000E, u16(1));             // PRECISION: as shown
+    record(g, 0x00DA, u16(0));             // BOOKBOOL
+    for (int i = 0; i < 4; ++i) record(g, 0x0031, font(false));
+    record(g, 0x0031, font(true));         // number 5
+    for (int i = 0; i < m_formats.size(); ++i) {
+        Bytes f;
+        f.u16(unsigned(kFirstCustomFormat + i)).raw(longString(m_formats[i]));
+        record(g, 0x041E, f.data);
+    }
+    record(g, 0x00E0, xf(0, 0, 0xFFF5, 0x00));
+    for (int i = 1; i < 15; ++i) record(g, 0x00E0, xf(0, 0, 0xFFF5, 0xF4));
+    record(g, 0x00E0, xf(0, 0, 0x0001, 0x00));
+    for (const auto& [format, bold] : m_xfs) record(g, 0x00E0, xf(bold ? kBoldFont : 0, format, 0x0001, 0x0C));
+    {
+        Bytes st;
+        st.u16(0x8000).u8(0).u8(0xFF);
+        record(g, 0x0293, st.data);        // STYLE: "Normal"
+    }
+    std::vector<int> sheetOffsetAt;        // where each BOUNDSHEET's offset field lies in `g`
+    for (const Sheet& s : m_sheets) {
+        sheetOffsetAt.push_back(int(g.size()) + 4);
+        Bytes b;
+        b.u32(0).u8(0).u8(0).raw(shortString(s.name));
+        record(g, 0x0085, b.data);
+    }
+    uint32_t textCells = 0;
+    for (const Sheet& s : m_sheets)
+        for (const auto& [row, cells] : s.rows)
+            for (const Cell& c : cells) textCells += c.kind == Kind::Text;
+    g.append(sharedStrings(m_strings, textCells, int(g.size())));
+    record(g, 0x000A);                     // EOF
+
+    // --- the sheets
+    QByteArray out = g;
+    for (size_t si = 0; si < m_sheets.size(); ++si) {
+        const Sheet& s = m_sheets[si];
+        qToLittleEndian<uint32_t>(uint32_t(out.size()), out.data() + sheetOffsetAt[si]);
+        QByteArray w;
+        record(w, 0x0809, bof(0x0010));
+        record(w, 0x000D, u16(1));         // CALCMODE: automatic
+        record(w, 0x000C, u16(100));       // CALCCOUNT
+        record(w, 0x000F, u16(1));         // REFMODE: A1
+        record(w, 0x0011, u16(0));         // ITERATION
+        record(w, 0x005F, u16(1));         // SAVERECALC
+        {
+            Bytes h;
+            h.u16(0).u16(255);
+            record(w, 0x0225, h.data);     // DEFAULTROWHEIGHT
+        }
+        record(w, 0x0055, u16(8));         // DEFCOLWIDTH
+        for (const auto& [col, width] : s.widths) {
+            Bytes c;
+            c.u16(unsigned(col)).u16(unsigned(col)).u16(width).u16(kFirstCellXf - 1).u16(0).u16(0);
+            record(w, 0x007D, c.data);     // COLINFO
+        }
+        int lastCol = -1;
+        for (const auto& [row, cells] : s.rows)
+            if (!cells.empty()) lastCol = std::max(lastCol, int(cells.back().col));
+        {
+            Bytes d;
+            const bool empty = s.rows.empty() || lastCol < 0;
+            d.u32(empty ? 0 : uint32_t(s.rows.begin()->first)).u32(empty ? 0 : uint32_t(s.rows.rbegin()->first + 1))
+             .u16(0).u16(empty ? 0 : unsigned(lastCol + 1)).u16(0);
+            record(w, 0x0200, d.data);     // DIMENSIONS
+        }
+        for (const auto& [row, cells] : s.rows) {
+            for (const Cell& c : cells) {
+                Bytes b;
+                b.u16(unsigned(row)).u16(c.col).u16(c.xf);
+                switch (c.kind) {
+                case Kind::Number: b.f64(c.number); record(w, 0x0203, b.data); break;
+                case Kind::Text: b.u32(c.index); record(w, 0x00FD, b.data); break;
+                case Kind::Boolean: b.u8(c.number != 0).u8(0); record(w, 0x0205, b.data); break;
+                case Kind::Sum: {
+                    const Range& r = s.sums[c.index];
+                    const QByteArray tokens = sumFormula(r.firstRow, r.firstCol, r.lastRow, r.lastCol);
+                    b.f64(sumOf(s, r, 0)).u16(0x0003).u32(0).u16(unsigned(tokens.size())).raw(tokens);
+                    record(w, 0x0006, b.data);
+                    break;
+                }
+                case Kind::Blank: record(w, 0x0201, b.data); break;
+                }
+            }
+        }
+        {
+            Bytes win;
+            win.u16(si == 0 ? 0x06B6 : 0x00B6).u16(0).u16(0).u16(64).u16(0).u16(0).u16(0).u32(0);
+            record(w, 0x023E, win.data);   // WINDOW2
+        }
+        record(w, 0x000A);
+        out.append(w);
+    }
+    return out;
+}
+
+QByteArray XlsWriter::toBytes() const { return compoundFile(workbookStream()); }
+
+void XlsWriter::save(const QString& path) const {
+    const QByteArray bytes = toBytes();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        VBA::Raise(75, kSource, QStringLiteral("Não foi possível escrever o ficheiro \"%1\".").arg(path));
+}
+
+} // namespace Export
