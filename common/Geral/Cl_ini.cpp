@@ -66,9 +66,12 @@ QString Ler(const QString& percurso, const QString& Grupo, const QString& Variav
 }
 
 bool Escrever(const QString& percurso, const QString& Grupo, const QString& Variavel, const QString& Valor) {
+    // Nothing may change the file's structure: no line breaks, and no key line that would read
+    // as a section header.
     for (const QString* s : {&Grupo, &Variavel, &Valor}) {
         if (holdsLineBreak(*s) || !VBA::Cp1252::canEncode(*s)) VBA::Raise(VBA::errInvalidProcedureCall, kSource);
     }
+    if (Variavel.startsWith(QLatin1Char('['))) VBA::Raise(VBA::errInvalidProcedureCall, kSource);
     openFile(percurso);
 
     // Line ends of older or hand-edited files (LF or CR alone) are read as CR LF, and the last
@@ -108,12 +111,14 @@ bool Escrever(const QString& percurso, const QString& Grupo, const QString& Vari
         }
     }
 
-    // Tidy: no empty line at either end, never two in a row.
+    // Tidy: no empty line at either end, never two in a row. Only line breaks are taken off the
+    // ends: a tab or other control character there belongs to a value or a line.
     t.remove(0, 1);
     const QString three = kCrLf + kCrLf + kCrLf;
     while (t.contains(three)) t.replace(three, kCrLf + kCrLf);
-    while (!t.isEmpty() && t.back().unicode() <= 13) t.chop(1);
-    while (!t.isEmpty() && t.front().unicode() <= 13) t.remove(0, 1);
+    const auto isBreak = [](QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n'); };
+    while (!t.isEmpty() && isBreak(t.back())) t.chop(1);
+    while (!t.isEmpty() && isBreak(t.front())) t.remove(0, 1);
     t += kCrLf;
 
     try {

@@ -14,8 +14,9 @@ namespace TrataIni {
 // Sets key `Variavel` of section `Grupo` to `Valor`: the key's line is replaced in place, a new
 // key goes first in its section, a new section at the end after one empty line. The file then
 // has no empty line at either end, never two in a row, and ends with CR LF. The new file
-// replaces the old one in one step. A name or value holding CR or LF, or a character with no
-// Windows-1252 code, is refused with error 5; nothing is written then. Always False.
+// replaces the old one in one step. A name or value holding CR or LF or a character with no
+// Windows-1252 code, or a key beginning with "[", is refused with error 5; nothing is written
+// then. Always False.
 bool Escrever(const QString& percurso, const QString& Grupo, const QString& Variavel, const QString& Valor);
 // The value of the first line of the section that holds the key, or "".
 QString Ler(const QString& percurso, const QString& Grupo, const QString& Variavel);

@@ -159,7 +159,19 @@ TEST(Ini, RefusedWritesLeaveTheFileAsItWas) {
     EXPECT_VB_ERROR(ini.Escrever("S", "k\r", "a"), 5);
     EXPECT_VB_ERROR(ini.Escrever("S\n", "k", "a"), 5);
     EXPECT_VB_ERROR(ini.Escrever("S", "k", QStringLiteral("Ω")), 5);
+    EXPECT_VB_ERROR(ini.Escrever("S", "[T]", "a"), 5);
     EXPECT_EQ(bytesOf(path), before);
+}
+
+TEST(Ini, ControlCharactersAtTheEndsAreKept) {
+    QTemporaryDir tmp;
+    const QString path = tmp.path() + "/t.ini";
+    writeBytes(path, "\x01[S]\r\nk=old\r\n");
+    Cl_ini ini;
+    ini.setPercurso(path);
+    ini.Escrever("S", "k", "new\t");
+    EXPECT_EQ(bytesOf(path), QByteArray("\x01[S]\r\nk=old\r\n\r\n[S]\r\nk=new\t\r\n"));
+    EXPECT_EQ(ini.Ler("S", "k"), QStringLiteral("new\t"));
 }
 
 TEST(Ini, FileErrors) {
