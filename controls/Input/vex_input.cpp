@@ -5,6 +5,7 @@
 #include "Twips.h"
 #include "Validation.h"
 #include "Variant.h"
+#include "Win32.h"
 #include "VbError.h"
 #include <QApplication>
 #include <QKeyEvent>
@@ -309,16 +310,7 @@ void vex_input::setBackColor(uint c) {
     changed("BackColor");
 }
 
-int vex_input::hWnd() const {
-    // A 32-bit number that names this control's window for the life of the process.
-    static int next = 0x10000;
-    QVariant h = property("_hWnd");
-    if (!h.isValid()) {
-        h = (next += 4);
-        const_cast<vex_input*>(this)->setProperty("_hWnd", h);
-    }
-    return h.toInt();
-}
+int vex_input::hWnd() const { return Win32::HandleOf(this); }
 
 void vex_input::setLocked(bool v) { m_locked = v; changed("Locked"); }
 void vex_input::setSeparadorDecimal(const QString& v) { m_separadorDecimal = v; changed("SeparadorDecimal"); }
@@ -509,21 +501,19 @@ void vex_input::ReadProperties(const Ui::PropertyBag& bag) {
         const short border = VBA::CInt(read("BorderStyle", int16_t(1)));
         setBoxFrame(i, border, vex_aspecto(VBA::CInt(read("Appearance", int16_t(1)))));
         m_boxes[i]->setToolTip(VBA::CStr(read("ToolTipText", QString())));
-        const int selLength = VBA::CLng(read("SelLength", 0));
+        // Selection length, then start (which drops the selection), then the text put in there.
+        (void)read("SelLength", 0);
         const int selStart = VBA::CLng(read("SelStart", 0));
         const QString selText = VBA::CStr(read("SelText", QString()));
         if (i == 1) {
             QTextCursor c = m_multi->textCursor();
             c.setPosition(qBound(0, selStart, int(m_multi->toPlainText().size())));
-            c.setPosition(qBound(0, c.position() + selLength, int(m_multi->toPlainText().size())),
-                          QTextCursor::KeepAnchor);
-            if (!selText.isEmpty() || c.hasSelection()) c.insertText(selText);
+            if (!selText.isEmpty()) c.insertText(selText);
             m_multi->setTextCursor(c);
         } else {
             auto* line = static_cast<QLineEdit*>(m_boxes[i]);
             line->setCursorPosition(selStart);
-            if (selLength > 0) line->setSelection(line->cursorPosition(), selLength);
-            if (!selText.isEmpty() || line->hasSelectedText()) line->insert(selText);
+            if (!selText.isEmpty()) line->insert(selText);
         }
     }
 

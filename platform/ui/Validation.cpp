@@ -31,7 +31,20 @@ protected:
         if (e->type() != QEvent::FocusOut && e->type() != QEvent::FocusIn) return false;
         if (!o->isWidgetType()) return false;
         auto* w = static_cast<QWidget*>(o);
-        if (m_undoing) return w == m_undoFrom || w == m_undoTo;   // the undone move, unseen
+        if (m_validating && w == m_target) {
+            // A handler that opens a window of its own (a message box) takes the focus away
+            // and gives it back, to the target Qt has already chosen: the target sees the focus
+            // come and go in pairs.
+            if (e->type() == QEvent::FocusIn) m_targetHasFocus = true;
+            else if (!m_targetHasFocus) return true;
+            else m_targetHasFocus = false;
+            return false;
+        }
+        if (m_undoing) {
+            // The undone move stays unseen, but a target that was handed the focus loses it.
+            if (w == m_undoFrom) return true;
+            return w == m_undoTo && !m_targetHasFocus;
+        }
         if (e->type() != QEvent::FocusOut || m_validating) return false;
         const auto reason = static_cast<QFocusEvent*>(e)->reason();
         if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return false;
@@ -57,6 +70,8 @@ private:
 
     // Raises Validate on each control the focus leaves, innermost first; true when one cancels.
     bool validate(QWidget* left, QWidget* target) {
+        m_target = target;
+        m_targetHasFocus = false;
         QList<QPointer<Validation>> chain;
         for (QWidget* c = left; c && !c->isWindow(); c = c->parentWidget()) {
             if (c == target || c->isAncestorOf(target)) break;
@@ -70,6 +85,7 @@ private:
             if (cancel) break;
         }
         m_validating = false;
+        m_target = nullptr;
         return cancel;
     }
 
@@ -84,6 +100,8 @@ private:
 
     bool m_validating = false;
     bool m_undoing = false;
+    QWidget* m_target = nullptr;
+    bool m_targetHasFocus = false;
     QWidget* m_undoFrom = nullptr;
     QWidget* m_undoTo = nullptr;
 };

@@ -1,4 +1,5 @@
 #include "vex_input.h"
+#include "ControlArray.h"
 #include "Extender.h"
 #include "OleColor.h"
 #include "ScriptedServices.h"
@@ -9,6 +10,7 @@
 #include "vexBotao.h"
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -138,6 +140,21 @@ TEST_F(Host, BackspaceEscAndControlCharactersInNumbers) {
     QTest::keyClick(box(), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(input->Text(), "199");
     EXPECT_EQ(keyPress, QList<short>({22}));
+}
+
+TEST_F(Host, HostCancelsAKeyInKeyDown) {
+    input->setText("abc");
+    enter();
+    QObject::connect(input, &vex_input::KeyDown, [](short& code, short&) {
+        if (code == 46) code = 0;   // Delete
+    });
+    static_cast<QLineEdit*>(box())->setCursorPosition(0);
+    QTest::keyClick(box(), Qt::Key_Delete);
+    EXPECT_EQ(input->Text(), "abc");
+    QTest::keyClick(box(), Qt::Key_Backspace);   // other keys still work
+    QTest::keyClick(box(), Qt::Key_End);
+    QTest::keyClick(box(), Qt::Key_Backspace);
+    EXPECT_EQ(input->Text(), "ab");
 }
 
 TEST_F(Host, EnterMovesToTheNextField) {
@@ -529,6 +546,22 @@ TEST(vex_input, BagWrittenByOneControlGivesTheSameControl) {
     EXPECT_EQ(listing(third), listing(second));
 }
 
+TEST(vex_input, ControlArrayElementsLoadAsCopies) {
+    QWidget host;
+    Ui::ControlArray<vex_input> txtCampo("txtCampo", &host);
+    vex_input* first = txtCampo.Add(0, new vex_input(&host));
+    first->ReadProperties(Ui::PropertyBag());
+    first->setFormato_Campo(Currency);
+    first->setFormatoNumerico("##0.00");
+    Ui::Move(first, 2400, 360, 1935, 285);
+    vex_input* second = txtCampo.Load(1);
+    EXPECT_EQ(second->objectName(), "txtCampo_1");
+    EXPECT_EQ(second->Formato_Campo(), Currency);
+    EXPECT_EQ(second->geometry(), first->geometry());
+    second->setText("2");
+    EXPECT_EQ(second->Text(), "2,00");
+}
+
 TEST(vex_input, PropertiesByName) {
     QWidget host;
     vex_input input(&host);
@@ -542,7 +575,76 @@ TEST(vex_input, PropertiesByName) {
     EXPECT_EQ(input.ValorMaximo(), VBA::Currency::fromLong(10));
     EXPECT_EQ(input.property("Tipo_Campo").toInt(), 0);
     EXPECT_NE(input.property("hWnd").toInt(), 0);
+    EXPECT_EQ(input.hWnd(), input.hWnd());
     EXPECT_EQ(changed, QStringList({"Formato_Campo", "FormatoNumerico", "ValorMaximo", "Text"}));
+}
+
+} // namespace
+
+namespace {
+
+// A small host window with the three kinds of input and two buttons. With
+// VELTRIX_SCREENSHOT_DIR set it is saved there as "vex_input_host.png" (run it under Xvfb to
+// see the real platform's drawing).
+TEST(vex_input, HostWindowLooksNormal) {
+    QWidget window;
+    window.setWindowTitle("vex_input");
+    QFont ms("MS Sans Serif");
+    ms.setPointSizeF(8.25);
+    window.setFont(ms);
+    Ui::Move(&window, 0, 0, 6000, 3300);
+    auto label = [&](const QString& text, int top) {
+        auto* l = new QLabel(text, &window);
+        Ui::Move(l, 120, top + 30, 1335, 255);
+    };
+    auto field = [&](Tipo_de_Campo tipo, int top, int height) {
+        auto* f = new vex_input(&window);
+        f->ReadProperties(Ui::PropertyBag());
+        f->setTipo_Campo(tipo);
+        f->setFont(ms);
+        Ui::Move(f, 1560, top, 4215, height);
+        return f;
+    };
+    label("Nome", 120);
+    vex_input* nome = field(Normal, 120, 285);
+    nome->setText("Tintas Morvela, Lda.");
+    label("Palavra-passe", 525);
+    vex_input* senha = field(Password, 525, 285);
+    senha->setText("segredo");
+    senha->setAppearance(Flat);
+    label("Quantidade", 930);
+    vex_input* quantidade = field(Normal, 930, 285);
+    quantidade->setFormato_Campo(Currency);
+    quantidade->setFormatoNumerico("##0.00");
+    quantidade->setTem_Lista(true);
+    quantidade->setText("1234,5");
+    Ui::Move(quantidade, 1560, 930, 2000, 285);
+    label("Observações", 1335);
+    field(Multilinha, 1335, 1005)->setText("Primeira linha\nSegunda linha");
+    auto* ok = new vexBotoes::vexBotao(&window);
+    ok->InitProperties();
+    ok->setCaption("&Confirmar");
+    Ui::Move(ok, 3240, 2520, 1200, 465);
+    auto* cancel = new vexBotoes::vexBotao(&window);
+    cancel->InitProperties();
+    cancel->setCaption("Ca&ncelar");
+    cancel->setCausesValidation(false);
+    Ui::Move(cancel, 4575, 2520, 1200, 465);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    nome->setFocus();
+    QApplication::processEvents();
+
+    const QImage shot = window.grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    // The focused field shows the pale green, the others white; the strip beside the list
+    // button shows the control's own back colour.
+    EXPECT_EQ(shot.pixelColor(nome->mapTo(&window, QPoint(nome->width() - 20, nome->height() / 2))),
+              Ui::toQColor(0xC0FFC0));
+    EXPECT_EQ(shot.pixelColor(quantidade->mapTo(&window, QPoint(5, quantidade->height() / 2))), QColor(Qt::white));
+    const QString dir = qEnvironmentVariable("VELTRIX_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) EXPECT_TRUE(shot.save(dir + "/vex_input_host.png"));
 }
 
 } // namespace

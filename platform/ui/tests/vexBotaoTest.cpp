@@ -79,6 +79,30 @@ TEST_F(Form, CancelledValidationKeepsTheFocusAndStopsTheClick) {
     EXPECT_TRUE(confirm->hasFocus());
 }
 
+TEST_F(Form, HandlerThatOpensAWindowLeavesNoWidgetFocusedWrongly) {
+    // A handler that asks in a window of its own (a message box) takes the focus away and
+    // back: the target is handed the focus meanwhile and must then see it go again.
+    FocusCounter otherFocus;
+    other->installEventFilter(&otherFocus);
+    QWidget box;
+    QObject::disconnect(Ui::Validation::of(field), nullptr, nullptr, nullptr);
+    QObject::connect(Ui::Validation::of(field), &Ui::Validation::Validate, [&](bool& c) {
+        box.show();
+        QApplication::setActiveWindow(&box);
+        box.hide();
+        QApplication::setActiveWindow(&window);
+        c = refuse;
+    });
+    QTest::mouseClick(other, Qt::LeftButton);
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_EQ(otherFocus.in, otherFocus.out);
+    EXPECT_EQ(fieldFocus.in, fieldFocus.out);
+    refuse = false;
+    QTest::mouseClick(other, Qt::LeftButton);
+    EXPECT_TRUE(other->hasFocus());
+    EXPECT_EQ(fieldFocus.out, fieldFocus.in + 1);
+}
+
 TEST_F(Form, ButtonThatCausesNoValidationClicksAtOnce) {
     QTest::mouseClick(cancel, Qt::LeftButton);
     EXPECT_EQ(validations, 0);
