@@ -20,21 +20,33 @@ constexpr uint16_t kBoldFont = 5;        // font index 4 does not exist in BIFF:
 struct Bytes {
     QByteArray data;
     Bytes& u8(unsigned v) { data.append(char(v & 0xFF)); return *this; }
-    Bytes& u16(unsigned v) { u8(v); u8(v >> 8); return *this; }
-    Bytes& u32(uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); return *this; }
+    Bytes& u16(unsigned v) {
+        const char b[2] = {char(v & 0xFF), char((v >> 8) & 0xFF)};
+        data.append(b, 2);
+        return *this;
+    }
+    Bytes& u32(uint32_t v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        data.append(b, 4);
+        return *this;
+    }
     Bytes& f64(double v) {
         uint64_t bits;
         std::memcpy(&bits, &v, sizeof bits);
-        u32(uint32_t(bits)); u32(uint32_t(bits >> 32));
+        char b[8];
+        qToLittleEndian(bits, b);
+        data.append(b, 8);
         return *this;
     }
     Bytes& raw(const QByteArray& b) { data.append(b); return *this; }
+    // A record's type and body length, the body to follow.
+    Bytes& head(uint16_t type, int length) { return u16(type).u16(unsigned(length)); }
 };
 
 void record(QByteArray& out, uint16_t type, const QByteArray& body = {}) {
-    Bytes h;
-    h.u16(type).u16(unsigned(body.size()));
-    out.append(h.data);
+    const char h[4] = {char(type & 0xFF), char(type >> 8), char(body.size() & 0xFF), char(body.size() >> 8)};
+    out.append(h, 4);
     out.append(body);
 }
 
@@ -102,6 +114,7 @@ int builtInFormat(const QString& f) {
 // BIFF8 cell reference bits: both row and column relative (A1 rather than $A$1).
 constexpr uint16_t kRelative = 0xC000;
 
+constexpr int kSumTokenBytes = 13;
 QByteArray sumFormula(int r1, int c1, int r2, int c2) {
     Bytes b;
     b.u8(0x25)                               // tAreaR: the range
@@ -172,11 +185,15 @@ QByteArray directoryEntry(const QString& name, uint8_t type, uint32_t child, uin
     return b.data;
 }
 
-QByteArray compoundFile(QByteArray stream) {
+// The compound file around a stream: what comes before it, the zeros that fill its last
+// sector, and what follows (directory and allocation tables).
+struct CompoundParts { QByteArray header, padding, trailer; };
+
+CompoundParts compoundFile(const QByteArray& stream) {
     // A stream below 4096 bytes would belong in the mini stream; padding keeps it a plain one.
-    if (stream.size() < 4096) stream.append(QByteArray(4096 - stream.size(), '\0'));
-    if (stream.size() % kSector) stream.append(QByteArray(kSector - stream.size() % kSector, '\0'));
-    const int streamSectors = int(stream.size() / kSector);
+    qsizetype padded = std::max<qsizetype>(stream.size(), 4096);
+    if (padded % kSector) padded += kSector - padded % kSector;
+    const int streamSectors = int(padded / kSector);
     int fatSectors = 1, difatSectors = 0;
     for (;;) {
         const int total = streamSectors + 1 + fatSectors + difatSectors;
@@ -206,16 +223,16 @@ QByteArray compoundFile(QByteArray stream) {
           .u32(difatSectors ? firstDifat : kEndOfChain).u32(uint32_t(difatSectors));
     for (int i = 0; i < kHeaderDifat; ++i) header.u32(i < fatSectors ? firstFat + uint32_t(i) : kFree);
 
-    QByteArray file = header.data;
-    file.reserve(kSector * (1 + streamSectors + 1 + fatSectors + difatSectors));
-    file.append(stream);
-    QByteArray dir = directoryEntry(QStringLiteral("Root Entry"), 5, 1, kEndOfChain, 0)
-                   + directoryEntry(QStringLiteral("Workbook"), 2, kFree, 0, uint32_t(stream.size()))
-                   + directoryEntry(QString(), 0, kFree, 0, 0) + directoryEntry(QString(), 0, kFree, 0, 0);
-    file.append(dir);
+    CompoundParts parts;
+    parts.header = header.data;
+    parts.padding = QByteArray(padded - stream.size(), '\0');
+    QByteArray& tail = parts.trailer;
+    tail = directoryEntry(QStringLiteral("Root Entry"), 5, 1, kEndOfChain, 0)
+         + directoryEntry(QStringLiteral("Workbook"), 2, kFree, 0, uint32_t(padded))
+         + directoryEntry(QString(), 0, kFree, 0, 0) + directoryEntry(QString(), 0, kFree, 0, 0);
     Bytes fatBytes;
     for (uint32_t id : fat) fatBytes.u32(id);
-    file.append(fatBytes.data);
+    tail.append(fatBytes.data);
     Bytes difat;
     for (int d = 0; d < difatSectors; ++d) {
         for (int i = 0; i < kIdsPerSector - 1; ++i) {
@@ -224,8 +241,8 @@ QByteArray compoundFile(QByteArray stream) {
         }
         difat.u32(d + 1 < difatSectors ? firstDifat + uint32_t(d + 1) : kEndOfChain);
     }
-    file.append(difat.data);
-    return file;
+    tail.append(difat.data);
+    return parts;
 }
 
 bool validSheetName(const QString& name) {
@@ -245,6 +262,7 @@ int XlsWriter::addSheet(const QString& name) {
     for (const Sheet& s : m_sheets)
         if (s.name.compare(name, Qt::CaseInsensitive) == 0)
             VBA::Raise(VBA::errInvalidProcedureCall, kSource, QStringLiteral("Já existe uma folha \"%1\".").arg(name));
+    m_lastCells = nullptr;   // the sheets may move
     m_sheets.push_back(Sheet{name, {}, {}, {}});
     m_current = int(m_sheets.size()) - 1;
     return m_current;
@@ -265,7 +283,13 @@ void XlsWriter::check(int row, int col) const {
 }
 
 void XlsWriter::put(int row, int col, const Cell& cell) {
-    std::vector<Cell>& cells = m_sheets[size_t(m_current)].rows[row];
+    // Rows are mostly filled one after the other: the last row used is kept at hand.
+    if (m_lastSheet != m_current || m_lastRow != row || !m_lastCells) {
+        m_lastCells = &m_sheets[size_t(m_current)].rows[row];
+        m_lastSheet = m_current;
+        m_lastRow = row;
+    }
+    std::vector<Cell>& cells = *m_lastCells;
     if (cells.empty() || cells.back().col < col) {
         cells.push_back(cell);
         return;
@@ -283,6 +307,15 @@ const XlsWriter::Cell* XlsWriter::find(const Sheet& s, int row, int col) const {
 }
 
 uint16_t XlsWriter::xfFor(const CellStyle& style) {
+    if (m_lastStyleXf && style.bold == m_lastStyle.bold && style.numberFormat == m_lastStyle.numberFormat)
+        return *m_lastStyleXf;
+    const uint16_t found = findXf(style);
+    m_lastStyle = style;
+    m_lastStyleXf = found;
+    return found;
+}
+
+uint16_t XlsWriter::findXf(const CellStyle& style) {
     int format = builtInFormat(style.numberFormat);
     if (format < 0) {
         int i = int(m_formats.indexOf(style.numberFormat));
@@ -471,27 +504,31 @@ QByteArray XlsWriter::workbookStream() const {
     record(g, 0x000A);                     // EOF
 
     // --- the sheets
-    QByteArray out = g;
+    qsizetype cells = 0;
+    for (const Sheet& s : m_sheets)
+        for (const auto& [row, list] : s.rows) cells += qsizetype(list.size());
+    Bytes w;   // the whole stream: the globals, then each sheet
+    w.data.reserve(g.size() + cells * 20 + qsizetype(m_sheets.size()) * 1024);
+    w.data.append(g);
     for (size_t si = 0; si < m_sheets.size(); ++si) {
         const Sheet& s = m_sheets[si];
-        qToLittleEndian<uint32_t>(uint32_t(out.size()), out.data() + sheetOffsetAt[si]);
-        QByteArray w;
-        record(w, 0x0809, bof(0x0010));
-        record(w, 0x000D, u16(1));         // CALCMODE: automatic
-        record(w, 0x000C, u16(100));       // CALCCOUNT
-        record(w, 0x000F, u16(1));         // REFMODE: A1
-        record(w, 0x0011, u16(0));         // ITERATION
-        record(w, 0x005F, u16(1));         // SAVERECALC
+        qToLittleEndian<uint32_t>(uint32_t(w.data.size()), w.data.data() + sheetOffsetAt[si]);
+        record(w.data, 0x0809, bof(0x0010));
+        record(w.data, 0x000D, u16(1));    // CALCMODE: automatic
+        record(w.data, 0x000C, u16(100));  // CALCCOUNT
+        record(w.data, 0x000F, u16(1));    // REFMODE: A1
+        record(w.data, 0x0011, u16(0));    // ITERATION
+        record(w.data, 0x005F, u16(1));    // SAVERECALC
         {
             Bytes h;
             h.u16(0).u16(255);
-            record(w, 0x0225, h.data);     // DEFAULTROWHEIGHT
+            record(w.data, 0x0225, h.data);   // DEFAULTROWHEIGHT
         }
-        record(w, 0x0055, u16(8));         // DEFCOLWIDTH
+        record(w.data, 0x0055, u16(8));       // DEFCOLWIDTH
         for (const auto& [col, width] : s.widths) {
             Bytes c;
             c.u16(unsigned(col)).u16(unsigned(col)).u16(width).u16(kFirstCellXf - 1).u16(0).u16(0);
-            record(w, 0x007D, c.data);     // COLINFO
+            record(w.data, 0x007D, c.data);   // COLINFO
         }
         int lastCol = -1;
         for (const auto& [row, cells] : s.rows)
@@ -501,44 +538,56 @@ QByteArray XlsWriter::workbookStream() const {
             const bool empty = s.rows.empty() || lastCol < 0;
             d.u32(empty ? 0 : uint32_t(s.rows.begin()->first)).u32(empty ? 0 : uint32_t(s.rows.rbegin()->first + 1))
              .u16(0).u16(empty ? 0 : unsigned(lastCol + 1)).u16(0);
-            record(w, 0x0200, d.data);     // DIMENSIONS
+            record(w.data, 0x0200, d.data);   // DIMENSIONS
         }
         for (const auto& [row, cells] : s.rows) {
             for (const Cell& c : cells) {
-                Bytes b;
-                b.u16(unsigned(row)).u16(c.col).u16(c.xf);
                 switch (c.kind) {
-                case Kind::Number: b.f64(c.number); record(w, 0x0203, b.data); break;
-                case Kind::Text: b.u32(c.index); record(w, 0x00FD, b.data); break;
-                case Kind::Boolean: b.u8(c.number != 0).u8(0); record(w, 0x0205, b.data); break;
+                case Kind::Number: w.head(0x0203, 14); break;     // NUMBER
+                case Kind::Text: w.head(0x00FD, 10); break;       // LABELSST
+                case Kind::Boolean: w.head(0x0205, 8); break;     // BOOLERR
+                case Kind::Sum: w.head(0x0006, 22 + kSumTokenBytes); break;   // FORMULA
+                case Kind::Blank: w.head(0x0201, 6); break;       // BLANK
+                }
+                w.u16(unsigned(row)).u16(c.col).u16(c.xf);
+                switch (c.kind) {
+                case Kind::Number: w.f64(c.number); break;
+                case Kind::Text: w.u32(c.index); break;
+                case Kind::Boolean: w.u8(c.number != 0).u8(0); break;
                 case Kind::Sum: {
                     const Range& r = s.sums[c.index];
                     const QByteArray tokens = sumFormula(r.firstRow, r.firstCol, r.lastRow, r.lastCol);
-                    b.f64(sumOf(s, r, 0)).u16(0x0003).u32(0).u16(unsigned(tokens.size())).raw(tokens);
-                    record(w, 0x0006, b.data);
+                    w.f64(sumOf(s, r, 0)).u16(0x0003).u32(0).u16(unsigned(tokens.size())).raw(tokens);
                     break;
                 }
-                case Kind::Blank: record(w, 0x0201, b.data); break;
+                case Kind::Blank: break;
                 }
             }
         }
         {
             Bytes win;
             win.u16(si == 0 ? 0x06B6 : 0x00B6).u16(0).u16(0).u16(64).u16(0).u16(0).u16(0).u32(0);
-            record(w, 0x023E, win.data);   // WINDOW2
+            record(w.data, 0x023E, win.data);   // WINDOW2
         }
-        record(w, 0x000A);
-        out.append(w);
+        record(w.data, 0x000A);
     }
-    return out;
+    return w.data;
 }
 
-QByteArray XlsWriter::toBytes() const { return compoundFile(workbookStream()); }
+QByteArray XlsWriter::toBytes() const {
+    const QByteArray stream = workbookStream();
+    const CompoundParts parts = compoundFile(stream);
+    return parts.header + stream + parts.padding + parts.trailer;
+}
 
 void XlsWriter::save(const QString& path) const {
-    const QByteArray bytes = toBytes();
+    const QByteArray stream = workbookStream();
+    const CompoundParts parts = compoundFile(stream);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    bool ok = file.open(QIODevice::WriteOnly);
+    for (const QByteArray* part : {&parts.header, &stream, &parts.padding, &parts.trailer})
+        ok = ok && file.write(*part) == part->size();
+    if (!ok || !file.commit())
         VBA::Raise(75, kSource, QStringLiteral("Não foi possível escrever o ficheiro \"%1\".").arg(path));
 }
 

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace Export {
@@ -83,6 +84,7 @@ private:
     void put(int row, int col, const Cell& cell);
     const Cell* find(const Sheet& s, int row, int col) const;
     uint16_t xfFor(const CellStyle& style);
+    uint16_t findXf(const CellStyle& style);
     uint32_t stringIndex(const QString& text);
     double sumOf(const Sheet& s, const Range& r, int depth) const;
 
@@ -94,6 +96,11 @@ private:
     QHash<QString, uint32_t> m_stringIndex;
     QStringList m_formats;                    // custom number formats, ids from 164
     std::vector<std::pair<uint16_t, bool>> m_xfs;   // cell formats from 16: (format id, bold)
+    // The row and the cell format used last, kept at hand for the next cell.
+    int m_lastSheet = -1, m_lastRow = -1;
+    std::vector<Cell>* m_lastCells = nullptr;
+    CellStyle m_lastStyle;
+    std::optional<uint16_t> m_lastStyleXf;
 };
 
 } // namespace Export
