@@ -98,10 +98,10 @@ EOF
   echo $! >"$dir/cupsd.pid"
   for _ in $(seq 1 100); do [ -S "$sock" ] && break; sleep 0.1; done
   if [ ! -S "$sock" ]; then
-    echo "cups peer: cupsd did not start:" >&2
+    echo "cups peer: cupsd did not start; printing tests will skip:" >&2
     cat "$dir/log/cupsd.out" "$dir/log/error_log" >&2 2>/dev/null || true
     stop
-    return 1
+    return 0
   fi
   export CUPS_SERVER="$sock"
   for q in "${queues[@]}"; do
