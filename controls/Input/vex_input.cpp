@@ -183,12 +183,9 @@ vex_input::vex_input(QWidget* parent) : QWidget(parent) {
     setMinimumHeight(Ui::twipsToPx(MinHeightTwips));
     setFocusPolicy(Qt::StrongFocus);
 
-    auto* single = new LineBox(this);
-    auto* multi = new QPlainTextEdit(this);
-    auto* password = new LineBox(this);
-    m_single = single;
-    m_multi = multi;
-    m_password = password;
+    m_single = new LineBox(this);
+    m_multi = new QPlainTextEdit(this);
+    m_password = new LineBox(this);
     auto* style = new PasswordStyle;
     style->setParent(m_password);
     m_password->setStyle(style);

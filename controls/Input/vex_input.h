@@ -29,6 +29,11 @@ Q_ENUM_NS(vex_aspecto)
 
 class vex_input : public QWidget, public Ui::PersistentControl {
     Q_OBJECT
+    Q_CLASSINFO("ProgId", "Vex_campo.vex_input")
+    Q_CLASSINFO("ClassId", "{D5C7F98A-9F8A-41E3-9141-2EFE93ECCFE3}")
+    Q_CLASSINFO("InterfaceId", "{3182AD24-000A-48B5-BFCF-C25877F45918}")
+    Q_CLASSINFO("EventsId", "{D385D7B6-BCDB-497D-9B80-FC824870AF9D}")
+    Q_CLASSINFO("TypeLibrary", "{C0AEEC4D-5EE4-4212-A52E-6656B005451A}")
     Q_PROPERTY(int MaxLength READ MaxLength WRITE setMaxLength)
     Q_PROPERTY(VBA::Currency ValorMaximo READ ValorMaximo WRITE setValorMaximo)
     Q_PROPERTY(VBA::Currency ValorMinimo READ ValorMinimo WRITE setValorMinimo)

@@ -238,6 +238,16 @@ TEST_F(Host, FocusLooksAndNumberFormatting) {
     input->setText("");
     for (int i = 0; i < 3; ++i) EXPECT_EQ(boxText(input->campo(i)), "");
 
+    // Locked reaches the box when it takes the focus.
+    input->setLocked(true);
+    EXPECT_FALSE(static_cast<QLineEdit*>(box())->isReadOnly());
+    enter();
+    EXPECT_TRUE(static_cast<QLineEdit*>(box())->isReadOnly());
+    type("7");
+    EXPECT_EQ(input->Text(), "");
+    ASSERT_TRUE(leave());
+    input->setLocked(false);
+
     // Colours are read at each focus change.
     input->setCorActiva(Ui::RGB(255, 255, 0));
     input->setCorInactiva(Ui::RGB(0, 0, 255));
