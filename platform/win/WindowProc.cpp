@@ -218,7 +218,7 @@ LRESULT deliverPaint(WindowRec& rec, LiveEvent& live) {
         img.fill(Qt::transparent);
         {
             QPainter ip(&img);
-            renderWidget(rec, live.target, ip, QPoint(), QWidget::DrawWindowBackground);
+            renderWidget(rec, live.target, ip, QPoint(), {});
         }
         p->drawImage(ps->offset, img);
         return 0;
@@ -308,8 +308,7 @@ void drawOwnLook(WindowRec& rec, QPainter& painter) {
     renderWidget(rec, window, painter, QPoint(), QWidget::DrawWindowBackground);
     for (QWidget* part : partsOf(window)) {
         if (!part->isVisibleTo(window)) continue;
-        renderWidget(rec, part, painter, part->mapTo(window, QPoint()),
-                     QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        renderWidget(rec, part, painter, part->mapTo(window, QPoint()), QWidget::DrawChildren);
     }
 }
 

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyleFactory>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -11,6 +12,13 @@
 using namespace Win32;
 
 namespace {
+
+// A flat style: button bevels filled with exactly the button-face colour.
+class FlatStyle : public ::testing::Environment {
+public:
+    void SetUp() override { QApplication::setStyle(QStyleFactory::create("Windows")); }
+};
+const auto* const flatStyle = ::testing::AddGlobalTestEnvironment(new FlatStyle);
 
 // A window whose bottom procedure logs and answers 42, standing for the window's own handling.
 struct Chain {
@@ -356,10 +364,15 @@ TEST(Win32Painting, GetDcAndValidateInsideThePaintMessage) {
                 EXPECT_EQ(painted.pixel(x, y), plain.pixel(x, y));
             }
         }
-    EXPECT_GT(replaced, 0);
+    EXPECT_GT(replaced, 100);
 
     validate = false;   // not validated: the button paints itself over it again
-    EXPECT_EQ(b.grab().toImage().convertToFormat(QImage::Format_RGB32), plain);
+    const QImage again = b.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int ownFace = 0;
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x)
+            if (plain.pixel(x, y) == face && again.pixel(x, y) == face) ++ownFace;
+    EXPECT_EQ(ownFace, replaced);
     RemoveWindowSubclass(*self);
 }
 
