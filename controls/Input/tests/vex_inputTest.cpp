@@ -627,6 +627,7 @@ TEST(vex_input, HostWindowLooksNormal) {
     quantidade->setFormato_Campo(Currency);
     quantidade->setFormatoNumerico("##0.00");
     quantidade->setTem_Lista(true);
+    quantidade->setBackColor(Ui::vbButtonFace);
     quantidade->setText("1234,5");
     Ui::Move(quantidade, 1560, 930, 2000, 285);
     label("Observações", 1335);
@@ -650,11 +651,15 @@ TEST(vex_input, HostWindowLooksNormal) {
     ASSERT_FALSE(shot.isNull());
     // The focused field shows the pale green, the others white; the strip beside the list
     // button shows the control's own back colour.
-    EXPECT_EQ(shot.pixelColor(nome->mapTo(&window, QPoint(nome->width() - 20, nome->height() / 2))),
-              Ui::toQColor(0xC0FFC0));
-    EXPECT_EQ(shot.pixelColor(quantidade->mapTo(&window, QPoint(5, quantidade->height() / 2))), QColor(Qt::white));
+    auto at = [&](QWidget* w, int x, int y) { return shot.pixelColor(w->mapTo(&window, QPoint(x, y))); };
+    EXPECT_EQ(at(nome, nome->width() - 20, nome->height() / 2), Ui::toQColor(0xC0FFC0));
+    EXPECT_EQ(at(quantidade, 5, quantidade->height() / 2), QColor(Qt::white));
+    const int h = quantidade->height();
+    EXPECT_EQ(at(quantidade, quantidade->width() - h - h / 2, h / 2), Ui::toQColor(quantidade->BackColor()));
     const QString dir = qEnvironmentVariable("VELTRIX_SCREENSHOT_DIR");
-    if (!dir.isEmpty()) EXPECT_TRUE(shot.save(dir + "/vex_input_host.png"));
+    if (!dir.isEmpty()) {
+        EXPECT_TRUE(shot.save(dir + "/vex_input_host.png"));
+    }
 }
 
 } // namespace
