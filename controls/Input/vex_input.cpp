@@ -200,7 +200,11 @@ vex_input::vex_input(QWidget* parent) : QWidget(parent) {
         box->setProperty("Index", i);
         box->hide();
         box->installEventFilter(this);
-        if (i == 1) m_multi->viewport()->installEventFilter(this);
+        box->setMouseTracking(true);   // MouseMove while no button is down, too
+        if (i == 1) {
+            m_multi->viewport()->installEventFilter(this);
+            m_multi->viewport()->setMouseTracking(true);
+        }
         connect(Ui::Validation::of(box), &Ui::Validation::Validate, this, [this, i](bool& cancel) {
             Ui::Guard([&] {
                 if (i == int(m_tipoCampo) && !limitCheck(i)) cancel = true;
