@@ -42,7 +42,8 @@ public:
     bool isEmpty() const { return m_entries.isEmpty(); }
     void clear() { m_entries.clear(); }
 
-    // The bag as bytes, and a bag from such bytes (anything else raises error 321).
+    // The bag as bytes (a value no bag can keep, such as an array, raises 13), and a bag from
+    // such bytes (anything else raises 321 and leaves the bag as it was).
     QByteArray Contents() const;
     void setContents(const QByteArray& bytes);
 
