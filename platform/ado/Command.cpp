@@ -1,6 +1,7 @@
 #include "Command.h"
 #include "Connection.h"
 #include "Recordset.h"
+#include "AdoInternal.h"
 #include "VbError.h"
 
 namespace ADODB {
@@ -59,6 +60,44 @@ ParameterPtr Command::CreateParameter(const QString& name, DataTypeEnum type, Pa
     p->setSize(size);
     p->setValue(value);
     return p;
+}
+
+RecordsetPtr Command::Execute(long* recordsAffected, const VBA::Variant& parameters, long options)
+{
+    if (!m_connection) detail::raiseAdo(adErrInvalidConnection, QStringLiteral("ADODB.Command"));
+    detail::ConnectionImpl& ci = m_connection->impl();
+    detail::Driver& drv = ci.requireOpen();
+    if (m_text.isEmpty())
+        detail::raiseAdo(adErrInvalidArgument, QStringLiteral("ADODB.Command"), QStringLiteral("The command has no text."));
+    const VBA::VariantArray* overrides = parameters.isArray() ? &parameters.array() : nullptr;
+    QList<detail::BoundParam> params;
+    for (qsizetype i = 0; i < m_parameters->items().size(); ++i) {
+        const auto& p = m_parameters->items()[i];
+        VBA::Variant v = (overrides && i < overrides->size()) ? overrides->at(i) : p->Value();
+        try {
+            v = detail::coerce(v, p->Type(), p->NumericScale());
+        } catch (const detail::ProviderError& e) {
+            VBA::Raise(e.records.first().number, QStringLiteral("ADODB.Command"),
+                       QStringLiteral("Parameter '%1': %2").arg(p->Name(), e.records.first().description));
+        }
+        if (v.isString() && detail::isTextType(p->Type()) && p->Size() > 0 && std::get<QString>(v.raw()).size() > p->Size())
+            VBA::Raise(Provider::TextTooLong, QStringLiteral("ADODB.Command"),
+                       QStringLiteral("The value of parameter '%1' is longer than its size (%2).").arg(p->Name()).arg(p->Size()));
+        params.append(detail::BoundParam{p->Name(), p->Type(), p->Direction(), p->Size(), p->Precision(), p->NumericScale(), v});
+    }
+    const bool noRecords = options != adOptionUnspecified && (options & adExecuteNoRecords);
+    detail::ResultSet rows;
+    long long affected = -1;
+    const bool gaveRows = ci.call([&] {
+        if (m_type == adCmdStoredProc) return drv.callProcedure(m_text, params, m_timeout, &rows, &affected);
+        QString sql = m_text;
+        if (m_type == adCmdTable || m_type == adCmdTableDirect) sql = QStringLiteral("SELECT * FROM ") + drv.quoteIdentifier(m_text);
+        return drv.execute(sql, params, m_timeout, &rows, &affected, 0);
+    });
+    ci.publishInfo();
+    if (recordsAffected) *recordsAffected = long(affected);
+    if (noRecords) return nullptr;
+    return detail::makeRecordset(std::move(rows), gaveRows, m_connection, m_text);
 }
 
 } // namespace ADODB

@@ -27,7 +27,7 @@ public:
     // read-only); action statements and adExecuteNoRecords return nullptr.
     RecordsetPtr Execute(const QString& commandText, long* recordsAffected = nullptr,
                          long options = adOptionUnspecified);
-    long BeginTrans();     // nesting level (always 1: nested transactions are refused)
+    long BeginTrans();     // nesting level; nested levels are savepoints
     void CommitTrans();
     void RollbackTrans();
     void Cancel() {}

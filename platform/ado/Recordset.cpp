@@ -1,91 +1,1194 @@
 #include "Recordset.h"
 #include "Command.h"
 #include "Connection.h"
-#include "VbError.h"
-// Interim: the row store lands next.
+#include "RecordsetCore.h"
+#include "RecordsetFilter.h"
+#include <algorithm>
+
 namespace ADODB {
-namespace detail { struct RecordsetCore {}; }
-[[noreturn]] static void pending() { VBA::Raise(adErrFeatureNotAvailable, QStringLiteral("ADODB"), QStringLiteral("Not available yet.")); }
-QString Field::Name() const { pending(); }
-DataTypeEnum Field::Type() const { pending(); }
-long Field::DefinedSize() const { pending(); }
-long Field::ActualSize() const { pending(); }
-long Field::Attributes() const { pending(); }
-int Field::Precision() const { pending(); }
-int Field::NumericScale() const { pending(); }
-VBA::Variant Field::Value() const { pending(); }
-void Field::setValue(const VBA::Variant&) { pending(); }
-VBA::Variant Field::OriginalValue() const { pending(); }
-VBA::Variant Field::UnderlyingValue() const { pending(); }
-void Field::AppendChunk(const VBA::Variant&) { pending(); }
-VBA::Variant Field::GetChunk(long) { pending(); }
-long Fields::Count() const { pending(); }
-FieldPtr Fields::Item(int) const { pending(); }
-FieldPtr Fields::Item(const QString&) const { pending(); }
-int Fields::indexOf(const QString&) const { pending(); }
-void Fields::Append(const QString&, DataTypeEnum, long, long, const VBA::Variant&) { pending(); }
-void Fields::Delete(const VBA::Variant&) { pending(); }
-void Fields::reset() {}
-Recordset::Recordset() : m_core(std::make_shared<detail::RecordsetCore>()), m_fields(std::make_shared<ADODB::Fields>(m_core)) {}
-Recordset::Recordset(std::shared_ptr<detail::RecordsetCore> c) : m_core(std::move(c)), m_fields(std::make_shared<ADODB::Fields>(m_core)) {}
-Recordset::~Recordset() = default;
-RecordsetPtr Recordset::create() { return RecordsetPtr(new Recordset()); }
-void Recordset::Open(const VBA::Variant&, const ConnectionPtr&, CursorTypeEnum, LockTypeEnum, long) { pending(); }
-void Recordset::Open(const CommandPtr&, CursorTypeEnum, LockTypeEnum) { pending(); }
-void Recordset::Close() { pending(); }
-void Recordset::Requery(long) { pending(); }
-RecordsetPtr Recordset::Clone(LockTypeEnum) { pending(); }
-ConnectionPtr Recordset::ActiveConnection() const { pending(); }
-void Recordset::setActiveConnection(const ConnectionPtr&) { pending(); }
-CursorLocationEnum Recordset::CursorLocation() const { pending(); }
-void Recordset::setCursorLocation(CursorLocationEnum) { pending(); }
-CursorTypeEnum Recordset::CursorType() const { pending(); }
-void Recordset::setCursorType(CursorTypeEnum) { pending(); }
-LockTypeEnum Recordset::LockType() const { pending(); }
-void Recordset::setLockType(LockTypeEnum) { pending(); }
-QString Recordset::Source() const { pending(); }
-void Recordset::setSource(const QString&) { pending(); }
-int Recordset::State() const { pending(); }
-long Recordset::MaxRecords() const { pending(); }
-void Recordset::setMaxRecords(long) { pending(); }
-EditModeEnum Recordset::EditMode() const { pending(); }
-long Recordset::Status() const { pending(); }
-bool Recordset::EOF_() const { pending(); }
-bool Recordset::BOF() const { pending(); }
-long Recordset::RecordCount() const { pending(); }
-long Recordset::AbsolutePosition() const { pending(); }
-void Recordset::setAbsolutePosition(long) { pending(); }
-VBA::Variant Recordset::Bookmark() const { pending(); }
-void Recordset::setBookmark(const VBA::Variant&) { pending(); }
-void Recordset::MoveFirst() { pending(); }
-void Recordset::MoveLast() { pending(); }
-void Recordset::MoveNext() { pending(); }
-void Recordset::MovePrevious() { pending(); }
-void Recordset::Move(long, const VBA::Variant&) { pending(); }
-void Recordset::Find(const QString&, long, SearchDirectionEnum, const VBA::Variant&) { pending(); }
-FieldsPtr Recordset::Fields() const { return m_fields; }
-FieldPtr Recordset::Fields(int i) const { return m_fields->Item(i); }
-FieldPtr Recordset::Fields(const QString& n) const { return m_fields->Item(n); }
-VBA::Variant Recordset::value(const QString& n) const { return Fields(n)->Value(); }
-void Recordset::setValue(const QString& n, const VBA::Variant& v) { Fields(n)->setValue(v); }
-void Recordset::AddNew() { pending(); }
-void Recordset::AddNew(const QStringList&, const VBA::VariantArray&) { pending(); }
-void Recordset::Update() { pending(); }
-void Recordset::Update(const QStringList&, const VBA::VariantArray&) { pending(); }
-void Recordset::CancelUpdate() { pending(); }
-void Recordset::Delete(AffectEnum) { pending(); }
-void Recordset::UpdateBatch(AffectEnum) { pending(); }
-void Recordset::CancelBatch(AffectEnum) { pending(); }
-VBA::Variant Recordset::Filter() const { pending(); }
-void Recordset::setFilter(const VBA::Variant&) { pending(); }
-QString Recordset::Sort() const { pending(); }
-void Recordset::setSort(const QString&) { pending(); }
-int Recordset::rowCount() const { pending(); }
-int Recordset::columnCount() const { pending(); }
-const VBA::Variant& Recordset::value(int, int) const { pending(); }
-void Recordset::setValue(int, int, const VBA::Variant&) { pending(); }
-int Recordset::currentRow() const { pending(); }
-void Recordset::setCurrentRow(int) { pending(); }
-long Recordset::rowStatus(int) const { pending(); }
-RecordsetPtr Command::Execute(long*, const VBA::Variant&, long) { pending(); }
+
+using namespace detail;
+
+namespace {
+const QString kSource = QStringLiteral("ADODB.Recordset");
+const QString kFieldSource = QStringLiteral("ADODB.Field");
+const QString kCursorEngine = QStringLiteral("Microsoft Cursor Engine");
 }
+
+// --- RowStore
+
+namespace detail {
+
+long long RowStore::appendRow()
+{
+    const long long r = nrows();
+    cells.resize(cells.size() + size_t(ncols()), VBA::Variant::Null());
+    meta.push_back(RowMeta{adRecUnmodified, nextId++, -1});
+    return r;
+}
+
+void RowStore::removeRow(long long row)
+{
+    dropOriginal(row);
+    const auto b = cells.begin() + row * ncols();
+    cells.erase(b, b + ncols());
+    meta.erase(meta.begin() + row);
+    for (RecordsetCore* c : cores) {
+        auto& v = c->view;
+        for (auto it = v.begin(); it != v.end();) {
+            if (*it == row) { it = v.erase(it); continue; }
+            if (*it > row) --*it;
+            ++it;
+        }
+        if (c->editRow > row) --c->editRow;
+    }
+}
+
+std::vector<VBA::Variant> RowStore::originalRow(long long row) const
+{
+    const int o = meta[size_t(row)].original;
+    if (o >= 0) return originals[size_t(o)];
+    return std::vector<VBA::Variant>(cells.begin() + row * ncols(), cells.begin() + (row + 1) * ncols());
+}
+
+void RowStore::keepOriginal(long long row, std::vector<VBA::Variant> values)
+{
+    RowMeta& m = meta[size_t(row)];
+    if (m.original >= 0) return;
+    originals.push_back(std::move(values));
+    m.original = int(originals.size() - 1);
+}
+
+void RowStore::dropOriginal(long long row)
+{
+    RowMeta& m = meta[size_t(row)];
+    if (m.original < 0) return;
+    originals[size_t(m.original)].clear();
+    m.original = -1;
+    // Compact once nothing refers to the kept rows any more.
+    if (std::none_of(meta.begin(), meta.end(), [](const RowMeta& x) { return x.original >= 0; })) originals.clear();
+}
+
+long long RowStore::find(long long id) const
+{
+    for (size_t i = 0; i < meta.size(); ++i)
+        if (meta[i].id == id) return Row(i);
+    return -1;
+}
+
+RecordsetCore::RecordsetCore() { store->cores.push_back(this); }
+
+RecordsetCore::~RecordsetCore()
+{
+    auto& c = store->cores;
+    c.erase(std::remove(c.begin(), c.end(), this), c.end());
+}
+
+void RecordsetCore::attach(std::shared_ptr<RowStore> s)
+{
+    auto& c = store->cores;
+    c.erase(std::remove(c.begin(), c.end(), this), c.end());
+    store = std::move(s);
+    store->cores.push_back(this);
+}
+
+void RecordsetCore::requireOpen() const
+{
+    if (state != adStateOpen) raiseAdo(adErrObjectClosed, kSource);
+}
+
+void RecordsetCore::requireCurrent() const
+{
+    requireOpen();
+    if (onDeleted)
+        raiseAdo(hresultNumber(0x80040E23u), kCursorEngine, QStringLiteral("Row handle referred to a deleted row or a row marked for deletion."));
+    if (pos < 0 || pos >= Row(view.size())) raiseAdo(adErrNoCurrentRecord, kSource);
+}
+
+void RecordsetCore::requireUpdatable() const
+{
+    if (lockType == adLockReadOnly)
+        raiseAdo(adErrFeatureNotAvailable, kSource);
+}
+
+long long RecordsetCore::currentStoreRow() const
+{
+    requireCurrent();
+    return view[size_t(pos)];
+}
+
+bool RecordsetCore::immediate() const
+{
+    return connection && !store->table.isEmpty() && (lockType == adLockOptimistic || lockType == adLockPessimistic);
+}
+
+void RecordsetCore::rebuildView()
+{
+    view.clear();
+    std::shared_ptr<const FilterNode> criteria;
+    int group = adFilterNone;
+    if (filter.isString()) {
+        const QString text = std::get<QString>(filter.raw());
+        if (!text.trimmed().isEmpty()) criteria = parseFilter(text, store->columns);
+    } else if (!filter.isNull() && !filter.isEmpty()) {
+        group = int(VBA::CLng(filter));
+    }
+    for (long long r = 0; r < store->nrows(); ++r) {
+        const long st = store->meta[size_t(r)].status;
+        if (st & adRecDeleted) continue;
+        if (criteria && !evalFilter(*criteria, *store, r)) continue;
+        if (group == adFilterPendingRecords && !(st & (adRecNew | adRecModified))) continue;
+        if (group == adFilterConflictingRecords && !(st & adRecConcurrencyViolation)) continue;
+        view.push_back(r);
+    }
+    if (!sort.trimmed().isEmpty()) {
+        const auto keys = parseSort(sort, store->columns);
+        const RowStore& s = *store;
+        std::stable_sort(view.begin(), view.end(), [&](long long a, long long b) {
+            for (const auto& k : keys) {
+                const int c = compareValues(s.at(a, k.field), s.at(b, k.field));
+                if (c != 0) return k.descending ? c > 0 : c < 0;
+            }
+            return false;
+        });
+    }
+    pos = 0;
+    onDeleted = false;
+}
+
+void RecordsetCore::notifyReset()
+{
+    if (owner) emit owner->rowsReset();
+}
+
+void RecordsetCore::notifyOthers()
+{
+    for (RecordsetCore* c : store->cores)
+        if (c != this && c->owner) emit c->owner->rowsReset();
+}
+
+} // namespace detail
+
+// --- Field
+
+namespace {
+const ColumnInfo& column(const std::shared_ptr<RecordsetCore>& c, int i) { return c->store->columns[i]; }
+}
+
+QString Field::Name() const { return column(m_core, m_index).name; }
+DataTypeEnum Field::Type() const { return column(m_core, m_index).type; }
+long Field::DefinedSize() const { return column(m_core, m_index).definedSize; }
+long Field::Attributes() const { return column(m_core, m_index).attributes; }
+int Field::Precision() const { return column(m_core, m_index).precision; }
+int Field::NumericScale() const { return column(m_core, m_index).scale; }
+
+long Field::ActualSize() const
+{
+    const VBA::Variant v = Value();
+    if (v.isNull() || v.isEmpty()) return 0;
+    if (v.isString()) return long(std::get<QString>(v.raw()).size());
+    if (v.isByteArray()) return long(std::get<QByteArray>(v.raw()).size());
+    return DefinedSize();
+}
+
+VBA::Variant Field::Value() const
+{
+    const long long r = m_core->currentStoreRow();
+    return m_core->store->at(r, m_index);
+}
+
+void Field::setValue(const VBA::Variant& in)
+{
+    RecordsetCore& c = *m_core;
+    const long long r = c.currentStoreRow();
+    c.requireUpdatable();
+    const ColumnInfo& col = column(m_core, m_index);
+    VBA::Variant v;
+    try {
+        v = coerce(in, col.type, col.scale);
+    } catch (const ProviderError& e) {
+        VBA::Raise(e.records.first().number, kCursorEngine, e.records.first().description);
+    }
+    if (v.isNull() && c.store->fabricated && !(col.attributes & (adFldIsNullable | adFldMayBeNull)))
+        VBA::Raise(Provider::ErrorsOccurred, kCursorEngine,
+                   QStringLiteral("Multiple-step operation generated errors. Check each status value. "
+                                  "(field '%1' does not accept Null)").arg(col.name));
+    if (v.isString() && isTextType(col.type) && !isLongType(col.type) && col.definedSize > 0 &&
+        std::get<QString>(v.raw()).size() > col.definedSize)
+        VBA::Raise(Provider::TextTooLong, kCursorEngine,
+                   QStringLiteral("The text is too long for field '%1': %2 characters, at most %3.")
+                       .arg(col.name).arg(std::get<QString>(v.raw()).size()).arg(col.definedSize));
+    if (isBinaryType(col.type) && !isLongType(col.type) && v.isByteArray() && col.definedSize > 0 &&
+        std::get<QByteArray>(v.raw()).size() > col.definedSize)
+        VBA::Raise(Provider::TextTooLong, kCursorEngine,
+                   QStringLiteral("The data is too long for field '%1'.").arg(col.name));
+    if (c.editMode == adEditNone) {
+        c.editMode = adEditInProgress;
+        c.editRow = r;
+        const int n = c.store->ncols();
+        c.editBackup.assign(c.store->cells.begin() + r * n, c.store->cells.begin() + (r + 1) * n);
+    }
+    c.store->at(r, m_index) = v;
+    if (c.owner) emit c.owner->rowChanged(int(c.pos));
+}
+
+VBA::Variant Field::OriginalValue() const
+{
+    RecordsetCore& c = *m_core;
+    const long long r = c.currentStoreRow();
+    if (c.store->meta[size_t(r)].original >= 0) return c.store->originals[size_t(c.store->meta[size_t(r)].original)][size_t(m_index)];
+    if (c.editMode == adEditInProgress && c.editRow == r) return c.editBackup[size_t(m_index)];
+    if (c.store->meta[size_t(r)].status & adRecNew) return VBA::Variant::Null();
+    return c.store->at(r, m_index);
+}
+
+VBA::Variant Field::UnderlyingValue() const { return OriginalValue(); }
+
+void Field::AppendChunk(const VBA::Variant& data)
+{
+    const VBA::Variant cur = m_chunkOffset == 0 ? VBA::Variant::Null() : Value();
+    if (data.isByteArray()) {
+        QByteArray b = cur.isByteArray() ? cur.bytes() : QByteArray();
+        b += data.bytes();
+        setValue(VBA::Variant(b));
+        m_chunkOffset = long(b.size());
+    } else {
+        const QString s = (cur.isNull() ? QString() : VBA::CStr(cur)) + VBA::CStr(data);
+        setValue(VBA::Variant(s));
+        m_chunkOffset = long(s.size());
+    }
+}
+
+VBA::Variant Field::GetChunk(long length)
+{
+    const VBA::Variant v = Value();
+    if (v.isNull()) return v;
+    if (v.isByteArray()) {
+        const QByteArray b = v.bytes();
+        if (m_chunkOffset >= b.size()) { m_chunkOffset = 0; return VBA::Variant::Null(); }
+        const QByteArray part = b.mid(m_chunkOffset, length);
+        m_chunkOffset += long(part.size());
+        return VBA::Variant(part);
+    }
+    const QString s = VBA::CStr(v);
+    if (m_chunkOffset >= s.size()) { m_chunkOffset = 0; return VBA::Variant::Null(); }
+    const QString part = s.mid(m_chunkOffset, length);
+    m_chunkOffset += long(part.size());
+    return VBA::Variant(part);
+}
+
+// --- Fields
+
+long Fields::Count() const { return long(m_core->store->columns.size()); }
+
+int Fields::indexOf(const QString& name) const
+{
+    const auto& cols = m_core->store->columns;
+    for (int i = 0; i < cols.size(); ++i)
+        if (cols[i].name.compare(name, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+FieldPtr Fields::Item(int index) const
+{
+    if (index < 0 || index >= Count()) raiseAdo(adErrItemNotFound, QStringLiteral("ADODB.Fields"));
+    if (m_fields.size() != Count()) {
+        m_fields.clear();
+        m_fields.resize(Count());
+    }
+    FieldPtr& f = m_fields[index];
+    if (!f) f = std::make_shared<Field>(m_core, index);
+    return f;
+}
+
+FieldPtr Fields::Item(const QString& name) const
+{
+    const int i = indexOf(name);
+    if (i < 0)
+        raiseAdo(adErrItemNotFound, QStringLiteral("ADODB.Fields"),
+                 adoText(adErrItemNotFound) + QStringLiteral(" ('%1')").arg(name));
+    return Item(i);
+}
+
+void Fields::Append(const QString& name, DataTypeEnum type, long definedSize, long attributes, const VBA::Variant&)
+{
+    if (m_core->state == adStateOpen) raiseAdo(adErrObjectOpen, QStringLiteral("ADODB.Fields"));
+    if (name.isEmpty()) raiseAdo(adErrInvalidArgument, QStringLiteral("ADODB.Fields"));
+    if (indexOf(name) >= 0) raiseAdo(adErrObjectInCollection, QStringLiteral("ADODB.Fields"));
+    ColumnInfo c;
+    c.name = name;
+    c.type = type;
+    c.definedSize = definedSize > 0 ? definedSize : defaultSize(type);
+    long attr = attributes == adFldUnspecified ? 0 : attributes;
+    attr |= adFldUpdatable | adFldUnknownUpdatable;
+    if (defaultSize(type) > 0 && !isLongType(type) && !isTextType(type) && !isBinaryType(type)) attr |= adFldFixed;
+    if (isLongType(type)) attr |= adFldLong;
+    c.attributes = attr;
+    if (type == adNumeric || type == adDecimal) { c.precision = 18; c.scale = 4; }
+    m_core->store->columns.append(c);
+    m_core->store->fabricated = true;
+    reset();
+}
+
+void Fields::Delete(const VBA::Variant& index)
+{
+    if (m_core->state == adStateOpen) raiseAdo(adErrObjectOpen, QStringLiteral("ADODB.Fields"));
+    const int i = index.isString() ? indexOf(VBA::CStr(index)) : int(VBA::CLng(index));
+    if (i < 0 || i >= Count()) raiseAdo(adErrItemNotFound, QStringLiteral("ADODB.Fields"));
+    m_core->store->columns.removeAt(i);
+    reset();
+}
+
+void Fields::reset() { m_fields.clear(); }
+
+// --- writing rows back
+
+namespace {
+
+struct RowWriter {
+    Driver& drv;
+    RowStore& s;
+    int timeout;
+    QString table;
+
+    bool belongs(int f) const
+    {
+        const ColumnInfo& c = s.columns[f];
+        return !c.baseTable.isEmpty() && c.baseTable.compare(s.table, Qt::CaseInsensitive) == 0;
+    }
+    QString col(int f) const { return drv.quoteIdentifier(s.columns[f].baseColumn.isEmpty() ? s.columns[f].name : s.columns[f].baseColumn); }
+    bool comparable(int f) const
+    {
+        const DataTypeEnum t = s.columns[f].type;
+        return !isLongType(t) && t != adSingle && t != adVariant;
+    }
+
+    // WHERE over the original values: key fields, plus `extra` fields when given.
+    QString where(const std::vector<VBA::Variant>& orig, const std::vector<int>& extra, std::vector<VBA::Variant>& params) const
+    {
+        std::vector<int> fields;
+        if (!s.keyFields.empty()) {
+            fields = s.keyFields;
+            for (int f : extra)
+                if (comparable(f) && std::find(fields.begin(), fields.end(), f) == fields.end()) fields.push_back(f);
+        } else {
+            for (int f = 0; f < s.ncols(); ++f)
+                if (belongs(f) && comparable(f)) fields.push_back(f);
+        }
+        QStringList parts;
+        for (int f : fields) {
+            if (orig[size_t(f)].isNull() || orig[size_t(f)].isEmpty()) parts << col(f) + QStringLiteral(" IS NULL");
+            else { parts << col(f) + QStringLiteral(" = ?"); params.push_back(orig[size_t(f)]); }
+        }
+        return parts.join(QStringLiteral(" AND "));
+    }
+
+    // Writes one row; false when the row was not found (changed or deleted meanwhile).
+    // `newId` gets the value of an autoincrement field filled by the database.
+    bool write(long long r, std::vector<std::pair<int, VBA::Variant>>& generated)
+    {
+        const long st = s.meta[size_t(r)].status;
+        std::vector<VBA::Variant> params;
+        if (st & adRecNew) {
+            QStringList cols, marks;
+            int autoField = -1;
+            for (int f = 0; f < s.ncols(); ++f) {
+                if (!belongs(f)) continue;
+                const VBA::Variant& v = s.at(r, f);
+                if (s.columns[f].autoIncrement && (v.isNull() || v.isEmpty())) { autoField = f; continue; }
+                if (v.isNull() || v.isEmpty()) continue;
+                cols << col(f);
+                marks << QStringLiteral("?");
+                params.push_back(v);
+            }
+            const QString sql = cols.isEmpty()
+                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
+                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(u','), marks.join(u','));
+            drv.executeCached(sql, params, timeout);
+            if (autoField >= 0) {
+                const long long id = drv.lastInsertId();
+                generated.emplace_back(autoField, id >= INT32_MIN && id <= INT32_MAX ? VBA::Variant(int(id)) : VBA::Variant(double(id)));
+            }
+            return true;
+        }
+        const std::vector<VBA::Variant> orig = s.originalRow(r);
+        if (st & adRecDeleted) {
+            const QString w = where(orig, {}, params);
+            return drv.executeCached(QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, w), params, timeout) > 0;
+        }
+        std::vector<int> changed;
+        QStringList sets;
+        for (int f = 0; f < s.ncols(); ++f) {
+            if (!belongs(f) || s.columns[f].autoIncrement) continue;
+            if (s.at(r, f) == orig[size_t(f)]) continue;
+            changed.push_back(f);
+            sets << col(f) + QStringLiteral(" = ?");
+            params.push_back(s.at(r, f));
+        }
+        if (changed.empty()) return true;
+        const QString w = where(orig, changed, params);
+        return drv.executeCached(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, sets.join(u','), w), params, timeout) > 0;
+    }
+};
+
+[[noreturn]] void raiseConflict(ConnectionImpl& ci, int count)
+{
+    ci.raise(ProviderError(Provider::RowChanged,
+                           count > 1 ? QStringLiteral("Row cannot be located for updating. Some values may have been changed since it was last read. (%1 rows)").arg(count)
+                                     : QStringLiteral("Row cannot be located for updating. Some values may have been changed since it was last read."),
+                           {}, 0));
+}
+
+// Marks a written row as read again.
+void settle(RowStore& s, long long r, const std::vector<std::pair<int, VBA::Variant>>& generated)
+{
+    for (const auto& [f, v] : generated) s.at(r, f) = v;
+    s.dropOriginal(r);
+    s.meta[size_t(r)].status = adRecUnmodified;
+}
+
+} // namespace
+
+// --- Recordset
+
+RecordsetPtr Recordset::create() { return RecordsetPtr(new Recordset()); }
+
+Recordset::Recordset() : Recordset(std::make_shared<RecordsetCore>()) {}
+
+Recordset::Recordset(std::shared_ptr<RecordsetCore> core) : m_core(std::move(core))
+{
+    m_core->owner = this;
+    m_fields = std::make_shared<ADODB::Fields>(m_core);
+}
+
+Recordset::~Recordset() { m_core->owner = nullptr; }
+
+namespace {
+
+void fillStore(RecordsetCore& c, ResultSet&& rows, Driver* drv)
+{
+    auto s = std::make_shared<RowStore>();
+    s->columns = std::move(rows.columns);
+    s->cells = std::move(rows.cells);
+    s->meta.resize(size_t(rows.rows));
+    for (auto& m : s->meta) m.id = s->nextId++;
+    // The table changes are written to: the first column read from a table.
+    for (const auto& col : s->columns)
+        if (!col.baseTable.isEmpty()) { s->table = col.baseTable; break; }
+    if (drv && !s->table.isEmpty()) {
+        const QStringList pk = drv->primaryKey(s->table);
+        std::vector<int> keys;
+        for (const QString& k : pk) {
+            int found = -1;
+            for (int f = 0; f < s->ncols(); ++f) {
+                const ColumnInfo& col = s->columns[f];
+                if (col.baseTable.compare(s->table, Qt::CaseInsensitive) == 0 &&
+                    (col.baseColumn.isEmpty() ? col.name : col.baseColumn).compare(k, Qt::CaseInsensitive) == 0) { found = f; break; }
+            }
+            if (found < 0) { keys.clear(); break; }   // key not fully selected: compare all values
+            keys.push_back(found);
+        }
+        s->keyFields = keys;
+        for (int f : keys) s->columns[f].key = true;
+    }
+    c.attach(std::move(s));
+}
+
+QString tableName(const QString& text)
+{
+    QString t = text.trimmed();
+    if (t.startsWith(u'[') && t.endsWith(u']')) t = t.mid(1, t.size() - 2);
+    return t;
+}
+
+bool looksLikeTable(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.startsWith(u'[') && t.endsWith(u']') && !t.mid(1, t.size() - 2).contains(u']')) return true;
+    for (QChar ch : t)
+        if (!(ch.isLetterOrNumber() || ch == u'_' || ch == u'.')) return false;
+    return !t.isEmpty();
+}
+
+} // namespace
+
+void Recordset::Open(const VBA::Variant& source, const ConnectionPtr& activeConnection, CursorTypeEnum cursorType,
+                     LockTypeEnum lockType, long options)
+{
+    if (auto cmd = source.object<Command>()) {
+        Open(cmd, cursorType, lockType);
+        return;
+    }
+    RecordsetCore& c = *m_core;
+    if (c.state == adStateOpen) raiseAdo(adErrObjectOpen, kSource);
+    if (cursorType != adOpenUnspecified) c.cursorType = cursorType;
+    if (lockType != adLockUnspecified) { c.lockType = lockType; c.lockSet = true; }
+    if (activeConnection) c.connection = activeConnection;
+    const QString text = (source.isEmpty() || source.isNull()) ? QString() : VBA::CStr(source);
+    if (text.isEmpty()) {
+        if (c.store->columns.isEmpty())
+            raiseAdo(adErrInvalidArgument, kSource, QStringLiteral("A recordset without a source needs its fields appended first."));
+        // In memory: the fields defined with Fields.Append, no rows yet.
+        auto s = std::make_shared<RowStore>();
+        s->columns = c.store->columns;
+        s->fabricated = true;
+        c.attach(s);
+        if (!c.lockSet) c.lockType = adLockBatchOptimistic;
+        c.cursorType = adOpenStatic;
+        c.connection.reset();
+        c.source = {};
+    } else {
+        SourceInfo si;
+        si.text = text;
+        si.options = options;
+        c.source = si;
+        Requery();
+        return;
+    }
+    c.state = adStateOpen;
+    c.filter = VBA::Variant(QString());
+    c.rebuildView();
+    m_fields->reset();
+    c.notifyReset();
+}
+
+void Recordset::Open(const CommandPtr& command, CursorTypeEnum cursorType, LockTypeEnum lockType)
+{
+    RecordsetCore& c = *m_core;
+    if (!command) raiseAdo(adErrInvalidArgument, kSource);
+    if (c.state == adStateOpen) raiseAdo(adErrObjectOpen, kSource);
+    if (cursorType != adOpenUnspecified) c.cursorType = cursorType;
+    if (lockType != adLockUnspecified) { c.lockType = lockType; c.lockSet = true; }
+    if (command->ActiveConnection()) c.connection = command->ActiveConnection();
+    SourceInfo si;
+    si.text = command->CommandText();
+    si.options = command->CommandType();
+    si.procedure = command->CommandType() == adCmdStoredProc;
+    for (const auto& p : command->Parameters()->items())
+        si.params.append(BoundParam{p->Name(), p->Type(), p->Direction(), p->Size(), p->Precision(), p->NumericScale(),
+                                    coerce(p->Value(), p->Type(), p->NumericScale())});
+    c.source = si;
+    Requery();
+}
+
+void Recordset::Requery(long)
+{
+    RecordsetCore& c = *m_core;
+    if (c.source.text.isEmpty()) {
+        if (c.state == adStateOpen) { c.rebuildView(); c.notifyReset(); }
+        return;
+    }
+    if (!c.connection) raiseAdo(adErrInvalidConnection, kSource);
+    ConnectionImpl& ci = c.connection->impl();
+    Driver& drv = ci.requireOpen();
+    const long type = commandTypeOf(c.source.options);
+    ResultSet rows;
+    const int timeout = c.connection->CommandTimeout();
+    const bool gaveRows = ci.call([&] {
+        long long affected = 0;
+        if (type == adCmdStoredProc || c.source.procedure)
+            return drv.callProcedure(c.source.text, c.source.params, timeout, &rows, &affected);
+        QString sql = c.source.text;
+        if (type == adCmdTable || type == adCmdTableDirect ||
+            ((type == adCmdUnspecified || type == adCmdUnknown) && drv.isAccess() && looksLikeTable(sql)))
+            sql = QStringLiteral("SELECT * FROM ") + drv.quoteIdentifier(tableName(sql));
+        return drv.execute(sql, c.source.params, timeout, &rows, &affected, int(c.maxRecords));
+    });
+    ci.publishInfo();
+    if (!gaveRows)
+        raiseAdo(adErrObjectClosed, kSource, QStringLiteral("The statement gave no rows: %1").arg(adoText(adErrObjectClosed)));
+    try {
+        fillStore(c, std::move(rows), &drv);
+    } catch (const ProviderError& e) {
+        ci.raise(e);
+    }
+    if (!c.lockSet) c.lockType = adLockReadOnly;
+    if (c.cursorLocation == adUseClient) c.cursorType = adOpenStatic;
+    c.state = adStateOpen;
+    c.editMode = adEditNone;
+    c.filter = VBA::Variant(QString());
+    c.rebuildView();
+    m_fields->reset();
+    c.notifyReset();
+}
+
+void Recordset::Close()
+{
+    RecordsetCore& c = *m_core;
+    c.requireOpen();
+    auto s = std::make_shared<RowStore>();
+    s->columns = c.store->columns;
+    s->fabricated = c.store->fabricated;
+    c.attach(s);
+    c.state = adStateClosed;
+    c.editMode = adEditNone;
+    c.view.clear();
+    c.pos = 0;
+    c.notifyReset();
+}
+
+RecordsetPtr Recordset::Clone(LockTypeEnum lockType)
+{
+    RecordsetCore& c = *m_core;
+    c.requireOpen();
+    auto core = std::make_shared<RecordsetCore>();
+    core->attach(c.store);
+    core->state = adStateOpen;
+    core->cursorLocation = c.cursorLocation;
+    core->cursorType = c.cursorType;
+    core->lockType = lockType == adLockUnspecified ? c.lockType : lockType;
+    core->lockSet = true;
+    core->connection = c.connection;
+    core->source = c.source;
+    core->rebuildView();
+    return RecordsetPtr(new Recordset(core));
+}
+
+ConnectionPtr Recordset::ActiveConnection() const { return m_core->connection; }
+void Recordset::setActiveConnection(const ConnectionPtr& conn) { m_core->connection = conn; }
+CursorLocationEnum Recordset::CursorLocation() const { return m_core->cursorLocation; }
+void Recordset::setCursorLocation(CursorLocationEnum l)
+{
+    if (m_core->state == adStateOpen) raiseAdo(adErrObjectOpen, kSource);
+    m_core->cursorLocation = l;
+}
+CursorTypeEnum Recordset::CursorType() const { return m_core->cursorType; }
+void Recordset::setCursorType(CursorTypeEnum t)
+{
+    if (m_core->state == adStateOpen) raiseAdo(adErrObjectOpen, kSource);
+    m_core->cursorType = t;
+}
+LockTypeEnum Recordset::LockType() const { return m_core->lockType; }
+void Recordset::setLockType(LockTypeEnum t)
+{
+    if (m_core->state == adStateOpen) raiseAdo(adErrObjectOpen, kSource);
+    if (t == adLockUnspecified) return;
+    m_core->lockType = t;
+    m_core->lockSet = true;
+}
+QString Recordset::Source() const { return m_core->source.text; }
+void Recordset::setSource(const QString& s)
+{
+    if (m_core->state == adStateOpen) raiseAdo(adErrObjectOpen, kSource);
+    m_core->source = SourceInfo{s, adCmdUnspecified, {}, false};
+}
+int Recordset::State() const { return m_core->state; }
+long Recordset::MaxRecords() const { return m_core->maxRecords; }
+void Recordset::setMaxRecords(long n)
+{
+    if (m_core->state == adStateOpen) raiseAdo(adErrObjectOpen, kSource);
+    m_core->maxRecords = n;
+}
+EditModeEnum Recordset::EditMode() const
+{
+    m_core->requireOpen();
+    return m_core->editMode;
+}
+long Recordset::Status() const
+{
+    const long long r = m_core->currentStoreRow();
+    return m_core->store->meta[size_t(r)].status;
+}
+
+bool Recordset::EOF_() const
+{
+    m_core->requireOpen();
+    return m_core->view.empty() || m_core->pos >= Row(m_core->view.size());
+}
+
+bool Recordset::BOF() const
+{
+    m_core->requireOpen();
+    return m_core->view.empty() || m_core->pos < 0;
+}
+
+long Recordset::RecordCount() const
+{
+    m_core->requireOpen();
+    return long(m_core->view.size());
+}
+
+long Recordset::AbsolutePosition() const
+{
+    m_core->requireOpen();
+    if (m_core->view.empty()) return adPosUnknown;
+    if (m_core->pos < 0) return adPosBOF;
+    if (m_core->pos >= Row(m_core->view.size())) return adPosEOF;
+    return long(m_core->pos + 1);
+}
+
+namespace {
+// Ends an edit before the cursor moves, as ADO does.
+void finishEdit(Recordset& rs, RecordsetCore& c)
+{
+    if (c.editMode != adEditNone) rs.Update();
+}
+void moved(RecordsetCore& c)
+{
+    c.onDeleted = false;
+    if (c.owner) emit c.owner->currentRowChanged(c.pos >= 0 && c.pos < Row(c.view.size()) ? int(c.pos) : -1);
+}
+} // namespace
+
+void Recordset::setAbsolutePosition(long position)
+{
+    RecordsetCore& c = *m_core;
+    c.requireOpen();
+    if (position < 1 || position > long(c.view.size())) raiseAdo(adErrInvalidArgument, kSource);
+    finishEdit(*this, c);
+    c.pos = position - 1;
+    moved(c);
+}
+
+VBA::Variant Recordset::Bookmark() const
+{
+    const long long r = m_core->currentStoreRow();
+    return VBA::Variant(double(m_core->store->meta[size_t(r)].id));
+}
+
+void Recordset::setBookmark(const VBA::Variant& bookmark)
+{
+    RecordsetCore& c = *m_core;
+    c.requireOpen();
+    long long id = 0;
+    try { id = static_cast<long long>(VBA::CDbl(bookmark)); } catch (const VBA::Error&) { raiseAdo(adErrInvalidArgument, kSource); }
+    const long long r = c.store->find(id);
+    const auto it = std::find(c.view.begin(), c.view.end(), r);
+    if (r < 0 || it == c.view.end())
+        raiseAdo(adErrInvalidArgument, kSource, QStringLiteral("The bookmark is not valid."));
+    finishEdit(*this, c);
+    c.pos = it - c.view.begin();
+    moved(c);
+}
+
+void Recordset::MoveFirst()
+{
+    RecordsetCore& c = *m_core;
+    c.requireOpen();
+    finishEdit(*this, c);
+    if (c.view.empty()) raiseAdo(adErrNoCurrentRecord, kSource);
+    c.pos = 0;
+    moved(c);
+}
+
+void Recordset::MoveLast()
+{
+    RecordsetCore& c = *m_core;
+    c.requireOpen();
+    finishEdit(*this, c);
+    if (c.view.empty()) raiseAdo(adErrNoCurrentRecord, kSource);
+    c.pos = Row(c.view.size()) - 1;
+    moved(c);
+}
+
+void Recordset::MoveNext()
+{
+    RecordsetCore& c = *m_core;
+    c.requireOpen();
+    finishEdit(*this, c);
+    if (c.onDeleted) { moved(c); return; }   // the row after the deleted one took its place
+    if (c.pos >= Row(c.view.size())) raiseAdo(adErrNoCurrentRecord, kSource);
+    ++c.pos;
+    moved(c);
+}
+
+void Recordset::MovePrevious()
+{
+    RecordsetCore& c = *m_core;
+    c.requireOpen();
+    finishEdit(*this, c);
+    if (c.pos < 0 || c.view.empty()) raiseAdo(adErrNoCurrentRecord, kSource);
+    --c.pos;
+    moved(c);
+}
+
+void Recordset::Move(long numRecords, const VBA::Variant& start)
+{
+    RecordsetCore& c = *m_core;
+    c.requireOpen();
+    finishEdit(*this, c);
+    long long from = c.pos;
+    if (!start.isEmpty()) {
+        const long s = VBA::CLng(start);
+        if (s == adBookmarkFirst) from = 0;
+        else if (s == adBookmarkLast) from = Row(c.view.size()) - 1;
+        else if (s != adBookmarkCurrent) {
+            setBookmark(start);
+            from = c.pos;
+        }
+    }
+    if (numRecords == 0) { c.pos = from; moved(c); return; }
+    if ((numRecords < 0 && from < 0) || (numRecords > 0 && from >= Row(c.view.size())))
+        raiseAdo(adErrNoCurrentRecord, kSource);
+    c.pos = std::clamp<long long>(from + numRecords, -1, Row(c.view.size()));
+    moved(c);
+}
+
+void Recordset::Find(const QString& criteria, long skipRecords, SearchDirectionEnum direction, const VBA::Variant& start)
+{
+    RecordsetCore& c = *m_core;
+    c.requireOpen();
+    const auto node = parseFilter(criteria, c.store->columns);
+    if (node->kind != FilterNode::Compare)
+        raiseAdo(adErrInvalidArgument, kSource, QStringLiteral("Find takes one comparison."));
+    finishEdit(*this, c);
+    long long p = c.pos;
+    if (!start.isEmpty()) {
+        const long s = VBA::CLng(start);
+        if (s == adBookmarkFirst) p = 0;
+        else if (s == adBookmarkLast) p = Row(c.view.size()) - 1;
+        else if (s != adBookmarkCurrent) { setBookmark(start); p = c.pos; }
+    }
+    const long long n = Row(c.view.size());
+    const int step = direction == adSearchBackward ? -1 : 1;
+    for (p += step * skipRecords; p >= 0 && p < n; p += step)
+        if (evalFilter(*node, *c.store, c.view[size_t(p)])) break;
+    c.pos = direction == adSearchBackward ? std::max<long long>(p, -1) : std::min(p, n);
+    moved(c);
+}
+
+FieldsPtr Recordset::Fields() const { return m_fields; }
+FieldPtr Recordset::Fields(int index) const { return m_fields->Item(index); }
+FieldPtr Recordset::Fields(const QString& name) const { return m_fields->Item(name); }
+VBA::Variant Recordset::value(const QString& fieldName) const { return m_fields->Item(fieldName)->Value(); }
+void Recordset::setValue(const QString& fieldName, const VBA::Variant& v) { m_fields->Item(fieldName)->setValue(v); }
+
+void Recordset::AddNew()
+{
+    RecordsetCore& c = *m_core;
+    c.requireOpen();
+    c.requireUpdatable();
+    finishEdit(*this, c);
+    const long long r = c.store->appendRow();
+    c.store->meta[size_t(r)].status = adRecNew;
+    c.posBeforeAdd = c.pos;
+    c.view.push_back(r);
+    c.pos = Row(c.view.size()) - 1;
+    c.onDeleted = false;
+    c.editMode = adEditAdd;
+    c.editRow = r;
+    c.editBackup.clear();
+    if (c.owner) emit rowInserted(int(c.pos));
+    c.notifyOthers();
+    moved(c);
+}
+
+void Recordset::AddNew(const QStringList& fieldNames, const VBA::VariantArray& values)
+{
+    if (fieldNames.size() != values.size()) raiseAdo(adErrInvalidArgument, kSource);
+    AddNew();
+    for (qsizetype i = 0; i < fieldNames.size(); ++i) setValue(fieldNames[i], values[i]);
+    Update();
+}
+
+void Recordset::Update(const QStringList& fieldNames, const VBA::VariantArray& values)
+{
+    if (fieldNames.size() != values.size()) raiseAdo(adErrInvalidArgument, kSource);
+    for (qsizetype i = 0; i < fieldNames.size(); ++i) setValue(fieldNames[i], values[i]);
+    Update();
+}
+
+void Recordset::Update()
+{
+    RecordsetCore& c = *m_core;
+    c.requireOpen();
+    if (c.editMode == adEditNone) return;
+    RowStore& s = *c.store;
+    const long long r = c.editRow;
+    if (c.editMode == adEditInProgress) {
+        const int n = s.ncols();
+        const bool changed = !std::equal(c.editBackup.begin(), c.editBackup.end(), s.cells.begin() + r * n);
+        if (!changed) { c.editMode = adEditNone; return; }
+        if (!(s.meta[size_t(r)].status & adRecNew)) {
+            s.keepOriginal(r, c.editBackup);
+            s.meta[size_t(r)].status = adRecModified;
+        }
+    }
+    if (c.immediate()) {
+        ConnectionImpl& ci = c.connection->impl();
+        Driver& drv = ci.requireOpen();
+        RowWriter w{drv, s, c.connection->CommandTimeout(), drv.quoteIdentifier(s.table)};
+        std::vector<std::pair<int, VBA::Variant>> generated;
+        const bool found = ci.call([&] { return w.write(r, generated); });
+        if (!found) raiseConflict(ci, 1);
+        settle(s, r, generated);
+    }
+    c.editMode = adEditNone;
+    c.editBackup.clear();
+    if (c.owner) emit rowChanged(int(c.pos));
+    c.notifyOthers();
+}
+
+void Recordset::CancelUpdate()
+{
+    RecordsetCore& c = *m_core;
+    c.requireOpen();
+    if (c.editMode == adEditAdd) {
+        const long long viewIndex = c.pos;
+        c.store->removeRow(c.editRow);
+        c.editMode = adEditNone;
+        c.pos = std::min<long long>(c.posBeforeAdd, Row(c.view.size()));
+        if (c.owner) emit rowRemoved(int(viewIndex));
+        c.notifyOthers();
+        moved(c);
+        return;
+    }
+    if (c.editMode == adEditInProgress) {
+        const int n = c.store->ncols();
+        std::copy(c.editBackup.begin(), c.editBackup.end(), c.store->cells.begin() + c.editRow * n);
+        c.editMode = adEditNone;
+        if (c.owner) emit rowChanged(int(c.pos));
+    }
+}
+
+void Recordset::Delete(AffectEnum affect)
+{
+    RecordsetCore& c = *m_core;
+    c.requireOpen();
+    c.requireUpdatable();
+    if (affect != adAffectCurrent) {
+        // Every row of the filtered view.
+        const std::vector<long long> rows = c.view;
+        for (long long i = Row(rows.size()) - 1; i >= 0; --i) {
+            c.pos = std::find(c.view.begin(), c.view.end(), rows[size_t(i)]) - c.view.begin();
+            c.onDeleted = false;
+            Delete(adAffectCurrent);
+        }
+        return;
+    }
+    if (c.editMode == adEditAdd) { CancelUpdate(); return; }
+    if (c.editMode == adEditInProgress) CancelUpdate();
+    const long long r = c.currentStoreRow();
+    RowStore& s = *c.store;
+    const long long viewIndex = c.pos;
+    if (s.meta[size_t(r)].status & adRecNew) {
+        s.removeRow(r);
+    } else if (c.immediate()) {
+        ConnectionImpl& ci = c.connection->impl();
+        Driver& drv = ci.requireOpen();
+        RowWriter w{drv, s, c.connection->CommandTimeout(), drv.quoteIdentifier(s.table)};
+        std::vector<std::pair<int, VBA::Variant>> generated;
+        s.meta[size_t(r)].status |= adRecDeleted;
+        bool found = false;
+        try {
+            found = ci.call([&] { return w.write(r, generated); });
+        } catch (...) {
+            s.meta[size_t(r)].status &= ~adRecDeleted;
+            throw;
+        }
+        if (!found) {
+            s.meta[size_t(r)].status &= ~adRecDeleted;
+            raiseConflict(ci, 1);
+        }
+        s.removeRow(r);
+    } else {
+        s.meta[size_t(r)].status = (s.meta[size_t(r)].status & ~adRecModified) | adRecDeleted;
+        c.view.erase(c.view.begin() + viewIndex);
+        for (RecordsetCore* other : s.cores)
+            if (other != &c) {
+                auto& v = other->view;
+                v.erase(std::remove(v.begin(), v.end(), r), v.end());
+            }
+    }
+    c.onDeleted = true;
+    if (c.owner) emit rowRemoved(int(viewIndex));
+    c.notifyOthers();
+}
+
+void Recordset::UpdateBatch(AffectEnum affect)
+{
+    RecordsetCore& c = *m_core;
+    c.requireOpen();
+    if (c.editMode != adEditNone) Update();
+    RowStore& s = *c.store;
+    std::vector<long long> rows;
+    auto pending = [&](long long r) { return (s.meta[size_t(r)].status & (adRecNew | adRecModified | adRecDeleted)) != 0; };
+    if (affect == adAffectCurrent) {
+        const long long r = c.currentStoreRow();
+        if (pending(r)) rows.push_back(r);
+    } else if (affect == adAffectGroup) {
+        for (long long r : c.view) if (pending(r)) rows.push_back(r);
+    } else {
+        for (long long r = 0; r < s.nrows(); ++r) if (pending(r)) rows.push_back(r);
+    }
+    if (rows.empty()) return;
+    if (s.table.isEmpty()) {
+        if (!s.fabricated)
+            VBA::Raise(Provider::Unspecified, kCursorEngine, QStringLiteral("Insufficient base table information for updating or refreshing."));
+        // Rows built in memory: the changes are simply accepted.
+        for (long long r = Row(rows.size()) - 1; r >= 0; --r) {
+            const long long row = rows[size_t(r)];
+            if (s.meta[size_t(row)].status & adRecDeleted) s.removeRow(row);
+            else settle(s, row, {});
+        }
+        c.notifyReset();
+        return;
+    }
+    if (!c.connection) raiseAdo(adErrInvalidConnection, kSource);
+    ConnectionImpl& ci = c.connection->impl();
+    Driver& drv = ci.requireOpen();
+    RowWriter w{drv, s, c.connection->CommandTimeout(), drv.quoteIdentifier(s.table)};
+    std::vector<std::vector<std::pair<int, VBA::Variant>>> generated(rows.size());
+    std::vector<long long> conflicts;
+    ci.call([&] {
+        drv.begin();
+        try {
+            for (size_t i = 0; i < rows.size(); ++i)
+                if (!w.write(rows[i], generated[i])) conflicts.push_back(rows[i]);
+            if (!conflicts.empty()) drv.rollback();
+            else drv.commit();
+        } catch (...) {
+            if (drv.transactionDepth() > 0) {
+                try { drv.rollback(); } catch (...) {}
+            }
+            throw;
+        }
+    });
+    for (long long r = 0; r < s.nrows(); ++r) s.meta[size_t(r)].status &= ~adRecConcurrencyViolation;
+    if (!conflicts.empty()) {
+        for (long long r : conflicts) s.meta[size_t(r)].status |= adRecConcurrencyViolation;
+        raiseConflict(ci, int(conflicts.size()));
+    }
+    for (long long i = Row(rows.size()) - 1; i >= 0; --i) {
+        const long long r = rows[size_t(i)];
+        if (s.meta[size_t(r)].status & adRecDeleted) s.removeRow(r);
+        else settle(s, r, generated[size_t(i)]);
+    }
+    if (c.owner) emit rowsReset();
+    c.notifyOthers();
+}
+
+void Recordset::CancelBatch(AffectEnum affect)
+{
+    RecordsetCore& c = *m_core;
+    c.requireOpen();
+    if (c.editMode != adEditNone) CancelUpdate();
+    RowStore& s = *c.store;
+    std::vector<long long> rows;
+    if (affect == adAffectCurrent) rows.push_back(c.currentStoreRow());
+    else if (affect == adAffectGroup) rows = c.view;
+    else for (long long r = 0; r < s.nrows(); ++r) rows.push_back(r);
+    std::sort(rows.begin(), rows.end());
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        const long long r = *it;
+        RowMeta& m = s.meta[size_t(r)];
+        if (m.status & adRecNew) { s.removeRow(r); continue; }
+        if (m.original >= 0) {
+            const auto orig = s.originals[size_t(m.original)];
+            std::copy(orig.begin(), orig.end(), s.cells.begin() + r * s.ncols());
+            s.dropOriginal(r);
+        }
+        m.status = adRecUnmodified;
+    }
+    c.rebuildView();
+    c.notifyReset();
+    c.notifyOthers();
+}
+
+VBA::Variant Recordset::Filter() const { return m_core->filter; }
+
+void Recordset::setFilter(const VBA::Variant& criteria)
+{
+    RecordsetCore& c = *m_core;
+    c.requireOpen();
+    finishEdit(*this, c);
+    const VBA::Variant saved = c.filter;
+    if (criteria.isString() || criteria.isEmpty() || criteria.isNull()) {
+        const QString text = criteria.isString() ? std::get<QString>(criteria.raw()) : QString();
+        if (!text.trimmed().isEmpty()) parseFilter(text, c.store->columns);   // 3001 before anything changes
+        c.filter = VBA::Variant(text);
+    } else {
+        const long group = VBA::CLng(criteria);
+        if (group != adFilterNone && group != adFilterPendingRecords && group != adFilterAffectedRecords &&
+            group != adFilterFetchedRecords && group != adFilterConflictingRecords)
+            raiseAdo(adErrInvalidArgument, kSource);
+        c.filter = (group == adFilterNone) ? VBA::Variant(QString()) : VBA::Variant(int(group));
+    }
+    try {
+        c.rebuildView();
+    } catch (...) {
+        c.filter = saved;
+        c.rebuildView();
+        throw;
+    }
+    c.notifyReset();
+}
+
+QString Recordset::Sort() const { return m_core->sort; }
+
+void Recordset::setSort(const QString& sortFields)
+{
+    RecordsetCore& c = *m_core;
+    c.requireOpen();
+    parseSort(sortFields, c.store->columns);
+    finishEdit(*this, c);
+    c.sort = sortFields;
+    c.rebuildView();
+    c.notifyReset();
+}
+
+int Recordset::rowCount() const { return m_core->state == adStateOpen ? int(m_core->view.size()) : 0; }
+int Recordset::columnCount() const { return int(m_core->store->columns.size()); }
+
+const VBA::Variant& Recordset::value(int row, int column) const
+{
+    const RecordsetCore& c = *m_core;
+    c.requireOpen();
+    if (row < 0 || row >= Row(c.view.size())) raiseAdo(adErrNoCurrentRecord, kSource);
+    if (column < 0 || column >= c.store->ncols()) raiseAdo(adErrItemNotFound, kSource);
+    return c.store->at(c.view[size_t(row)], column);
+}
+
+void Recordset::setValue(int row, int column, const VBA::Variant& v)
+{
+    setCurrentRow(row);
+    m_fields->Item(column)->setValue(v);
+    Update();
+}
+
+int Recordset::currentRow() const
+{
+    const RecordsetCore& c = *m_core;
+    if (c.state != adStateOpen || c.pos < 0 || c.pos >= Row(c.view.size())) return -1;
+    return int(c.pos);
+}
+
+void Recordset::setCurrentRow(int row)
+{
+    RecordsetCore& c = *m_core;
+    c.requireOpen();
+    if (row < 0 || row >= Row(c.view.size())) raiseAdo(adErrInvalidArgument, kSource);
+    if (row == c.pos && !c.onDeleted) return;
+    finishEdit(*this, c);
+    c.pos = row;
+    moved(c);
+}
+
+long Recordset::rowStatus(int row) const
+{
+    const RecordsetCore& c = *m_core;
+    c.requireOpen();
+    if (row < 0 || row >= Row(c.view.size())) raiseAdo(adErrNoCurrentRecord, kSource);
+    return c.store->meta[size_t(c.view[size_t(row)])].status;
+}
+
+namespace detail {
+
+RecordsetPtr makeRecordset(ResultSet&& rows, bool gaveRows, const ConnectionPtr& connection, const QString& source)
+{
+    RecordsetPtr rs = Recordset::create();
+    RecordsetCore& c = *rs->core();
+    c.connection = connection;
+    c.source = SourceInfo{source, adCmdUnspecified, {}, false};
+    if (!gaveRows) return rs;   // closed, as ADO returns for action statements
+    fillStore(c, std::move(rows), connection ? connection->impl().driver.get() : nullptr);
+    c.lockType = adLockReadOnly;
+    c.lockSet = true;
+    c.state = adStateOpen;
+    c.rebuildView();
+    return rs;
+}
+
+} // namespace detail
+
+} // namespace ADODB

@@ -1,4 +1,5 @@
 #include "Stream.h"
+#include "Text1252.h"
 #include "VbError.h"
 #include <QFile>
 #include <QSaveFile>
@@ -122,8 +123,7 @@ QString Stream::ReadText(long numChars)
     const QByteArray rest = m_data.mid(m_pos);
     QString text;
     if (is1252(m_charset)) {
-        QStringDecoder dec("windows-1252");
-        text = dec.isValid() ? dec(rest) : QString::fromLatin1(rest);
+        text = VBA::Cp1252::decode(rest);
     } else {
         QStringDecoder dec(encodingOf(m_charset));
         text = dec(rest);
@@ -147,8 +147,7 @@ void Stream::WriteText(const QString& text, StreamWriteEnum options)
     if (options == adWriteLine) t += QStringLiteral("\r\n");
     QByteArray bytes;
     if (is1252(m_charset)) {
-        QStringEncoder enc("windows-1252");
-        bytes = enc.isValid() ? QByteArray(enc(t)) : t.toLatin1();
+        bytes = VBA::Cp1252::encode(t);
     } else {
         if (m_data.isEmpty() && encodingOf(m_charset) == QStringConverter::Utf16LE)
             bytes = QByteArray("\xFF\xFE", 2);   // the byte-order mark a new unicode stream starts with

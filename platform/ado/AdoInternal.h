@@ -1,0 +1,180 @@
+#pragma once
+// Internals shared by the ADODB objects and the two providers (SQLite for "Access" files,
+// unixODBC for everything else). Not part of the public API.
+#include "AdoTypes.h"
+#include "ConnectionString.h"
+#include "Errors.h"
+#include "Variant.h"
+#include "VbError.h"
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+namespace ADODB::detail {
+
+struct ColumnInfo {
+    QString name;
+    DataTypeEnum type = adVariant;
+    long definedSize = 0;
+    long attributes = 0;
+    int precision = 0;
+    int scale = 0;
+    QString baseTable;     // table the column was read from ("" for expressions)
+    QString baseColumn;
+    bool key = false;      // part of the base table's primary key
+    bool autoIncrement = false;
+};
+
+// Rows read from a statement, row-major.
+struct ResultSet {
+    QList<ColumnInfo> columns;
+    std::vector<VBA::Variant> cells;
+    long long rows = 0;
+};
+
+struct BoundParam {
+    QString name;
+    DataTypeEnum type = adEmpty;
+    ParameterDirectionEnum direction = adParamInput;
+    long size = 0;
+    int precision = 0;
+    int scale = 0;
+    VBA::Variant value;
+};
+
+// One failing call's diagnostic records. The first one gives the raised error.
+struct DiagRecord {
+    long number = 0;
+    QString description;
+    QString sqlState;
+    long nativeError = 0;
+};
+
+class ProviderError : public std::exception {
+public:
+    explicit ProviderError(QList<DiagRecord> r) : records(std::move(r)) {}
+    ProviderError(long number, const QString& description, const QString& sqlState = {}, long native = 0)
+        : records{DiagRecord{number, description, sqlState, native}} {}
+    const char* what() const noexcept override { return "provider error"; }
+    QList<DiagRecord> records;
+};
+
+enum class StatementKind { Query, Action };
+
+// A provider session. Every method throws ProviderError on failure.
+class Driver {
+public:
+    virtual ~Driver() = default;
+    virtual QString errorSource() const = 0;        // "Microsoft JET Database Engine", ...
+    virtual QString defaultDatabase() const = 0;
+    virtual bool isAccess() const { return false; }
+    virtual bool connectionAlive() { return true; }
+
+    // Runs a statement. When it gives rows, they are read to the end into `rows` (if not null,
+    // at most maxRows when maxRows > 0) and true is returned; `affected` gets the row count of
+    // action statements (-1 when unknown).
+    virtual bool execute(const QString& sql, const QList<BoundParam>& params, int timeoutSeconds,
+                         ResultSet* rows, long long* affected, int maxRows = 0) = 0;
+    // Runs a stored procedure.
+    virtual bool callProcedure(const QString& name, const QList<BoundParam>& params, int timeoutSeconds,
+                               ResultSet* rows, long long* affected) = 0;
+    // A write of the batch: the statement is prepared once and kept for the next calls with the
+    // same text. Gives the number of rows affected.
+    virtual long long executeCached(const QString& sql, const std::vector<VBA::Variant>& params,
+                                    int timeoutSeconds) = 0;
+    virtual void clearStatementCache() = 0;
+    virtual long long lastInsertId() = 0;
+
+    virtual void begin() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+    virtual int transactionDepth() const = 0;
+
+    virtual QStringList primaryKey(const QString& table) = 0;
+    virtual QString quoteIdentifier(const QString& name) const = 0;
+
+    // Informational messages of the last call (ODBC SQL_SUCCESS_WITH_INFO).
+    QList<DiagRecord> info;
+};
+
+struct ConnectionImpl {
+    Connection* owner = nullptr;
+    ErrorsPtr errors;
+    std::unique_ptr<Driver> driver;
+    QString connectionString;       // as set by the caller
+    QString reportedString;         // as the provider reports it once open
+    QString provider = QStringLiteral("MSDASQL");
+    bool providerSet = false;
+
+    Driver& requireOpen() const;    // 3709 when closed
+    // Clears the error list, runs `f`, and turns a ProviderError into the raised error after
+    // filling the error list.
+    template <class F> auto call(F&& f) -> decltype(f());
+    [[noreturn]] void raise(const ProviderError& e);
+    [[noreturn]] void raiseWithSource(const ProviderError& e, const QString& source);
+    void publishInfo();
+};
+
+// The command type within Open/Execute options (which may add ExecuteOptionEnum flags).
+inline long commandTypeOf(long options)
+{
+    if (options == adOptionUnspecified) return adCmdUnspecified;
+    const long t = options & 0x30F;
+    return t == 0 ? long(adCmdUnspecified) : t;
+}
+
+// ADO's own errors.
+[[noreturn]] void raiseAdo(long number, const QString& source, const QString& description = {});
+QString adoText(long number);
+
+// Type helpers.
+bool isTextType(DataTypeEnum t);
+bool isLongType(DataTypeEnum t);
+bool isBinaryType(DataTypeEnum t);
+long defaultSize(DataTypeEnum t);
+// Converts a value to what a field of the type holds (3421/0x80040E07 when it cannot).
+VBA::Variant coerce(const VBA::Variant& v, DataTypeEnum type, int scale = 0);
+
+// LIKE with both wildcard sets ("%"/"*" any run, "_"/"?" one character), ignoring case.
+bool likeMatch(QStringView pattern, QStringView text, QChar escape = QChar());
+
+// The connection string FreeTDS gets for a SQL Server connection string (OLE DB or DRIVER={SQL Server}).
+QString sqlServerOdbcString(const class ADODB::ConnectionStringParts& parts);
+
+// Dates as the SQLite files keep them: "yyyy-mm-dd hh:nn:ss".
+QString dateToSql(VBA::Date d);
+bool sqlToDate(const QString& text, VBA::Date* out);
+bool sqlToDate(const char* text, int len, VBA::Date* out);
+
+// A recordset over rows a statement gave (closed when it gave none), as Execute returns it.
+RecordsetPtr makeRecordset(ResultSet&& rows, bool gaveRows, const ConnectionPtr& connection, const QString& source);
+
+// Providers.
+extern const QString kJetSource;       // "Microsoft JET Database Engine"
+extern const QString kOdbcSource;      // "Microsoft OLE DB Provider for ODBC Drivers"
+extern const QString kSqlServerSource; // "Microsoft OLE DB Provider for SQL Server"
+struct AccessOpenOptions {
+    QString path;
+    QString password;       // "Jet OLEDB:Database Password"
+    bool exclusive = false;
+    bool readOnly = false;
+};
+std::unique_ptr<Driver> openAccess(const AccessOpenOptions& o);
+// Creates an empty "Access" file (fails when it exists) with an optional database password.
+void createAccessFile(const QString& path, const QString& password);
+std::unique_ptr<Driver> openOdbc(const QString& odbcString, int loginTimeout, const QString& source);
+QString normalizePath(const QString& path);
+
+template <class F> auto ConnectionImpl::call(F&& f) -> decltype(f())
+{
+    errors->Clear();
+    try {
+        return f();
+    } catch (const ProviderError& e) {
+        raise(e);
+    }
+}
+
+} // namespace ADODB::detail

@@ -1,0 +1,235 @@
+// Error texts, type helpers and value conversions shared by the ADODB objects.
+#include "AdoInternal.h"
+#include "Connection.h"
+#include <QDate>
+#include <cmath>
+
+namespace ADODB::detail {
+
+QString adoText(long number)
+{
+    switch (number) {
+    case adErrInvalidArgument:
+        return QStringLiteral("Arguments are of the wrong type, are out of acceptable range, or are in conflict with one another.");
+    case adErrNoCurrentRecord:
+        return QStringLiteral("Either BOF or EOF is True, or the current record has been deleted. Requested operation requires a current record.");
+    case adErrIllegalOperation: return QStringLiteral("Operation is not allowed in this context.");
+    case adErrFeatureNotAvailable:
+        return QStringLiteral("Current Recordset does not support updating. This may be a limitation of the provider, or of the selected locktype.");
+    case adErrItemNotFound:
+        return QStringLiteral("Item cannot be found in the collection corresponding to the requested name or ordinal.");
+    case adErrObjectInCollection: return QStringLiteral("Object is already in collection. Cannot append.");
+    case adErrDataConversion: return QStringLiteral("Application uses a value of the wrong type for the current operation.");
+    case adErrObjectClosed: return QStringLiteral("Operation is not allowed when the object is closed.");
+    case adErrObjectOpen: return QStringLiteral("Operation is not allowed when the object is open.");
+    case adErrProviderNotFound: return QStringLiteral("Provider cannot be found. It may not be properly installed.");
+    case adErrInvalidConnection:
+        return QStringLiteral("The connection cannot be used to perform this operation. It is either closed or invalid in this context.");
+    case adErrInvalidTransaction: return QStringLiteral("No transaction is active.");
+    default: return {};
+    }
+}
+
+void raiseAdo(long number, const QString& source, const QString& description)
+{
+    VBA::Raise(number, source, description.isEmpty() ? adoText(number) : description);
+}
+
+bool isTextType(DataTypeEnum t)
+{
+    switch (t) {
+    case adBSTR: case adChar: case adVarChar: case adLongVarChar: case adWChar: case adVarWChar:
+    case adLongVarWChar: return true;
+    default: return false;
+    }
+}
+
+bool isLongType(DataTypeEnum t)
+{
+    return t == adLongVarChar || t == adLongVarWChar || t == adLongVarBinary;
+}
+
+bool isBinaryType(DataTypeEnum t)
+{
+    return t == adBinary || t == adVarBinary || t == adLongVarBinary;
+}
+
+long defaultSize(DataTypeEnum t)
+{
+    switch (t) {
+    case adTinyInt: case adUnsignedTinyInt: return 1;
+    case adSmallInt: case adUnsignedSmallInt: case adBoolean: return 2;
+    case adInteger: case adUnsignedInt: case adSingle: return 4;
+    case adDouble: case adCurrency: case adDate: case adBigInt: case adUnsignedBigInt: case adFileTime: return 8;
+    case adDBDate: return 6;
+    case adDBTime: return 6;
+    case adDBTimeStamp: return 16;
+    case adGUID: return 16;
+    case adDecimal: case adNumeric: case adVarNumeric: return 19;
+    case adVariant: return 16;
+    case adLongVarChar: case adLongVarBinary: return 2147483647;
+    case adLongVarWChar: return 1073741823;
+    default: return 0;
+    }
+}
+
+namespace {
+[[noreturn]] void cantConvert(const VBA::Variant& v, DataTypeEnum type, const QString& why)
+{
+    throw ProviderError(Provider::ErrorsOccurred,
+                        QStringLiteral("Multiple-step operation generated errors. Check each status value. "
+                                       "(%1 value cannot be stored as type %2: %3)")
+                            .arg(v.typeName()).arg(int(type)).arg(why));
+}
+
+VBA::Variant wholeNumber(double d)
+{
+    if (std::fabs(d) <= 2147483647.0 && d == std::floor(d)) return VBA::Variant(int(d));
+    return VBA::Variant(d);
+}
+} // namespace
+
+VBA::Variant coerce(const VBA::Variant& v, DataTypeEnum type, int scale)
+{
+    if (v.isNull() || v.isEmpty()) return v;
+    try {
+        switch (type) {
+        case adInteger: case adUnsignedSmallInt: return VBA::Variant(int(VBA::CLng(v)));
+        case adSmallInt: return VBA::Variant(VBA::CInt(v));
+        case adTinyInt: {
+            const int16_t i = VBA::CInt(v);
+            if (i < -128 || i > 127) VBA::Raise(VBA::errOverflow);
+            return VBA::Variant(i);
+        }
+        case adUnsignedTinyInt: return VBA::Variant(VBA::CByte(v));
+        case adBigInt: case adUnsignedInt: case adUnsignedBigInt: {
+            const double d = VBA::CDbl(v);
+            return wholeNumber(std::nearbyint(d));
+        }
+        case adSingle: return VBA::Variant(VBA::CSng(v));
+        case adDouble: return VBA::Variant(VBA::CDbl(v));
+        case adCurrency: return VBA::Variant(VBA::CCur(v));
+        case adDecimal: case adNumeric: case adVarNumeric:
+            if (scale >= 1 && scale <= 4) return VBA::Variant(VBA::CCur(v));
+            if (scale == 0) return wholeNumber(VBA::RoundHalfEven(VBA::CDbl(v)));
+            return VBA::Variant(VBA::CDbl(v));
+        case adDate: case adDBDate: case adDBTime: case adDBTimeStamp: case adFileTime:
+            return VBA::Variant(VBA::CDate(v));
+        case adBoolean: return VBA::Variant(VBA::CBool(v));
+        case adBSTR: case adChar: case adVarChar: case adLongVarChar: case adWChar: case adVarWChar:
+        case adLongVarWChar: case adGUID:
+            if (v.isByteArray()) cantConvert(v, type, QStringLiteral("binary data"));
+            return VBA::Variant(VBA::CStr(v));
+        case adBinary: case adVarBinary: case adLongVarBinary:
+            if (!v.isByteArray()) cantConvert(v, type, QStringLiteral("not binary data"));
+            return v;
+        default: return v;
+        }
+    } catch (const VBA::Error& e) {
+        cantConvert(v, type, e.Description());
+    }
+}
+
+// LIKE with both wildcard sets ("%"/"*" any run, "_"/"?" one character), ignoring case.
+bool likeMatch(QStringView p, QStringView s, QChar esc)
+{
+    qsizetype pi = 0, si = 0, starP = -1, starS = 0;
+    while (si < s.size()) {
+        if (pi < p.size()) {
+            QChar pc = p[pi];
+            bool literal = false;
+            if (!esc.isNull() && pc == esc && pi + 1 < p.size()) { pc = p[++pi]; literal = true; }
+            if (!literal && (pc == u'%' || pc == u'*')) { starP = ++pi; starS = si; continue; }
+            if ((!literal && (pc == u'_' || pc == u'?')) ||
+                QString(pc).compare(QString(s[si]), Qt::CaseInsensitive) == 0) { ++pi; ++si; continue; }
+        }
+        if (starP < 0) return false;
+        pi = starP;
+        si = ++starS;
+    }
+    while (pi < p.size() && (p[pi] == u'%' || p[pi] == u'*')) ++pi;
+    return pi == p.size();
+}
+
+QString dateToSql(VBA::Date d)
+{
+    const QDateTime dt = d.toQDateTime();
+    const QDate day = dt.date();
+    const QTime t = dt.time();
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", day.year(), day.month(), day.day(),
+                  t.hour(), t.minute(), t.second());
+    return QString::fromLatin1(buf);
+}
+
+bool sqlToDate(const char* s, int len, VBA::Date* out)
+{
+    // "yyyy-mm-dd", "yyyy-mm-dd hh:nn:ss" (a "T" separator and fractions of a second accepted).
+    auto digits = [&](int pos, int n, int& v) {
+        v = 0;
+        for (int i = 0; i < n; ++i) {
+            const char c = s[pos + i];
+            if (c < '0' || c > '9') return false;
+            v = v * 10 + (c - '0');
+        }
+        return true;
+    };
+    if (len != 10 && len < 19) return false;
+    int y, mo, d, h = 0, mi = 0, se = 0;
+    if (!digits(0, 4, y) || s[4] != '-' || !digits(5, 2, mo) || s[7] != '-' || !digits(8, 2, d)) return false;
+    if (len >= 19) {
+        if ((s[10] != ' ' && s[10] != 'T') || !digits(11, 2, h) || s[13] != ':' || !digits(14, 2, mi) ||
+            s[16] != ':' || !digits(17, 2, se))
+            return false;
+        if (len > 19 && s[19] != '.') return false;
+    }
+    static const QDate epoch(1899, 12, 30);
+    const QDate day(y, mo, d);
+    if (!day.isValid() || h > 23 || mi > 59 || se > 59) return false;
+    const double days = double(epoch.daysTo(day));
+    const double frac = (h * 3600 + mi * 60 + se) / 86400.0;
+    out->serial = days >= 0 ? days + frac : days - frac;
+    return true;
+}
+
+bool sqlToDate(const QString& text, VBA::Date* out)
+{
+    if (text.size() > 40) return false;
+    const QByteArray l1 = text.toLatin1();
+    return sqlToDate(l1.constData(), int(l1.size()), out);
+}
+
+// --- ConnectionImpl
+
+Driver& ConnectionImpl::requireOpen() const
+{
+    if (!driver) raiseAdo(adErrInvalidConnection, QStringLiteral("ADODB.Connection"));
+    return *driver;
+}
+
+void ConnectionImpl::raise(const ProviderError& e)
+{
+    const QString source = driver ? driver->errorSource() : QStringLiteral("Microsoft OLE DB Provider for ODBC Drivers");
+    raiseWithSource(e, source);
+}
+
+void ConnectionImpl::raiseWithSource(const ProviderError& e, const QString& source)
+{
+    errors->Clear();
+    for (const auto& r : e.records)
+        errors->add(std::make_shared<ADODB::Error>(r.number, source, r.description, r.sqlState, r.nativeError));
+    const DiagRecord first = e.records.isEmpty() ? DiagRecord{Provider::Unspecified, QStringLiteral("Unspecified error"), {}, 0}
+                                                 : e.records.first();
+    VBA::Raise(first.number, source, first.description);
+}
+
+void ConnectionImpl::publishInfo()
+{
+    if (!driver || driver->info.isEmpty()) return;
+    const auto info = std::exchange(driver->info, {});
+    for (const auto& r : info)
+        emit owner->InfoMessage(std::make_shared<ADODB::Error>(r.number, driver->errorSource(), r.description,
+                                                               r.sqlState, r.nativeError));
+}
+
+} // namespace ADODB::detail

@@ -1,0 +1,658 @@
+// The ODBC provider: SQL Server (through FreeTDS), MariaDB/MySQL and any DSN or DRIVER string.
+#include "AdoInternal.h"
+#include <QDate>
+#include <QMutex>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <sql.h>
+#include <sqlext.h>
+#include <thread>
+
+namespace ADODB::detail {
+
+const QString kOdbcSource = QStringLiteral("Microsoft OLE DB Provider for ODBC Drivers");
+const QString kSqlServerSource = QStringLiteral("Microsoft OLE DB Provider for SQL Server");
+
+namespace {
+
+static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "unixODBC with 16-bit SQLWCHAR expected");
+
+const SQLWCHAR* wstr(const QString& s) { return reinterpret_cast<const SQLWCHAR*>(s.utf16()); }
+QString qstr(const SQLWCHAR* s, qsizetype chars) { return QString(reinterpret_cast<const QChar*>(s), chars); }
+
+bool ok(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+
+long numberForState(const QString& state, long native)
+{
+    if (state.startsWith(u"08")) return Provider::Unspecified;
+    if (state == u"HYT00" || state == u"HYT01" || state == u"70100") return Provider::Timeout;
+    if (state == u"42S02") return Provider::NoSuchTable;
+    if (state.startsWith(u"42") || state == u"37000") return Provider::Syntax;
+    if (state.startsWith(u"23")) return Provider::Integrity;
+    if (state == u"28000") return Provider::LoginFailed;
+    if (state == u"22001") return Provider::TextTooLong;
+    if (state == u"22003") return hresultNumber(0x80040E39u);
+    if (state == u"22018" || state == u"22005" || state == u"22007" || state == u"07006") return Provider::DataConversion;
+    if (state == u"07002" || state == u"07001") return hresultNumber(0x80040E10u);
+    if (state == u"HY000" && (native == 1045)) return Provider::LoginFailed;
+    return Provider::Unspecified;
+}
+
+QList<DiagRecord> diagnostics(SQLSMALLINT type, SQLHANDLE h)
+{
+    QList<DiagRecord> out;
+    for (SQLSMALLINT i = 1;; ++i) {
+        SQLWCHAR state[6] = {0};
+        SQLINTEGER native = 0;
+        SQLWCHAR msg[2048];
+        SQLSMALLINT len = 0;
+        const SQLRETURN rc = SQLGetDiagRecW(type, h, i, state, &native, msg, SQLSMALLINT(std::size(msg)), &len);
+        if (!ok(rc)) break;
+        const QString st = qstr(state, 5);
+        out.append(DiagRecord{numberForState(st, native), qstr(msg, std::min<qsizetype>(len, std::size(msg) - 1)), st, long(native)});
+    }
+    return out;
+}
+
+[[noreturn]] void raiseDiag(SQLSMALLINT type, SQLHANDLE h, const QString& fallback)
+{
+    QList<DiagRecord> r = diagnostics(type, h);
+    if (r.isEmpty()) r.append(DiagRecord{Provider::Unspecified, fallback, {}, 0});
+    throw ProviderError(r);
+}
+
+SQLHENV environment()
+{
+    static SQLHENV env = [] {
+        SQLHENV e = SQL_NULL_HENV;
+        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &e);
+        SQLSetEnvAttr(e, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        return e;
+    }();
+    return env;
+}
+
+// Cancels the running statement when its time is up (SQLCancel from another thread).
+class Watchdog {
+public:
+    Watchdog() : m_thread([this] { loop(); }) {}
+    ~Watchdog()
+    {
+        { std::lock_guard l(m_mutex); m_stop = true; }
+        m_cv.notify_all();
+        m_thread.join();
+    }
+    void arm(SQLHSTMT st, int seconds)
+    {
+        std::lock_guard l(m_mutex);
+        m_stmt = st;
+        m_fired = false;
+        m_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        m_armed = true;
+        m_cv.notify_all();
+    }
+    // True when the statement was cancelled for its time-out.
+    bool disarm()
+    {
+        std::lock_guard l(m_mutex);
+        m_armed = false;
+        return m_fired;
+    }
+
+private:
+    void loop()
+    {
+        std::unique_lock l(m_mutex);
+        while (!m_stop) {
+            if (!m_armed) { m_cv.wait(l); continue; }
+            if (m_cv.wait_until(l, m_deadline) == std::cv_status::timeout && m_armed &&
+                std::chrono::steady_clock::now() >= m_deadline) {
+                m_fired = true;
+                m_armed = false;
+                SQLCancel(m_stmt);
+            }
+        }
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_stop = false, m_armed = false, m_fired = false;
+    SQLHSTMT m_stmt = SQL_NULL_HSTMT;
+    std::chrono::steady_clock::time_point m_deadline;
+    std::thread m_thread;
+};
+
+// Parameter buffers that live until the statement has run.
+struct ParamBuffers {
+    std::deque<QByteArray> bytes;
+    std::deque<QString> texts;
+    std::deque<SQL_TIMESTAMP_STRUCT> stamps;
+    std::deque<SQLLEN> indicators;
+    std::deque<int64_t> ints;
+    std::deque<double> doubles;
+};
+
+SQL_TIMESTAMP_STRUCT toStamp(VBA::Date d)
+{
+    const QDateTime dt = d.toQDateTime();
+    SQL_TIMESTAMP_STRUCT ts{};
+    ts.year = SQLSMALLINT(dt.date().year());
+    ts.month = SQLUSMALLINT(dt.date().month());
+    ts.day = SQLUSMALLINT(dt.date().day());
+    ts.hour = SQLUSMALLINT(dt.time().hour());
+    ts.minute = SQLUSMALLINT(dt.time().minute());
+    ts.second = SQLUSMALLINT(dt.time().second());
+    return ts;
+}
+
+SQLSMALLINT sqlTypeFor(DataTypeEnum t)
+{
+    switch (t) {
+    case adSmallInt: return SQL_SMALLINT;
+    case adInteger: return SQL_INTEGER;
+    case adTinyInt: case adUnsignedTinyInt: return SQL_TINYINT;
+    case adBigInt: return SQL_BIGINT;
+    case adSingle: return SQL_REAL;
+    case adDouble: return SQL_DOUBLE;
+    case adCurrency: case adNumeric: case adDecimal: return SQL_DECIMAL;
+    case adBoolean: return SQL_BIT;
+    case adDate: case adDBDate: case adDBTimeStamp: return SQL_TYPE_TIMESTAMP;
+    case adBinary: case adVarBinary: return SQL_VARBINARY;
+    case adLongVarBinary: return SQL_LONGVARBINARY;
+    default: return SQL_WVARCHAR;
+    }
+}
+
+void bindOne(SQLHSTMT st, SQLUSMALLINT i, const VBA::Variant& v, DataTypeEnum declared, ParamBuffers& b)
+{
+    const auto& raw = v.raw();
+    SQLLEN& ind = b.indicators.emplace_back(0);
+    SQLRETURN rc;
+    if (v.isNull() || v.isEmpty()) {
+        ind = SQL_NULL_DATA;
+        const SQLSMALLINT sqlType = sqlTypeFor(declared);
+        rc = SQLBindParameter(st, i, SQL_PARAM_INPUT, SQL_C_CHAR, sqlType, sqlType == SQL_DECIMAL ? 19 : 1,
+                              sqlType == SQL_DECIMAL ? 4 : 0, nullptr, 0, &ind);
+    } else if (std::holds_alternative<bool>(raw)) {
+        int64_t& x = b.ints.emplace_back(std::get<bool>(raw) ? 1 : 0);
+        rc = SQLBindParameter(st, i, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIT, 1, 0, &x, 0, &ind);
+    } else if (std::holds_alternative<int16_t>(raw) || std::holds_alternative<int32_t>(raw) ||
+               std::holds_alternative<uint8_t>(raw)) {
+        int64_t& x = b.ints.emplace_back(VBA::CLng(v));
+        const SQLSMALLINT sqlType = std::holds_alternative<int16_t>(raw) ? SQL_SMALLINT
+                                  : std::holds_alternative<uint8_t>(raw) ? SQL_TINYINT : SQL_INTEGER;
+        rc = SQLBindParameter(st, i, SQL_PARAM_INPUT, SQL_C_SBIGINT, sqlType, 0, 0, &x, 0, &ind);
+    } else if (std::holds_alternative<float>(raw) || std::holds_alternative<double>(raw)) {
+        double& x = b.doubles.emplace_back(VBA::CDbl(v));
+        rc = SQLBindParameter(st, i, SQL_PARAM_INPUT, SQL_C_DOUBLE,
+                              std::holds_alternative<float>(raw) ? SQL_REAL : SQL_DOUBLE, 0, 0, &x, 0, &ind);
+    } else if (auto* c = std::get_if<VBA::Currency>(&raw)) {
+        QByteArray& t = b.bytes.emplace_back(c->toInvariant().toLatin1());
+        ind = SQLLEN(t.size());
+        rc = SQLBindParameter(st, i, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_DECIMAL, 19, 4, t.data(), SQLLEN(t.size()), &ind);
+    } else if (auto* d = std::get_if<VBA::Date>(&raw)) {
+        SQL_TIMESTAMP_STRUCT& ts = b.stamps.emplace_back(toStamp(*d));
+        rc = SQLBindParameter(st, i, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 19, 0, &ts, 0, &ind);
+    } else if (auto* s = std::get_if<QString>(&raw)) {
+        QString& t = b.texts.emplace_back(*s);
+        ind = SQLLEN(t.size() * 2);
+        const SQLULEN chars = SQLULEN(std::max<qsizetype>(t.size(), 1));
+        rc = SQLBindParameter(st, i, SQL_PARAM_INPUT, SQL_C_WCHAR, chars > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR,
+                              chars, 0, const_cast<ushort*>(t.utf16()), ind, &ind);
+    } else if (auto* a = std::get_if<QByteArray>(&raw)) {
+        QByteArray& t = b.bytes.emplace_back(*a);
+        ind = SQLLEN(t.size());
+        const SQLULEN n = SQLULEN(std::max<qsizetype>(t.size(), 1));
+        rc = SQLBindParameter(st, i, SQL_PARAM_INPUT, SQL_C_BINARY, n > 8000 ? SQL_LONGVARBINARY : SQL_VARBINARY, n, 0,
+                              t.data(), SQLLEN(t.size()), &ind);
+    } else {
+        throw ProviderError(Provider::DataConversion,
+                            QStringLiteral("Parameter %1 has a type the provider cannot send (%2).").arg(i).arg(v.typeName()));
+    }
+    if (!ok(rc)) raiseDiag(SQL_HANDLE_STMT, st, QStringLiteral("Parameter %1 could not be bound.").arg(i));
+}
+
+enum class Reader { Int, Bool, Double, Decimal, Stamp, Text, Binary };
+
+struct OdbcColumn {
+    Reader reader;
+    DataTypeEnum type;
+    int scale;
+};
+
+void describe(SQLHSTMT st, SQLSMALLINT n, ResultSet& out, std::vector<OdbcColumn>& cols)
+{
+    out.columns.clear();
+    cols.clear();
+    for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(n); ++c) {
+        SQLWCHAR name[512];
+        SQLSMALLINT nameLen = 0, sqlType = 0, digits = 0, nullable = 0;
+        SQLULEN size = 0;
+        SQLDescribeColW(st, c, name, SQLSMALLINT(std::size(name)), &nameLen, &sqlType, &size, &digits, &nullable);
+        ColumnInfo ci;
+        ci.name = qstr(name, std::min<qsizetype>(nameLen, std::size(name) - 1));
+        SQLLEN isUnsigned = SQL_FALSE, autoUnique = SQL_FALSE;
+        SQLColAttributeW(st, c, SQL_DESC_UNSIGNED, nullptr, 0, nullptr, &isUnsigned);
+        SQLColAttributeW(st, c, SQL_DESC_AUTO_UNIQUE_VALUE, nullptr, 0, nullptr, &autoUnique);
+        SQLWCHAR buf[512];
+        SQLSMALLINT len = 0;
+        if (ok(SQLColAttributeW(st, c, SQL_DESC_BASE_TABLE_NAME, buf, sizeof buf, &len, nullptr)))
+            ci.baseTable = qstr(buf, std::min<qsizetype>(len / 2, std::size(buf) - 1));
+        if (ok(SQLColAttributeW(st, c, SQL_DESC_BASE_COLUMN_NAME, buf, sizeof buf, &len, nullptr)))
+            ci.baseColumn = qstr(buf, std::min<qsizetype>(len / 2, std::size(buf) - 1));
+        QString typeName;
+        if (ok(SQLColAttributeW(st, c, SQL_DESC_TYPE_NAME, buf, sizeof buf, &len, nullptr)))
+            typeName = qstr(buf, std::min<qsizetype>(len / 2, std::size(buf) - 1)).toLower();
+        if (ci.baseColumn.isEmpty() && !ci.baseTable.isEmpty()) ci.baseColumn = ci.name;
+        ci.autoIncrement = autoUnique == SQL_TRUE;
+        const bool uns = isUnsigned == SQL_TRUE;
+        OdbcColumn oc{Reader::Text, adVarWChar, 0};
+        bool fixed = true, isLong = false;
+        auto set = [&](Reader r, DataTypeEnum t, long s) { oc.reader = r; oc.type = t; ci.definedSize = s; };
+        switch (sqlType) {
+        case SQL_CHAR: set(Reader::Text, adChar, long(size)); break;
+        case SQL_WCHAR: set(Reader::Text, adWChar, long(size)); break;
+        case SQL_VARCHAR: set(Reader::Text, adVarChar, long(size)); fixed = false; break;
+        case SQL_WVARCHAR: set(Reader::Text, adVarWChar, long(size)); fixed = false; break;
+        case SQL_LONGVARCHAR: set(Reader::Text, adLongVarChar, long(std::min<SQLULEN>(size, 2147483647))); fixed = false; isLong = true; break;
+        case SQL_WLONGVARCHAR: set(Reader::Text, adLongVarWChar, long(std::min<SQLULEN>(size, 1073741823))); fixed = false; isLong = true; break;
+        case SQL_GUID: set(Reader::Text, adGUID, 16); break;
+        case SQL_BIT: set(Reader::Bool, adBoolean, 2); break;
+        case SQL_TINYINT: set(Reader::Int, uns ? adUnsignedTinyInt : adTinyInt, 1); break;
+        case SQL_SMALLINT: set(Reader::Int, uns ? adUnsignedSmallInt : adSmallInt, 2); break;
+        case SQL_INTEGER: set(Reader::Int, uns ? adUnsignedInt : adInteger, 4); break;
+        case SQL_BIGINT: set(Reader::Int, uns ? adUnsignedBigInt : adBigInt, 8); break;
+        case SQL_REAL: set(Reader::Double, adSingle, 4); break;
+        case SQL_FLOAT: case SQL_DOUBLE: set(Reader::Double, adDouble, 8); break;
+        case SQL_DECIMAL: case SQL_NUMERIC:
+            if (typeName.contains(u"money")) set(Reader::Decimal, adCurrency, 8);
+            else set(Reader::Decimal, adNumeric, 19);
+            ci.precision = int(size);
+            ci.scale = digits;
+            oc.scale = typeName.contains(u"money") ? 4 : digits;
+            break;
+        case SQL_TYPE_DATE: case SQL_DATE: set(Reader::Stamp, adDBDate, 6); break;
+        case SQL_TYPE_TIME: case SQL_TIME: set(Reader::Stamp, adDBTime, 6); break;
+        case SQL_TYPE_TIMESTAMP: case SQL_TIMESTAMP: set(Reader::Stamp, adDBTimeStamp, 16); break;
+        case SQL_BINARY: set(Reader::Binary, adBinary, long(size)); break;
+        case SQL_VARBINARY: set(Reader::Binary, adVarBinary, long(size)); fixed = false; break;
+        case SQL_LONGVARBINARY: set(Reader::Binary, adLongVarBinary, long(std::min<SQLULEN>(size, 2147483647))); fixed = false; isLong = true; break;
+        default: set(Reader::Text, adVarWChar, long(size)); fixed = false; break;
+        }
+        ci.type = oc.type;
+        if (ci.type == adCurrency) ci.scale = 4;
+        ci.attributes = 0;
+        if (!ci.baseTable.isEmpty() && !ci.autoIncrement) ci.attributes |= adFldUpdatable | adFldUnknownUpdatable;
+        if (nullable != SQL_NO_NULLS) ci.attributes |= adFldIsNullable | adFldMayBeNull;
+        if (fixed) ci.attributes |= adFldFixed;
+        if (isLong) ci.attributes |= adFldLong | adFldMayDefer;
+        out.columns.append(ci);
+        cols.push_back(oc);
+    }
+}
+
+VBA::Variant wholeOrDouble(int64_t v)
+{
+    if (v >= INT32_MIN && v <= INT32_MAX) return VBA::Variant(int(v));
+    return VBA::Variant(double(v));
+}
+
+VBA::Variant readCell(SQLHSTMT st, SQLUSMALLINT c, const OdbcColumn& col)
+{
+    SQLLEN ind = 0;
+    SQLRETURN rc;
+    switch (col.reader) {
+    case Reader::Int: {
+        int64_t v = 0;
+        rc = SQLGetData(st, c, SQL_C_SBIGINT, &v, 0, &ind);
+        if (!ok(rc)) break;
+        if (ind == SQL_NULL_DATA) return VBA::Variant::Null();
+        if (col.type == adSmallInt && v >= INT16_MIN && v <= INT16_MAX) return VBA::Variant(int16_t(v));
+        if (col.type == adUnsignedTinyInt && v >= 0 && v <= 255) return VBA::Variant(uint8_t(v));
+        return wholeOrDouble(v);
+    }
+    case Reader::Bool: {
+        unsigned char v = 0;
+        rc = SQLGetData(st, c, SQL_C_BIT, &v, 0, &ind);
+        if (!ok(rc)) break;
+        if (ind == SQL_NULL_DATA) return VBA::Variant::Null();
+        return VBA::Variant(v != 0);
+    }
+    case Reader::Double: {
+        double v = 0;
+        rc = SQLGetData(st, c, SQL_C_DOUBLE, &v, 0, &ind);
+        if (!ok(rc)) break;
+        if (ind == SQL_NULL_DATA) return VBA::Variant::Null();
+        return col.type == adSingle ? VBA::Variant(float(v)) : VBA::Variant(v);
+    }
+    case Reader::Decimal: {
+        char buf[80];
+        rc = SQLGetData(st, c, SQL_C_CHAR, buf, sizeof buf, &ind);
+        if (!ok(rc)) break;
+        if (ind == SQL_NULL_DATA) return VBA::Variant::Null();
+        const QString t = QString::fromLatin1(buf);
+        if (col.scale >= 1 && col.scale <= 4) return VBA::Variant(VBA::Currency::fromInvariant(t));
+        if (col.scale == 0) {
+            bool okLong = false;
+            const qlonglong l = t.toLongLong(&okLong);
+            if (okLong) return wholeOrDouble(l);
+        }
+        return VBA::Variant(t.toDouble());
+    }
+    case Reader::Stamp: {
+        SQL_TIMESTAMP_STRUCT ts{};
+        rc = SQLGetData(st, c, SQL_C_TYPE_TIMESTAMP, &ts, sizeof ts, &ind);
+        if (!ok(rc)) break;
+        if (ind == SQL_NULL_DATA) return VBA::Variant::Null();
+        if (col.type == adDBTime)
+            return VBA::Variant(VBA::Date{(ts.hour * 3600 + ts.minute * 60 + ts.second) / 86400.0});
+        const QDate day(ts.year, ts.month, ts.day);
+        if (!day.isValid()) return VBA::Variant::Null();   // zero dates of MySQL
+        static const QDate epoch(1899, 12, 30);
+        const double days = double(epoch.daysTo(day));
+        const double frac = (ts.hour * 3600 + ts.minute * 60 + ts.second) / 86400.0;
+        return VBA::Variant(VBA::Date{days >= 0 ? days + frac : days - frac});
+    }
+    case Reader::Text: {
+        SQLWCHAR buf[512];
+        rc = SQLGetData(st, c, SQL_C_WCHAR, buf, sizeof buf, &ind);
+        if (!ok(rc)) break;
+        if (ind == SQL_NULL_DATA) return VBA::Variant::Null();
+        if (rc == SQL_SUCCESS) return VBA::Variant(qstr(buf, ind / 2));
+        // Long text: the rest in further pieces.
+        QString s = qstr(buf, std::size(buf) - 1);
+        for (;;) {
+            rc = SQLGetData(st, c, SQL_C_WCHAR, buf, sizeof buf, &ind);
+            if (rc == SQL_NO_DATA) break;
+            if (!ok(rc)) raiseDiag(SQL_HANDLE_STMT, st, QStringLiteral("Text could not be read."));
+            if (rc == SQL_SUCCESS) { s += qstr(buf, ind / 2); break; }
+            s += qstr(buf, std::size(buf) - 1);
+        }
+        return VBA::Variant(s);
+    }
+    case Reader::Binary: {
+        char buf[4096];
+        rc = SQLGetData(st, c, SQL_C_BINARY, buf, sizeof buf, &ind);
+        if (!ok(rc)) break;
+        if (ind == SQL_NULL_DATA) return VBA::Variant::Null();
+        if (rc == SQL_SUCCESS) return VBA::Variant(QByteArray(buf, ind));
+        QByteArray a(buf, sizeof buf);
+        for (;;) {
+            rc = SQLGetData(st, c, SQL_C_BINARY, buf, sizeof buf, &ind);
+            if (rc == SQL_NO_DATA) break;
+            if (!ok(rc)) raiseDiag(SQL_HANDLE_STMT, st, QStringLiteral("Binary data could not be read."));
+            if (rc == SQL_SUCCESS) { a.append(buf, ind); break; }
+            a.append(buf, sizeof buf);
+        }
+        return VBA::Variant(a);
+    }
+    }
+    raiseDiag(SQL_HANDLE_STMT, st, QStringLiteral("A value could not be read."));
+}
+
+class Statement {
+public:
+    explicit Statement(SQLHDBC dbc)
+    {
+        if (!ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &h))) raiseDiag(SQL_HANDLE_DBC, dbc, QStringLiteral("Statement could not be created."));
+    }
+    ~Statement() { if (h) SQLFreeHandle(SQL_HANDLE_STMT, h); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    SQLHSTMT h = SQL_NULL_HSTMT;
+};
+
+class OdbcDriver final : public Driver {
+public:
+    OdbcDriver(SQLHDBC dbc, QString source) : m_dbc(dbc), m_source(std::move(source))
+    {
+        SQLWCHAR buf[256];
+        SQLSMALLINT len = 0;
+        if (ok(SQLGetInfoW(dbc, SQL_DBMS_NAME, buf, sizeof buf, &len))) m_dbms = qstr(buf, len / 2);
+        if (ok(SQLGetInfoW(dbc, SQL_IDENTIFIER_QUOTE_CHAR, buf, sizeof buf, &len))) m_quote = qstr(buf, len / 2).trimmed();
+        if (ok(SQLGetInfoW(dbc, SQL_DATABASE_NAME, buf, sizeof buf, &len))) m_database = qstr(buf, len / 2);
+        if (m_quote.isEmpty()) m_quote = QStringLiteral("\"");
+    }
+    ~OdbcDriver() override
+    {
+        clearStatementCache();
+        if (m_depth > 0) SQLEndTran(SQL_HANDLE_DBC, m_dbc, SQL_ROLLBACK);
+        SQLDisconnect(m_dbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
+    }
+
+    QString errorSource() const override { return m_source; }
+    QString defaultDatabase() const override { return m_database; }
+
+    bool connectionAlive() override
+    {
+        SQLUINTEGER dead = SQL_CD_FALSE;
+        SQLGetConnectAttr(m_dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr);
+        return dead != SQL_CD_TRUE;
+    }
+
+    bool execute(const QString& sql, const QList<BoundParam>& params, int timeout, ResultSet* rows,
+                 long long* affected, int maxRows) override
+    {
+        Statement st(m_dbc);
+        return runStatement(st.h, sql, params, timeout, rows, affected, maxRows, true);
+    }
+
+    bool callProcedure(const QString& name, const QList<BoundParam>& params, int timeout, ResultSet* rows,
+                       long long* affected) override
+    {
+        QStringList marks;
+        for (qsizetype i = 0; i < params.size(); ++i) marks << QStringLiteral("?");
+        const QString call = marks.isEmpty() ? QStringLiteral("{call %1}").arg(name)
+                                             : QStringLiteral("{call %1(%2)}").arg(name, marks.join(QStringLiteral(", ")));
+        return execute(call, params, timeout, rows, affected, 0);
+    }
+
+    long long executeCached(const QString& sql, const std::vector<VBA::Variant>& params, int timeout) override
+    {
+        auto it = m_cache.find(sql);
+        if (it == m_cache.end()) {
+            auto st = std::make_unique<Statement>(m_dbc);
+            if (!ok(SQLPrepareW(st->h, const_cast<SQLWCHAR*>(wstr(sql)), SQL_NTS)))
+                raiseDiag(SQL_HANDLE_STMT, st->h, QStringLiteral("Statement could not be prepared."));
+            it = m_cache.emplace(sql, std::move(st)).first;
+        }
+        SQLHSTMT h = it->second->h;
+        SQLFreeStmt(h, SQL_CLOSE);
+        SQLFreeStmt(h, SQL_RESET_PARAMS);
+        ParamBuffers b;
+        for (size_t i = 0; i < params.size(); ++i) bindOne(h, SQLUSMALLINT(i + 1), params[i], adEmpty, b);
+        const SQLRETURN rc = runTimed(h, timeout, [&] { return SQLExecute(h); });
+        if (!ok(rc) && rc != SQL_NO_DATA) raiseDiag(SQL_HANDLE_STMT, h, QStringLiteral("Statement failed."));
+        SQLLEN count = 0;
+        SQLRowCount(h, &count);
+        SQLFreeStmt(h, SQL_CLOSE);
+        return count;
+    }
+
+    void clearStatementCache() override { m_cache.clear(); }
+
+    long long lastInsertId() override
+    {
+        const bool sqlServer = m_dbms.contains(u"SQL Server", Qt::CaseInsensitive);
+        ResultSet rs;
+        execute(sqlServer ? QStringLiteral("SELECT @@IDENTITY") : QStringLiteral("SELECT LAST_INSERT_ID()"), {}, 0, &rs, nullptr, 1);
+        if (rs.rows == 0 || rs.cells.empty() || rs.cells[0].isNull()) return 0;
+        return static_cast<long long>(VBA::CDbl(rs.cells[0]));
+    }
+
+    void begin() override
+    {
+        if (m_depth == 0) {
+            if (!ok(SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)))
+                raiseDiag(SQL_HANDLE_DBC, m_dbc, QStringLiteral("Transaction could not begin."));
+        } else {
+            simple(isSqlServer() ? QStringLiteral("SAVE TRANSACTION vx_%1").arg(m_depth)
+                                 : QStringLiteral("SAVEPOINT vx_%1").arg(m_depth));
+        }
+        ++m_depth;
+    }
+    void commit() override
+    {
+        if (m_depth == 0) notInTransaction();
+        if (m_depth == 1) endTransaction(SQL_COMMIT);
+        else if (!isSqlServer()) simple(QStringLiteral("RELEASE SAVEPOINT vx_%1").arg(m_depth - 1));
+        --m_depth;
+    }
+    void rollback() override
+    {
+        if (m_depth == 0) notInTransaction();
+        if (m_depth == 1) endTransaction(SQL_ROLLBACK);
+        else simple(isSqlServer() ? QStringLiteral("ROLLBACK TRANSACTION vx_%1").arg(m_depth - 1)
+                                  : QStringLiteral("ROLLBACK TO SAVEPOINT vx_%1").arg(m_depth - 1));
+        --m_depth;
+    }
+    int transactionDepth() const override { return m_depth; }
+
+    QStringList primaryKey(const QString& table) override
+    {
+        Statement st(m_dbc);
+        QMap<int, QString> cols;
+        if (!ok(SQLPrimaryKeysW(st.h, nullptr, 0, nullptr, 0, const_cast<SQLWCHAR*>(wstr(table)), SQL_NTS))) return {};
+        while (ok(SQLFetch(st.h))) {
+            SQLWCHAR name[256];
+            SQLLEN ind = 0;
+            SQLSMALLINT seq = 0;
+            SQLLEN seqInd = 0;
+            SQLGetData(st.h, 4, SQL_C_WCHAR, name, sizeof name, &ind);
+            SQLGetData(st.h, 5, SQL_C_SSHORT, &seq, 0, &seqInd);
+            if (ind > 0) cols.insert(seq, qstr(name, std::min<qsizetype>(ind / 2, std::size(name) - 1)));
+        }
+        return cols.values();
+    }
+
+    QString quoteIdentifier(const QString& name) const override
+    {
+        QString v = name;
+        v.replace(m_quote, m_quote + m_quote);
+        return m_quote + v + m_quote;
+    }
+
+private:
+    bool isSqlServer() const { return m_dbms.contains(u"SQL Server", Qt::CaseInsensitive); }
+
+    [[noreturn]] void notInTransaction()
+    {
+        throw ProviderError(hresultNumber(0x8004D00Eu), QStringLiteral("No transaction is active."));
+    }
+
+    void endTransaction(SQLSMALLINT how)
+    {
+        const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, m_dbc, how);
+        SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+        if (!ok(rc)) raiseDiag(SQL_HANDLE_DBC, m_dbc, QStringLiteral("Transaction could not end."));
+    }
+
+    void simple(const QString& sql) { execute(sql, {}, 0, nullptr, nullptr, 0); }
+
+    template <class F> SQLRETURN runTimed(SQLHSTMT h, int timeout, F&& f)
+    {
+        if (timeout <= 0) return f();
+        m_watchdog.arm(h, timeout);
+        const SQLRETURN rc = f();
+        if (m_watchdog.disarm()) {
+            SQLFreeStmt(h, SQL_CLOSE);
+            throw ProviderError(Provider::Timeout, QStringLiteral("Query timeout expired"), QStringLiteral("HYT00"));
+        }
+        return rc;
+    }
+
+    bool runStatement(SQLHSTMT h, const QString& sql, const QList<BoundParam>& params, int timeout, ResultSet* rows,
+                      long long* affected, int maxRows, bool direct)
+    {
+        ParamBuffers b;
+        SQLRETURN rc;
+        if (params.isEmpty() && direct) {
+            rc = runTimed(h, timeout, [&] { return SQLExecDirectW(h, const_cast<SQLWCHAR*>(wstr(sql)), SQL_NTS); });
+        } else {
+            if (!ok(SQLPrepareW(h, const_cast<SQLWCHAR*>(wstr(sql)), SQL_NTS)))
+                raiseDiag(SQL_HANDLE_STMT, h, QStringLiteral("Statement could not be prepared."));
+            for (qsizetype i = 0; i < params.size(); ++i) bindOne(h, SQLUSMALLINT(i + 1), params[i].value, params[i].type, b);
+            rc = runTimed(h, timeout, [&] { return SQLExecute(h); });
+        }
+        if (!ok(rc) && rc != SQL_NO_DATA) raiseDiag(SQL_HANDLE_STMT, h, QStringLiteral("Statement failed."));
+        if (rc == SQL_SUCCESS_WITH_INFO) info << diagnostics(SQL_HANDLE_STMT, h);
+        bool gaveRows = false;
+        long long changes = -1;
+        for (;;) {
+            SQLSMALLINT ncols = 0;
+            SQLNumResultCols(h, &ncols);
+            if (ncols > 0 && !gaveRows) {
+                ResultSet scratch;
+                readRows(h, ncols, rows ? *rows : scratch, maxRows, timeout);
+                gaveRows = true;
+            } else if (ncols == 0) {
+                SQLLEN n = -1;
+                if (ok(SQLRowCount(h, &n)) && n >= 0) changes = (changes < 0 ? 0 : changes) + n;
+            }
+            const SQLRETURN more = SQLMoreResults(h);
+            if (more == SQL_NO_DATA) break;
+            if (!ok(more)) raiseDiag(SQL_HANDLE_STMT, h, QStringLiteral("Statement failed."));
+        }
+        if (affected) *affected = gaveRows ? -1 : changes;
+        return gaveRows;
+    }
+
+    void readRows(SQLHSTMT h, SQLSMALLINT n, ResultSet& out, int maxRows, int timeout)
+    {
+        std::vector<OdbcColumn> cols;
+        describe(h, n, out, cols);
+        out.cells.clear();
+        out.rows = 0;
+        for (;;) {
+            const SQLRETURN rc = runTimed(h, timeout, [&] { return SQLFetch(h); });
+            if (rc == SQL_NO_DATA) break;
+            if (!ok(rc)) raiseDiag(SQL_HANDLE_STMT, h, QStringLiteral("Rows could not be read."));
+            for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(n); ++c) out.cells.push_back(readCell(h, c, cols[c - 1]));
+            ++out.rows;
+            if (maxRows > 0 && out.rows >= maxRows) break;
+        }
+        SQLCloseCursor(h);
+    }
+
+    SQLHDBC m_dbc;
+    QString m_source;
+    QString m_dbms;
+    QString m_quote;
+    QString m_database;
+    int m_depth = 0;
+    std::map<QString, std::unique_ptr<Statement>> m_cache;
+    Watchdog m_watchdog;
+};
+
+} // namespace
+
+std::unique_ptr<Driver> openOdbc(const QString& odbcString, int loginTimeout, const QString& source)
+{
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    if (!ok(SQLAllocHandle(SQL_HANDLE_DBC, environment(), &dbc)))
+        throw ProviderError(Provider::Unspecified, QStringLiteral("The ODBC driver manager could not be used."));
+    if (loginTimeout > 0) {
+        SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(intptr_t(loginTimeout)), 0);
+        SQLSetConnectAttr(dbc, SQL_ATTR_CONNECTION_TIMEOUT, reinterpret_cast<SQLPOINTER>(intptr_t(loginTimeout)), 0);
+    }
+    SQLWCHAR out[2048];
+    SQLSMALLINT outLen = 0;
+    const SQLRETURN rc = SQLDriverConnectW(dbc, nullptr, const_cast<SQLWCHAR*>(wstr(odbcString)), SQL_NTS, out,
+                                           SQLSMALLINT(std::size(out)), &outLen, SQL_DRIVER_NOPROMPT);
+    if (!ok(rc)) {
+        QList<DiagRecord> r = diagnostics(SQL_HANDLE_DBC, dbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        if (r.isEmpty()) r.append(DiagRecord{Provider::Unspecified, QStringLiteral("The connection could not be opened."), {}, 0});
+        // A failed connection is the provider's unspecified failure unless the login itself was refused.
+        for (auto& d : r)
+            if (d.number != Provider::LoginFailed) d.number = Provider::Unspecified;
+        throw ProviderError(r);
+    }
+    auto d = std::make_unique<OdbcDriver>(dbc, source);
+    if (rc == SQL_SUCCESS_WITH_INFO) d->info = diagnostics(SQL_HANDLE_DBC, dbc);
+    return d;
+}
+
+} // namespace ADODB::detail

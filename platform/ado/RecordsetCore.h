@@ -1,0 +1,86 @@
+#pragma once
+// The rows behind a Recordset (shared by its clones) and one recordset's cursor over them.
+#include "AdoInternal.h"
+#include "Recordset.h"
+#include <vector>
+
+namespace ADODB::detail {
+
+using Row = long long;
+
+struct RowMeta {
+    long status = adRecUnmodified;
+    long long id = 0;        // bookmark
+    int original = -1;       // index into RowStore::originals, -1 when unchanged since read
+};
+
+struct RecordsetCore;
+
+struct RowStore {
+    QList<ColumnInfo> columns;
+    std::vector<VBA::Variant> cells;            // row-major
+    std::vector<RowMeta> meta;
+    std::vector<std::vector<VBA::Variant>> originals;
+    long long nextId = 1;
+    bool fabricated = false;                    // Fields.Append + Open with no source
+    QString table;                              // base table written back to
+    std::vector<int> keyFields;                 // fields of the table's primary key
+    std::vector<RecordsetCore*> cores;          // recordsets over these rows
+
+    int ncols() const { return int(columns.size()); }
+    long long nrows() const { return Row(meta.size()); }
+    VBA::Variant& at(long long row, int col) { return cells[size_t(row * ncols() + col)]; }
+    const VBA::Variant& at(long long row, int col) const { return cells[size_t(row * ncols() + col)]; }
+    long long appendRow();
+    void removeRow(long long row);
+    // Values as read (or as last written back).
+    std::vector<VBA::Variant> originalRow(long long row) const;
+    void keepOriginal(long long row, std::vector<VBA::Variant> values);
+    void dropOriginal(long long row);
+    long long find(long long id) const;
+};
+
+struct SourceInfo {
+    QString text;
+    long options = adCmdUnspecified;
+    QList<BoundParam> params;
+    bool procedure = false;
+};
+
+struct RecordsetCore {
+    Recordset* owner = nullptr;
+    std::shared_ptr<RowStore> store = std::make_shared<RowStore>();
+    std::vector<long long> view;       // visible store rows, in order
+    long long pos = 0;                 // index into view; -1 BOF, view.size() EOF
+    bool onDeleted = false;
+    EditModeEnum editMode = adEditNone;
+    long long editRow = -1;
+    long long posBeforeAdd = 0;
+    std::vector<VBA::Variant> editBackup;
+    int state = adStateClosed;
+    CursorLocationEnum cursorLocation = adUseServer;
+    CursorTypeEnum cursorType = adOpenForwardOnly;
+    LockTypeEnum lockType = adLockReadOnly;
+    bool lockSet = false;
+    long maxRecords = 0;
+    VBA::Variant filter = VBA::Variant(QString());
+    QString sort;
+    ConnectionPtr connection;
+    SourceInfo source;
+
+    RecordsetCore();
+    ~RecordsetCore();
+    void attach(std::shared_ptr<RowStore> s);
+
+    void requireOpen() const;
+    void requireCurrent() const;
+    void requireUpdatable() const;
+    long long currentStoreRow() const;
+    bool immediate() const;
+
+    void rebuildView();
+    void notifyReset();
+    void notifyOthers();
+};
+
+} // namespace ADODB::detail

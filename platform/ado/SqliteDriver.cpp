@@ -1,0 +1,973 @@
+// The "Access" provider: SQLite files with the Access SQL dialect and Access behaviours.
+#include "AccessSql.h"
+#include "AdoInternal.h"
+#include "Format.h"
+#include "Text1252.h"
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+#include <chrono>
+#include <cmath>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace ADODB::detail {
+
+const QString kJetSource = QStringLiteral("Microsoft JET Database Engine");
+
+namespace {
+
+constexpr int kApplicationId = 0x56584A54;   // marks files made by this provider
+constexpr int kPasswordRounds = 20000;
+const char* kPasswordTable = "MSysDbSecurity";
+
+QString fromUtf8(const char* s) { return s ? QString::fromUtf8(s) : QString(); }
+
+// --- values between SQLite and Variants
+
+VBA::Variant wholeOrDouble(sqlite3_int64 v)
+{
+    if (v >= INT32_MIN && v <= INT32_MAX) return VBA::Variant(int(v));
+    return VBA::Variant(double(v));
+}
+
+VBA::Variant dynamicValue(sqlite3_value* v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL: return VBA::Variant::Null();
+    case SQLITE_INTEGER: return wholeOrDouble(sqlite3_value_int64(v));
+    case SQLITE_FLOAT: return VBA::Variant(sqlite3_value_double(v));
+    case SQLITE_BLOB:
+        return VBA::Variant(QByteArray(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)));
+    default: {
+        const char* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        const int n = sqlite3_value_bytes(v);
+        return VBA::Variant(QString::fromUtf8(t, n));
+    }
+    }
+}
+
+// A value that may hold a date kept as text.
+VBA::Variant dateArg(sqlite3_value* v)
+{
+    if (sqlite3_value_type(v) == SQLITE_TEXT) {
+        VBA::Date d;
+        if (sqlToDate(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v), &d))
+            return VBA::Variant(d);
+    }
+    return dynamicValue(v);
+}
+
+void setResult(sqlite3_context* ctx, const VBA::Variant& v)
+{
+    const auto& raw = v.raw();
+    if (v.isNull() || v.isEmpty()) { sqlite3_result_null(ctx); return; }
+    if (auto* p = std::get_if<bool>(&raw)) { sqlite3_result_int(ctx, *p ? -1 : 0); return; }
+    if (auto* p = std::get_if<int16_t>(&raw)) { sqlite3_result_int(ctx, *p); return; }
+    if (auto* p = std::get_if<int32_t>(&raw)) { sqlite3_result_int(ctx, *p); return; }
+    if (auto* p = std::get_if<uint8_t>(&raw)) { sqlite3_result_int(ctx, *p); return; }
+    if (auto* p = std::get_if<float>(&raw)) { sqlite3_result_double(ctx, *p); return; }
+    if (auto* p = std::get_if<double>(&raw)) { sqlite3_result_double(ctx, *p); return; }
+    if (auto* p = std::get_if<VBA::Currency>(&raw)) { sqlite3_result_double(ctx, p->toDouble()); return; }
+    if (auto* p = std::get_if<VBA::Date>(&raw)) {
+        const QByteArray t = dateToSql(*p).toUtf8();
+        sqlite3_result_text(ctx, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    if (auto* p = std::get_if<QString>(&raw)) {
+        const QByteArray t = p->toUtf8();
+        sqlite3_result_text(ctx, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    if (auto* p = std::get_if<QByteArray>(&raw)) {
+        sqlite3_result_blob(ctx, p->constData(), int(p->size()), SQLITE_TRANSIENT);
+        return;
+    }
+    sqlite3_result_error(ctx, "vx:-2147217913:Data type mismatch in criteria expression.", -1);
+}
+
+int bindValue(sqlite3_stmt* st, int i, const VBA::Variant& v)
+{
+    const auto& raw = v.raw();
+    if (v.isNull() || v.isEmpty()) return sqlite3_bind_null(st, i);
+    if (auto* p = std::get_if<bool>(&raw)) return sqlite3_bind_int(st, i, *p ? -1 : 0);
+    if (auto* p = std::get_if<int16_t>(&raw)) return sqlite3_bind_int(st, i, *p);
+    if (auto* p = std::get_if<int32_t>(&raw)) return sqlite3_bind_int(st, i, *p);
+    if (auto* p = std::get_if<uint8_t>(&raw)) return sqlite3_bind_int(st, i, *p);
+    if (auto* p = std::get_if<float>(&raw)) return sqlite3_bind_double(st, i, *p);
+    if (auto* p = std::get_if<double>(&raw)) return sqlite3_bind_double(st, i, *p);
+    if (auto* p = std::get_if<VBA::Currency>(&raw)) return sqlite3_bind_double(st, i, p->toDouble());
+    if (auto* p = std::get_if<VBA::Date>(&raw)) {
+        const QByteArray t = dateToSql(*p).toUtf8();
+        return sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+    }
+    if (auto* p = std::get_if<QString>(&raw)) {
+        const QByteArray t = p->toUtf8();
+        return sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+    }
+    if (auto* p = std::get_if<QByteArray>(&raw))
+        return sqlite3_bind_blob(st, i, p->constData(), int(p->size()), SQLITE_TRANSIENT);
+    throw ProviderError(Provider::DataConversion, QStringLiteral("Parameter %1 has a type the provider cannot store (%2).")
+                                                      .arg(i).arg(v.typeName()));
+}
+
+// --- the VBA functions of Access SQL
+
+using Args = std::vector<sqlite3_value*>;
+using Fn = VBA::Variant (*)(const Args&);
+
+bool anyNull(const Args& a)
+{
+    for (auto* v : a) if (sqlite3_value_type(v) == SQLITE_NULL) return true;
+    return false;
+}
+
+QString text(sqlite3_value* v) { return VBA::CStr(dateArg(v)); }
+long num(sqlite3_value* v) { return VBA::CLng(dynamicValue(v)); }
+double dbl(sqlite3_value* v) { return VBA::CDbl(dynamicValue(v)); }
+VBA::Date dateOf(sqlite3_value* v) { return VBA::CDate(dateArg(v)); }
+
+QString midText(const QString& s, long start, long len)
+{
+    if (start < 1) VBA::Raise(VBA::errInvalidProcedureCall);
+    if (start > s.size()) return {};
+    return len < 0 ? s.mid(start - 1) : s.mid(start - 1, len);
+}
+
+QChar chrOf(long code)
+{
+    if (code < 0 || code > 255) VBA::Raise(VBA::errInvalidProcedureCall);
+    const QString s = VBA::Cp1252::decode(QByteArray(1, char(code)));
+    return s.isEmpty() ? QChar(char16_t(code)) : s[0];
+}
+
+VBA::Variant fnDiv(const Args& a)
+{
+    if (anyNull(a)) return VBA::Variant::Null();
+    const double d = dbl(a[1]);
+    if (d == 0.0) VBA::Raise(VBA::errDivisionByZero, {}, QStringLiteral("Division by zero"));
+    return VBA::Variant(dbl(a[0]) / d);
+}
+VBA::Variant fnIDiv(const Args& a)
+{
+    if (anyNull(a)) return VBA::Variant::Null();
+    return VBA::IntDiv(dynamicValue(a[0]), dynamicValue(a[1]));
+}
+VBA::Variant fnMod(const Args& a)
+{
+    if (anyNull(a)) return VBA::Variant::Null();
+    return VBA::Mod(dynamicValue(a[0]), dynamicValue(a[1]));
+}
+VBA::Variant fnCat(const Args& a)
+{
+    return VBA::Concat(dateArg(a[0]), dateArg(a[1]));
+}
+VBA::Variant fnNz(const Args& a)
+{
+    if (sqlite3_value_type(a[0]) != SQLITE_NULL) return dateArg(a[0]);
+    return a.size() > 1 ? dateArg(a[1]) : VBA::Variant(QString());
+}
+VBA::Variant fnLen(const Args& a) { return anyNull(a) ? VBA::Variant::Null() : VBA::Variant(int(text(a[0]).size())); }
+VBA::Variant fnMid(const Args& a)
+{
+    if (anyNull(a)) return VBA::Variant::Null();
+    return VBA::Variant(midText(text(a[0]), num(a[1]), a.size() > 2 ? num(a[2]) : -1));
+}
+VBA::Variant fnLeft(const Args& a)
+{
+    if (anyNull(a)) return VBA::Variant::Null();
+    const long n = num(a[1]);
+    if (n < 0) VBA::Raise(VBA::errInvalidProcedureCall);
+    return VBA::Variant(text(a[0]).left(n));
+}
+VBA::Variant fnRight(const Args& a)
+{
+    if (anyNull(a)) return VBA::Variant::Null();
+    const long n = num(a[1]);
+    if (n < 0) VBA::Raise(VBA::errInvalidProcedureCall);
+    return VBA::Variant(text(a[0]).right(n));
+}
+VBA::Variant fnUCase(const Args& a) { return anyNull(a) ? VBA::Variant::Null() : VBA::Variant(text(a[0]).toUpper()); }
+VBA::Variant fnLCase(const Args& a) { return anyNull(a) ? VBA::Variant::Null() : VBA::Variant(text(a[0]).toLower()); }
+QString trimSpaces(const QString& s, bool left, bool right)
+{
+    qsizetype b = 0, e = s.size();
+    if (left) while (b < e && s[b] == u' ') ++b;
+    if (right) while (e > b && s[e - 1] == u' ') --e;
+    return s.mid(b, e - b);
+}
+VBA::Variant fnTrim(const Args& a) { return anyNull(a) ? VBA::Variant::Null() : VBA::Variant(trimSpaces(text(a[0]), true, true)); }
+VBA::Variant fnLTrim(const Args& a) { return anyNull(a) ? VBA::Variant::Null() : VBA::Variant(trimSpaces(text(a[0]), true, false)); }
+VBA::Variant fnRTrim(const Args& a) { return anyNull(a) ? VBA::Variant::Null() : VBA::Variant(trimSpaces(text(a[0]), false, true)); }
+VBA::Variant fnChr(const Args& a) { return anyNull(a) ? VBA::Variant::Null() : VBA::Variant(QString(chrOf(num(a[0])))); }
+VBA::Variant fnAsc(const Args& a)
+{
+    if (anyNull(a)) return VBA::Variant::Null();
+    const QString s = text(a[0]);
+    if (s.isEmpty()) VBA::Raise(VBA::errInvalidProcedureCall);
+    const QByteArray b = VBA::Cp1252::encode(s.left(1));
+    return VBA::Variant(int(uint8_t(b.isEmpty() ? '?' : b[0])));
+}
+VBA::Variant fnNow(const Args&) { return VBA::Variant(VBA::Now()); }
+VBA::Variant fnDate(const Args&) { return VBA::Variant(VBA::Today()); }
+VBA::Variant fnTime(const Args&)
+{
+    const VBA::Date n = VBA::Now();
+    return VBA::Variant(VBA::Date{n.serial - std::floor(n.serial)});
+}
+VBA::Variant fnYear(const Args& a) { return anyNull(a) ? VBA::Variant::Null() : VBA::Variant(VBA::Year(dateOf(a[0]))); }
+VBA::Variant fnMonth(const Args& a) { return anyNull(a) ? VBA::Variant::Null() : VBA::Variant(VBA::Month(dateOf(a[0]))); }
+VBA::Variant fnDay(const Args& a) { return anyNull(a) ? VBA::Variant::Null() : VBA::Variant(VBA::Day(dateOf(a[0]))); }
+VBA::Variant fnHour(const Args& a) { return anyNull(a) ? VBA::Variant::Null() : VBA::Variant(VBA::Hour(dateOf(a[0]))); }
+VBA::Variant fnMinute(const Args& a) { return anyNull(a) ? VBA::Variant::Null() : VBA::Variant(VBA::Minute(dateOf(a[0]))); }
+VBA::Variant fnSecond(const Args& a) { return anyNull(a) ? VBA::Variant::Null() : VBA::Variant(VBA::Second(dateOf(a[0]))); }
+VBA::Variant fnWeekday(const Args& a)
+{
+    if (anyNull(a)) return VBA::Variant::Null();
+    return VBA::Variant(VBA::Weekday(dateOf(a[0]), a.size() > 1 ? int(num(a[1])) : 1));
+}
+VBA::Variant fnRound(const Args& a)
+{
+    if (anyNull(a)) return VBA::Variant::Null();
+    const int places = a.size() > 1 ? int(num(a[1])) : 0;
+    if (places < 0) VBA::Raise(VBA::errInvalidProcedureCall);
+    return VBA::Variant(VBA::RoundHalfEven(dbl(a[0]), places));
+}
+VBA::Variant fnInt(const Args& a) { return anyNull(a) ? VBA::Variant::Null() : VBA::Variant(std::floor(dbl(a[0]))); }
+VBA::Variant fnFix(const Args& a) { return anyNull(a) ? VBA::Variant::Null() : VBA::Variant(std::trunc(dbl(a[0]))); }
+VBA::Variant fnAbs(const Args& a) { return anyNull(a) ? VBA::Variant::Null() : VBA::Variant(std::fabs(dbl(a[0]))); }
+VBA::Variant fnSgn(const Args& a)
+{
+    if (anyNull(a)) return VBA::Variant::Null();
+    const double d = dbl(a[0]);
+    return VBA::Variant(d > 0 ? 1 : d < 0 ? -1 : 0);
+}
+VBA::Variant fnCStr(const Args& a) { return VBA::Variant(VBA::CStr(dateArg(a[0]))); }
+VBA::Variant fnCLng(const Args& a) { return VBA::Variant(int(VBA::CLng(dateArg(a[0])))); }
+VBA::Variant fnCInt(const Args& a) { return VBA::Variant(VBA::CInt(dateArg(a[0]))); }
+VBA::Variant fnCDbl(const Args& a) { return VBA::Variant(VBA::CDbl(dateArg(a[0]))); }
+VBA::Variant fnCCur(const Args& a) { return VBA::Variant(VBA::CCur(dateArg(a[0]))); }
+VBA::Variant fnCDate(const Args& a) { return VBA::Variant(VBA::CDate(dateArg(a[0]))); }
+VBA::Variant fnCBool(const Args& a) { return VBA::Variant(VBA::CBool(dateArg(a[0]))); }
+VBA::Variant fnVal(const Args& a) { return anyNull(a) ? VBA::Variant::Null() : VBA::Variant(VBA::Val(text(a[0]))); }
+VBA::Variant fnStr(const Args& a)
+{
+    if (anyNull(a)) return VBA::Variant::Null();
+    const double d = dbl(a[0]);
+    QString s = QString::number(d, 'g', 15);
+    return VBA::Variant(d >= 0 ? u' ' + s : s);
+}
+VBA::Variant fnInStr(const Args& a)
+{
+    // InStr([start,] s1, s2): 1-based position, 0 when absent; text compare ignores case.
+    const bool hasStart = a.size() >= 3;
+    const Args rest(a.begin() + (hasStart ? 1 : 0), a.end());
+    if (anyNull(rest) || (hasStart && sqlite3_value_type(a[0]) == SQLITE_NULL)) return VBA::Variant::Null();
+    const long start = hasStart ? num(a[0]) : 1;
+    if (start < 1) VBA::Raise(VBA::errInvalidProcedureCall);
+    const QString s1 = text(rest[0]), s2 = text(rest[1]);
+    if (start > s1.size()) return VBA::Variant(0);
+    if (s2.isEmpty()) return VBA::Variant(int(start));
+    return VBA::Variant(int(s1.indexOf(s2, start - 1, Qt::CaseInsensitive) + 1));
+}
+VBA::Variant fnSpace(const Args& a) { return anyNull(a) ? VBA::Variant::Null() : VBA::Variant(QString(num(a[0]), u' ')); }
+VBA::Variant fnString(const Args& a)
+{
+    if (anyNull(a)) return VBA::Variant::Null();
+    const long n = num(a[0]);
+    if (n < 0) VBA::Raise(VBA::errInvalidProcedureCall);
+    QChar c;
+    if (sqlite3_value_type(a[1]) == SQLITE_TEXT) {
+        const QString s = text(a[1]);
+        if (s.isEmpty()) VBA::Raise(VBA::errInvalidProcedureCall);
+        c = s[0];
+    } else {
+        c = chrOf(num(a[1]) % 256);
+    }
+    return VBA::Variant(QString(n, c));
+}
+VBA::Variant fnFormat(const Args& a)
+{
+    if (sqlite3_value_type(a[0]) == SQLITE_NULL) return VBA::Variant(QString());
+    return VBA::Variant(VBA::Format(dateArg(a[0]), a.size() > 1 ? text(a[1]) : QString()));
+}
+VBA::Variant fnIsNull(const Args& a) { return VBA::Variant(sqlite3_value_type(a[0]) == SQLITE_NULL); }
+VBA::Variant fnDateAdd(const Args& a)
+{
+    if (anyNull(a)) return VBA::Variant::Null();
+    return VBA::Variant(VBA::DateAdd(text(a[0]), dbl(a[1]), dateOf(a[2])));
+}
+VBA::Variant fnDateDiff(const Args& a)
+{
+    if (anyNull(a)) return VBA::Variant::Null();
+    return VBA::Variant(double(VBA::DateDiff(text(a[0]), dateOf(a[1]), dateOf(a[2]))));
+}
+VBA::Variant fnDateSerial(const Args& a)
+{
+    if (anyNull(a)) return VBA::Variant::Null();
+    return VBA::Variant(VBA::DateSerial(int(num(a[0])), int(num(a[1])), int(num(a[2]))));
+}
+VBA::Variant fnReplace(const Args& a)
+{
+    if (anyNull(a)) return VBA::Variant::Null();
+    QString s = text(a[0]);
+    const QString find = text(a[1]);
+    if (find.isEmpty()) return VBA::Variant(s);
+    return VBA::Variant(s.replace(find, text(a[2]), Qt::CaseInsensitive));
+}
+
+struct FnDef { const char* name; int minArgs; int maxArgs; Fn fn; bool deterministic; };
+const FnDef kFunctions[] = {
+    {"div", 2, 2, fnDiv, true}, {"idiv", 2, 2, fnIDiv, true}, {"mod", 2, 2, fnMod, true}, {"cat", 2, 2, fnCat, true},
+    {"nz", 1, 2, fnNz, true}, {"len", 1, 1, fnLen, true}, {"mid", 2, 3, fnMid, true}, {"left", 2, 2, fnLeft, true},
+    {"right", 2, 2, fnRight, true}, {"ucase", 1, 1, fnUCase, true}, {"lcase", 1, 1, fnLCase, true},
+    {"trim", 1, 1, fnTrim, true}, {"ltrim", 1, 1, fnLTrim, true}, {"rtrim", 1, 1, fnRTrim, true},
+    {"chr", 1, 1, fnChr, true}, {"asc", 1, 1, fnAsc, true}, {"now", 0, 0, fnNow, false}, {"date", 0, 0, fnDate, false},
+    {"time", 0, 0, fnTime, false}, {"year", 1, 1, fnYear, true}, {"month", 1, 1, fnMonth, true},
+    {"day", 1, 1, fnDay, true}, {"hour", 1, 1, fnHour, true}, {"minute", 1, 1, fnMinute, true},
+    {"second", 1, 1, fnSecond, true}, {"weekday", 1, 2, fnWeekday, true}, {"round", 1, 2, fnRound, true},
+    {"int", 1, 1, fnInt, true}, {"fix", 1, 1, fnFix, true}, {"abs", 1, 1, fnAbs, true}, {"sgn", 1, 1, fnSgn, true},
+    {"cstr", 1, 1, fnCStr, true}, {"clng", 1, 1, fnCLng, true}, {"cint", 1, 1, fnCInt, true},
+    {"cdbl", 1, 1, fnCDbl, true}, {"ccur", 1, 1, fnCCur, true}, {"cdate", 1, 1, fnCDate, true},
+    {"cbool", 1, 1, fnCBool, true}, {"val", 1, 1, fnVal, true}, {"str", 1, 1, fnStr, true},
+    {"instr", 2, 3, fnInStr, true}, {"space", 1, 1, fnSpace, true}, {"string", 2, 2, fnString, true},
+    {"format", 1, 2, fnFormat, true}, {"isnull", 1, 1, fnIsNull, true}, {"dateadd", 3, 3, fnDateAdd, true},
+    {"datediff", 3, 3, fnDateDiff, true}, {"dateserial", 3, 3, fnDateSerial, true},
+    {"replace", 3, 3, fnReplace, true},
+};
+
+void callFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    const auto fn = reinterpret_cast<Fn>(sqlite3_user_data(ctx));
+    try {
+        setResult(ctx, fn(Args(argv, argv + argc)));
+    } catch (const VBA::Error& e) {
+        long number = Provider::Syntax;
+        if (e.Number() == VBA::errTypeMismatch) number = Provider::DataConversion;
+        const QByteArray msg = QStringLiteral("vx:%1:%2").arg(number).arg(e.Description()).toUtf8();
+        sqlite3_result_error(ctx, msg.constData(), int(msg.size()));
+    } catch (const std::exception& e) {
+        sqlite3_result_error(ctx, e.what(), -1);
+    }
+}
+
+void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    // like(pattern, text[, escape])
+    for (int i = 0; i < argc; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
+    const QString pattern = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0]));
+    const QString subject = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[1])), sqlite3_value_bytes(argv[1]));
+    QChar esc;
+    if (argc == 3) {
+        const QString e = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[2])));
+        if (e.size() != 1) { sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1); return; }
+        esc = e[0];
+    }
+    sqlite3_result_int(ctx, likeMatch(pattern, subject, esc) ? 1 : 0);
+}
+
+// Text compares and sorts ignore case (Unicode-aware), as Access does.
+int noCaseCollation(void*, int n1, const void* s1, int n2, const void* s2)
+{
+    const QStringView a(static_cast<const QChar*>(s1), n1 / 2);
+    const QStringView b(static_cast<const QChar*>(s2), n2 / 2);
+    return a.compare(b, Qt::CaseInsensitive);
+}
+
+void registerFunctions(sqlite3* db)
+{
+    for (const auto& f : kFunctions) {
+        const QByteArray name = QByteArray("vx_") + f.name;
+        for (int n = f.minArgs; n <= f.maxArgs; ++n)
+            sqlite3_create_function_v2(db, name.constData(), n,
+                                       SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0),
+                                       reinterpret_cast<void*>(f.fn), callFunction, nullptr, nullptr, nullptr);
+    }
+    sqlite3_create_function_v2(db, "like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, likeFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "like", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, likeFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF16, nullptr, noCaseCollation, nullptr);
+}
+
+QByteArray passwordHash(const QString& password, const QByteArray& salt, int rounds)
+{
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, rounds, 32);
+}
+
+bool sameBytes(const QByteArray& a, const QByteArray& b)
+{
+    if (a.size() != b.size()) return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i) diff |= uchar(a[i]) ^ uchar(b[i]);
+    return diff == 0;
+}
+
+// How a column's cells are read.
+enum class Reader { Int, Double, Single, Currency, Date, Bool, Text, Binary, Numeric, Dynamic };
+
+Reader readerFor(const DeclaredType& d)
+{
+    if (!d.known) return Reader::Dynamic;
+    switch (d.type) {
+    case adInteger: case adSmallInt: case adTinyInt: case adUnsignedTinyInt: case adBigInt: return Reader::Int;
+    case adDouble: return Reader::Double;
+    case adSingle: return Reader::Single;
+    case adCurrency: return Reader::Currency;
+    case adDate: return Reader::Date;
+    case adBoolean: return Reader::Bool;
+    case adNumeric: return Reader::Numeric;
+    case adVarBinary: case adLongVarBinary: return Reader::Binary;
+    default: return Reader::Text;
+    }
+}
+
+class SqliteDriver final : public Driver {
+public:
+    SqliteDriver(sqlite3* db, int lockFd, QString path) : m_db(db), m_lockFd(lockFd), m_path(std::move(path)) {}
+    ~SqliteDriver() override
+    {
+        clearStatementCache();
+        if (m_depth > 0) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(m_db);
+        if (m_lockFd >= 0) ::close(m_lockFd);
+    }
+
+    QString errorSource() const override { return kJetSource; }
+    QString defaultDatabase() const override { return {}; }
+    bool isAccess() const override { return true; }
+
+    bool execute(const QString& sql, const QList<BoundParam>& params, int timeout, ResultSet* rows,
+                 long long* affected, int maxRows) override
+    {
+        const AccessStatement st = translateAccessSql(sql);
+        if (st.kind == AccessStatement::Kind::SetPassword) {
+            setPassword(st.newPassword, st.oldPassword);
+            if (affected) *affected = 0;
+            return false;
+        }
+        return run(st.sql.toUtf8(), params, timeout, rows, affected, maxRows);
+    }
+
+    bool callProcedure(const QString& name, const QList<BoundParam>& params, int timeout, ResultSet* rows,
+                       long long* affected) override
+    {
+        // Saved queries are views here: a procedure call reads the view.
+        return execute(QStringLiteral("SELECT * FROM [%1]").arg(name), params, timeout, rows, affected, 0);
+    }
+
+    long long executeCached(const QString& sql, const std::vector<VBA::Variant>& params, int timeout) override
+    {
+        sqlite3_stmt* st = m_cache.value(sql);
+        if (!st) {
+            const QByteArray utf8 = sql.toUtf8();
+            if (sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK)
+                fail(sqlite3_extended_errcode(m_db), true);
+            m_cache.insert(sql, st);
+        }
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        for (size_t i = 0; i < params.size(); ++i) bindValue(st, int(i + 1), params[i]);
+        Deadline dl(this, timeout);
+        const int rc = sqlite3_step(st);
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+            sqlite3_reset(st);
+            fail(rc, false);
+        }
+        sqlite3_reset(st);
+        return sqlite3_changes64(m_db);
+    }
+
+    void clearStatementCache() override
+    {
+        for (auto* st : std::as_const(m_cache)) sqlite3_finalize(st);
+        m_cache.clear();
+    }
+
+    long long lastInsertId() override { return sqlite3_last_insert_rowid(m_db); }
+
+    void begin() override
+    {
+        exec(m_depth == 0 ? QByteArray("BEGIN") : QByteArray("SAVEPOINT vx_") + QByteArray::number(m_depth));
+        ++m_depth;
+    }
+    void commit() override
+    {
+        if (m_depth == 0) notInTransaction();
+        exec(m_depth == 1 ? QByteArray("COMMIT") : QByteArray("RELEASE vx_") + QByteArray::number(m_depth - 1));
+        --m_depth;
+    }
+    void rollback() override
+    {
+        if (m_depth == 0) notInTransaction();
+        if (m_depth == 1) exec("ROLLBACK");
+        else {
+            const QByteArray sp = "vx_" + QByteArray::number(m_depth - 1);
+            exec("ROLLBACK TO " + sp);
+            exec("RELEASE " + sp);
+        }
+        --m_depth;
+    }
+    int transactionDepth() const override { return m_depth; }
+
+    QStringList primaryKey(const QString& table) override
+    {
+        QMap<int, QString> cols;
+        sqlite3_stmt* st = nullptr;
+        const QByteArray sql = "PRAGMA table_info(" + quoteIdentifier(table).toUtf8() + ")";
+        if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &st, nullptr) != SQLITE_OK) return {};
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const int pk = sqlite3_column_int(st, 5);
+            if (pk > 0) cols.insert(pk, fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))));
+        }
+        sqlite3_finalize(st);
+        return cols.values();
+    }
+
+    QString quoteIdentifier(const QString& name) const override
+    {
+        QString v = name;
+        v.replace(u'"', QStringLiteral("\"\""));
+        return u'"' + v + u'"';
+    }
+
+    void checkPassword(const QString& password)
+    {
+        QByteArray salt, hash;
+        int rounds = 0;
+        if (!readPassword(&salt, &hash, &rounds)) return;
+        if (!sameBytes(passwordHash(password, salt, rounds), hash))
+            throw ProviderError(Provider::Unspecified, QStringLiteral("Not a valid password."));
+    }
+
+    void setPassword(const std::optional<QString>& newPw, const std::optional<QString>& oldPw)
+    {
+        QByteArray salt, hash;
+        int rounds = 0;
+        const bool has = readPassword(&salt, &hash, &rounds);
+        const QString old = oldPw.value_or(QString());
+        if (has ? !sameBytes(passwordHash(old, salt, rounds), hash) : !old.isEmpty())
+            throw ProviderError(Provider::Unspecified, QStringLiteral("Not a valid password."));
+        writePassword(newPw.value_or(QString()));
+    }
+
+    void writePassword(const QString& pw)
+    {
+        exec(QByteArray("CREATE TABLE IF NOT EXISTS ") + kPasswordTable + " (salt BLOB, hash BLOB, rounds INTEGER)");
+        exec(QByteArray("DELETE FROM ") + kPasswordTable);
+        if (pw.isEmpty()) {
+            exec(QByteArray("DROP TABLE ") + kPasswordTable);
+            return;
+        }
+        QByteArray salt(16, 0);
+        QRandomGenerator::system()->generate(reinterpret_cast<quint32*>(salt.data()),
+                                             reinterpret_cast<quint32*>(salt.data() + salt.size()));
+        const QByteArray hash = passwordHash(pw, salt, kPasswordRounds);
+        sqlite3_stmt* st = nullptr;
+        const QByteArray sql = QByteArray("INSERT INTO ") + kPasswordTable + " VALUES (?, ?, ?)";
+        if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &st, nullptr) != SQLITE_OK) fail(sqlite3_extended_errcode(m_db), true);
+        sqlite3_bind_blob(st, 1, salt.constData(), int(salt.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_blob(st, 2, hash.constData(), int(hash.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(st, 3, kPasswordRounds);
+        const int rc = sqlite3_step(st);
+        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE) fail(rc, false);
+    }
+
+    void exec(const QByteArray& sql)
+    {
+        if (sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            fail(sqlite3_extended_errcode(m_db), false);
+    }
+
+    [[noreturn]] void fail(int rc, bool prepare)
+    {
+        const QString msg = fromUtf8(sqlite3_errmsg(m_db));
+        const int primary = rc & 0xff;
+        if (msg.startsWith(u"vx:")) {
+            const qsizetype c = msg.indexOf(u':', 3);
+            throw ProviderError(msg.mid(3, c - 3).toLong(), msg.mid(c + 1));
+        }
+        if (primary == SQLITE_INTERRUPT) throw ProviderError(Provider::Timeout, QStringLiteral("Query timeout expired"), QStringLiteral("HYT00"));
+        if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+            throw ProviderError(Provider::Unspecified, QStringLiteral("Could not update; currently locked."), {}, rc);
+        if (primary == SQLITE_READONLY)
+            throw ProviderError(Provider::Unspecified, QStringLiteral("Cannot update. Database or object is read-only."), {}, rc);
+        if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT)
+            throw ProviderError(Provider::Unspecified, QStringLiteral("Unrecognized database format '%1'.").arg(m_path), {}, rc);
+        if (primary == SQLITE_CONSTRAINT) {
+            static const QString sizeTag = QStringLiteral("vx_size_");
+            const qsizetype p = msg.indexOf(sizeTag);
+            if (p >= 0)
+                throw ProviderError(Provider::TextTooLong,
+                                    QStringLiteral("The field '%1' is too small to accept the amount of data you attempted to add. "
+                                                   "Try inserting or pasting less data.").arg(msg.mid(p + sizeTag.size())),
+                                    QStringLiteral("22001"), rc);
+            if (rc == SQLITE_CONSTRAINT_NOTNULL)
+                throw ProviderError(Provider::Integrity,
+                                    QStringLiteral("The field '%1' cannot contain a Null value because the Required property for this field is set to True. "
+                                                   "Enter a value in this field.").arg(msg.section(u':', 1).trimmed()),
+                                    QStringLiteral("23000"), rc);
+            throw ProviderError(Provider::Integrity,
+                                QStringLiteral("The changes you requested to the table were not successful because they would create "
+                                               "duplicate values in the index, primary key, or relationship. (%1)").arg(msg),
+                                QStringLiteral("23000"), rc);
+        }
+        if (msg.startsWith(u"no such table: ")) {
+            const QString name = msg.mid(15).section(u'.', -1);
+            throw ProviderError(Provider::NoSuchTable,
+                                QStringLiteral("The Microsoft Jet database engine cannot find the input table or query '%1'. "
+                                               "Make sure it exists and that its name is spelled correctly.").arg(name),
+                                QStringLiteral("42S02"), rc);
+        }
+        if (msg.startsWith(u"no such column: "))
+            throw ProviderError(hresultNumber(0x80040E10u),
+                                QStringLiteral("No value given for one or more required parameters. (unknown name '%1')").arg(msg.mid(16)),
+                                QStringLiteral("07002"), rc);
+        if (msg.startsWith(u"no such function: "))
+            throw ProviderError(Provider::Syntax, QStringLiteral("Undefined function '%1' in expression.").arg(msg.mid(18)),
+                                QStringLiteral("42000"), rc);
+        if (msg.contains(u"already exists"))
+            throw ProviderError(hresultNumber(0x80040E3Fu), msg, QStringLiteral("42S01"), rc);
+        if (prepare || msg.contains(u"syntax error"))
+            throw ProviderError(Provider::Syntax, QStringLiteral("Syntax error in query. %1").arg(msg), QStringLiteral("42000"), rc);
+        throw ProviderError(Provider::Unspecified, msg, {}, rc);
+    }
+
+private:
+    struct Deadline {
+        Deadline(SqliteDriver* d, int seconds) : m_d(d)
+        {
+            if (seconds <= 0) return;
+            d->m_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+            sqlite3_progress_handler(d->m_db, 1000, &Deadline::check, d);
+            sqlite3_busy_timeout(d->m_db, seconds * 1000);
+            m_set = true;
+        }
+        ~Deadline()
+        {
+            if (!m_set) return;
+            sqlite3_progress_handler(m_d->m_db, 0, nullptr, nullptr);
+            sqlite3_busy_timeout(m_d->m_db, 5000);
+        }
+        static int check(void* p)
+        {
+            return std::chrono::steady_clock::now() > static_cast<SqliteDriver*>(p)->m_deadline ? 1 : 0;
+        }
+        SqliteDriver* m_d;
+        bool m_set = false;
+    };
+
+    [[noreturn]] void notInTransaction()
+    {
+        throw ProviderError(hresultNumber(0x8004D00Eu), QStringLiteral("No transaction is active."));
+    }
+
+    bool readPassword(QByteArray* salt, QByteArray* hash, int* rounds)
+    {
+        sqlite3_stmt* st = nullptr;
+        const QByteArray sql = QByteArray("SELECT salt, hash, rounds FROM ") + kPasswordTable;
+        if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &st, nullptr) != SQLITE_OK) {
+            const int rc = sqlite3_extended_errcode(m_db);
+            if ((rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CORRUPT) fail(rc, false);
+            return false;   // no such table: no password
+        }
+        bool found = false;
+        if (sqlite3_step(st) == SQLITE_ROW) {
+            *salt = QByteArray(static_cast<const char*>(sqlite3_column_blob(st, 0)), sqlite3_column_bytes(st, 0));
+            *hash = QByteArray(static_cast<const char*>(sqlite3_column_blob(st, 1)), sqlite3_column_bytes(st, 1));
+            *rounds = sqlite3_column_int(st, 2);
+            found = true;
+        }
+        sqlite3_finalize(st);
+        return found;
+    }
+
+    bool run(const QByteArray& sql, const QList<BoundParam>& params, int timeout, ResultSet* rows,
+             long long* affected, int maxRows)
+    {
+        Deadline dl(this, timeout);
+        const char* tail = sql.constData();
+        const char* end = tail + sql.size();
+        bool gaveRows = false;
+        bool first = true;
+        long long changes = 0;
+        while (tail < end) {
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(m_db, tail, int(end - tail), &st, &tail) != SQLITE_OK)
+                fail(sqlite3_extended_errcode(m_db), true);
+            if (!st) break;   // only blanks left
+            std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
+            if (first) {
+                const int want = sqlite3_bind_parameter_count(st);
+                if (want > params.size())
+                    throw ProviderError(hresultNumber(0x80040E10u), QStringLiteral("No value given for one or more required parameters."),
+                                        QStringLiteral("07002"));
+                for (int i = 0; i < want; ++i) bindValue(st, i + 1, params[i].value);
+            }
+            first = false;
+            const int ncols = sqlite3_column_count(st);
+            if (ncols > 0 && !gaveRows) {
+                ResultSet scratch;
+                readRows(st, rows ? *rows : scratch, maxRows);
+                gaveRows = true;
+            } else {
+                int rc;
+                while ((rc = sqlite3_step(st)) == SQLITE_ROW) {}
+                if (rc != SQLITE_DONE) fail(rc, false);
+                changes = sqlite3_changes64(m_db);
+            }
+        }
+        if (affected) *affected = gaveRows ? -1 : changes;
+        return gaveRows;
+    }
+
+    void readRows(sqlite3_stmt* st, ResultSet& out, int maxRows)
+    {
+        const int n = sqlite3_column_count(st);
+        out.columns.clear();
+        out.cells.clear();
+        out.rows = 0;
+        std::vector<Reader> readers(n);
+        std::vector<int> types(n);
+        for (int c = 0; c < n; ++c) {
+            ColumnInfo ci;
+            ci.name = fromUtf8(sqlite3_column_name(st, c));
+            const char* decl = sqlite3_column_decltype(st, c);
+            const DeclaredType dt = parseDeclaredType(fromUtf8(decl));
+            const char* table = sqlite3_column_table_name(st, c);
+            const char* origin = sqlite3_column_origin_name(st, c);
+            if (table && origin) {
+                ci.baseTable = fromUtf8(table);
+                ci.baseColumn = fromUtf8(origin);
+                const char* dbName = sqlite3_column_database_name(st, c);
+                const char* declType = nullptr;
+                const char* coll = nullptr;
+                int notNull = 0, pk = 0, autoinc = 0;
+                sqlite3_table_column_metadata(m_db, dbName, table, origin, &declType, &coll, &notNull, &pk, &autoinc);
+                ci.key = pk != 0;
+                ci.autoIncrement = autoinc != 0 || dt.autoIncrement ||
+                                   (pk && declType && QByteArray(declType).toUpper() == "INTEGER" &&
+                                    primaryKey(ci.baseTable).size() == 1);
+                ci.attributes = ci.autoIncrement ? 0 : (adFldUpdatable | adFldUnknownUpdatable);
+                if (!notNull && !ci.autoIncrement) ci.attributes |= adFldIsNullable | adFldMayBeNull;
+                if (pk) ci.attributes |= adFldKeyColumn;
+            } else {
+                ci.attributes = adFldMayBeNull | adFldIsNullable;
+            }
+            if (dt.known) {
+                ci.type = DataTypeEnum(dt.type);
+                ci.definedSize = dt.size;
+                ci.precision = dt.precision;
+                ci.scale = dt.scale;
+                if (dt.fixed) ci.attributes |= adFldFixed;
+                if (dt.isLong) ci.attributes |= adFldLong | adFldMayDefer;
+            }
+            readers[c] = readerFor(dt);
+            types[c] = dt.type;
+            out.columns.append(ci);
+        }
+        int rc;
+        out.cells.reserve(size_t(n) * 64);
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            for (int c = 0; c < n; ++c) out.cells.push_back(cell(st, c, readers[c], types[c], out.columns[c].scale));
+            ++out.rows;
+            if (maxRows > 0 && out.rows >= maxRows) { rc = SQLITE_DONE; break; }
+        }
+        if (rc != SQLITE_DONE) fail(rc, false);
+        // Columns without a declared type take the type of their values.
+        for (int c = 0; c < n; ++c)
+            if (readers[c] == Reader::Dynamic) settleDynamicColumn(out, c);
+    }
+
+    static VBA::Variant cell(sqlite3_stmt* st, int c, Reader r, int type, int scale)
+    {
+        const int ct = sqlite3_column_type(st, c);
+        if (ct == SQLITE_NULL) return VBA::Variant::Null();
+        switch (r) {
+        case Reader::Int:
+            if (ct == SQLITE_INTEGER) {
+                const sqlite3_int64 v = sqlite3_column_int64(st, c);
+                if (type == adSmallInt && v >= INT16_MIN && v <= INT16_MAX) return VBA::Variant(int16_t(v));
+                if (type == adUnsignedTinyInt && v >= 0 && v <= 255) return VBA::Variant(uint8_t(v));
+                return wholeOrDouble(v);
+            }
+            break;
+        case Reader::Double:
+            if (ct == SQLITE_INTEGER || ct == SQLITE_FLOAT) return VBA::Variant(sqlite3_column_double(st, c));
+            break;
+        case Reader::Single:
+            if (ct == SQLITE_INTEGER || ct == SQLITE_FLOAT) return VBA::Variant(float(sqlite3_column_double(st, c)));
+            break;
+        case Reader::Currency:
+            if (ct == SQLITE_INTEGER || ct == SQLITE_FLOAT) return VBA::Variant(VBA::Currency::fromDouble(sqlite3_column_double(st, c)));
+            break;
+        case Reader::Numeric:
+            if (ct == SQLITE_INTEGER || ct == SQLITE_FLOAT) {
+                const double d = sqlite3_column_double(st, c);
+                if (scale >= 1 && scale <= 4) return VBA::Variant(VBA::Currency::fromDouble(d));
+                return scale == 0 ? wholeOrDouble(sqlite3_int64(d)) : VBA::Variant(d);
+            }
+            break;
+        case Reader::Date:
+            if (ct == SQLITE_TEXT) {
+                VBA::Date d;
+                if (sqlToDate(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c), &d))
+                    return VBA::Variant(d);
+            } else if (ct == SQLITE_INTEGER || ct == SQLITE_FLOAT) {
+                return VBA::Variant(VBA::Date{sqlite3_column_double(st, c)});
+            }
+            break;
+        case Reader::Bool:
+            if (ct == SQLITE_INTEGER || ct == SQLITE_FLOAT) return VBA::Variant(sqlite3_column_double(st, c) != 0.0);
+            break;
+        case Reader::Text: {
+            const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+            return VBA::Variant(QString::fromUtf8(t, sqlite3_column_bytes(st, c)));
+        }
+        case Reader::Binary:
+            if (ct == SQLITE_BLOB)
+                return VBA::Variant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c)));
+            break;
+        case Reader::Dynamic:
+            break;
+        }
+        // A value stored with another type than the column declares, or an expression.
+        switch (ct) {
+        case SQLITE_INTEGER: return wholeOrDouble(sqlite3_column_int64(st, c));
+        case SQLITE_FLOAT: return VBA::Variant(sqlite3_column_double(st, c));
+        case SQLITE_BLOB:
+            return VBA::Variant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c)));
+        default: {
+            const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+            const int len = sqlite3_column_bytes(st, c);
+            VBA::Date d;
+            if (r == Reader::Dynamic && len == 19 && sqlToDate(t, len, &d)) return VBA::Variant(d);
+            return VBA::Variant(QString::fromUtf8(t, len));
+        }
+        }
+    }
+
+    static void settleDynamicColumn(ResultSet& out, int c)
+    {
+        const int n = int(out.columns.size());
+        int vt = -1;
+        bool mixed = false;
+        long maxLen = 0;
+        for (long long r = 0; r < out.rows; ++r) {
+            const VBA::Variant& v = out.cells[size_t(r * n + c)];
+            if (v.isNull()) continue;
+            int t = v.varType();
+            if (t == VBA::vbString) maxLen = std::max<long>(maxLen, long(std::get<QString>(v.raw()).size()));
+            if (vt < 0) vt = t;
+            else if (vt != t) {
+                const bool numeric = (vt == VBA::vbLong || vt == VBA::vbDouble) && (t == VBA::vbLong || t == VBA::vbDouble);
+                if (numeric) vt = VBA::vbDouble;
+                else mixed = true;
+            }
+        }
+        ColumnInfo& ci = out.columns[c];
+        if (mixed) { ci.type = adVariant; ci.definedSize = 16; return; }
+        switch (vt) {
+        case VBA::vbLong: ci.type = adInteger; ci.definedSize = 4; ci.attributes |= adFldFixed; break;
+        case VBA::vbDouble:
+            ci.type = adDouble; ci.definedSize = 8; ci.attributes |= adFldFixed;
+            for (long long r = 0; r < out.rows; ++r) {
+                VBA::Variant& v = out.cells[size_t(r * n + c)];
+                if (v.varType() == VBA::vbLong) v = VBA::Variant(VBA::CDbl(v));
+            }
+            break;
+        case VBA::vbDate: ci.type = adDate; ci.definedSize = 8; ci.attributes |= adFldFixed; break;
+        case VBA::vbArray + VBA::vbByte: ci.type = adLongVarBinary; ci.definedSize = 1073741823; ci.attributes |= adFldLong; break;
+        default:
+            if (maxLen > 255) { ci.type = adLongVarWChar; ci.definedSize = 536870910; ci.attributes |= adFldLong; }
+            else { ci.type = adVarWChar; ci.definedSize = 255; }
+        }
+    }
+
+    sqlite3* m_db;
+    int m_lockFd;
+    QString m_path;
+    int m_depth = 0;
+    QHash<QString, sqlite3_stmt*> m_cache;
+    std::chrono::steady_clock::time_point m_deadline;
+};
+
+[[noreturn]] void fileError(const QString& text) { throw ProviderError(Provider::Unspecified, text); }
+
+} // namespace
+
+QString normalizePath(const QString& path)
+{
+    QString p = path.trimmed();
+    p.replace(u'\\', u'/');
+    return p;
+}
+
+std::unique_ptr<Driver> openAccess(const AccessOpenOptions& o)
+{
+    const QString path = normalizePath(o.path);
+    const QFileInfo fi(path);
+    if (path.isEmpty() || !fi.exists() || fi.isDir())
+        fileError(QStringLiteral("Could not find file '%1'.").arg(path));
+    const bool writable = fi.isWritable() && !o.readOnly;
+    const QByteArray native = QFile::encodeName(path);
+    const int lockFd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (lockFd < 0)
+        fileError(QStringLiteral("The Microsoft Jet database engine cannot open the file '%1'. It is already opened exclusively "
+                                 "by another user, or you need permission to view its data.").arg(path));
+    if (::flock(lockFd, (o.exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+        ::close(lockFd);
+        fileError(QStringLiteral("Could not use '%1'; file already in use.").arg(path));
+    }
+    sqlite3* db = nullptr;
+    const int flags = (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(native.constData(), &db, flags, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        ::close(lockFd);
+        fileError(QStringLiteral("The Microsoft Jet database engine cannot open the file '%1'. It is already opened exclusively "
+                                 "by another user, or you need permission to view its data.").arg(path));
+    }
+    auto driver = std::make_unique<SqliteDriver>(db, lockFd, path);
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 5000);
+    // A file that is not a database fails here.
+    char* err = nullptr;
+    if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &err) != SQLITE_OK) {
+        sqlite3_free(err);
+        fileError(QStringLiteral("Unrecognized database format '%1'.").arg(path));
+    }
+    registerFunctions(db);
+    sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+    driver->checkPassword(o.password);
+    return driver;
+}
+
+void createAccessFile(const QString& pathIn, const QString& password)
+{
+    const QString path = normalizePath(pathIn);
+    if (path.isEmpty()) fileError(QStringLiteral("Could not find file ''."));
+    if (QFileInfo::exists(path))
+        throw ProviderError(hresultNumber(0x80040E17u), QStringLiteral("Database already exists."));
+    if (!QFileInfo(QFileInfo(path).absolutePath()).isDir())
+        fileError(QStringLiteral("Could not find file '%1'.").arg(path));
+    sqlite3* db = nullptr;
+    const QByteArray native = QFile::encodeName(path);
+    if (sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        fileError(QStringLiteral("Could not create file '%1'.").arg(path));
+    }
+    const QByteArray pragma = "PRAGMA application_id = " + QByteArray::number(kApplicationId);
+    sqlite3_exec(db, pragma.constData(), nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA user_version = 1", nullptr, nullptr, nullptr);
+    {
+        SqliteDriver d(db, -1, path);
+        if (!password.isEmpty()) d.writePassword(password);
+    }   // closes the file
+}
+
+} // namespace ADODB::detail

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# A private MariaDB server for the data-access tests: 127.0.0.1 at a free port, data in
+# STATE_DIR/mariadb, reached through the MariaDB ODBC driver (also registered under the name
+# "MySQL ODBC 5.1 Driver") with an odbcinst.ini of its own.
+#   mariadb.sh start STATE_DIR   appends the VELTRIX_MARIADB_* and ODBCSYSINI exports to STATE_DIR/env
+#   mariadb.sh stop  STATE_DIR
+set -euo pipefail
+cmd=${1:?start or stop}
+state=${2:?state folder}
+dir="$state/mariadb"
+
+odbc_driver() {
+  for d in /usr/lib/*/odbc/"$1" /usr/lib/odbc/"$1" /usr/lib64/odbc/"$1"; do
+    [ -e "$d" ] && { echo "$d"; return; }
+  done
+  echo "$1"
+}
+
+stop() {
+  if [ -f "$dir/mariadbd.pid" ]; then
+    pid=$(cat "$dir/mariadbd.pid")
+    if kill -0 "$pid" 2>/dev/null; then
+      kill "$pid" 2>/dev/null || true
+      for _ in $(seq 1 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+      kill -9 "$pid" 2>/dev/null || true
+    fi
+  fi
+  rm -rf "$dir"
+}
+
+case "$cmd" in
+start)
+  stop
+  mkdir -p "$dir/odbc"
+  port=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  password=$(head -c 18 /dev/urandom | base64 | tr -d '/+=')
+  runas=()
+  [ "$(id -u)" -eq 0 ] && runas=(--user=root)
+  mariadb-install-db --no-defaults "${runas[@]}" --datadir="$dir/data" --auth-root-authentication-method=normal \
+    --skip-test-db --skip-name-resolve >"$dir/install.log" 2>&1
+  mariadbd --no-defaults "${runas[@]}" --datadir="$dir/data" --socket="$dir/mariadbd.sock" \
+    --pid-file="$dir/mariadbd.pid" --port="$port" --bind-address=127.0.0.1 --skip-name-resolve \
+    --log-error="$dir/error.log" --innodb-buffer-pool-size=32M --innodb-log-file-size=16M \
+    --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci --max-connections=200 \
+    >/dev/null 2>&1 &
+  for _ in $(seq 1 150); do
+    mariadb-admin --no-defaults --socket="$dir/mariadbd.sock" -uroot ping >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  if ! mariadb-admin --no-defaults --socket="$dir/mariadbd.sock" -uroot ping >/dev/null 2>&1; then
+    echo "mariadb: the server did not start" >&2
+    tail -n 20 "$dir/error.log" >&2 || true
+    exit 1
+  fi
+  mariadb --no-defaults --socket="$dir/mariadbd.sock" -uroot <<SQL
+CREATE DATABASE veltrix_test CHARACTER SET utf8mb4;
+CREATE USER 'veltrix'@'127.0.0.1' IDENTIFIED BY '$password';
+GRANT ALL PRIVILEGES ON veltrix_test.* TO 'veltrix'@'127.0.0.1';
+SQL
+  maodbc=$(odbc_driver libmaodbc.so)
+  cat >"$dir/odbc/odbcinst.ini" <<INI
+[MySQL ODBC 5.1 Driver]
+Description=MariaDB Connector/ODBC under the MySQL driver name
+Driver=$maodbc
+
+[MariaDB]
+Description=MariaDB Connector/ODBC
+Driver=$maodbc
+
+[FreeTDS]
+Description=FreeTDS (SQL Server)
+Driver=$(odbc_driver libtdsodbc.so)
+INI
+  : >"$dir/odbc/odbc.ini"
+  cat >>"$state/env" <<ENV
+export VELTRIX_MARIADB_HOST=127.0.0.1
+export VELTRIX_MARIADB_PORT=$port
+export VELTRIX_MARIADB_USER=veltrix
+export VELTRIX_MARIADB_PASSWORD=$password
+export VELTRIX_MARIADB_DATABASE=veltrix_test
+export VELTRIX_MARIADB_SOCKET=$dir/mariadbd.sock
+export ODBCSYSINI=$dir/odbc
+ENV
+  echo "mariadb: listening on 127.0.0.1:$port"
+  ;;
+stop)
+  stop
+  ;;
+*)
+  echo "usage: $0 start|stop STATE_DIR" >&2
+  exit 2
+  ;;
+esac
