@@ -17,6 +17,11 @@ QString EnvironmentValue(const char* name) {
     return v.mid(a, b - a);
 }
 
+QString FirstFolderOf(const char* variable, const QString& fallback) {
+    const QStringList dirs = qEnvironmentVariable(variable).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    return dirs.isEmpty() ? fallback : QDir::cleanPath(dirs.first());
+}
+
 namespace {
 
 QString orPlace(const char* variable, const QString& place) {
@@ -24,10 +29,7 @@ QString orPlace(const char* variable, const QString& place) {
     return v.isEmpty() ? place : v;
 }
 
-QString firstDataDir() {
-    const QStringList dirs = qEnvironmentVariable("XDG_DATA_DIRS").split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    return dirs.isEmpty() ? QStringLiteral("/usr/local/share") : QDir::cleanPath(dirs.first());
-}
+QString firstDataDir() { return FirstFolderOf("XDG_DATA_DIRS", QStringLiteral("/usr/local/share")); }
 
 QString dataHome() { return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation); }
 

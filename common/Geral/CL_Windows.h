@@ -50,5 +50,7 @@ public:
 
 // A variable of the process environment without its surrounding blanks ("" when unset).
 QString EnvironmentValue(const char* name);
+// The first folder of a ":"-separated list variable ($XDG_DATA_DIRS ...), else `fallback`.
+QString FirstFolderOf(const char* variable, const QString& fallback);
 
 } // namespace vex_geral

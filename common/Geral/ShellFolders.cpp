@@ -8,11 +8,6 @@ namespace vex_geral {
 
 namespace {
 
-QString firstOf(const char* variable, const QString& fallback) {
-    const QStringList dirs = qEnvironmentVariable(variable).split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    return dirs.isEmpty() ? fallback : QDir::cleanPath(dirs.first());
-}
-
 QString writable(QStandardPaths::StandardLocation l) { return QStandardPaths::writableLocation(l); }
 
 QString place(int folder) {
@@ -28,8 +23,8 @@ QString place(int folder) {
     case S::CSIDL_FONTS: return QStringLiteral("/usr/share/fonts");
     case S::CSIDL_TEMPLATES: return writable(QStandardPaths::TemplatesLocation);
     case S::CSIDL_COMMON_STARTMENU: case S::CSIDL_COMMON_PROGRAMS:
-        return firstOf("XDG_DATA_DIRS", QStringLiteral("/usr/local/share")) + QStringLiteral("/applications");
-    case S::CSIDL_COMMON_STARTUP: return firstOf("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg")) + QStringLiteral("/autostart");
+        return FirstFolderOf("XDG_DATA_DIRS", QStringLiteral("/usr/local/share")) + QStringLiteral("/applications");
+    case S::CSIDL_COMMON_STARTUP: return FirstFolderOf("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg")) + QStringLiteral("/autostart");
     case S::CSIDL_APPDATA: case S::CSIDL_LOCAL_APPDATA: return writable(QStandardPaths::GenericDataLocation);
     case S::CSIDL_INTERNET_CACHE: return writable(QStandardPaths::GenericCacheLocation);
     case S::CSIDL_COMMON_APPDATA: return w.GetProgramData();
