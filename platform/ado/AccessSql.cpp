@@ -167,7 +167,7 @@ const QSet<QString>& keywords()
         "and", "or", "not", "xor", "eqv", "imp", "select", "where", "on", "having", "when", "then", "else",
         "as", "by", "from", "like", "between", "in", "is", "set", "values", "distinct", "all", "order",
         "group", "union", "except", "intersect", "case", "into", "limit", "join", "inner", "left", "right",
-        "outer", "cross", "asc", "desc", "escape", "end", "update", "delete", "insert", "top", "null",
+        "outer", "cross", "asc", "desc", "escape", "end", "update", "delete", "insert", "top",
         "exists", "offset"};
     return k;
 }

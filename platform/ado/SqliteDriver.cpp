@@ -372,12 +372,27 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     sqlite3_result_int(ctx, likeMatch(pattern, subject, esc) ? 1 : 0);
 }
 
-// Text compares and sorts ignore case (Unicode-aware), as Access does.
+// Text compares and sorts ignore case (Unicode-aware), as Access does. Registered for UTF-8 so
+// that it replaces SQLite's own NOCASE for the columns declared with it.
 int noCaseCollation(void*, int n1, const void* s1, int n2, const void* s2)
 {
-    const QStringView a(static_cast<const QChar*>(s1), n1 / 2);
-    const QStringView b(static_cast<const QChar*>(s2), n2 / 2);
-    return a.compare(b, Qt::CaseInsensitive);
+    const auto* a = static_cast<const unsigned char*>(s1);
+    const auto* b = static_cast<const unsigned char*>(s2);
+    const int n = std::min(n1, n2);
+    for (int i = 0; i < n; ++i) {
+        unsigned char x = a[i], y = b[i];
+        if ((x | y) & 0x80) {
+            // Not plain ASCII from here: compare the rest as text.
+            const QString qa = QString::fromUtf8(reinterpret_cast<const char*>(a + i), n1 - i);
+            const QString qb = QString::fromUtf8(reinterpret_cast<const char*>(b + i), n2 - i);
+            const int c = qa.compare(qb, Qt::CaseInsensitive);
+            return c < 0 ? -1 : c > 0 ? 1 : 0;
+        }
+        if (x >= 'A' && x <= 'Z') x += 32;
+        if (y >= 'A' && y <= 'Z') y += 32;
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return n1 < n2 ? -1 : n1 > n2 ? 1 : 0;
 }
 
 void registerFunctions(sqlite3* db)
@@ -391,7 +406,7 @@ void registerFunctions(sqlite3* db)
     }
     sqlite3_create_function_v2(db, "like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, likeFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "like", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, likeFunction, nullptr, nullptr, nullptr);
-    sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF16, nullptr, noCaseCollation, nullptr);
+    sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, nullptr, noCaseCollation, nullptr);
 }
 
 QByteArray passwordHash(const QString& password, const QByteArray& salt, int rounds)

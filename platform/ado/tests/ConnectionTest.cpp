@@ -1,0 +1,176 @@
+// Connection strings, provider routing and the ODBC failures that need a real peer.
+#include "AdoInternal.h"
+#include "AdoTestSupport.h"
+#include <QTcpServer>
+
+using namespace ADODB;
+using namespace AdoTest;
+
+namespace {
+
+TEST(ConnectionString, ParsesBothSyntaxes)
+{
+    const struct { const char* text; const char* key; const char* value; } cases[] = {
+        {"Provider=X;Data Source=c:\\a b\\x.mdb;", "data source", "c:\\a b\\x.mdb"},
+        {"Password=\"a;b\"\"c\";User ID=u", "Password", "a;b\"c"},
+        {"Password='it''s';", "password", "it's"},
+        {"PWD={a;b}}c};UID=u", "pwd", "a;b}c"},
+        {"Key==Eq=v", "Key=Eq", "v"},
+        {"  Initial   Catalog  =  db  ;;", "Initial Catalog", "db"},
+        {"DSN=one;DSN=two", "DSN", "two"},
+        {"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=;Jet OLEDB:Engine Type=5;;Jet OLEDB:Database Password=;", "Jet OLEDB:Engine Type", "5"},
+    };
+    for (const auto& c : cases) {
+        const auto p = ConnectionStringParts::parse(QString::fromLatin1(c.text));
+        EXPECT_EQ(p.value(QString::fromLatin1(c.key)), QString::fromLatin1(c.value)) << c.text;
+    }
+    for (const char* bad : {"Password=\"abc", "PWD={abc", "novalue", "=v", "Key=\"a\"b"})
+        EXPECT_EQ(errorOf([&] { ConnectionStringParts::parse(QString::fromLatin1(bad)); }), adErrInvalidArgument) << bad;
+}
+
+TEST(ConnectionString, QuotesWhatNeedsItAndReadsItBack)
+{
+    ConnectionStringParts p;
+    p.set(QStringLiteral("Password"), QStringLiteral("a;b\"c'"));
+    p.set(QStringLiteral("PWD"), QStringLiteral("x}y;"));
+    p.set(QStringLiteral("Data Source"), QStringLiteral(" lead"));
+    for (bool odbc : {false, true}) {
+        const auto back = ConnectionStringParts::parse(p.toString(odbc));
+        EXPECT_EQ(back.value(QStringLiteral("Password")), QStringLiteral("a;b\"c'"));
+        EXPECT_EQ(back.value(QStringLiteral("PWD")), QStringLiteral("x}y;"));
+        EXPECT_EQ(back.value(QStringLiteral("Data Source")), QStringLiteral(" lead"));
+    }
+    EXPECT_EQ(ConnectionStringParts::canonicalKey(QStringLiteral("data  SOURCE")), QStringLiteral("Data Source"));
+    EXPECT_EQ(ConnectionStringParts::canonicalKey(QStringLiteral("uid")), QStringLiteral("UID"));
+}
+
+TEST(ConnectionString, SqlServerStringsBecomeFreeTdsStrings)
+{
+    const struct { const char* given; QStringList has; QStringList hasNot; } cases[] = {
+        {"Provider=SQLOLEDB;Data Source=srv\\inst;Initial Catalog=db;User ID=sa;Password=\"p;w\"",
+         {"SERVER=srv\\inst", "DATABASE=db", "UID=sa", "PWD={p;w}"}, {"PORT"}},
+        {"Provider=SQLOLEDB.1;Data Source=tcp:host,1444;Database=db", {"SERVER=host", "PORT=1444"}, {}},
+        {"Provider=SQLOLEDB;Data Source=(local);Integrated Security=SSPI", {"SERVER=localhost", "Trusted_Connection=Yes"}, {"UID"}},
+        {"DRIVER={SQL Server};SERVER=h;DATABASE=d;UID=u;PWD=x", {"SERVER=h", "DATABASE=d", "UID=u", "PWD=x"}, {}},
+    };
+    for (const auto& c : cases) {
+        const QString out = detail::sqlServerOdbcString(ConnectionStringParts::parse(QString::fromLatin1(c.given)));
+        EXPECT_TRUE(out.contains(QStringLiteral("libtdsodbc")) || out.contains(QStringLiteral("FreeTDS"))) << out.toStdString();
+        for (const QString& h : c.has) EXPECT_TRUE(out.contains(h)) << out.toStdString() << " lacks " << h.toStdString();
+        for (const QString& h : c.hasNot) EXPECT_FALSE(out.contains(h)) << out.toStdString();
+    }
+}
+
+TEST(ConnectionString, ReportedStringDropsThePasswordUnlessPersisted)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("r.mdb"));
+    ADOX::Catalog::create()->Create(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + file)->Close();
+    const QString base = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;data source=%1;Jet OLEDB:Database Password=;").arg(file);
+    auto c = Connection::create();
+    c->Open(base);
+    EXPECT_EQ(c->ConnectionString(), QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;User ID=Admin;Data Source=") + file);
+    EXPECT_EQ(c->Provider(), QStringLiteral("Microsoft.Jet.OLEDB.4.0"));
+    c->Close();
+    EXPECT_EQ(c->ConnectionString(), base);
+    c->Open(base + QStringLiteral("Persist Security Info=True"));
+    EXPECT_TRUE(c->ConnectionString().contains(QStringLiteral("Jet OLEDB:Database Password=;")));
+}
+
+TEST(Routing, UnknownProviderIsRefused)
+{
+    auto c = Connection::create();
+    EXPECT_EQ(errorOf([&] { c->Open(QStringLiteral("Provider=Nope.1;Data Source=x")); }), adErrProviderNotFound);
+    EXPECT_EQ(errorOf([&] { c->setProvider(QStringLiteral("MSDataShape")); }), 0);
+}
+
+TEST(Routing, SqlServerOnAClosedPortFailsClearlyAndFast)
+{
+    // A port that nobody listens on: taken, then freed.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    const QString strings[] = {
+        QStringLiteral("Provider=SQLOLEDB;Data Source=127.0.0.1,%1;Initial Catalog=x;User ID=sa;Password=p").arg(port),
+        QStringLiteral("Provider=MSDataShape;Data Provider=SQLOLEDB;Data Source=127.0.0.1,%1;User ID=sa;Password=p").arg(port),
+        QStringLiteral("DRIVER={SQL Server};SERVER=127.0.0.1,%1;UID=sa;PWD=p").arg(port),
+    };
+    for (const QString& cs : strings) {
+        auto c = Connection::create();
+        c->setConnectionTimeout(3);
+        const auto t0 = std::chrono::steady_clock::now();
+        QString text;
+        EXPECT_EQ(errorOf([&] { c->Open(cs); }, &text), Provider::Unspecified) << cs.toStdString();
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(15));
+        EXPECT_FALSE(text.isEmpty());
+        ASSERT_GE(c->Errors()->Count(), 1);
+        EXPECT_EQ(c->Errors()->Item(0)->Source(), QStringLiteral("Microsoft OLE DB Provider for SQL Server"));
+        EXPECT_TRUE(c->Errors()->Item(0)->SQLState().startsWith(QStringLiteral("08"))) << c->Errors()->Item(0)->SQLState().toStdString();
+        EXPECT_EQ(c->State(), adStateClosed);
+    }
+}
+
+class Maria : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString why;
+        if (!MariaBackend::available(&why)) GTEST_SKIP() << why.toStdString();
+        conn = MariaBackend::open({});
+        for (const QString& s : MariaBackend::schema()) exec(conn, s);
+    }
+    ConnectionPtr conn;
+};
+
+TEST_F(Maria, WrongPasswordIsALoginFailure)
+{
+    QString cs = MariaBackend::connectionString();
+    cs.replace(QStringLiteral("PWD="), QStringLiteral("PWD=x"));
+    auto c = Connection::create();
+    QString text;
+    EXPECT_EQ(errorOf([&] { c->Open(cs); }, &text), Provider::LoginFailed);
+    EXPECT_TRUE(text.contains(QStringLiteral("Access denied"))) << text.toStdString();
+    EXPECT_EQ(c->Errors()->Item(0)->SQLState(), QStringLiteral("28000"));
+}
+
+TEST_F(Maria, StoredProcedureGivesRows)
+{
+    exec(conn, QStringLiteral("INSERT INTO items (name, qty) VALUES ('a', 1), ('b', 5), ('c', 9)"));
+    auto cmd = Command::create();
+    cmd->setActiveConnection(conn);
+    cmd->setCommandText(QStringLiteral("items_from"));
+    cmd->setCommandType(adCmdStoredProc);
+    cmd->Parameters()->Append(Command::CreateParameter(QStringLiteral("minqty"), adInteger, adParamInput, 0, 5));
+    auto rs = cmd->Execute();
+    ASSERT_EQ(rs->State(), adStateOpen);
+    EXPECT_EQ(rs->RecordCount(), 2);
+    EXPECT_EQ(rs->value(QStringLiteral("name")), VBA::Variant(QStringLiteral("b")));
+    // The same procedure as a recordset's source.
+    cmd->Parameters()->Item(0)->setValue(9);
+    auto rs2 = Recordset::create();
+    rs2->Open(cmd);
+    EXPECT_EQ(rs2->RecordCount(), 1);
+}
+
+TEST_F(Maria, KilledConnectionFailsCleanlyUnderAnOpenRecordset)
+{
+    exec(conn, QStringLiteral("INSERT INTO items (name, qty) VALUES ('a', 1), ('b', 2)"));
+    const long id = VBA::CLng(scalar(conn, QStringLiteral("SELECT CONNECTION_ID()")));
+    auto rs = Recordset::create();
+    rs->setActiveConnection(conn);
+    rs->setLockType(adLockOptimistic);
+    rs->Open(VBA::Variant(QStringLiteral("SELECT id, name, qty FROM items ORDER BY id")));
+    auto killer = MariaBackend::open({});
+    exec(killer, QStringLiteral("KILL %1").arg(id));
+    rs->setValue(QStringLiteral("qty"), 10);
+    QString text;
+    EXPECT_EQ(errorOf([&] { rs->Update(); }, &text), Provider::Unspecified);
+    EXPECT_FALSE(text.isEmpty());
+    // The rows already read stay readable.
+    EXPECT_EQ(rs->value(QStringLiteral("name")), VBA::Variant(QStringLiteral("a")));
+    rs->CancelUpdate();
+    EXPECT_EQ(VBA::CLng(scalar(killer, QStringLiteral("SELECT qty FROM items WHERE name = 'a'"))), 1);
+}
+
+} // namespace

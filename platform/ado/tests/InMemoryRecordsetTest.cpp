@@ -1,0 +1,226 @@
+// Recordsets built in memory (Fields.Append + Open with no source): cursor, edits, filter, sort,
+// clones, the grid read path and its change signals.
+#include "AdoTestSupport.h"
+
+using namespace ADODB;
+using namespace AdoTest;
+
+namespace {
+
+RecordsetPtr catalogue()
+{
+    auto rs = Recordset::create();
+    rs->Fields()->Append(QStringLiteral("Aplic"), adInteger);
+    rs->Fields()->Append(QStringLiteral("Mapa"), adInteger);
+    rs->Fields()->Append(QStringLiteral("NomeMapa"), adVarChar, 50);
+    rs->Fields()->Append(QStringLiteral("ModeloMapa"), adVarChar, 20, adFldIsNullable);
+    rs->Fields()->Append(QStringLiteral("Data"), adDate, 0, adFldIsNullable);
+    rs->Open();
+    const struct { int aplic, mapa; const char* nome; int day; } rows[] = {
+        {1, 1, "Vendas", 3}, {1, 2, "compras", 1}, {2, 1, "Stock", 2}, {1, 3, "Vendas por zona", 4}};
+    for (const auto& r : rows) {
+        rs->AddNew();
+        rs->setValue(QStringLiteral("Aplic"), r.aplic);
+        rs->setValue(QStringLiteral("Mapa"), r.mapa);
+        rs->setValue(QStringLiteral("NomeMapa"), QString::fromLatin1(r.nome));
+        rs->setValue(QStringLiteral("Data"), VBA::DateSerial(2024, 5, r.day));
+        rs->Update();
+    }
+    return rs;
+}
+
+QStringList names(const RecordsetPtr& rs)
+{
+    QStringList out;
+    for (int r = 0; r < rs->rowCount(); ++r) out << VBA::CStr(rs->value(r, 2));
+    return out;
+}
+
+TEST(InMemory, FieldsAreDefinedThenRowsAdded)
+{
+    auto rs = catalogue();
+    EXPECT_EQ(rs->State(), adStateOpen);
+    EXPECT_EQ(rs->LockType(), adLockBatchOptimistic);
+    EXPECT_EQ(rs->RecordCount(), 4);
+    EXPECT_EQ(rs->Fields()->Count(), 5);
+    EXPECT_EQ(rs->Fields(2)->Name(), QStringLiteral("NomeMapa"));
+    EXPECT_EQ(rs->Fields(2)->Type(), adVarChar);
+    EXPECT_EQ(rs->Fields(2)->DefinedSize(), 50);
+    EXPECT_EQ(rs->Fields(0)->DefinedSize(), 4);
+    EXPECT_EQ(rs->AbsolutePosition(), 4);   // on the last row added
+    EXPECT_TRUE(rs->value(QStringLiteral("ModeloMapa")).isNull());
+    EXPECT_EQ(rs->Status(), adRecNew);
+    EXPECT_EQ(rs->columnCount(), 5);
+    // Values are held as the field's type.
+    rs->setValue(QStringLiteral("Mapa"), QStringLiteral("7"));
+    EXPECT_EQ(rs->value(QStringLiteral("Mapa")), VBA::Variant(7));
+    rs->Update();
+    // Errors of the collection and of a closed recordset.
+    EXPECT_EQ(errorOf([&] { rs->Fields(QStringLiteral("nope")); }), adErrItemNotFound);
+    EXPECT_EQ(errorOf([&] { rs->Fields()->Append(QStringLiteral("x"), adInteger); }), adErrObjectOpen);
+    rs->Close();
+    EXPECT_EQ(errorOf([&] { rs->RecordCount(); }), adErrObjectClosed);
+    rs->Open();   // the fields stay defined
+    EXPECT_EQ(rs->RecordCount(), 0);
+    EXPECT_TRUE(rs->EOF_() && rs->BOF());
+    EXPECT_EQ(errorOf([&] { rs->MoveFirst(); }), adErrNoCurrentRecord);
+}
+
+TEST(InMemory, SizesAndNullsAreEnforced)
+{
+    auto rs = catalogue();
+    EXPECT_EQ(errorOf([&] { rs->setValue(QStringLiteral("ModeloMapa"), QString(21, u'm')); }), Provider::TextTooLong);
+    rs->setValue(QStringLiteral("ModeloMapa"), QString(20, u'm'));
+    rs->setValue(QStringLiteral("ModeloMapa"), VBA::Variant::Null());   // marked nullable
+    EXPECT_EQ(errorOf([&] { rs->setValue(QStringLiteral("NomeMapa"), VBA::Variant::Null()); }), Provider::ErrorsOccurred);
+    EXPECT_EQ(errorOf([&] { rs->setValue(QStringLiteral("Aplic"), QStringLiteral("x")); }), Provider::ErrorsOccurred);
+}
+
+TEST(InMemory, FilterTakesTheCriteriaFormsInUse)
+{
+    auto rs = catalogue();
+    const struct { const char* criteria; QStringList expected; } cases[] = {
+        {"Aplic = 1 AND Mapa = 2", {"compras"}},
+        {"NomeMapa = 'VENDAS'", {"Vendas"}},
+        {"NomeMapa LIKE 'vendas*'", {"Vendas", "Vendas por zona"}},
+        {"NomeMapa LIKE '%zona'", {"Vendas por zona"}},
+        {"Data > #05/02/2024#", {"Vendas", "Vendas por zona"}},
+        {"Aplic = 2 OR Mapa = 3", {"Stock", "Vendas por zona"}},
+        {"(Aplic = 1 AND Mapa > 1) OR [NomeMapa] = 'Stock'", {"compras", "Stock", "Vendas por zona"}},
+        {"ModeloMapa = Null", {"Vendas", "compras", "Stock", "Vendas por zona"}},
+        {"ModeloMapa <> Null", {}},
+        {"Mapa <= 1", {"Vendas", "Stock"}},
+    };
+    for (const auto& c : cases) {
+        rs->setFilter(QString::fromLatin1(c.criteria));
+        EXPECT_EQ(names(rs), c.expected) << c.criteria;
+        EXPECT_EQ(rs->RecordCount(), c.expected.size()) << c.criteria;
+        if (!c.expected.isEmpty()) EXPECT_EQ(rs->AbsolutePosition(), 1);
+        else EXPECT_TRUE(rs->EOF_());
+    }
+    for (const char* bad : {"Nope = 1", "Aplic = ", "Aplic ~ 1", "Data = #13/45/2024#", "NomeMapa = 'open"}) {
+        EXPECT_EQ(errorOf([&] { rs->setFilter(QString::fromLatin1(bad)); }), adErrInvalidArgument) << bad;
+        EXPECT_EQ(rs->RecordCount(), 2) << "a refused filter leaves the last one in place";
+    }
+    rs->setFilter(QString());
+    EXPECT_EQ(rs->RecordCount(), 4);
+}
+
+TEST(InMemory, SortFindAndBookmarks)
+{
+    auto rs = catalogue();
+    rs->setSort(QStringLiteral("NomeMapa DESC"));
+    EXPECT_EQ(names(rs), (QStringList{"Vendas por zona", "Vendas", "Stock", "compras"}));
+    rs->setSort(QStringLiteral("Aplic, [Data] DESC"));
+    EXPECT_EQ(names(rs), (QStringList{"Vendas por zona", "Vendas", "compras", "Stock"}));
+    EXPECT_EQ(errorOf([&] { rs->setSort(QStringLiteral("Nope")); }), adErrItemNotFound);
+    rs->setSort(QString());
+    rs->MoveFirst();
+    rs->Find(QStringLiteral("NomeMapa = 'stock'"));
+    EXPECT_EQ(rs->AbsolutePosition(), 3);
+    const VBA::Variant mark = rs->Bookmark();
+    rs->Find(QStringLiteral("Mapa = 9"));
+    EXPECT_TRUE(rs->EOF_());
+    rs->setBookmark(mark);
+    EXPECT_EQ(rs->value(QStringLiteral("NomeMapa")), VBA::Variant(QStringLiteral("Stock")));
+    rs->Move(-2);
+    EXPECT_EQ(rs->AbsolutePosition(), 1);
+    rs->Move(-1);
+    EXPECT_TRUE(rs->BOF());
+    rs->setAbsolutePosition(4);
+    EXPECT_EQ(rs->value(QStringLiteral("Mapa")), VBA::Variant(3));
+    EXPECT_EQ(errorOf([&] { rs->setAbsolutePosition(5); }), adErrInvalidArgument);
+}
+
+TEST(InMemory, EditsCanBeCancelledAndDeletedRowsLeave)
+{
+    auto rs = catalogue();
+    rs->MoveFirst();
+    rs->setValue(QStringLiteral("NomeMapa"), QStringLiteral("changed"));
+    EXPECT_EQ(rs->EditMode(), adEditInProgress);
+    EXPECT_EQ(rs->Fields(QStringLiteral("NomeMapa"))->OriginalValue(), VBA::Variant(QStringLiteral("Vendas")));
+    rs->CancelUpdate();
+    EXPECT_EQ(rs->value(QStringLiteral("NomeMapa")), VBA::Variant(QStringLiteral("Vendas")));
+    rs->AddNew();
+    EXPECT_EQ(rs->RecordCount(), 5);
+    rs->CancelUpdate();
+    EXPECT_EQ(rs->RecordCount(), 4);
+    rs->MoveFirst();
+    rs->Delete();
+    EXPECT_EQ(errorOf([&] { rs->value(QStringLiteral("Mapa")); }), hresultNumber(0x80040E23u));
+    rs->MoveNext();
+    EXPECT_EQ(rs->value(QStringLiteral("NomeMapa")), VBA::Variant(QStringLiteral("compras")));
+    EXPECT_EQ(rs->RecordCount(), 3);
+    rs->UpdateBatch();   // in memory: accepted as they are
+    rs->setFilter(int(adFilterPendingRecords));
+    EXPECT_EQ(rs->RecordCount(), 0);
+}
+
+TEST(InMemory, ClonesShareRowsButNotTheCursor)
+{
+    auto rs = catalogue();
+    auto copy = rs->Clone();
+    EXPECT_EQ(copy->RecordCount(), 4);
+    EXPECT_EQ(copy->AbsolutePosition(), 1);
+    copy->MoveLast();
+    copy->setValue(QStringLiteral("NomeMapa"), QStringLiteral("shared"));
+    copy->Update();
+    rs->MoveLast();
+    EXPECT_EQ(rs->value(QStringLiteral("NomeMapa")), VBA::Variant(QStringLiteral("shared")));
+    rs->Close();
+    EXPECT_EQ(copy->RecordCount(), 4);   // closing one leaves the other
+}
+
+TEST(InMemory, GridPathAndSignals)
+{
+    auto rs = catalogue();
+    QList<QString> events;
+    QObject::connect(rs.get(), &Recordset::rowInserted, [&](int r) { events << QStringLiteral("ins %1").arg(r); });
+    QObject::connect(rs.get(), &Recordset::rowRemoved, [&](int r) { events << QStringLiteral("rem %1").arg(r); });
+    QObject::connect(rs.get(), &Recordset::rowChanged, [&](int r) { events << QStringLiteral("chg %1").arg(r); });
+    QObject::connect(rs.get(), &Recordset::rowsReset, [&] { events << QStringLiteral("reset"); });
+    QObject::connect(rs.get(), &Recordset::currentRowChanged, [&](int r) { events << QStringLiteral("cur %1").arg(r); });
+
+    EXPECT_EQ(rs->rowCount(), 4);
+    EXPECT_EQ(rs->value(1, 2), VBA::Variant(QStringLiteral("compras")));
+    EXPECT_EQ(rs->currentRow(), 3);
+    rs->setValue(1, 3, QStringLiteral("mod"));   // one cell, written as Field.Value + Update
+    EXPECT_EQ(rs->value(QStringLiteral("ModeloMapa")), VBA::Variant(QStringLiteral("mod")));
+    EXPECT_EQ(rs->rowStatus(1), adRecNew);
+    rs->AddNew();
+    rs->CancelUpdate();
+    rs->setFilter(QStringLiteral("Aplic = 2"));
+    EXPECT_EQ(events, (QStringList{"cur 1", "chg 1", "chg 1", "ins 4", "cur 4", "rem 4", "cur 1", "reset"}));
+    EXPECT_EQ(errorOf([&] { rs->value(5, 0); }), adErrNoCurrentRecord);
+    EXPECT_EQ(errorOf([&] { rs->value(0, 9); }), adErrItemNotFound);
+}
+
+TEST(StreamObject, BinaryAndTextBuffers)
+{
+    auto st = Stream::create();
+    EXPECT_EQ(errorOf([&] { st->Size(); }), adErrObjectClosed);
+    st->setType(adTypeBinary);
+    st->Open();
+    st->Write(QByteArray("abcdef"));
+    EXPECT_EQ(st->Position(), 6);
+    EXPECT_TRUE(st->EOS());
+    EXPECT_TRUE(st->Read().isNull());
+    st->setPosition(2);
+    EXPECT_EQ(st->Read(2), VBA::Variant(QByteArray("cd")));
+    st->SetEOS();
+    EXPECT_EQ(st->Size(), 4);
+    EXPECT_EQ(errorOf([&] { st->setPosition(9); }), adErrInvalidArgument);
+    EXPECT_EQ(errorOf([&] { st->ReadText(); }), adErrIllegalOperation);
+    EXPECT_EQ(errorOf([&] { st->LoadFromFile(QStringLiteral("/nonexistent/x")); }), adErrOpeningFile);
+    st->Close();
+
+    auto text = Stream::create();
+    text->setCharset(QStringLiteral("windows-1252"));
+    text->Open();
+    text->WriteText(QStringLiteral("Olá €"), adWriteLine);
+    EXPECT_EQ(text->data(), QByteArray("Ol\xe1 \x80\r\n"));
+    text->setPosition(0);
+    EXPECT_EQ(text->ReadText(), QStringLiteral("Olá €\r\n"));
+}
+
+} // namespace
