@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts cliMorvela on its sample formula database.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build="${VELTRIX_BUILD_DIR:-$root/build}"
+
+bash "$root/scripts/install-deps.sh"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRIX_TESTS=ON
+cmake --build "$build" -j"$(nproc)" --target cliMorvela
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "run: cliMorvela is built ($build/bin/cliMorvela), but there is no display to show its window" >&2
+  echo "run: (DISPLAY and WAYLAND_DISPLAY are empty). To run it headless, use:  xvfb-run -a scripts/run.sh" >&2
+  exit 1
+fi
+exec "$build/bin/cliMorvela" "$@"

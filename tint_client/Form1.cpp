@@ -1,0 +1,594 @@
+#include "Form1.h"
+#include "CDataAccess.h"
+#include "FormataLigacao.h"
+#include "Imagens.h"
+#include "Leituras.h"
+#include "SGGrid.h"
+#include "Services.h"
+#include "Extender.h"
+#include "Locale.h"
+#include "Twips.h"
+#include "Validation.h"
+#include "Variant.h"
+#include "VbError.h"
+#include "cl_Formula.h"
+#include "vex_input.h"
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <functional>
+
+namespace cliMorvela {
+
+using VBA::Variant;
+
+namespace {
+
+// Design sizes, in twips.
+constexpr int kLarguraCliente = 12585, kAlturaCliente = 7740;
+constexpr int kMargem = 120;
+
+const QString kProporcao11 = QStringLiteral("Propor  o 1-1");
+const QString kProporcao12 = QStringLiteral("Propor  o 1-2");
+const QString kQuilos = QStringLiteral("Quilos ");
+const QString kLitros = QStringLiteral("Litros ");
+const QString kSemNuances = QStringLiteral(" Sem Nuances ");
+const QString kSemFormula = QStringLiteral("N o existe a formula seleccionada!");
+
+void colocar(QWidget* w, int left, int top, int width, int height) { Ui::Move(w, left, top, width, height); }
+void mover(QWidget* w, int left, int top) { Ui::Move(w, left, top); }
+
+QFont verdana(double pontos, bool negrito = false) {
+    QFont f(QStringLiteral("Verdana"));
+    f.setPointSizeF(pontos);
+    f.setBold(negrito);
+    return f;
+}
+
+// Trim as the runtime has it: blanks only.
+QString aparar(const QString& s) {
+    qsizetype a = 0, b = s.size();
+    while (a < b && s[a] == QLatin1Char(' ')) ++a;
+    while (b > a && s[b - 1] == QLatin1Char(' ')) --b;
+    return s.mid(a, b - a);
+}
+
+// A text part that may hold no value (Null shows as empty).
+QString parte(const Variant& v) { return v.isNull() ? QString() : VBA::CStr(v); }
+
+int32_t dadosDoItem(const QComboBox* lista) {
+    return lista->currentIndex() < 0 ? 0 : lista->currentData().toInt();
+}
+
+// A picture box: a label showing a picture that reports a click.
+class Imagem : public QLabel {
+public:
+    using QLabel::QLabel;
+    std::function<void()> aoClicar;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        QLabel::mouseReleaseEvent(e);
+        if (aoClicar && rect().contains(e->position().toPoint())) aoClicar();
+    }
+};
+
+} // namespace
+
+Form1::Form1(const QString& pastaPrograma, QWidget* parent)
+    : QWidget(parent), m_pastaPrograma(pastaPrograma) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Morvela"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    resize(Ui::twipsToPx(kLarguraCliente), Ui::twipsToPx(kAlturaCliente));
+    // The design size is the least the window may have.
+    setMinimumSize(Ui::twipsToPx(kLarguraCliente), Ui::twipsToPx(kAlturaCliente));
+    criarControlos();
+    ordemTabulacao();
+    ligarEventos();
+    qApp->installEventFilter(this);
+}
+
+Form1::~Form1() {
+    qApp->removeEventFilter(this);
+    FechaBaseDados();
+}
+
+// ---- controls -----------------------------------------------------------------------------------
+
+void Form1::criarControlos() {
+    const QFont fonteListas = verdana(9.75);
+    const QFont fonteEtiquetas = verdana(9.75, true);
+
+    auto painel = [this](const char* nome) {
+        auto* g = new QGroupBox(this);
+        g->setObjectName(QLatin1String(nome));
+        g->setFlat(false);
+        return g;
+    };
+    auto botao = [&](QWidget* pai, const char* nome, const QString& texto) {
+        auto* b = new QPushButton(texto, pai);
+        b->setObjectName(QLatin1String(nome));
+        b->setFont(fonteListas);
+        b->setAutoDefault(true);   // Enter on a focused button clicks it
+        return b;
+    };
+    auto lista = [&](const char* nome, int left, int top, int width, int height) {
+        auto* c = new QComboBox(GroupBox);
+        c->setObjectName(QLatin1String(nome));
+        c->setEditable(false);
+        c->setFont(fonteListas);
+        colocar(c, left, top, width, height);
+        c->installEventFilter(this);
+        return c;
+    };
+    auto campo = [&](const char* nome, int left, int top, int width, int height) {
+        auto* v = new Vex_campo::vex_input(GroupBox);
+        v->setObjectName(QLatin1String(nome));
+        v->setFormato_Campo(Vex_campo::Currency);
+        v->setFormatoNumerico(QStringLiteral("##0.00"));
+        v->setFontName(QStringLiteral("MS Sans Serif"));
+        v->setFontSize(8.25f);
+        colocar(v, left, top, width, height);
+        return v;
+    };
+
+    GroupToolbar = painel("GroupToolbar");
+    colocar(GroupToolbar, 120, 195, 8595, 705);
+    auto* bak = new Imagem(GroupToolbar);
+    bak->setObjectName(QStringLiteral("picBak"));
+    bak->setPixmap(Imagens::voltar());
+    bak->setToolTip(QStringLiteral("Limpar"));
+    colocar(bak, 0, 0, 720, 720);
+    bak->resize(bak->pixmap().size());
+    bak->hide();
+    bak->aoClicar = [this] { Ui::Guard([this] { LimpaFormulario(); }); };
+    picBak = bak;
+    auto* faixa = new Imagem(GroupToolbar);
+    faixa->setObjectName(QStringLiteral("Picture_0"));
+    faixa->setPixmap(Imagens::faixa());
+    colocar(faixa, 720, 0, 12315, 705);
+    faixa->aoClicar = [this] { Ui::Guard([this] { LimpaFormulario(); }); };
+    Picture << faixa;
+
+    GroupBox = painel("GroupBox");
+    colocar(GroupBox, 120, 855, 12330, 6165);
+    GroupPic = painel("GroupPic");
+    colocar(GroupPic, 12540, 870, 12330, 6165);
+    PicLogo = new QLabel(GroupPic);
+    PicLogo->setObjectName(QStringLiteral("PicLogo"));
+    PicLogo->setPixmap(Imagens::logotipo());
+    colocar(PicLogo, 165, 180, 12000, 5865);
+    PicLogo->resize(PicLogo->pixmap().size());
+
+    const QStringList textos{QStringLiteral("Sistema"), QStringLiteral("Origem"), QStringLiteral("Cor"),
+                             QStringLiteral("Nuances"), QStringLiteral("Propor  o"), QStringLiteral("Binder"),
+                             QStringLiteral("Quantidade"), QStringLiteral("Unidade"), QStringLiteral("Total")};
+    const int lefts[] = {120, 3135, 6165, 9225, 120, 3135, 6090, 7335};
+    for (int i = 0; i < textos.size(); ++i) {
+        auto* l = new QLabel(textos[i], GroupBox);
+        l->setObjectName(QStringLiteral("Label_%1").arg(i));
+        l->setFont(fonteEtiquetas);
+        l->adjustSize();
+        if (i < 8) mover(l, lefts[i], i < 4 ? 195 : 810);
+        Label << l;
+    }
+    colocar(Label[8], 9960, 5805, 1125, 225);
+    Label[8]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    cbSistema = lista("cbSistema", 120, 450, 3000, 315);
+    cbOrigem = lista("cbOrigem", 3135, 450, 3000, 315);
+    cbCor = lista("cbCor", 6165, 450, 3000, 315);
+    cbNuances = lista("cbNuances", 9225, 450, 3000, 315);
+    cbProporcoes = lista("cbProporcoes", 120, 1035, 3000, 315);
+    cbBinder = lista("cbBinder", 3135, 1035, 3000, 360);
+    Campo = campo("Campo", 6165, 1035, 1125, 360);
+    cbUnidades = lista("cbUnidades", 7335, 1035, 1860, 360);
+    PushButton = botao(GroupBox, "PushButton", QStringLiteral("Obter Formula"));
+    colocar(PushButton, 9225, 1035, 3015, 375);
+
+    Grelha = new DDSharpGridOLEDB2::SGGrid(GroupBox);
+    Grelha->setObjectName(QStringLiteral("Grelha"));
+    colocar(Grelha, 120, 1440, 12135, 4320);
+    Grelha->hide();
+
+    btPrint = botao(GroupBox, "btPrint", QStringLiteral("Imprimir"));
+    colocar(btPrint, 120, 5820, 1200, 315);
+    btPrint->hide();
+    btLimpar = botao(GroupBox, "btLimpar", QStringLiteral("&Limpar"));
+    colocar(btLimpar, 1395, 5820, 1200, 315);
+    btLimpar->hide();
+    CpTotal = campo("CpTotal", 11130, 5790, 1125, 315);
+
+    btCalculo = botao(this, "btCalculo", QStringLiteral("Cálculo"));
+    colocar(btCalculo, 150, 7095, 1200, 585);
+    BtSair = botao(this, "BtSair", QStringLiteral("Sair"));
+    colocar(BtSair, 11535, 7080, 930, 585);
+
+    // The start panel lies above the formula panel.
+    GroupPic->raise();
+}
+
+void Form1::ordemTabulacao() {
+    const QList<QWidget*> ordem{BtSair, cbSistema, cbOrigem, cbCor, cbNuances, cbProporcoes, cbBinder, Campo,
+                                cbUnidades, PushButton, Grelha, btCalculo, CpTotal, btPrint, btLimpar};
+    for (int i = 1; i < ordem.size(); ++i) QWidget::setTabOrder(ordem[i - 1], ordem[i]);
+}
+
+void Form1::ligarEventos() {
+    auto selecao = [this](QComboBox* c) {
+        connect(c, &QComboBox::currentIndexChanged, this, [this, c](int i) {
+            if (i >= 0) aposSelecao(c);
+        });
+    };
+    selecao(cbSistema);
+    selecao(cbOrigem);
+    selecao(cbCor);
+    connect(btCalculo, &QPushButton::clicked, this, [this] { Ui::Guard([this] { btCalculo_Click(); }); });
+    connect(BtSair, &QPushButton::clicked, this, [this] { Ui::Guard([this] { BtSair_Click(); }); });
+    connect(PushButton, &QPushButton::clicked, this, [this] { Ui::Guard([this] { PushButton_Click(); }); });
+    connect(btPrint, &QPushButton::clicked, this, [this] { Ui::Guard([this] { btPrint_Click(); }); });
+    connect(btLimpar, &QPushButton::clicked, this, [this] { Ui::Guard([this] { LimpaFormulario(); }); });
+    // Leaving the system list applies the system rule; the quantity may not be left unless it
+    // holds a number.
+    connect(Ui::Validation::of(cbSistema), &Ui::Validation::Validate, this,
+            [this](bool&) { Ui::Guard([this] { cbSistema_Validate(); }); });
+    connect(Ui::Validation::of(Campo), &Ui::Validation::Validate, this,
+            [this](bool& cancelar) { cancelar = !Campo_Validate(); });
+}
+
+void Form1::aposSelecao(QComboBox* lista) {
+    Ui::Guard([&] {
+        if (lista == cbSistema) cbSistema_Click();
+        else if (lista == cbOrigem) cbOrigem_Click();
+        else if (lista == cbCor) cbCor_Click();
+    });
+}
+
+// ---- start-up and end ---------------------------------------------------------------------------
+
+bool Form1::Form_Load() {
+    if (const QScreen* ecra = screen()) {
+        const QRect r = ecra->availableGeometry();
+        move(r.x() + (r.width() - frameGeometry().width()) / 2, r.y() + (r.height() - frameGeometry().height()) / 2);
+    }
+    try {
+        AbreBaseDados();
+    } catch (const VBA::Error& e) {
+        Ui::ShowError(e);
+        FechaBaseDados();
+        return false;
+    }
+    Ui::Guard([this] { CarregaSistemas(); });
+    CalculoFormula = std::make_shared<cl_Formula>();
+    CalculoFormula->setBd(AcessoDados);
+
+    cbProporcoes->clear();
+    cbProporcoes->addItem(kProporcao11, 0);
+    cbProporcoes->addItem(kProporcao12, 1);
+    cbProporcoes->setCurrentIndex(0);
+    cbUnidades->clear();
+    cbUnidades->addItem(kQuilos, 0);
+    cbUnidades->addItem(kLitros, 0);
+    cbUnidades->setCurrentIndex(1);
+
+    BtSair->setFocus();
+    return true;
+}
+
+bool Form1::AbreBaseDados() {
+    vex_geral::FormataLigacao ligacao;
+    ligacao.setTipoLigacao(vex_geral::FormataLigacao::Access);
+    const QString pasta = m_pastaPrograma.isEmpty() ? QCoreApplication::applicationDirPath() : m_pastaPrograma;
+    ligacao.setNomeBasedados(pasta + QStringLiteral("/dados/Dados.Morvela"));
+    AcessoDados = std::make_shared<VeltrixDataAccess::CDataAccess>();
+    AcessoDados->OpenConnection(ligacao.ConstroiLigacao());
+    return true;
+}
+
+void Form1::FechaBaseDados() {
+    if (!AcessoDados) return;
+    auto bd = std::move(AcessoDados);
+    AcessoDados.reset();
+    if (CalculoFormula) CalculoFormula->setBd(nullptr);
+    try {
+        bd->CloseConnection();
+    } catch (const VBA::Error& e) {
+        Ui::ShowError(e);
+    }
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    FechaBaseDados();
+    event->accept();
+}
+
+void Form1::terminarPrograma() {
+    FechaBaseDados();
+    hide();
+    emit Terminar();
+}
+
+// ---- lists --------------------------------------------------------------------------------------
+
+template <class Item>
+void Form1::encherLista(QComboBox* lista, const QString& sql, const VBA::VariantArray& parametros, Item item,
+                        bool soComItens) {
+    {
+        const QSignalBlocker bloqueio(lista);
+        lista->clear();
+    }
+    ADODB::RecordsetPtr rs = Leituras::Ler(AcessoDados.get(), sql, parametros);
+    {
+        // Items are added quietly; the selection below is what starts the cascade.
+        const QSignalBlocker bloqueio(lista);
+        try {
+            for (; !rs->EOF_(); rs->MoveNext()) {
+                const auto [texto, dados] = item(*rs);
+                lista->addItem(texto, dados);
+            }
+        } catch (...) {
+            lista->setCurrentIndex(-1);
+            rs->Close();
+            throw;
+        }
+        rs->Close();
+        lista->setCurrentIndex(-1);
+    }
+    if (lista->count() > 0) lista->setCurrentIndex(0);
+    else if (!soComItens) aposSelecao(lista);   // an empty list empties the lists below it
+}
+
+void Form1::CarregaSistemas() {
+    encherLista(cbSistema, Leituras::Sistemas, {}, [](ADODB::Recordset& rs) {
+        return std::pair{VBA::CStr(rs.value(QStringLiteral("Sistema_Nome"))),
+                         VBA::CLng(rs.value(QStringLiteral("Sistema_Codigo")))};
+    });
+}
+
+void Form1::CarregaOrigens() {
+    encherLista(cbOrigem, Leituras::Origens, {Variant(dadosDoItem(cbSistema))}, [](ADODB::Recordset& rs) {
+        return std::pair{VBA::CStr(rs.value(QStringLiteral("tabelaOrigem_Codigo"))), int32_t(0)};
+    });
+}
+
+void Form1::CarregaCores() {
+    encherLista(cbCor, Leituras::Cores, {Variant(dadosDoItem(cbSistema)), Variant(cbOrigem->currentText())},
+                [](ADODB::Recordset& rs) {
+                    const QString texto = aparar(parte(rs.value(QStringLiteral("Ral_Id")))) + QStringLiteral(" - ") +
+                                          aparar(parte(rs.value(QStringLiteral("Nome"))));
+                    return std::pair{texto, VBA::CLng(rs.value(QStringLiteral("Id")))};
+                });
+}
+
+void Form1::CarregaNuances() {
+    const VBA::VariantArray filtro{Variant(dadosDoItem(cbSistema)), Variant(cbOrigem->currentText()),
+                                   Variant(LerRalIdDaLinha(dadosDoItem(cbCor)))};
+    encherLista(
+        cbNuances, Leituras::NuancesDaCor, filtro,
+        [](ADODB::Recordset& rs) {
+            const Variant id = rs.value(QStringLiteral("Id"));
+            if (id.isNull() || id.isEmpty()) return std::pair{kSemNuances, int32_t(0)};
+            const QString texto = parte(rs.value(QStringLiteral("Nome"))) + QStringLiteral(" [") +
+                                  aparar(parte(rs.value(QStringLiteral("Codigo")))) + QStringLiteral("]");
+            return std::pair{texto, VBA::CLng(id)};
+        },
+        true);
+}
+
+void Form1::CarregaBinders() {
+    encherLista(cbBinder, Leituras::TiposVerniz, {}, [](ADODB::Recordset& rs) {
+        return std::pair{VBA::CStr(rs.value(QStringLiteral("TipoVerniz_Descricao"))),
+                         VBA::CLng(rs.value(QStringLiteral("TipoVerniz_Id")))};
+    });
+}
+
+QString Form1::LerRalIdDaLinha(int32_t LinhaId) {
+    ADODB::RecordsetPtr rs = Leituras::Ler(AcessoDados.get(), Leituras::CorDaLinha, {Variant(LinhaId)});
+    QString ral;
+    try {
+        if (!rs->EOF_()) ral = VBA::CStr(rs->Fields(0)->Value());
+    } catch (...) {
+        rs->Close();
+        throw;
+    }
+    rs->Close();
+    return ral;
+}
+
+void Form1::cbSistema_Click() {
+    CarregaOrigens();
+    CarregaBinders();
+    Grelha->RemoveAllRows();
+    Grelha->hide();
+}
+
+void Form1::cbOrigem_Click() { CarregaCores(); }
+
+void Form1::cbCor_Click() { CarregaNuances(); }
+
+void Form1::cbSistema_Validate() {
+    if (dadosDoItem(cbSistema) == 2) {
+        cbProporcoes->setCurrentIndex(0);
+        cbProporcoes->setEnabled(false);
+        for (int i = 0; i < cbBinder->count(); ++i) {
+            if (cbBinder->itemData(i).toInt() == 0) {
+                cbBinder->setCurrentIndex(i);
+                break;
+            }
+        }
+        cbBinder->setEnabled(false);
+    } else {
+        cbProporcoes->setEnabled(true);
+        cbBinder->setEnabled(true);
+    }
+}
+
+// ---- focus, keys and validation -----------------------------------------------------------------
+
+bool Form1::focoEm(QWidget* w) const {
+    QWidget* f = QApplication::focusWidget();
+    return f && (f == w || w->isAncestorOf(f));
+}
+
+bool Form1::Campo_Validate() {
+    const QString texto = Campo->Text().trimmed();
+    if (texto.isEmpty()) return false;
+    return VBA::Locale::parseDouble(texto).has_value();
+}
+
+// A click that would take the focus out of a quantity that may not be left does not happen.
+bool Form1::cliqueSaiDoCampo(QWidget* alvo) {
+    if (!focoEm(Campo) || alvo == Campo || Campo->isAncestorOf(alvo)) return false;
+    for (QWidget* w = alvo; w && w != this; w = w->parentWidget())
+        if (w->isEnabled() && (w->focusPolicy() & Qt::ClickFocus)) return !Campo_Validate();
+    return false;
+}
+
+bool Form1::teclaNaLista(QComboBox* lista, QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        focusNextPrevChild(true);
+        return true;
+    case Qt::Key_Escape:
+        if (lista == cbSistema) terminarPrograma();
+        else focusNextPrevChild(false);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w || w->window() != this) return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (cliqueSaiDoCampo(w)) return true;
+        break;
+    case QEvent::KeyPress:
+        if (auto* lista = qobject_cast<QComboBox*>(w); lista && lista->parentWidget() == GroupBox) {
+            bool tratada = false;
+            Ui::Guard([&] { tratada = teclaNaLista(lista, static_cast<QKeyEvent*>(event)); });
+            if (tratada) return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- panels and buttons -------------------------------------------------------------------------
+
+void Form1::btCalculo_Click() {
+    picBak->show();
+    GroupPic->hide();
+    cbSistema->setFocus(Qt::OtherFocusReason);
+    btCalculo->setEnabled(false);
+}
+
+void Form1::BtSair_Click() {
+    if (GroupPic->isHidden()) {
+        GroupPic->show();
+        btCalculo->setEnabled(true);
+        picBak->hide();
+    } else {
+        terminarPrograma();
+    }
+}
+
+void Form1::LimpaFormulario() {
+    CpTotal->setText(QString());
+    Campo->setText(QString());
+    btLimpar->hide();
+    btPrint->hide();
+    CarregaSistemas();
+    cbSistema->setFocus(Qt::OtherFocusReason);
+}
+
+void Form1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (isMinimized()) return;
+    const int largura = Ui::Width(this), altura = Ui::Height(this);
+    mover(PicLogo, (Ui::Width(GroupPic) - Ui::Width(PicLogo)) / 2,
+          (Ui::Height(GroupPic) - Ui::Height(PicLogo)) / 2);
+    mover(BtSair, largura - Ui::Width(BtSair) - kMargem, altura - Ui::Height(BtSair) - kMargem);
+    mover(btCalculo, kMargem, altura - Ui::Height(btCalculo) - kMargem);
+    GroupToolbar->resize(GroupBox->width(), GroupToolbar->height());
+    mover(GroupToolbar, (largura - Ui::Width(GroupToolbar)) / 2, kMargem);
+    const int topo = kMargem + Ui::Height(GroupToolbar);
+    mover(GroupPic, (largura - Ui::Width(GroupPic)) / 2, topo);
+    mover(GroupBox, (largura - Ui::Width(GroupBox)) / 2, topo);
+}
+
+// ---- the formula --------------------------------------------------------------------------------
+
+void Form1::FGrelhas(DDSharpGridOLEDB2::SGGrid* Grelha, bool& PermiteAdicionar, bool& PermiteApagar,
+                     bool& PermiteEditar) {
+    Grelha->setTabKeyNavigation(false);
+    Grelha->setAllowAddNew(PermiteAdicionar);
+    Grelha->setAllowDelete(PermiteApagar);
+    Grelha->setAllowEdit(PermiteEditar);
+    Grelha->RemoveAllRows();
+    Grelha->setFont(verdana(10));
+    Grelha->setHeadingFont(verdana(10, true));
+}
+
+void Form1::PushButton_Click() {
+    CalculoFormula->setSistema_Id(QString::number(dadosDoItem(cbSistema)));
+    CalculoFormula->setOrigem_Codigo(cbOrigem->currentText());
+    CalculoFormula->setCorRAl(LerRalIdDaLinha(dadosDoItem(cbCor)));
+    CalculoFormula->setNuance(QString());
+    CalculoFormula->setDiluicao(QString::number(dadosDoItem(cbProporcoes)));
+    CalculoFormula->setTipoDeVerniz(dadosDoItem(cbBinder));
+
+    btPrint->hide();
+    btLimpar->hide();
+
+    VBA::Currency quantidade;
+    if (Campo->Text().trimmed().isEmpty()) {
+        quantidade = VBA::Currency::fromLong(1);
+        Campo->setText(QStringLiteral("1"));
+    } else {
+        quantidade = VBA::CCur(Variant(Campo->Text()));
+    }
+    const int32_t tipo = cbUnidades->currentIndex();
+
+    VBA::Currency total, totalMl, custo, densidade, venda;
+    ADODB::RecordsetPtr rs = CalculoFormula->CalculaFormula(tipo, quantidade, total, totalMl, custo, densidade, venda);
+    if (!rs) {
+        Ui::MsgBox(kSemFormula, Ui::vbOKOnly);
+        return;
+    }
+
+    bool nao = false;
+    FGrelhas(Grelha, nao, nao, nao);
+    Grelha->setDataSource(rs);
+    for (int c : {0, 1, 6, 7, 8, 9, 10, 11}) Grelha->Columns(c).setHidden(true);
+    const int larguras[] = {1500, 5000, 1500, 1500, 1250, 1250, 750, 750, 1250, 1150, 1150};
+    for (int c = 2; c <= 12; ++c) Grelha->Columns(c).setWidth(larguras[c - 2]);
+    Grelha->Columns(8).setCaption(QStringLiteral("%"));
+    Grelha->Columns(9).setCaption(QStringLiteral("Dens."));
+    const QString formatos[] = {QStringLiteral("###,##0.00"), QStringLiteral("###,##0.00"),
+                                QStringLiteral("###,##0.00"), QStringLiteral("###,##0.00"),
+                                QStringLiteral("##0.00"),     QStringLiteral("##0.0000"),
+                                QStringLiteral("###,##0.000"), QStringLiteral("###,##0.000"),
+                                QStringLiteral("###,##0.00")};
+    for (int c = 4; c <= 12; ++c) Grelha->Columns(c).setFormat(formatos[c - 4]);
+    Grelha->show();
+
+    btPrint->show();
+    btLimpar->show();
+    CpTotal->setText(VBA::CStr(Variant(venda)));
+}
+
+} // namespace cliMorvela

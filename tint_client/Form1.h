@@ -1,0 +1,116 @@
+#pragma once
+// The main window of cliMorvela: the start panel with the logo and the formula panel with the
+// cascading choices (system, origin, colour, nuance, proportion, binder, quantity, unit), the
+// formula grid and its total. Controls carry their design names as object names.
+#include "ADODB.h"
+#include "Variant.h"
+#include <QList>
+#include <QWidget>
+#include <memory>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+namespace DDSharpGridOLEDB2 { class SGGrid; }
+namespace Vex_campo { class vex_input; }
+namespace VeltrixDataAccess { class CDataAccess; }
+
+namespace cliMorvela {
+
+class cl_Formula;
+
+class Form1 : public QWidget {
+    Q_OBJECT
+public:
+    // `pastaPrograma`: the folder whose "dados/Dados.Morvela" is opened; empty for the
+    // program's own folder.
+    explicit Form1(const QString& pastaPrograma = {}, QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // Start-up: centres the window, opens the formula database and fills the choices. False
+    // when the database cannot be opened (after its box): the program must then end.
+    bool Form_Load();
+
+    // Prepares the formula grid before each showing: no rows, the three permissions, the fonts.
+    void FGrelhas(DDSharpGridOLEDB2::SGGrid* Grelha, bool& PermiteAdicionar, bool& PermiteApagar, bool& PermiteEditar);
+
+    bool BaseDadosAberta() const { return AcessoDados != nullptr; }
+
+signals:
+    // The program must end now ("Sair" on the start panel, Esc in the system list).
+    void Terminar();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void criarControlos();
+    void ordemTabulacao();
+    void ligarEventos();
+
+    // --- operations
+    bool AbreBaseDados();
+    void FechaBaseDados();
+    void CarregaSistemas();
+    void CarregaOrigens();
+    void CarregaCores();
+    void CarregaNuances();
+    void CarregaBinders();
+    QString LerRalIdDaLinha(int32_t LinhaId);
+    void LimpaFormulario();
+
+    // --- events
+    void cbSistema_Click();
+    void cbSistema_Validate();
+    void cbOrigem_Click();
+    void cbCor_Click();
+    bool Campo_Validate();
+    void btCalculo_Click();
+    void BtSair_Click();
+    void PushButton_Click();
+    void btPrint_Click();
+    bool teclaNaLista(QComboBox* lista, QKeyEvent* event);
+    bool cliqueSaiDoCampo(QWidget* alvo);
+    void terminarPrograma();
+
+    // Fills `lista` from a read, one item per row (text and item data given by `item`), and
+    // selects its first item (when it got any, if `soComItens`).
+    template <class Item>
+    void encherLista(QComboBox* lista, const QString& sql, const VBA::VariantArray& parametros, Item item,
+                     bool soComItens = false);
+    // What a list's selection starts (the cascade), run also when a list ends up empty.
+    void aposSelecao(QComboBox* lista);
+    bool focoEm(QWidget* w) const;
+
+    QString m_pastaPrograma;
+    std::shared_ptr<VeltrixDataAccess::CDataAccess> AcessoDados;
+    std::shared_ptr<cl_Formula> CalculoFormula;
+
+    QGroupBox* GroupToolbar = nullptr;
+    QLabel* picBak = nullptr;
+    QList<QLabel*> Picture;
+    QGroupBox* GroupPic = nullptr;
+    QLabel* PicLogo = nullptr;
+    QGroupBox* GroupBox = nullptr;
+    QList<QLabel*> Label;
+    QComboBox* cbSistema = nullptr;
+    QComboBox* cbOrigem = nullptr;
+    QComboBox* cbCor = nullptr;
+    QComboBox* cbNuances = nullptr;
+    QComboBox* cbProporcoes = nullptr;
+    QComboBox* cbBinder = nullptr;
+    QComboBox* cbUnidades = nullptr;
+    Vex_campo::vex_input* Campo = nullptr;
+    Vex_campo::vex_input* CpTotal = nullptr;
+    QPushButton* PushButton = nullptr;
+    DDSharpGridOLEDB2::SGGrid* Grelha = nullptr;
+    QPushButton* btPrint = nullptr;
+    QPushButton* btLimpar = nullptr;
+    QPushButton* btCalculo = nullptr;
+    QPushButton* BtSair = nullptr;
+};
+
+} // namespace cliMorvela

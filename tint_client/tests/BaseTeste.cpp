@@ -1,0 +1,45 @@
+#include "BaseTeste.h"
+#include "CDataAccess.h"
+#include "FormataLigacao.h"
+#include "TestSupport.h"
+#include <QDir>
+#include <QFile>
+#include <sqlite3.h>
+#include <stdexcept>
+
+QString BaseTeste::sqlDaAmostra() {
+    QFile f(TestSupport::sourceDir() + QStringLiteral("/tint_client/dados/Dados.Morvela.sql"));
+    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("sample SQL not found");
+    return QString::fromUtf8(f.readAll());
+}
+
+QString BaseTeste::esquema() {
+    const QString sql = sqlDaAmostra();
+    return sql.left(sql.indexOf(QStringLiteral("\nINSERT ")));
+}
+
+BaseTeste::BaseTeste(const QString& linhas, bool comEsquema) {
+    QDir(m_dir.path()).mkpath(QStringLiteral("dados"));
+    sqlite3* db = nullptr;
+    if (sqlite3_open(ficheiro().toUtf8().constData(), &db) != SQLITE_OK) throw std::runtime_error("sqlite3_open");
+    // One transaction: the file is written once.
+    const QString sql = QStringLiteral("BEGIN;\n") + (comEsquema ? esquema() + QLatin1Char('\n') : QString()) + linhas +
+                        QStringLiteral("\nCOMMIT;");
+    char* erro = nullptr;
+    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &erro);
+    const std::string mensagem = erro ? erro : "";
+    sqlite3_free(erro);
+    sqlite3_close(db);
+    if (rc != SQLITE_OK) throw std::runtime_error("fixture SQL: " + mensagem);
+}
+
+QString BaseTeste::ficheiro() const { return m_dir.path() + QStringLiteral("/dados/Dados.Morvela"); }
+
+std::shared_ptr<VeltrixDataAccess::CDataAccess> BaseTeste::abrir() const {
+    vex_geral::FormataLigacao ligacao;
+    ligacao.setTipoLigacao(vex_geral::FormataLigacao::Access);
+    ligacao.setNomeBasedados(ficheiro());
+    auto bd = std::make_shared<VeltrixDataAccess::CDataAccess>();
+    bd->OpenConnection(ligacao.ConstroiLigacao());
+    return bd;
+}

@@ -1,0 +1,436 @@
+// The main window, offscreen, on a small database built here.
+#include "BaseTeste.h"
+#include "SGGrid.h"
+#include "ScriptedServices.h"
+#include "Services.h"
+#include "Twips.h"
+#include "Form1.h"
+#include "vex_input.h"
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using cliMorvela::Form1;
+
+namespace {
+
+const QString kDados = QStringLiteral(R"SQL(
+INSERT INTO TabelaSistema VALUES (1, 'Decorativo');
+INSERT INTO TabelaSistema VALUES (2, 'Industrial');
+INSERT INTO TabelaSistema VALUES (3, 'Auto');
+INSERT INTO SistemaOrigens VALUES (3, 'RAL');
+INSERT INTO SistemaOrigens VALUES (3, 'NCS');
+INSERT INTO SistemaOrigens VALUES (1, 'RAL');
+INSERT INTO SistemaOrigens VALUES (2, 'RAL');
+INSERT INTO TabelaCor VALUES (1, ' S 1000 ', ' Cinza ', 3, 'NCS');
+INSERT INTO TabelaCor VALUES (2, 'S 0500', 'Branco', 3, 'NCS');
+INSERT INTO TabelaCor VALUES (3, '9010', 'Branco Puro', 3, 'RAL');
+INSERT INTO TabelaCor VALUES (4, '3000', 'Vermelho', 1, 'RAL');
+INSERT INTO TabelaCor VALUES (5, '1021', 'Amarelo', 2, 'RAL');
+INSERT INTO Nuances VALUES ('C', 'Claro', 1);
+INSERT INTO Nuances VALUES ('E', 'Escuro', 2);
+INSERT INTO NuancesCorOrigenSistema VALUES (3, 'NCS', 'S 0500', 'E');
+INSERT INTO NuancesCorOrigenSistema VALUES (3, 'NCS', 'S 0500', 'C');
+INSERT INTO NuancesCorOrigenSistema VALUES (3, 'NCS', 'S 0500', '');
+INSERT INTO NuancesCorOrigenSistema VALUES (3, 'NCS', ' S 1000 ', 'X1');
+INSERT INTO NuancesCorOrigenSistema VALUES (3, 'NCS', ' S 1000 ', 'X2');
+INSERT INTO NuancesCorOrigenSistema VALUES (1, 'RAL', '3000', '');
+INSERT INTO TipoVerniz VALUES (0, 'Universal');
+INSERT INTO TipoVerniz VALUES (1, 'Mate');
+INSERT INTO TipoVerniz VALUES (2, 'Brilho');
+INSERT INTO TabelaComponentes VALUES ('P1', 'Pigmento Azul', 1.25, 40);
+INSERT INTO TabelaComponentes VALUES ('B1', 'Base Branca', 1, 5);
+INSERT INTO Formulas VALUES ('S 0500', 3, 'NCS', '', 0, 1, 'P1', 10, 100, 100);
+INSERT INTO Formulas VALUES ('S 0500', 3, 'NCS', '', 0, 2, 'B1', 90, 1000, 900);
+INSERT INTO Formulas VALUES ('S 0500', 3, 'NCS', 'C', 0, 1, 'B1', 100, 1000, 1000);
+INSERT INTO Formulas VALUES ('S 0500', 3, 'NCS', '', 2, 1, 'B1', 100, 1000, 1000);
+)SQL");
+
+QStringList itens(const QComboBox* c) {
+    QStringList l;
+    for (int i = 0; i < c->count(); ++i) l << c->itemText(i);
+    return l;
+}
+
+class JanelaTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Ui::Services::install(msg);
+        janela = std::make_unique<Form1>(base.pasta());
+        ASSERT_TRUE(janela->Form_Load());
+        janela->show();
+        janela->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(janela.get()));
+    }
+    void TearDown() override {
+        janela.reset();
+        Ui::Services::install(std::shared_ptr<Ui::MessageBoxService>());
+    }
+
+    template <class T = QWidget> T* ctl(const char* nome) {
+        auto* w = janela->findChild<T*>(QLatin1String(nome));
+        EXPECT_NE(w, nullptr) << nome;
+        return w;
+    }
+    QComboBox* lista(const char* nome) { return ctl<QComboBox>(nome); }
+    Vex_campo::vex_input* campo(const char* nome) { return ctl<Vex_campo::vex_input>(nome); }
+    DDSharpGridOLEDB2::SGGrid* grelha() { return ctl<DDSharpGridOLEDB2::SGGrid>("Grelha"); }
+    bool temFoco(QWidget* w) {
+        QWidget* f = QApplication::focusWidget();
+        return f && (f == w || w->isAncestorOf(f));
+    }
+    void abrirPainel() { QTest::mouseClick(ctl<QPushButton>("btCalculo"), Qt::LeftButton); }
+    void obter() { QTest::mouseClick(ctl<QPushButton>("PushButton"), Qt::LeftButton); }
+    void escolher(const char* nome, const QString& texto) {
+        QComboBox* c = lista(nome);
+        const int i = c->findText(texto);
+        ASSERT_GE(i, 0) << texto.toStdString();
+        c->setCurrentIndex(i);
+    }
+
+    std::shared_ptr<Ui::ScriptedMessageBox> msg = std::make_shared<Ui::ScriptedMessageBox>();
+    BaseTeste base{kDados};
+    std::unique_ptr<Form1> janela;
+};
+
+TEST_F(JanelaTest, StartsOnTheStartPanelWithTheFirstChoices) {
+    EXPECT_EQ(janela->windowTitle(), QStringLiteral("Morvela"));
+    EXPECT_EQ(janela->size(), QSize(Ui::twipsToPx(12585), Ui::twipsToPx(7740)));
+    EXPECT_EQ(janela->minimumSize(), QSize(Ui::twipsToPx(12585), Ui::twipsToPx(7740)));
+    EXPECT_EQ(itens(lista("cbSistema")), (QStringList{"Auto", "Decorativo", "Industrial"}));
+    EXPECT_EQ(lista("cbSistema")->currentText(), QStringLiteral("Auto"));
+    EXPECT_EQ(lista("cbSistema")->currentData().toInt(), 3);
+    EXPECT_EQ(itens(lista("cbOrigem")), (QStringList{"NCS", "RAL"}));
+    EXPECT_EQ(itens(lista("cbCor")), (QStringList{"S 1000 - Cinza", "S 0500 - Branco"}));
+    EXPECT_EQ(lista("cbCor")->currentData().toInt(), 1);
+    // " S 1000 ": both nuance codes lack a Nuances row.
+    EXPECT_EQ(itens(lista("cbNuances")), (QStringList{" Sem Nuances ", " Sem Nuances "}));
+    EXPECT_EQ(itens(lista("cbBinder")), (QStringList{"Universal", "Mate", "Brilho"}));
+    EXPECT_EQ(lista("cbBinder")->currentIndex(), 0);
+    EXPECT_EQ(itens(lista("cbProporcoes")), (QStringList{"Propor  o 1-1", "Propor  o 1-2"}));
+    EXPECT_EQ(lista("cbProporcoes")->currentText(), QStringLiteral("Propor  o 1-1"));
+    EXPECT_EQ(itens(lista("cbUnidades")), (QStringList{"Quilos ", "Litros "}));
+    EXPECT_EQ(lista("cbUnidades")->currentText(), QStringLiteral("Litros "));
+
+    EXPECT_TRUE(ctl("GroupPic")->isVisible());
+    EXPECT_FALSE(ctl("GroupBox")->isVisible() && !ctl("GroupPic")->isVisible());
+    EXPECT_FALSE(ctl("picBak")->isVisible());
+    EXPECT_FALSE(grelha()->isVisibleTo(janela.get()));
+    EXPECT_FALSE(ctl("btPrint")->isVisibleTo(janela.get()));
+    EXPECT_FALSE(ctl("btLimpar")->isVisibleTo(janela.get()));
+    EXPECT_TRUE(ctl("btCalculo")->isEnabled());
+    EXPECT_TRUE(temFoco(ctl("BtSair")));
+    EXPECT_TRUE(msg->asked.isEmpty());
+}
+
+TEST_F(JanelaTest, ControlsKeepTheirDesignPlacesAndFonts) {
+    const struct { const char* nome; int l, t, w, h; } sitios[] = {
+        {"cbSistema", 120, 450, 3000, 315}, {"cbNuances", 9225, 450, 3000, 315}, {"cbBinder", 3135, 1035, 3000, 360},
+        {"Campo", 6165, 1035, 1125, 360},   {"PushButton", 9225, 1035, 3015, 375}, {"Grelha", 120, 1440, 12135, 4320},
+        {"CpTotal", 11130, 5790, 1125, 315}, {"btLimpar", 1395, 5820, 1200, 315}};
+    for (const auto& s : sitios) {
+        EXPECT_EQ(ctl(s.nome)->geometry(), QRect(Ui::twipsToPx(s.l), Ui::twipsToPx(s.t), Ui::twipsToPx(s.w), Ui::twipsToPx(s.h)))
+            << s.nome;
+    }
+    EXPECT_EQ(lista("cbCor")->font().family(), QStringLiteral("Verdana"));
+    EXPECT_DOUBLE_EQ(lista("cbCor")->font().pointSizeF(), 9.75);
+    EXPECT_TRUE(ctl<QLabel>("Label_4")->font().bold());
+    EXPECT_EQ(ctl<QLabel>("Label_4")->text(), QStringLiteral("Propor  o"));
+    EXPECT_EQ(ctl<QPushButton>("btLimpar")->text(), QStringLiteral("&Limpar"));
+    EXPECT_EQ(ctl<QPushButton>("btCalculo")->text(), QStringLiteral("Cálculo"));
+    // Sair bottom right and Cálculo bottom left, 120 twips from the edges; the panels centred below the strip.
+    EXPECT_EQ(ctl("BtSair")->geometry().bottomRight() + QPoint(1, 1),
+              QPoint(janela->width(), janela->height()) - QPoint(Ui::twipsToPx(120), Ui::twipsToPx(120)));
+    EXPECT_EQ(ctl("btCalculo")->x(), Ui::twipsToPx(120));
+    EXPECT_EQ(ctl("GroupPic")->geometry(), ctl("GroupBox")->geometry());
+    EXPECT_EQ(ctl("GroupToolbar")->width(), ctl("GroupBox")->width());
+
+    janela->resize(300, 200);
+    EXPECT_GE(janela->width(), Ui::twipsToPx(12585));
+    EXPECT_GE(janela->height(), Ui::twipsToPx(7740));
+}
+
+TEST_F(JanelaTest, TabOrderRunsThroughTheChoices) {
+    abrirPainel();
+    const char* ordem[] = {"cbSistema", "cbOrigem", "cbCor", "cbNuances", "cbProporcoes", "cbBinder", "Campo",
+                           "cbUnidades", "PushButton"};
+    ASSERT_TRUE(temFoco(ctl(ordem[0])));
+    campo("Campo")->setText(QStringLiteral("2"));
+    for (size_t i = 1; i < std::size(ordem); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_TRUE(temFoco(ctl(ordem[i]))) << ordem[i];
+    }
+}
+
+TEST_F(JanelaTest, ASystemChangeRefillsTheListsBelowInOrder) {
+    // Each list's model reports its rows as they are added; repeated reports of one list count once.
+    QStringList ordem;
+    for (const char* nome : {"cbOrigem", "cbCor", "cbNuances", "cbBinder", "cbProporcoes", "cbUnidades"})
+        QObject::connect(lista(nome)->model(), &QAbstractItemModel::rowsInserted, janela.get(), [&ordem, nome] {
+            if (ordem.isEmpty() || ordem.last() != QLatin1String(nome)) ordem << QString::fromLatin1(nome);
+        });
+    escolher("cbSistema", QStringLiteral("Decorativo"));
+    EXPECT_EQ(ordem, (QStringList{"cbOrigem", "cbCor", "cbNuances", "cbBinder"}));
+    EXPECT_EQ(itens(lista("cbCor")), QStringList{"3000 - Vermelho"});
+    EXPECT_EQ(itens(lista("cbNuances")), QStringList{" Sem Nuances "});
+    EXPECT_EQ(lista("cbNuances")->currentData().toInt(), 0);
+
+    // Origin and colour changes refill only what lies below them.
+    escolher("cbSistema", QStringLiteral("Auto"));
+    ordem.clear();
+    escolher("cbCor", QStringLiteral("S 0500 - Branco"));
+    EXPECT_EQ(ordem, QStringList{"cbNuances"});
+    EXPECT_EQ(itens(lista("cbNuances")), (QStringList{" Sem Nuances ", "Claro [C]", "Escuro [E]"}));
+    EXPECT_EQ(lista("cbNuances")->itemData(2).toInt(), 2);
+    escolher("cbOrigem", QStringLiteral("RAL"));
+    EXPECT_EQ(itens(lista("cbCor")), QStringList{"9010 - Branco Puro"});
+    // A colour without nuance rows leaves the nuance list empty.
+    EXPECT_EQ(lista("cbNuances")->count(), 0);
+    EXPECT_EQ(lista("cbNuances")->currentIndex(), -1);
+}
+
+TEST_F(JanelaTest, SystemTwoFixesProportionAndBinderWhenLeft) {
+    abrirPainel();
+    escolher("cbProporcoes", QStringLiteral("Propor  o 1-2"));
+    escolher("cbBinder", QStringLiteral("Mate"));
+    lista("cbSistema")->setFocus();
+    escolher("cbSistema", QStringLiteral("Industrial"));
+    escolher("cbBinder", QStringLiteral("Brilho"));
+    EXPECT_TRUE(lista("cbProporcoes")->isEnabled());   // nothing happens before leaving
+    QTest::keyClick(lista("cbSistema"), Qt::Key_Return);
+    EXPECT_TRUE(temFoco(lista("cbOrigem")));
+    EXPECT_EQ(lista("cbProporcoes")->currentIndex(), 0);
+    EXPECT_EQ(lista("cbBinder")->currentData().toInt(), 0);
+    EXPECT_FALSE(lista("cbProporcoes")->isEnabled());
+    EXPECT_FALSE(lista("cbBinder")->isEnabled());
+
+    lista("cbSistema")->setFocus();
+    escolher("cbSistema", QStringLiteral("Decorativo"));
+    QTest::keyClick(lista("cbSistema"), Qt::Key_Tab);
+    EXPECT_TRUE(lista("cbProporcoes")->isEnabled());
+    EXPECT_TRUE(lista("cbBinder")->isEnabled());
+}
+
+TEST_F(JanelaTest, EnterAndEscMoveThroughTheLists) {
+    abrirPainel();
+    campo("Campo")->setText(QStringLiteral("1"));
+    lista("cbUnidades")->setFocus();
+    QTest::keyClick(lista("cbUnidades"), Qt::Key_Return);
+    EXPECT_TRUE(temFoco(ctl("PushButton")));
+    lista("cbOrigem")->setFocus();
+    QTest::keyClick(lista("cbOrigem"), Qt::Key_Escape);
+    EXPECT_TRUE(temFoco(lista("cbSistema")));
+    QTest::keyClick(lista("cbSistema"), Qt::Key_Return);
+    EXPECT_TRUE(temFoco(lista("cbOrigem")));
+
+    QSignalSpy fim(janela.get(), &Form1::Terminar);
+    lista("cbSistema")->setFocus();
+    QTest::keyClick(lista("cbSistema"), Qt::Key_Escape);
+    EXPECT_EQ(fim.count(), 1);
+    EXPECT_FALSE(janela->BaseDadosAberta());
+}
+
+TEST_F(JanelaTest, ARefusedQuantityKeepsTheFocusAndBlocksObterFormula) {
+    abrirPainel();
+    auto* q = campo("Campo");
+    for (const QString& texto : {QStringLiteral("abc"), QStringLiteral("  ")}) {
+        q->setFocus();
+        q->setText(texto);
+        obter();
+        EXPECT_TRUE(temFoco(q)) << texto.toStdString();
+        EXPECT_FALSE(grelha()->isVisible());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_TRUE(temFoco(q)) << texto.toStdString();
+    }
+    EXPECT_TRUE(msg->asked.isEmpty());
+    // A number written with the Portuguese decimal separator may leave.
+    q->setText(QStringLiteral("1,5"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(temFoco(lista("cbUnidades")));
+}
+
+TEST_F(JanelaTest, ObterFormulaShowsTheGridAndTheTotal) {
+    abrirPainel();
+    escolher("cbCor", QStringLiteral("S 0500 - Branco"));
+    escolher("cbNuances", QStringLiteral("Claro [C]"));   // the key always carries the empty nuance
+    ASSERT_TRUE(campo("Campo")->Text().isEmpty());
+    obter();
+    ASSERT_TRUE(msg->asked.isEmpty()) << msg->asked.value(0).prompt.toStdString();
+    auto* g = grelha();
+    ASSERT_TRUE(g->isVisible());
+    // An empty quantity computes for 1 and shows it.
+    EXPECT_EQ(campo("Campo")->Text(), QStringLiteral("1,00"));
+    EXPECT_TRUE(ctl("btPrint")->isVisible());
+    EXPECT_TRUE(ctl("btLimpar")->isVisible());
+
+    ASSERT_EQ(g->ColumnCount(), 13);
+    QStringList visiveis;
+    int largura = 0;
+    for (int c = 0; c < g->ColumnCount(); ++c) {
+        if (g->Columns(c).Hidden()) continue;
+        visiveis << g->Columns(c).Caption();
+        largura += g->Columns(c).Width();
+    }
+    EXPECT_EQ(visiveis, (QStringList{"Codigo", "Descricao", "Qtd(g)", "QtdAcu(g)", "Venda"}));
+    EXPECT_EQ(largura, 10650);
+    EXPECT_EQ(g->Columns(8).Caption(), QStringLiteral("%"));
+    EXPECT_EQ(g->Columns(9).Caption(), QStringLiteral("Dens."));
+    EXPECT_EQ(g->Columns(9).Format(), QStringLiteral("##0.0000"));
+    EXPECT_EQ(g->Columns(6).Width(), 1250);
+    EXPECT_EQ(g->font().family(), QStringLiteral("Verdana"));
+    EXPECT_TRUE(g->HeadingFont().bold());
+    EXPECT_FALSE(g->AllowEdit());
+    EXPECT_FALSE(g->AllowAddNew());
+    EXPECT_FALSE(g->AllowDelete());
+
+    // One litre: density 1000 / (80 + 900) -> 1.0204, so 1020.4 g.
+    ASSERT_EQ(g->RowCount(), 2);
+    EXPECT_EQ(g->CellText(0, 2), QStringLiteral("P1"));
+    EXPECT_EQ(g->CellText(0, 3), QStringLiteral("Pigmento Azul"));
+    EXPECT_EQ(g->CellText(0, 4), QStringLiteral("102,04"));
+    EXPECT_EQ(g->CellText(1, 4), QStringLiteral("918,36"));
+    EXPECT_EQ(g->CellText(1, 5), QStringLiteral("1.020,40"));
+    EXPECT_EQ(g->CellText(0, 12), QStringLiteral("3,27"));
+    EXPECT_EQ(g->CellText(1, 12), QStringLiteral("4,59"));
+    EXPECT_EQ(g->CellText(0, 9), QStringLiteral("1,2500"));
+    // The total field: currency, "##0.00".
+    auto* total = campo("CpTotal");
+    EXPECT_EQ(total->Formato_Campo(), Vex_campo::Currency);
+    EXPECT_EQ(total->FormatoNumerico(), QStringLiteral("##0.00"));
+    EXPECT_EQ(total->Text(), QStringLiteral("7,86"));
+
+    // In kilograms: 2 kg.
+    campo("Campo")->setText(QStringLiteral("2"));
+    escolher("cbUnidades", QStringLiteral("Quilos "));
+    obter();
+    EXPECT_EQ(g->CellText(1, 5), QStringLiteral("2.000,00"));
+    EXPECT_EQ(total->Text(), QStringLiteral("15,40"));
+}
+
+TEST_F(JanelaTest, NoFormulaKeepsTheEarlierGrid) {
+    abrirPainel();
+    escolher("cbCor", QStringLiteral("S 0500 - Branco"));
+    obter();
+    ASSERT_TRUE(grelha()->isVisible());
+    const QString total = campo("CpTotal")->Text();
+    escolher("cbBinder", QStringLiteral("Mate"));
+    obter();
+    ASSERT_EQ(msg->asked.size(), 1);
+    EXPECT_EQ(msg->asked[0].prompt, QStringLiteral("N o existe a formula seleccionada!"));
+    EXPECT_EQ(msg->asked[0].style, Ui::vbOKOnly);
+    EXPECT_EQ(msg->asked[0].title, Ui::AppTitle());
+    EXPECT_TRUE(grelha()->isVisible());
+    EXPECT_EQ(grelha()->RowCount(), 2);
+    EXPECT_EQ(campo("CpTotal")->Text(), total);
+    EXPECT_FALSE(ctl("btPrint")->isVisible());
+    EXPECT_FALSE(ctl("btLimpar")->isVisible());
+
+    // Diluting a one-line formula fails in the calculation, then the same message.
+    msg->asked.clear();
+    escolher("cbBinder", QStringLiteral("Brilho"));
+    escolher("cbProporcoes", QStringLiteral("Propor  o 1-2"));
+    obter();
+    ASSERT_EQ(msg->asked.size(), 2);
+    EXPECT_TRUE(msg->asked[0].prompt.endsWith(QStringLiteral("Na função CalculaFormula do cl_Formula")));
+    EXPECT_EQ(msg->asked[1].prompt, QStringLiteral("N o existe a formula seleccionada!"));
+}
+
+TEST_F(JanelaTest, PanelsAndClearing) {
+    abrirPainel();
+    EXPECT_FALSE(ctl("GroupPic")->isVisible());
+    EXPECT_TRUE(ctl("picBak")->isVisible());
+    EXPECT_FALSE(ctl("btCalculo")->isEnabled());
+    EXPECT_TRUE(temFoco(lista("cbSistema")));
+
+    escolher("cbCor", QStringLiteral("S 0500 - Branco"));
+    obter();
+    QTest::mouseClick(ctl<QPushButton>("BtSair"), Qt::LeftButton);
+    EXPECT_TRUE(ctl("GroupPic")->isVisible());
+    EXPECT_TRUE(ctl("btCalculo")->isEnabled());
+    EXPECT_FALSE(ctl("picBak")->isVisible());
+    abrirPainel();
+    EXPECT_TRUE(grelha()->isVisible());
+    EXPECT_EQ(lista("cbCor")->currentText(), QStringLiteral("S 0500 - Branco"));
+
+    QTest::mouseClick(ctl<QPushButton>("btLimpar"), Qt::LeftButton);
+    EXPECT_TRUE(campo("CpTotal")->Text().isEmpty());
+    EXPECT_TRUE(campo("Campo")->Text().isEmpty());
+    EXPECT_FALSE(grelha()->isVisible());
+    EXPECT_EQ(grelha()->RowCount(), 0);
+    EXPECT_FALSE(ctl("btLimpar")->isVisible());
+    EXPECT_EQ(lista("cbCor")->currentText(), QStringLiteral("S 1000 - Cinza"));
+    EXPECT_TRUE(temFoco(lista("cbSistema")));
+
+    // Sair on the start panel ends the program.
+    QSignalSpy fim(janela.get(), &Form1::Terminar);
+    QTest::mouseClick(ctl<QPushButton>("BtSair"), Qt::LeftButton);
+    EXPECT_EQ(fim.count(), 0);
+    QTest::mouseClick(ctl<QPushButton>("BtSair"), Qt::LeftButton);
+    EXPECT_EQ(fim.count(), 1);
+}
+
+TEST_F(JanelaTest, ClosingTheWindowClosesTheDatabase) {
+    EXPECT_TRUE(janela->BaseDadosAberta());
+    janela->close();
+    EXPECT_FALSE(janela->BaseDadosAberta());
+}
+
+TEST(JanelaArranque, AMissingDatabaseEndsTheStartUpAfterItsBox) {
+    auto msg = std::make_shared<Ui::ScriptedMessageBox>();
+    Ui::Services::install(msg);
+    QTemporaryDir vazia;
+    Form1 janela(vazia.path());
+    EXPECT_FALSE(janela.Form_Load());
+    ASSERT_EQ(msg->asked.size(), 1);
+    EXPECT_TRUE(msg->asked[0].prompt.startsWith(QStringLiteral("Erro ")));
+    EXPECT_FALSE(QFile::exists(vazia.path() + QStringLiteral("/dados/Dados.Morvela")));
+    Ui::Services::install(std::shared_ptr<Ui::MessageBoxService>());
+}
+
+TEST(JanelaArranque, AListErrorIsShownAndTheWindowKeepsWorking) {
+    auto msg = std::make_shared<Ui::ScriptedMessageBox>();
+    Ui::Services::install(msg);
+    BaseTeste base(QStringLiteral(
+        "INSERT INTO TabelaSistema VALUES (1, 'Decorativo');"
+        "INSERT INTO TabelaSistema VALUES (2, NULL);"
+        "INSERT INTO TipoVerniz VALUES (0, 'Universal');"));
+    Form1 janela(base.pasta());
+    EXPECT_TRUE(janela.Form_Load());
+    ASSERT_EQ(msg->asked.size(), 1);
+    EXPECT_TRUE(msg->asked[0].prompt.startsWith(QStringLiteral("Erro 94\r\n"))) << msg->asked[0].prompt.toStdString();
+    EXPECT_TRUE(janela.BaseDadosAberta());
+    auto* proporcoes = janela.findChild<QComboBox*>(QStringLiteral("cbProporcoes"));
+    EXPECT_EQ(proporcoes->count(), 2);
+    Ui::Services::install(std::shared_ptr<Ui::MessageBoxService>());
+}
+
+// Not a check: with VELTRIX_SCREENSHOT set, saves the window with a formula of the sample
+// database computed (run it under xvfb-run to see real pixels).
+TEST(JanelaImagem, SampleFormulaScreenshot) {
+    const QString destino = qEnvironmentVariable("VELTRIX_SCREENSHOT");
+    if (destino.isEmpty()) GTEST_SKIP() << "VELTRIX_SCREENSHOT not set";
+    BaseTeste base(BaseTeste::sqlDaAmostra(), false);
+    Form1 janela(base.pasta());
+    ASSERT_TRUE(janela.Form_Load());
+    janela.show();
+    QTest::mouseClick(janela.findChild<QPushButton*>(QStringLiteral("btCalculo")), Qt::LeftButton);
+    auto escolher = [&](const char* nome, const QString& texto) {
+        auto* c = janela.findChild<QComboBox*>(QLatin1String(nome));
+        c->setCurrentIndex(c->findText(texto));
+        ASSERT_EQ(c->currentText(), texto);
+    };
+    escolher("cbOrigem", QStringLiteral("Tendências 2024"));
+    escolher("cbCor", QStringLiteral("TD-01 - Terracota Alentejo"));
+    escolher("cbBinder", QStringLiteral("Acrílico Mate"));
+    janela.findChild<Vex_campo::vex_input*>(QStringLiteral("Campo"))->setText(QStringLiteral("4"));
+    QTest::mouseClick(janela.findChild<QPushButton*>(QStringLiteral("PushButton")), Qt::LeftButton);
+    QTest::qWait(200);
+    EXPECT_TRUE(janela.grab().save(destino));
+}
+
+} // namespace
