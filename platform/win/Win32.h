@@ -55,8 +55,8 @@
 // window's procedures, properties and timers are gone and its handle resolves to nothing.
 //
 // The window's own procedure (the bottom of every chain, also DefWindowProc): for the message of
-// the Qt event being dispatched, the widget's own handling of that event (given once, however
-// often it is called); WM_PAINT with a DC in wParam draws the window's look into the DC; a
+// the Qt event being dispatched, the widget's own handling of that event as Qt gave it (once,
+// however often it is called, whatever a procedure changed in the arguments); WM_PAINT with a DC in wParam draws the window's look into the DC; a
 // WM_PAINT after ValidateRect draws nothing; WM_TIMER calls the timer's callback when it has
 // one; anything else answers 0.
 //
@@ -235,8 +235,8 @@ int VirtualKeyOf(int qtKey);
 using TimerProc = std::function<void(HWND hWnd, UINT uMsg, qint32 idEvent, quint32 dwTime)>;
 
 // A window timer (h != 0): ticks every `elapse` ms as WM_TIMER (wParam = id) through the window's
-// procedures; setting the same id again restarts it; returns the id (1 for id 0), 0 when h is no
-// window. A thread timer (h == 0): calls `proc` on this thread with a new id (or the same id when
+// procedures; setting the same id again restarts it; returns the id (1 for id 0, still killed as
+// id 0), 0 when h is no window. A thread timer (h == 0): calls `proc` on this thread with a new id (or the same id when
 // `id` names a running thread timer of this thread, which is then restarted); 0 without a proc.
 qint32 SetTimer(HWND h, qint32 id, quint32 elapse, TimerProc proc = {});
 // Stops a timer; false when there is none.
