@@ -1,0 +1,90 @@
+#pragma once
+// The pages of a computed report: a display list per page, painted with QPainter in twips.
+// The same painter serves PDF files, the screen viewer and printers.
+#include "Template.h"
+#include <QBrush>
+#include <QFont>
+#include <QImage>
+#include <QPageLayout>
+#include <QPen>
+#include <QSizeF>
+#include <memory>
+#include <vector>
+
+class QPainter;
+class QIODevice;
+
+namespace ReportEngine {
+
+struct PageItem {
+    enum Kind : uint8_t { Text, Line, Rect, Image };
+    Kind kind = Text;
+    int style = 0;                 // Text: text style; Line, Rect: shape style; Image: image
+    double x1 = 0, y1 = 0;         // Text, Rect, Image: top left; Line: first end
+    double x2 = 0, y2 = 0;         // Text, Rect, Image: bottom right; Line: second end
+    QString text;
+};
+
+struct TextStyle {
+    QFont font;                    // pixel size in twips
+    QColor color;
+    double ascent = 0;             // twips from the top of a line to its baseline
+    double lineHeight = 0;
+};
+
+struct ShapeStyle {
+    QPen pen;                      // width in twips
+    QBrush brush;
+};
+
+// One printed section, for outputs that take the values rather than the drawing.
+struct BandValue {
+    QString name;                  // object name
+    int left = 0, width = 0;       // twips within the section
+    VBA::Variant value;            // field value (Empty for text objects)
+    QString text;                  // what was printed
+};
+struct BandRecord {
+    AreaKind area = AreaKind::Details;
+    int group = 0;                 // group number of group headers and footers
+    int page = 0;                  // 0-based page
+    std::vector<BandValue> values;
+};
+
+class RenderedReport {
+public:
+    int pageCount() const { return int(m_pages.size()); }
+    // Paper size in twips, orientation applied.
+    QSizeF pageSize() const { return m_pageSize; }
+    // Paper, orientation and no margins: the pages are painted on the whole sheet.
+    QPageLayout pageLayout() const;
+    // Paints page `index` (0-based). The painter's units must be twips with the origin at the
+    // sheet's top left corner (scale it by device dpi / 1440 first).
+    void paintPage(int index, QPainter& painter) const;
+    // The page's texts in drawing order (tests and checks).
+    QStringList pageTexts(int index) const;
+    const std::vector<BandRecord>& bands() const { return m_bands; }
+    const SummaryInfo& summary() const { return m_summary; }
+
+    // Writes pages `first` to `last` (0-based, -1 for the last page) as a PDF document.
+    void writePdf(QIODevice* device, int first = 0, int last = -1) const;
+
+private:
+    friend class PageBuilder;
+    QSizeF m_pageSize;
+    int m_paperSize = 9;
+    int m_orientation = 1;
+    SummaryInfo m_summary;
+    std::vector<TextStyle> m_textStyles;
+    std::vector<ShapeStyle> m_shapeStyles;
+    std::vector<QImage> m_images;
+    std::vector<std::vector<PageItem>> m_pages;
+    std::vector<BandRecord> m_bands;
+};
+
+// Paper size of an engine paper code, in twips (portrait).
+QSizeF paperSizeTwips(int paperSize);
+QPageSize::PageSizeId pageSizeId(int paperSize);
+bool isKnownPaperSize(int paperSize);
+
+} // namespace ReportEngine

@@ -1,0 +1,57 @@
+#pragma once
+// Running a compiled report: parameters resolved, rows fetched, joined, selected, sorted and
+// grouped, then laid out into pages.
+#include "Compiled.h"
+#include "Pages.h"
+#include <QHash>
+#include <memory>
+#include <vector>
+
+namespace ReportEngine {
+
+// Rows as a table source delivers them; columns are matched to the template's fields by name.
+struct RowSet {
+    QStringList columns;
+    std::vector<std::vector<VBA::Variant>> rows;
+};
+
+// What a table source is asked for.
+struct FetchRequest {
+    const TableDef* table = nullptr;
+    // Command sources: the SQL text with one "?" per argument, and the arguments in order
+    // (a parameter with several values gives one argument per value).
+    QString sql;
+    std::vector<VBA::Variant> arguments;
+};
+
+class TableSource {
+public:
+    virtual ~TableSource() = default;
+    virtual RowSet fetch(const FetchRequest& request) = 0;
+};
+
+// Rows given as they are (tests, the command-line renderer).
+class StaticTableSource : public TableSource {
+public:
+    explicit StaticTableSource(RowSet rows) : m_rows(std::move(rows)) {}
+    RowSet fetch(const FetchRequest&) override { return m_rows; }
+private:
+    RowSet m_rows;
+};
+
+struct RunInput {
+    // Current values of each parameter, in the report's order (empty: the first default).
+    std::vector<std::vector<VBA::Variant>> parameterValues;
+    // One source per table, in the report's order.
+    std::vector<std::shared_ptr<TableSource>> tables;
+    // Inputs of the subreports, by lower-case name.
+    QHash<QString, std::shared_ptr<RunInput>> subreports;
+    PageSetupDef page;
+    SummaryInfo summary;           // title, author... as the report holds them now
+    VBA::Date printDate;           // 0: today
+};
+
+// Raises errParameterValue, errData or errFormula (or the data source's own errors).
+std::shared_ptr<const RenderedReport> runReport(const CompiledReport& report, const RunInput& input);
+
+} // namespace ReportEngine

@@ -1,0 +1,184 @@
+// veltrix-report-render: a report template, its data and its parameters to a PDF file.
+//
+//   veltrix-report-render TEMPLATE.rpt -o OUT.pdf [options]
+//     --param NAME=VALUE    a value of parameter NAME (repeat for several values)
+//     --database FILE       the Access database of every table (as the runners log on)
+//     --password TEXT       its database password
+//     --data TABLE=FILE     rows of TABLE from a CSV file (UTF-8, a header line of field names,
+//                           values in invariant form: 1234.5, 2024-03-31, true; empty is Null)
+//     --locale pt|en        number and date texts (default: the system's)
+//     --pages               print the number of pages
+#include "CRAXDRT.h"
+#include "Locale.h"
+#include "ReportErrors.h"
+#include <QFile>
+#include <QGuiApplication>
+#include <QTextStream>
+#include <cstdio>
+
+namespace {
+
+QStringList parseCsvLine(const QString& line) {
+    QStringList out;
+    QString cur;
+    bool quoted = false;
+    for (int i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') { cur += '"'; ++i; }
+            else if (c == '"') quoted = false;
+            else cur += c;
+        } else if (c == '"') quoted = true;
+        else if (c == ',') { out << cur; cur.clear(); }
+        else cur += c;
+    }
+    out << cur;
+    return out;
+}
+
+VBA::Variant csvValue(const QString& text, ReportEngine::ColumnType type) {
+    using ReportEngine::ColumnType;
+    if (text.isEmpty()) return VBA::Variant::Null();
+    bool ok = true;
+    VBA::Variant v;
+    switch (type) {
+    case ColumnType::Integer: case ColumnType::Long: v = text.toInt(&ok); break;
+    case ColumnType::Number: v = text.toDouble(&ok); break;
+    case ColumnType::Currency: v = VBA::Currency::fromInvariant(text); break;
+    case ColumnType::Boolean: v = text == "true" || text == "1"; break;
+    case ColumnType::Date: case ColumnType::DateTime: case ColumnType::Time: {
+        const QDateTime dt = QDateTime::fromString(text, Qt::ISODate);
+        const QDate d = QDate::fromString(text, Qt::ISODate);
+        if (dt.isValid()) v = VBA::Date::fromQDateTime(dt);
+        else if (d.isValid()) v = VBA::Date::fromQDate(d);
+        else ok = false;
+        break;
+    }
+    default: v = text;
+    }
+    if (!ok) VBA::Raise(VBA::errTypeMismatch, {}, QStringLiteral("valor '%1' inválido no ficheiro de dados").arg(text));
+    return v;
+}
+
+ADODB::DataTypeEnum adoType(ReportEngine::ColumnType t) {
+    using ReportEngine::ColumnType;
+    switch (t) {
+    case ColumnType::Integer: return ADODB::adSmallInt;
+    case ColumnType::Long: return ADODB::adInteger;
+    case ColumnType::Number: return ADODB::adDouble;
+    case ColumnType::Currency: return ADODB::adCurrency;
+    case ColumnType::Boolean: return ADODB::adBoolean;
+    case ColumnType::Date: return ADODB::adDBDate;
+    case ColumnType::DateTime: return ADODB::adDate;
+    case ColumnType::Time: return ADODB::adDBTime;
+    case ColumnType::Memo: return ADODB::adLongVarWChar;
+    case ColumnType::Binary: return ADODB::adLongVarBinary;
+    default: return ADODB::adVarWChar;
+    }
+}
+
+// An in-memory recordset of the CSV rows, typed by the table's field list.
+ADODB::RecordsetPtr csvRecordset(const ReportEngine::TableDef& table, const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        VBA::Raise(VBA::errFileNotFound, {}, QStringLiteral("não foi possível abrir %1").arg(file));
+    QTextStream in(&f);
+    const QStringList header = parseCsvLine(in.readLine());
+    std::vector<ReportEngine::ColumnType> types;
+    ADODB::RecordsetPtr rs = ADODB::Recordset::create();
+    for (const QString& name : header) {
+        const int fi = table.fieldIndex(name);
+        const auto type = fi >= 0 ? table.fields[fi].type : ReportEngine::ColumnType::String;
+        const int size = fi >= 0 && table.fields[fi].size > 0 ? table.fields[fi].size : 255;
+        types.push_back(type);
+        rs->Fields()->Append(name, adoType(type), type == ReportEngine::ColumnType::String ? size : 0);
+    }
+    rs->Open();
+    while (!in.atEnd()) {
+        const QString line = in.readLine();
+        if (line.isEmpty()) continue;
+        const QStringList cells = parseCsvLine(line);
+        VBA::VariantArray values;
+        for (int c = 0; c < header.size(); ++c) values.append(csvValue(c < cells.size() ? cells[c] : QString(), types[size_t(c)]));
+        rs->AddNew(header, values);
+    }
+    if (rs->RecordCount() > 0) rs->MoveFirst();
+    return rs;
+}
+
+int usage() {
+    std::fputs("uso: veltrix-report-render MAPA.rpt -o SAIDA.pdf [--param NOME=VALOR]... [--database FICHEIRO]\n"
+               "     [--password TEXTO] [--data TABELA=FICHEIRO.csv]... [--locale pt|en] [--pages]\n", stderr);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    QString templatePath, output, database, password;
+    QList<std::pair<QString, QString>> params, data;
+    bool printPages = false;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        auto next = [&]() -> QString { return i + 1 < args.size() ? args[++i] : QString(); };
+        auto pair = [&](QList<std::pair<QString, QString>>& list) {
+            const QString v = next();
+            const int eq = v.indexOf('=');
+            if (eq <= 0) return false;
+            list.append({v.left(eq), v.mid(eq + 1)});
+            return true;
+        };
+        if (a == "-o") output = next();
+        else if (a == "--param") { if (!pair(params)) return usage(); }
+        else if (a == "--data") { if (!pair(data)) return usage(); }
+        else if (a == "--database") database = next();
+        else if (a == "--password") password = next();
+        else if (a == "--pages") printPages = true;
+        else if (a == "--locale") {
+            const QString l = next();
+            if (l == "pt") VBA::Locale::set(VBA::LocaleProfile::portuguese());
+            else if (l == "en") VBA::Locale::set(VBA::LocaleProfile::english());
+            else return usage();
+        } else if (a.startsWith('-') || !templatePath.isEmpty()) return usage();
+        else templatePath = a;
+    }
+    if (templatePath.isEmpty() || output.isEmpty()) return usage();
+    try {
+        CRAXDRT::Application engine;
+        CRAXDRT::ReportPtr report = engine.OpenReport(templatePath);
+        CRAXDRT::DatabaseTables* tables = report->Database()->Tables();
+        for (int t = 1; t <= tables->Count(); ++t) {
+            CRAXDRT::DatabaseTable* table = tables->Item(t);
+            if (!database.isEmpty()) {
+                table->setLocation(database);
+                table->ConnectionProperties()->Item(QStringLiteral("Database Password"))->setValue(password);
+            }
+            for (const auto& [name, file] : data)
+                if (name.compare(table->Name(), Qt::CaseInsensitive) == 0)
+                    table->SetDataSource(csvRecordset(report->definition().tables[t - 1], file));
+        }
+        CRAXDRT::ParameterFieldDefinitions* fields = report->ParameterFields();
+        for (const auto& [name, value] : params) {
+            bool found = false;
+            for (int p = 1; p <= fields->Count(); ++p) {
+                if (fields->Item(p)->ParameterFieldName().compare(name, Qt::CaseInsensitive) != 0) continue;
+                fields->Item(p)->AddCurrentValue(value);
+                found = true;
+            }
+            if (!found) VBA::Raise(VBA::errInvalidProcedureCall, {}, QStringLiteral("o mapa não tem o parâmetro '%1'").arg(name));
+        }
+        report->ExportOptions()->FormatType = CRAXDRT::crEFTPortableDocFormat;
+        report->ExportOptions()->DestinationType = CRAXDRT::crEDTDiskFile;
+        report->ExportOptions()->DiskFileName = output;
+        report->Export(false);
+        if (printPages) std::printf("%d\n", report->render()->pageCount());
+    } catch (const VBA::Error& e) {
+        std::fprintf(stderr, "Erro %ld: %s\n", e.Number(), e.Description().toUtf8().constData());
+        return 1;
+    }
+    return 0;
+}
