@@ -1,10 +1,10 @@
 #include "BaseTeste.h"
 #include "CDataAccess.h"
+#include "CriaBaseDados.h"
 #include "FormataLigacao.h"
 #include "TestSupport.h"
 #include <QDir>
 #include <QFile>
-#include <sqlite3.h>
 #include <stdexcept>
 
 QString BaseTeste::sqlDaAmostra() {
@@ -20,17 +20,7 @@ QString BaseTeste::esquema() {
 
 BaseTeste::BaseTeste(const QString& linhas, bool comEsquema) {
     QDir(m_dir.path()).mkpath(QStringLiteral("dados"));
-    sqlite3* db = nullptr;
-    if (sqlite3_open(ficheiro().toUtf8().constData(), &db) != SQLITE_OK) throw std::runtime_error("sqlite3_open");
-    // One transaction: the file is written once.
-    const QString sql = QStringLiteral("BEGIN;\n") + (comEsquema ? esquema() + QLatin1Char('\n') : QString()) + linhas +
-                        QStringLiteral("\nCOMMIT;");
-    char* erro = nullptr;
-    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &erro);
-    const std::string mensagem = erro ? erro : "";
-    sqlite3_free(erro);
-    sqlite3_close(db);
-    if (rc != SQLITE_OK) throw std::runtime_error("fixture SQL: " + mensagem);
+    cliMorvela::CriaBaseDados(ficheiro(), (comEsquema ? esquema() + QLatin1Char('\n') : QString()) + linhas);
 }
 
 QString BaseTeste::ficheiro() const { return m_dir.path() + QStringLiteral("/dados/Dados.Morvela"); }

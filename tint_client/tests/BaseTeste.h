@@ -1,7 +1,7 @@
 #pragma once
 // Formula databases for the tests: the schema of the sample database (its CREATE statements)
 // and the rows a test gives, in a temporary folder laid out as the program expects it
-// (<pasta>/dados/Dados.Morvela).
+// (<pasta>/dados/Dados.Morvela), made as the build makes the sample database.
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>

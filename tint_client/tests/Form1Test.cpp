@@ -396,9 +396,9 @@ TEST(JanelaArranque, AListErrorIsShownAndTheWindowKeepsWorking) {
     auto msg = std::make_shared<Ui::ScriptedMessageBox>();
     Ui::Services::install(msg);
     BaseTeste base(QStringLiteral(
-        "INSERT INTO TabelaSistema VALUES (1, 'Decorativo');"
-        "INSERT INTO TabelaSistema VALUES (2, NULL);"
-        "INSERT INTO TipoVerniz VALUES (0, 'Universal');"));
+        "INSERT INTO TabelaSistema VALUES (1, 'Decorativo');\n"
+        "INSERT INTO TabelaSistema VALUES (2, NULL);\n"
+        "INSERT INTO TipoVerniz VALUES (0, 'Universal');\n"));
     Form1 janela(base.pasta());
     EXPECT_TRUE(janela.Form_Load());
     ASSERT_EQ(msg->asked.size(), 1);

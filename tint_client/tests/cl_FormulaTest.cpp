@@ -25,8 +25,6 @@ INSERT INTO TabelaComponentes VALUES ('M1', 'Base Mista', 1.2345, 8);
 INSERT INTO TabelaComponentes VALUES ('Z0', 'Densidade Zero', 0, 1);
 INSERT INTO TabelaComponentes VALUES ('ND', 'Sem Densidade', NULL, 3);
 INSERT INTO TabelaComponentes VALUES ('NP', 'Sem Preço', 1.5, NULL);
-INSERT INTO TabelaComponentes VALUES ('ABCDEFGHIJKLMNOPQRSTU', 'Código Longo', 1, 1);
-INSERT INTO TabelaComponentes VALUES ('N51', '123456789012345678901234567890123456789012345678901', 1, 1);
 -- F3: 10/20/70, stored out of order.
 INSERT INTO Formulas VALUES ('F3', 1, 'RAL', '', 0, 3, 'B1', 70, 1000, 700);
 INSERT INTO Formulas VALUES ('F3', 1, 'RAL', '', 0, 1, 'P1', 10, 100, 100);
@@ -48,8 +46,6 @@ INSERT INTO Formulas VALUES ('FZ', 1, 'RAL', '', 0, 1, 'Z0', 100, 1000, 1000);
 INSERT INTO Formulas VALUES ('FD', 1, 'RAL', '', 0, 1, 'ND', 100, 1000, 1000);
 INSERT INTO Formulas VALUES ('FP', 1, 'RAL', '', 0, 1, 'NP', 100, 1000, 1000);
 INSERT INTO Formulas VALUES ('FX', 1, 'RAL', '', 0, 1, 'XX', 100, 1000, 1000);
-INSERT INTO Formulas VALUES ('FL', 1, 'RAL', '', 0, 1, 'ABCDEFGHIJKLMNOPQRSTU', 100, 1000, 1000);
-INSERT INTO Formulas VALUES ('FN', 1, 'RAL', '', 0, 1, 'N51', 100, 1000, 1000);
 )SQL");
 
 struct Totais {
@@ -274,6 +270,19 @@ TEST_F(CalculoTest, ADensityOfZeroFailsTheReadAndTheCalculation) {
 }
 
 TEST_F(CalculoTest, TextsLongerThanTheirFieldsFailTheCalculation) {
+    // A database whose component columns are wider than the result's fields.
+    QString esquema = BaseTeste::esquema();
+    esquema.replace(QStringLiteral("Componentes_Id VARCHAR(20)"), QStringLiteral("Componentes_Id VARCHAR(30)"));
+    esquema.replace(QStringLiteral("Componentes_Nome VARCHAR(50)"), QStringLiteral("Componentes_Nome VARCHAR(60)"));
+    BaseTeste larga(esquema + QStringLiteral(R"SQL(
+INSERT INTO TabelaComponentes VALUES ('ABCDEFGHIJKLMNOPQRSTU', 'Código Longo', 1, 1);
+INSERT INTO TabelaComponentes VALUES ('N51', '123456789012345678901234567890123456789012345678901', 1, 1);
+INSERT INTO TabelaComponentes VALUES ('N50', '12345678901234567890123456789012345678901234567890', 1, 1);
+INSERT INTO Formulas VALUES ('FL', 1, 'RAL', '', 0, 1, 'ABCDEFGHIJKLMNOPQRSTU', 100, 1000, 1000);
+INSERT INTO Formulas VALUES ('FN', 1, 'RAL', '', 0, 1, 'N51', 100, 1000, 1000);
+INSERT INTO Formulas VALUES ('F50', 1, 'RAL', '', 0, 1, 'N50', 100, 1000, 1000);
+)SQL"), false);
+    formula.setBd(larga.abrir());
     for (const char* cor : {"FL", "FN"}) {
         msg->asked.clear();
         Totais t;
@@ -282,6 +291,8 @@ TEST_F(CalculoTest, TextsLongerThanTheirFieldsFailTheCalculation) {
         EXPECT_TRUE(msg->asked[0].prompt.startsWith(QStringLiteral("Erro ")));
         EXPECT_TRUE(msg->asked[0].prompt.endsWith(QStringLiteral("\r\nNa função CalculaFormula do cl_Formula")));
     }
+    Totais t;
+    EXPECT_TRUE(calcular(QStringLiteral("F50"), 0, Currency::fromLong(1), t));
 }
 
 TEST_F(CalculoTest, AFailedReadShowsItsBoxThenTheCalculationsBox) {
