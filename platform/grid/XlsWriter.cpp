@@ -263,7 +263,7 @@ int XlsWriter::addSheet(const QString& name) {
         if (s.name.compare(name, Qt::CaseInsensitive) == 0)
             VBA::Raise(VBA::errInvalidProcedureCall, kSource, QStringLiteral("Já existe uma folha \"%1\".").arg(name));
     m_lastCells = nullptr;   // the sheets may move
-    m_sheets.push_back(Sheet{name, {}, {}, {}});
+    m_sheets.push_back(Sheet{name, {}, {}, {}, true});
     m_current = int(m_sheets.size()) - 1;
     return m_current;
 }
@@ -566,7 +566,10 @@ QByteArray XlsWriter::workbookStream() const {
         }
         {
             Bytes win;
-            win.u16(si == 0 ? 0x06B6 : 0x00B6).u16(0).u16(0).u16(64).u16(0).u16(0).u16(0).u32(0);
+            // Shown: formulas' values, gridlines (0x02), headings, zeros, outline symbols; the
+            // first sheet selected and active.
+            const unsigned flags = (si == 0 ? 0x06B6u : 0x00B6u) & (s.gridlines ? 0xFFFFu : ~0x0002u);
+            win.u16(flags).u16(0).u16(0).u16(64).u16(0).u16(0).u16(0).u32(0);
             record(w.data, 0x023E, win.data);   // WINDOW2
         }
         record(w.data, 0x000A);

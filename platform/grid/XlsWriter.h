@@ -54,6 +54,8 @@ public:
     void setSum(int row, int col, int firstRow, int firstCol, int lastRow, int lastCol, const CellStyle& style = {});
     // Width in characters of the default font (0 to 255).
     void setColumnWidth(int col, double characters);
+    // Whether the current sheet shows its gridlines (it does unless told otherwise).
+    void setShowGridlines(bool show) { m_sheets[size_t(m_current)].gridlines = show; }
 
     // Number of rows in use on the current sheet (the last used row + 1).
     int rowCount() const;
@@ -78,6 +80,7 @@ private:
         std::map<int, std::vector<Cell>> rows;
         std::vector<Range> sums;
         std::map<int, uint16_t> widths;   // 1/256 of a character
+        bool gridlines = true;
     };
 
     void check(int row, int col) const;

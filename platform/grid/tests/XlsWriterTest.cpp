@@ -39,7 +39,7 @@ for sh in book.sheets():
         bold.append(brow)
     widths = {str(c): info.width for c, info in sh.colinfo_map.items()}
     out["sheets"].append({"name": sh.name, "nrows": sh.nrows, "ncols": sh.ncols,
-                          "cells": cells, "bold": bold, "widths": widths})
+                          "cells": cells, "bold": bold, "widths": widths, "grid": bool(sh.show_grid_lines)})
 stream = CompDoc(open(path, "rb").read()).get_named_stream("Workbook")
 formulas, sheet, pos = {}, -1, 0
 while pos + 4 <= len(stream):
@@ -139,6 +139,7 @@ TEST(XlsWriter, CellsTypesFormulasAndWidths) {
 TEST(XlsWriter, SeveralSheetsAndSumsOfSums) {
     XlsWriter w(QStringLiteral("Resumo"));
     const int detail = w.addSheet(QStringLiteral("Detalhe çã"));
+    w.setShowGridlines(false);
     for (int r = 0; r < 4; ++r) w.setNumber(r, 0, r + 1);       // 1..4
     w.setSum(4, 0, 0, 0, 1, 0);                                   // 3
     w.setSum(5, 0, 2, 0, 4, 0);                                   // 3 + 4 + 3 = 10
@@ -156,6 +157,8 @@ TEST(XlsWriter, SeveralSheetsAndSumsOfSums) {
     EXPECT_EQ(cell(sheets[0].toObject(), 0, 0)[1].toString(), QStringLiteral("só texto"));
     const QJsonObject d = sheets[1].toObject();
     EXPECT_EQ(d["name"].toString(), QStringLiteral("Detalhe çã"));
+    EXPECT_TRUE(sheets[0].toObject()["grid"].toBool());
+    EXPECT_FALSE(d["grid"].toBool());
     EXPECT_DOUBLE_EQ(cell(d, 4, 0)[1].toDouble(), 3);
     EXPECT_DOUBLE_EQ(cell(d, 5, 0)[1].toDouble(), 10);
     EXPECT_EQ(book["formulas"].toObject()["1:5:0"].toString(), QStringLiteral("SUM(A3:A5)"));

@@ -1,56 +1,19 @@
 #include "PageViewer.h"
+#include "PrintTestSupport.h"
 #include "Printing.h"
 #include "ScriptedServices.h"
 #include "TestPages.h"
 #include "TestSupport.h"
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-#include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
-#include <QUuid>
 #include <gtest/gtest.h>
 
 using namespace Viewer;
+using namespace PrintTest;
 
 namespace {
-
-// What pdfinfo tells of a PDF: its pages and the size of each, in points.
-struct PdfInfo {
-    int pages = 0;
-    QList<QSizeF> sizes;
-};
-
-PdfInfo pdfInfo(const QString& path) {
-    PdfInfo info;
-    const QString out = TestSupport::runProgram(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
-                                                                            QStringLiteral("-l"), QStringLiteral("9999"), path});
-    const auto pages = QRegularExpression(QStringLiteral("^Pages:\\s+(\\d+)"), QRegularExpression::MultilineOption).match(out);
-    if (pages.hasMatch()) info.pages = pages.captured(1).toInt();
-    auto it = QRegularExpression(QStringLiteral("^Page\\s+\\d+ size:\\s+([\\d.]+) x ([\\d.]+) pts"),
-                                 QRegularExpression::MultilineOption).globalMatch(out);
-    while (it.hasNext()) {
-        const auto m = it.next();
-        info.sizes << QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
-    }
-    return info;
-}
-
-// The text of each page, in order.
-QStringList pageTexts(const QString& path, int pages) {
-    QStringList texts;
-    for (int p = 1; p <= pages; ++p)
-        texts << TestSupport::runProgram(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(p), QStringLiteral("-l"),
-                                                                      QString::number(p), path, QStringLiteral("-")}).simplified();
-    return texts;
-}
-
-bool near(const QSizeF& a, const QSizeF& b) { return std::abs(a.width() - b.width()) < 2 && std::abs(a.height() - b.height()) < 2; }
-
-const QSizeF kA4(595, 842), kA4Landscape(842, 595), kA3(842, 1191), kA5(421, 595);
 
 TEST(Pdf, WritesEveryPageWithItsOwnPaper) {
     TestPages pages(2);
@@ -89,58 +52,6 @@ TEST(Pdf, WaitsForAGrowingSource) {
     EXPECT_EQ(pdfInfo(path).pages, 3);
 }
 
-// Printing for real, on the cups-pdf queues of the test CUPS server.
-class Cups : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("CUPS_SERVER") || qEnvironmentVariableIsEmpty("VELTRIX_CUPSPDF_OUT"))
-            GTEST_SKIP() << "CUPS_SERVER / VELTRIX_CUPSPDF_OUT not set: the cups peer (scripts/peers/cups.sh) is not running";
-        out = qEnvironmentVariable("VELTRIX_CUPSPDF_OUT");
-    }
-    static QString jobTitle() { return QStringLiteral("vx") + QUuid::createUuid().toString(QUuid::Id128).left(12); }
-    // The PDF that cups-pdf wrote for the job titled `title` on `queue`.
-    QString waitForOutput(const QString& queue, const QString& title) const {
-        QElapsedTimer t;
-        t.start();
-        QDir dir(out + QLatin1Char('/') + queue);
-        while (t.elapsed() < 60000) {
-            const QStringList found = dir.entryList({title + QStringLiteral("*.pdf")}, QDir::Files);
-            if (!found.isEmpty()) {
-                const QString path = dir.filePath(found.first());
-                // cups-pdf writes the file in place: wait until it is a whole PDF.
-                if (pdfInfo(path).pages > 0) return path;
-            }
-            QThread::msleep(200);
-        }
-        return {};
-    }
-    QString out;
-};
-
-TEST_F(Cups, FindsPrintersWithoutRegardToCase) {
-    const QStringList printers = installedPrinters();
-    EXPECT_TRUE(printers.contains(QStringLiteral("Veltrix_PDF")));
-    EXPECT_TRUE(printers.contains(QStringLiteral("Escritorio-PDF")));
-    EXPECT_EQ(findPrinter(QStringLiteral("veltrix_pdf")), QStringLiteral("Veltrix_PDF"));
-    EXPECT_EQ(findPrinter(QStringLiteral(" ESCRITORIO-pdf ")), QStringLiteral("Escritorio-PDF"));
-    EXPECT_EQ(findPrinter(QStringLiteral("Escritorio")), QString());
-    EXPECT_EQ(findPrinter(QString()), QString());
-}
-
-TEST_F(Cups, MissingPrinterIsAClearError) {
-    TestPages pages(1);
-    PrintOptions o;
-    o.printerName = QStringLiteral("Impressora-Inexistente");
-    try {
-        printPages(pages, o);
-        ADD_FAILURE() << "no error";
-    } catch (const VBA::Error& e) {
-        EXPECT_EQ(e.Number(), errPrinter);
-        EXPECT_TRUE(e.Description().contains(QStringLiteral("Impressora-Inexistente"))) << e.what();
-    }
-    EXPECT_EQ(pages.paintCalls, 0);
-}
-
 // Where the blue band that TestPages paints lies on a printed sheet: whether it runs down the
 // sheet (landscape pages printed turned on portrait paper) and, when it runs across, which
 // page painted it.
@@ -149,12 +60,7 @@ struct Band {
     int page = -1;
 };
 std::optional<Band> bandOf(const QString& pdf, int sheet, double sheetHeight) {
-    QTemporaryDir dir;
-    const QString base = dir.filePath(QStringLiteral("p"));
-    TestSupport::runProgram(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("36"), QStringLiteral("-f"), QString::number(sheet),
-                                                        QStringLiteral("-l"), QString::number(sheet), QStringLiteral("-singlefile"),
-                                                        QStringLiteral("-png"), pdf, base});
-    const QImage image(base + QStringLiteral(".png"));
+    const QImage image = pageImage(pdf, sheet, 36);
     if (image.isNull()) return std::nullopt;
     QRect box;
     for (int y = 0; y < image.height(); ++y)

@@ -1,0 +1,70 @@
+#include "PrintTestSupport.h"
+#include "TestSupport.h"
+#include <QDir>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUuid>
+
+namespace PrintTest {
+
+PdfInfo pdfInfo(const QString& path) {
+    PdfInfo info;
+    const QString out = TestSupport::runProgram(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
+                                                                            QStringLiteral("-l"), QStringLiteral("9999"), path});
+    const auto pages = QRegularExpression(QStringLiteral("^Pages:\\s+(\\d+)"), QRegularExpression::MultilineOption).match(out);
+    if (pages.hasMatch()) info.pages = pages.captured(1).toInt();
+    auto it = QRegularExpression(QStringLiteral("^Page\\s+\\d+ size:\\s+([\\d.]+) x ([\\d.]+) pts"),
+                                 QRegularExpression::MultilineOption).globalMatch(out);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        info.sizes << QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
+    }
+    return info;
+}
+
+QStringList pageTexts(const QString& path, int pages) {
+    QStringList texts;
+    for (int p = 1; p <= pages; ++p)
+        texts << TestSupport::runProgram(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(p), QStringLiteral("-l"),
+                                                                      QString::number(p), path, QStringLiteral("-")}).simplified();
+    return texts;
+}
+
+QImage pageImage(const QString& path, int page, int dpi) {
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("p"));
+    TestSupport::runProgram(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), QString::number(page),
+                                                        QStringLiteral("-l"), QString::number(page), QStringLiteral("-singlefile"),
+                                                        QStringLiteral("-png"), path, base});
+    return QImage(base + QStringLiteral(".png"));
+}
+
+bool near(const QSizeF& a, const QSizeF& b) { return std::abs(a.width() - b.width()) < 2 && std::abs(a.height() - b.height()) < 2; }
+
+void Cups::SetUp() {
+    if (qEnvironmentVariableIsEmpty("CUPS_SERVER") || qEnvironmentVariableIsEmpty("VELTRIX_CUPSPDF_OUT"))
+        GTEST_SKIP() << "CUPS_SERVER / VELTRIX_CUPSPDF_OUT not set: the cups peer (scripts/peers/cups.sh) is not running";
+    out = qEnvironmentVariable("VELTRIX_CUPSPDF_OUT");
+}
+
+QString Cups::jobTitle() { return QStringLiteral("vx") + QUuid::createUuid().toString(QUuid::Id128).left(12); }
+
+QString Cups::waitForOutput(const QString& queue, const QString& title) const {
+    QElapsedTimer t;
+    t.start();
+    QDir dir(out + QLatin1Char('/') + queue);
+    while (t.elapsed() < 60000) {
+        const QStringList found = dir.entryList({title + QStringLiteral("*.pdf")}, QDir::Files);
+        if (!found.isEmpty()) {
+            const QString path = dir.filePath(found.first());
+            // cups-pdf writes the file in place: wait until it is a whole PDF.
+            if (pdfInfo(path).pages > 0) return path;
+        }
+        QThread::msleep(200);
+    }
+    return {};
+}
+
+} // namespace PrintTest
