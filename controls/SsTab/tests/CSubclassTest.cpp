@@ -326,13 +326,26 @@ TEST(CSubclass, KeysAndClicksPaintButtonsOnly) {
     }), 0);
 }
 
-TEST(CSubclass, DesignModeRepaintsNothing) {
+TEST(CSubclass, RefreshAllAndDesignMode) {
     Host host;
     const QImage plain = shot(host.button);
-    host.control->setUserMode(false);
-    EXPECT_TRUE(host.control->isVisible());
     host.control->SubClassMe(host.button, CSubclass::Solid, nullptr, Ui::RGB(0, 0, 255));
+    QApplication::processEvents();
+    PaintCounter counter;
+    host.button->installEventFilter(&counter);
+    host.control->Refresh_All();
+    QTRY_VERIFY(counter.paints > 0);
+
+    host.control->move(250, 10);         // clear of the button once it shows
+    host.control->setUserMode(false);   // in a designer: nothing repainted, nothing refreshed
+    EXPECT_TRUE(host.control->isVisible());
     EXPECT_EQ(shot(host.button), plain);
+    QApplication::processEvents();
+    counter.paints = 0;
+    host.control->Refresh_All();
+    QApplication::processEvents();
+    EXPECT_EQ(counter.paints, 0);
+
     host.control->setUserMode(true);
     EXPECT_FALSE(host.control->isVisible());
     EXPECT_NE(shot(host.button), plain);
