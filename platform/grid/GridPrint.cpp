@@ -52,16 +52,13 @@ public:
                                  h->sectionSize(section) * kPointsPerPixel});
         }
         const QRectF paint = m_layout.paintRect(QPageLayout::Point);
-        double total = 0;
-        for (const auto& c : m_columns) total += c.width;
-        if (total > paint.width() && total > 0) {
-            const double k = paint.width() / total;      // too wide for the paper: narrowed to fit
-            for (auto& c : m_columns) c.width *= k;
-        }
+        for (const auto& c : m_columns) m_tableWidth += c.width;
+        // A table wider than the paper is printed smaller, as a whole, to fit its width.
+        if (m_tableWidth > paint.width()) m_scale = paint.width() / m_tableWidth;
         m_rows = SGFilterConditions::of(grid).VisibleRows();
         m_rowHeight = std::ceil(QFontMetricsF(m_cellFont).height() * kPointsPerPixel + 4.0);
         m_headingHeight = std::ceil(QFontMetricsF(m_headingFont).height() * kPointsPerPixel + 6.0);
-        const double body = paint.height() - m_headerHeight - m_footerHeight - m_headingHeight;
+        const double body = (paint.height() - m_headerHeight - m_footerHeight) / m_scale - m_headingHeight;
         m_rowsPerPage = std::max(1, int(body / m_rowHeight));
     }
 
@@ -88,19 +85,20 @@ public:
         p.drawText(QRectF(textLeft, header.top(), header.right() - textLeft, header.height()),
                    Qt::AlignCenter | Qt::TextWordWrap, m_headerText);
 
-        // Column headings.
-        double y = header.bottom();
+        // Column headings and rows, scaled as a whole when the table is wider than the paper.
+        p.save();
+        p.translate(area.left(), header.bottom());
+        p.scale(m_scale, m_scale);
+        double y = 0;
         p.setFont(scaled(m_headingFont));
-        double x = area.left();
+        double x = 0;
         for (const auto& c : m_columns) {
             p.drawText(QRectF(x + kCellPad, y, c.width - 2 * kCellPad, m_headingHeight),
                        Qt::AlignLeft | Qt::AlignVCenter, elided(p, c.caption, c.width - 2 * kCellPad));
             x += c.width;
         }
         y += m_headingHeight;
-        p.drawLine(QPointF(area.left(), y), QPointF(x, y));
-
-        // Rows.
+        p.drawLine(QPointF(0, y), QPointF(x, y));
         p.setFont(scaled(m_cellFont));
         if (m_grid) {
             const RecordsetModel& model = *m_grid->recordsetModel();
@@ -108,19 +106,18 @@ public:
             const size_t last = std::min(m_rows.size(), first + size_t(m_rowsPerPage));
             for (size_t i = first; i < last; ++i) {
                 const int row = m_rows[i];
-                x = area.left();
+                x = 0;
                 for (const auto& c : m_columns) {
-                    const QModelIndex mi = model.index(row, c.section);
-                    const int align = model.data(mi, Qt::TextAlignmentRole).toInt();
-                    const QString text = model.text(row, c.section);
+                    const int align = model.data(model.index(row, c.section), Qt::TextAlignmentRole).toInt();
                     p.drawText(QRectF(x + kCellPad, y, c.width - 2 * kCellPad, m_rowHeight),
                                (align & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter,
-                               elided(p, text, c.width - 2 * kCellPad));
+                               elided(p, model.text(row, c.section), c.width - 2 * kCellPad));
                     x += c.width;
                 }
                 y += m_rowHeight;
             }
         }
+        p.restore();
 
         // Page footer.
         QString footer = m_footerText;
@@ -165,6 +162,8 @@ private:
     QFont m_headerFont, m_footerFont, m_cellFont, m_headingFont;
     QImage m_picture;
     double m_headerHeight = 0, m_footerHeight = 0, m_rowHeight = 12, m_headingHeight = 14;
+    double m_tableWidth = 0;
+    double m_scale = 1.0;
     std::vector<PrintColumn> m_columns;
     std::vector<int> m_rows;
     int m_rowsPerPage = 1;

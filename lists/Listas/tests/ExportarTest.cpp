@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
 #include <QTest>
 
 using namespace ListasTest;
@@ -188,4 +189,32 @@ TEST_F(Exportar, PrintPreviewSwitchesBackAndForth) {
     w->Visualizador->clickTool(w->ferramentaVoltar());
     EXPECT_EQ(w->ctlActivo(), w->Grelha);
     EXPECT_TRUE(services.msg->asked.isEmpty()) << askedBoxes();
+}
+
+// Pictures of the window for a person to look at: a list with a filtered column, and its print
+// preview. Written only when VELTRIX_LISTAS_SCREENSHOTS names a folder (run under Xvfb).
+TEST_F(Exportar, Screenshots) {
+    const QString folder = qEnvironmentVariable("VELTRIX_LISTAS_SCREENSHOTS");
+    if (folder.isEmpty()) GTEST_SKIP() << "VELTRIX_LISTAS_SCREENSHOTS is not set";
+    w->Filtros()->DynamicGridSetFilter(QStringLiteral("Cidade"), QStringLiteral("porto"), QStringLiteral("EQU"), false);
+    w->StatusBarRefreshPanels(w->Grelha->RowCount(), QStringLiteral("Cidade"), QString());
+    w->resize(900, 520);
+    w->Grelha->setCol(2);
+    w->Grelha->setRow(1);
+    QTest::qWait(300);
+    EXPECT_TRUE(w->grab().save(folder + QStringLiteral("/lista_filtrada.png")));
+    click("print");
+    w->Visualizador->setZoom(Viewer::ZoomPageWidth);
+    QTest::qWait(500);
+    EXPECT_TRUE(w->grab().save(folder + QStringLiteral("/lista_preview.png")));
+    // The whole first page, footer included.
+    auto pages = w->Visualizador->source();
+    const QSizeF size = pages->pageSizePoints(0);
+    QImage page((size * 1.5).toSize(), QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    painter.scale(1.5, 1.5);
+    pages->paintPage(0, painter, 1.5);
+    painter.end();
+    EXPECT_TRUE(page.save(folder + QStringLiteral("/lista_pagina.png")));
 }
