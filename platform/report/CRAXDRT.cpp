@@ -358,6 +358,9 @@ void Report::build(std::shared_ptr<const ReportEngine::CompiledReport> compiled,
     m_export->FormatType = def.exportDefaults.formatType;
     m_export->DestinationType = def.exportDefaults.destinationType;
     m_export->DiskFileName = def.exportDefaults.diskFileName;
+    m_export->MailToList = def.exportDefaults.mailToList;
+    m_export->MailSubject = def.exportDefaults.mailSubject;
+    m_export->MailMessage = def.exportDefaults.mailMessage;
 }
 
 ReportPtr Report::OpenSubreport(const QString& name) const {

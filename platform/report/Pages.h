@@ -61,8 +61,13 @@ public:
     // Paints page `index` (0-based). The painter's units must be twips with the origin at the
     // sheet's top left corner (scale it by device dpi / 1440 first).
     void paintPage(int index, QPainter& painter) const;
-    // The page's texts in drawing order (tests and checks).
+    // The page's texts in drawing order (tests, finding text).
     QStringList pageTexts(int index) const;
+    // What page `index` draws, in twips from the sheet's top left corner.
+    const std::vector<PageItem>& pageItems(int index) const { return m_pages.at(size_t(index)); }
+    const TextStyle& textStyle(int style) const { return m_textStyles.at(size_t(style)); }
+    const ShapeStyle& shapeStyle(int style) const { return m_shapeStyles.at(size_t(style)); }
+    const QImage& image(int index) const { return m_images.at(size_t(index)); }
     const std::vector<BandRecord>& bands() const { return m_bands; }
     const SummaryInfo& summary() const { return m_summary; }
 

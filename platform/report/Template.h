@@ -183,6 +183,7 @@ struct ExportDef {
     int formatType = 0;
     int destinationType = 0;
     QString diskFileName;
+    QString mailToList, mailSubject, mailMessage;
 };
 
 struct SummaryInfo {

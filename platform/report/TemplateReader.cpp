@@ -752,10 +752,13 @@ private:
 
     void readExport(ExportDef& e, const QJsonValue& v, const QString& p) const {
         const QJsonObject o = objectOf(v, p);
-        checkKeys(o, {"formatType", "destinationType", "diskFileName"}, p);
+        checkKeys(o, {"formatType", "destinationType", "diskFileName", "mailToList", "mailSubject", "mailMessage"}, p);
         if (o.contains("formatType")) e.formatType = intOf(o.value("formatType"), at(p, "formatType"));
         if (o.contains("destinationType")) e.destinationType = intOf(o.value("destinationType"), at(p, "destinationType"));
         e.diskFileName = stringKey(o, "diskFileName", p);
+        e.mailToList = stringKey(o, "mailToList", p);
+        e.mailSubject = stringKey(o, "mailSubject", p);
+        e.mailMessage = stringKey(o, "mailMessage", p);
     }
 
     // Crystal-style default names for areas and sections that have none.

@@ -7,8 +7,11 @@
 #include "ReportErrors.h"
 #include "ReportFixtures.h"
 #include "TestSupport.h"
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <map>
@@ -537,4 +540,97 @@ TEST_F(ReportTest, ExportRefusesBadRequestsAndKeepsTheOldFile) {
     eo->PDFFirstPageNumber = eo->PDFLastPageNumber = 1;
     r->Export(false);
     EXPECT_TRUE(pdfText(path("velho.pdf")).contains("Página 1 de 1"));
+}
+
+TEST_F(ReportTest, JoinsGrowingSectionsPageBreaksAndPictures) {
+    QImage red(40, 20, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(path("red.png")));
+    QByteArray blue;
+    {
+        QImage img(10, 10, QImage::Format_RGB32);
+        img.fill(Qt::blue);
+        QBuffer buf(&blue);
+        buf.open(QIODevice::WriteOnly);
+        img.save(&buf, "PNG");
+    }
+    QByteArray json = R"json({"version": 1,
+      "tables": [
+        {"name": "Encomendas", "fields": [{"name": "Id", "type": "Long"}, {"name": "ClienteId", "type": "Long"},
+                                          {"name": "Nota", "type": "Memo"}, {"name": "Foto", "type": "Binary"}]},
+        {"name": "Clientes", "fields": [{"name": "Id", "type": "Long"}, {"name": "Nome", "type": "String"}]}],
+      "links": [{"from": "Encomendas.ClienteId", "to": "Clientes.Id", "join": "leftOuter"}],
+      "sort": [{"field": "{Encomendas.Id}"}],
+      "sections": {
+        "pageHeader": [{"height": 300, "suppressWhen": "PageNumber = 1",
+                        "objects": [{"type": "text", "text": "Continuação", "left": 0, "top": 0, "width": 3000, "height": 300}]}],
+        "details": [
+          {"height": 600, "objects": [
+            {"type": "field", "value": "ToText({Encomendas.Id}, 0) & \" \" & IIf(IsNull({Clientes.Nome}), \"(sem cliente)\", {Clientes.Nome})",
+             "left": 0, "top": 0, "width": 4000, "height": 300},
+            {"type": "field", "value": "{Encomendas.Nota}", "canGrow": true, "left": 0, "top": 300, "width": 1500, "height": 240},
+            {"type": "text", "text": "Fim", "left": 0, "top": 560, "width": 1000, "height": 40},
+            {"type": "picture", "value": "{Encomendas.Foto}", "left": 5000, "top": 0, "width": 300, "height": 300}]},
+          {"height": 200, "suppressWhen": "{Encomendas.Id} <> 2", "newPageAfter": true,
+           "objects": [{"type": "text", "text": "Quebra", "left": 0, "top": 0, "width": 1000, "height": 200}]}],
+        "reportFooter": [{"height": 1000, "objects": [
+            {"type": "picture", "file": "red.png", "left": 0, "top": 0, "width": 1000, "height": 1000},
+            {"type": "box", "left": 2000, "top": 0, "width": 500, "height": 500, "fill": "#00FF00"}]}]}})json";
+    QFile f(path("juntas.rpt"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(json);
+    f.close();
+    auto cr = loadReport(path("juntas.rpt"));
+    ASSERT_EQ(cr->def->areas[2].sections.size(), 2);
+    EXPECT_EQ(cr->def->areas[2].sections[1].name, QStringLiteral("DetailSection1b"));
+    RowSet orders;
+    orders.columns = {"Id", "ClienteId", "Nota", "Foto"};
+    orders.rows = {{1, 10, QStringLiteral("curta"), blue},
+                   {2, 99, QStringLiteral("uma nota bem mais comprida que precisa de várias linhas"), VBA::Variant::Null()},
+                   {3, 10, VBA::Variant::Null(), VBA::Variant::Null()}};
+    RowSet clients;
+    clients.columns = {"Nome", "Id"};
+    clients.rows = {{QStringLiteral("Ana"), 10}};
+    RunInput in;
+    in.tables = {std::make_shared<StaticTableSource>(orders), std::make_shared<StaticTableSource>(clients)};
+    in.page = cr->def->page;
+    auto pages = runReport(*cr, in);
+    ASSERT_EQ(pages->pageCount(), 2);
+    const QStringList p1 = pages->pageTexts(0), p2 = pages->pageTexts(1);
+    EXPECT_EQ(p1.first(), QStringLiteral("1 Ana"));
+    EXPECT_TRUE(p1.contains("2 (sem cliente)"));
+    EXPECT_EQ(p1.last(), QStringLiteral("Quebra"));
+    EXPECT_FALSE(p1.contains("Continuação"));
+    EXPECT_EQ(p2.mid(0, 2), QStringList({"Continuação", "3 Ana"}));
+
+    // The long note wraps, and what lies below it moves down.
+    double lastNoteLine = 0, fimAfterNote = 0;
+    int images = 0;
+    for (const PageItem& it : pages->pageItems(0)) {
+        if (it.kind == PageItem::Image) ++images;
+        if (it.kind != PageItem::Text) continue;
+        if (it.text.startsWith("uma") || it.text.endsWith("linhas")) lastNoteLine = std::max(lastNoteLine, it.y2);
+        if (it.text == "Fim" && lastNoteLine > 0 && fimAfterNote == 0) fimAfterNote = it.y1;
+    }
+    EXPECT_EQ(images, 1);
+    EXPECT_GT(lastNoteLine, 0);
+    EXPECT_GE(fimAfterNote, lastNoteLine - 1);
+
+    // The pictures and the filled box are painted where they belong.
+    QImage sheet(pages->pageSize().toSize() / 15, QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    painter.scale(1.0 / 15, 1.0 / 15);
+    pages->paintPage(1, painter);
+    painter.end();
+    double pictureTop = 0;
+    for (const PageItem& it : pages->pageItems(1))
+        if (it.kind == PageItem::Image) pictureTop = it.y1;
+    EXPECT_EQ(sheet.pixelColor(int((567 + 500) / 15.0), int((pictureTop + 200) / 15.0)), QColor(Qt::red));
+    EXPECT_EQ(sheet.pixelColor(int((567 + 2250) / 15.0), int((pictureTop + 250) / 15.0)), QColor(Qt::green));
+
+    // An inner join drops the order without a client.
+    json.replace("leftOuter", "inner");
+    auto inner = CompiledReport::compile(readTemplate(json, path("juntas.rpt")));
+    EXPECT_FALSE(runReport(*inner, in)->pageTexts(0).contains("2 (sem cliente)"));
 }
