@@ -2,8 +2,11 @@
 #include "Services.h"
 #include "VbError.h"
 #include <QEventLoop>
+#include <algorithm>
+#include <functional>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPicture>
 #include <QPointer>
 #include <QPrinterInfo>
 #include <QSaveFile>
@@ -44,15 +47,9 @@ QPageLayout jobPaper(const PageSource& source, int firstIndex, const PrintOption
     return fullPage(o.paperSize ? *o.paperSize : first.pageSize(), o.orientation ? *o.orientation : first.orientation());
 }
 
-// Paints `order` onto a paged device. Without a `sheet` each page gets its own paper; with one
-// every page goes on that paper, turned when the page lies the other way and scaled down when
-// it is larger.
-void renderPages(QPagedPaintDevice& device, const PageSource& source, const QList<int>& order,
-                 const std::optional<QPageLayout>& sheet, const QString& target) {
-    const auto failed = [&] {
-        VBA::Raise(errPrinter, kSource, QStringLiteral("Não foi possível imprimir em \"%1\".").arg(target));
-    };
-    QPainter painter;
+// Paints the pages of `order`, one on each sheet.
+void paintSheets(QPagedPaintDevice& device, QPainter& painter, const PageSource& source, const QList<int>& order,
+                 const std::optional<QPageLayout>& sheet, const std::function<void()>& failed) {
     for (int i = 0; i < order.size(); ++i) {
         const int index = order[i];
         const QPageLayout own = source.pageLayout(index);
@@ -85,6 +82,18 @@ void renderPages(QPagedPaintDevice& device, const PageSource& source, const QLis
         source.paintPage(index, painter, perPoint * fit);
         painter.restore();
     }
+}
+
+// Paints `order` onto a paged device. Without a `sheet` each page gets its own paper; with one
+// every page goes on that paper, turned when the page lies the other way and scaled down when
+// it is larger.
+void renderPages(QPagedPaintDevice& device, const PageSource& source, const QList<int>& order,
+                 const std::optional<QPageLayout>& sheet, const QString& target) {
+    const auto failed = [&] {
+        VBA::Raise(errPrinter, kSource, QStringLiteral("Não foi possível imprimir em \"%1\".").arg(target));
+    };
+    QPainter painter;
+    paintSheets(device, painter, source, order, sheet, failed);
     if (painter.isActive()) painter.end();
 }
 
@@ -129,6 +138,20 @@ void printPages(PageSource& source, const PrintOptions& options) {
     waitForPages(source);
     const QList<int> order = pageOrder(source.pageCount(), options);
     if (order.isEmpty()) VBA::Raise(errPrinter, kSource, QStringLiteral("Não há páginas para imprimir."));
+
+    // A print job that has begun is sent whatever happens to it, so every page is painted once
+    // beforehand (into a recording nobody prints): a page that cannot be painted then stops
+    // the job before anything reaches the printer.
+    {
+        QPicture rehearsal;
+        QPainter painter(&rehearsal);
+        const auto [first, last] = std::minmax_element(order.begin(), order.end());
+        for (int index = *first; index <= *last; ++index) {
+            painter.save();
+            source.paintPage(index, painter, 1.0);
+            painter.restore();
+        }
+    }
 
     QPrinter device(QPrinter::HighResolution);
     device.setOutputFormat(QPrinter::NativeFormat);

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QDir>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -75,6 +77,26 @@ std::optional<Band> bandOf(const QString& pdf, int sheet, double sheetHeight) {
     for (int p = 0; p < 8; ++p)
         if (std::abs(top - TestPages::bandTop(p)) < 12) band.page = p;
     return band;
+}
+
+TEST_F(Cups, AFailingPageSendsNothing) {
+    TestPages pages(3);
+    pages.failOnPage = 1;
+    PrintOptions o;
+    o.printerName = QStringLiteral("Veltrix_PDF");
+    o.documentName = jobTitle();
+    EXPECT_VB_ERROR(printPages(pages, o), 5);
+    // A job that was sent would be there well within this time (see the other tests).
+    QThread::msleep(4000);
+    EXPECT_TRUE(QDir(out + QStringLiteral("/Veltrix_PDF")).entryList({o.documentName + QStringLiteral("*")}, QDir::Files).isEmpty());
+}
+
+TEST(Pdf, AFailingPageWritesNothing) {
+    TestPages pages(3);
+    pages.failOnPage = 2;
+    QTemporaryDir dir;
+    EXPECT_VB_ERROR(writePdf(pages, dir.filePath(QStringLiteral("falha.pdf"))), 5);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
 struct PrintCase {

@@ -1,6 +1,7 @@
 #include "TestPages.h"
 #include <QFont>
 #include <QPainter>
+#include "VbError.h"
 
 TestPages::TestPages(int count, const QPageLayout& layout, bool complete) : m_complete(complete) {
     m_layouts.assign(size_t(count), layout);
@@ -13,6 +14,7 @@ QPageLayout TestPages::a4(QPageLayout::Orientation o) {
 void TestPages::paintPage(int index, QPainter& p, double) const {
     ++paintCalls;
     painted.push_back(index);
+    if (index == failOnPage) VBA::Raise(VBA::errInvalidProcedureCall, QStringLiteral("TestPages"), QStringLiteral("page fails"));
     const QSizeF size = pageSizePoints(index);
     p.setPen(QPen(Qt::black, 2));
     p.drawRect(QRectF(36, 36, size.width() - 72, size.height() - 72));

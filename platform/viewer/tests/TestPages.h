@@ -22,6 +22,7 @@ public:
     void addPages(int count, const QPageLayout& layout = a4());
     void finish();
 
+    int failOnPage = -1;                // painting this page raises an error
     mutable int paintCalls = 0;
     mutable std::vector<int> painted;   // page indexes in the order they were painted
 
