@@ -1,0 +1,208 @@
+// The list window on 100,000 rows of 8 columns, each measure next to a bare fetch of the same
+// rows through the SQLite C API in the same run:
+//   BareFetch        prepare + step + read every column of every row
+//   RecordsetOpen    the same query through ADODB (what the window's extraction costs)
+//   OpenToFirstPaint a list window from creation to its first painted grid
+//   SearchKeystroke  one keystroke of the incremental search (match ~99,000 rows down)
+//   FilterApply      one column filter applied (half the rows hidden)
+// The ratio to the bare fetch is reported as the counter "x_bare".
+#include "ADODB.h"
+#include "GridFilter.h"
+#include "Locale.h"
+#include "ScriptedServices.h"
+#include "crmVwLstXRptFiltros.h"
+#include "frmNewList.h"
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int kRows = 100000;
+const char* const kQuery = "SELECT Codigo, Nome, Cidade, Saldo, Data, Qtd, Valor, Notas FROM clientes ORDER BY Codigo";
+
+QTemporaryDir* folder = nullptr;
+QString dbPath;
+double bareFetchSeconds = 0;
+
+void createDatabase() {
+    folder = new QTemporaryDir();
+    dbPath = folder->filePath(QStringLiteral("bench.mdb"));
+    sqlite3* db = nullptr;
+    sqlite3_open(dbPath.toUtf8().constData(), &db);
+    const QByteArray sql = QStringLiteral(
+        "CREATE TABLE clientes (Codigo VARCHAR(10), Nome VARCHAR(40), Cidade VARCHAR(30), Saldo CURRENCY, "
+        "Data DATETIME, Qtd INTEGER, Valor DOUBLE, Notas VARCHAR(60));"
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+        "INSERT INTO clientes SELECT printf('C%06d', i), printf('Cliente %06d', i), "
+        "CASE i % 4 WHEN 0 THEN 'Lisboa' WHEN 1 THEN 'Porto' WHEN 2 THEN 'PORTO' ELSE 'Braga' END, "
+        "i * 1.25 - 5000, 45292 + i % 3000, i % 97, i / 7.0, 'Notas da linha ' || i FROM n;")
+                               .arg(kRows - 1).toUtf8();
+    char* err = nullptr;
+    if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        fprintf(stderr, "bench data: %s\n", err);
+        std::exit(1);
+    }
+    sqlite3_close(db);
+}
+
+ADODB::ConnectionPtr connection() {
+    static ADODB::ConnectionPtr c;
+    if (!c) {
+        c = ADODB::Connection::create();
+        c->Open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1;").arg(dbPath));
+    }
+    return c;
+}
+
+// Reports the mean time per iteration against the bare fetch.
+void ratio(benchmark::State& state, double seconds) {
+    const double mean = seconds / double(state.iterations());
+    state.counters["ms"] = mean * 1000.0;
+    if (bareFetchSeconds > 0) state.counters["x_bare"] = mean / bareFetchSeconds;
+}
+
+void BM_BareFetch(benchmark::State& state) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(dbPath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    QElapsedTimer t;
+    double total = 0;
+    for (auto _ : state) {
+        t.start();
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, kQuery, -1, &st, nullptr);
+        long long sum = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 0; c < 8; ++c) {
+                switch (sqlite3_column_type(st, c)) {
+                case SQLITE_TEXT: sum += sqlite3_column_bytes(st, c); benchmark::DoNotOptimize(sqlite3_column_text(st, c)); break;
+                case SQLITE_INTEGER: sum += sqlite3_column_int64(st, c); break;
+                default: sum += (long long)sqlite3_column_double(st, c); break;
+                }
+            }
+        }
+        sqlite3_finalize(st);
+        benchmark::DoNotOptimize(sum);
+        total += t.nsecsElapsed() / 1e9;
+    }
+    sqlite3_close(db);
+    bareFetchSeconds = total / double(state.iterations());
+    ratio(state, total);
+}
+
+void BM_RecordsetOpen(benchmark::State& state) {
+    QElapsedTimer t;
+    double total = 0;
+    for (auto _ : state) {
+        t.start();
+        auto rs = ADODB::Recordset::create();
+        rs->Open(QString::fromLatin1(kQuery), connection(), ADODB::adOpenStatic, ADODB::adLockReadOnly, ADODB::adCmdText);
+        benchmark::DoNotOptimize(rs->RecordCount());
+        total += t.nsecsElapsed() / 1e9;
+    }
+    ratio(state, total);
+}
+
+// Counts the paints of a widget.
+class PaintWatch : public QObject {
+public:
+    bool painted = false;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) painted = true;
+        return false;
+    }
+};
+
+std::unique_ptr<vex_listas::frmNewList> openList() {
+    auto w = std::make_unique<vex_listas::frmNewList>();
+    w->MotorBD = connection();
+    w->Questao = QString::fromLatin1(kQuery);
+    w->setModelo(QString());
+    w->setCaption(QStringLiteral("Clientes"));
+    w->extracao();
+    return w;
+}
+
+void BM_OpenToFirstPaint(benchmark::State& state) {
+    QElapsedTimer t;
+    double total = 0;
+    for (auto _ : state) {
+        t.start();
+        auto w = openList();
+        w->ActTamanho();
+        PaintWatch watch;
+        w->Grelha->viewport()->installEventFilter(&watch);
+        w->show();
+        while (!watch.painted) QApplication::processEvents(QEventLoop::AllEvents, 5);
+        total += t.nsecsElapsed() / 1e9;
+        state.PauseTiming();
+        w->Grelha->viewport()->removeEventFilter(&watch);
+        w.reset();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    ratio(state, total);
+}
+
+void BM_SearchKeystroke(benchmark::State& state) {
+    auto w = openList();
+    w->show();
+    QApplication::processEvents();
+    w->Grelha->setCol(2);
+    QElapsedTimer t;
+    double total = 0;
+    int n = 0;
+    for (auto _ : state) {
+        // Alternating texts, so every keystroke changes the box and searches.
+        const QString text = (n++ % 2) ? QStringLiteral("cliente 0990") : QStringLiteral("cliente 0991");
+        t.start();
+        w->txtPesq->setText(text);
+        total += t.nsecsElapsed() / 1e9;
+    }
+    if (w->Grelha->Row() < 99000) state.SkipWithError("the search did not find its row");
+    ratio(state, total);
+}
+
+void BM_FilterApply(benchmark::State& state) {
+    auto w = openList();
+    w->show();
+    QApplication::processEvents();
+    QElapsedTimer t;
+    double total = 0;
+    for (auto _ : state) {
+        t.start();
+        w->Filtros()->DynamicGridSetFilter(QStringLiteral("Cidade"), QStringLiteral("porto"), QStringLiteral("EQU"), false);
+        total += t.nsecsElapsed() / 1e9;
+        state.PauseTiming();
+        if (DDSharpGridOLEDB2::SGFilterConditions::of(*w->Grelha).VisibleRowCount() != kRows / 2)
+            state.SkipWithError("wrong number of rows left");
+        w->Filtros()->DynamicGridResetAllFilter();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    ratio(state, total);
+}
+
+BENCHMARK(BM_BareFetch)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RecordsetOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OpenToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_FilterApply)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    VBA::Locale::set(VBA::LocaleProfile::portuguese());
+    Ui::ScriptedServices services;
+    createDatabase();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    delete folder;
+    return 0;
+}
