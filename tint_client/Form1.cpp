@@ -109,7 +109,7 @@ void Form1::criarControlos() {
     auto painel = [this](const char* nome) {
         auto* g = new QGroupBox(this);
         g->setObjectName(QLatin1String(nome));
-        g->setFlat(false);
+        g->setAutoFillBackground(true);   // a panel covers what lies under it
         return g;
     };
     auto botao = [&](QWidget* pai, const char* nome, const QString& texto) {

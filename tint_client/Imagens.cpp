@@ -35,7 +35,7 @@ QPixmap logotipo() {
     p.fillRect(pm.rect(), fundo);
 
     // A fan of colour cards, pivoting at the bottom left.
-    const QPointF eixo(190, 330);
+    const QPointF eixo(268, 335);
     const int n = int(std::size(kCores));
     for (int i = 0; i < n; ++i) {
         p.save();

@@ -409,8 +409,9 @@ TEST(JanelaArranque, AListErrorIsShownAndTheWindowKeepsWorking) {
     Ui::Services::install(std::shared_ptr<Ui::MessageBoxService>());
 }
 
-// Not a check: with VELTRIX_SCREENSHOT set, saves the window with a formula of the sample
-// database computed (run it under xvfb-run to see real pixels).
+// Not a check: with VELTRIX_SCREENSHOT set (a .png path), saves the start panel beside it
+// ("-inicio.png") and the window with a formula of the sample database computed (run it under
+// xvfb-run to see real pixels).
 TEST(JanelaImagem, SampleFormulaScreenshot) {
     const QString destino = qEnvironmentVariable("VELTRIX_SCREENSHOT");
     if (destino.isEmpty()) GTEST_SKIP() << "VELTRIX_SCREENSHOT not set";
@@ -418,6 +419,9 @@ TEST(JanelaImagem, SampleFormulaScreenshot) {
     Form1 janela(base.pasta());
     ASSERT_TRUE(janela.Form_Load());
     janela.show();
+    QTest::qWait(200);
+    QString inicio = destino;
+    EXPECT_TRUE(janela.grab().save(inicio.replace(QStringLiteral(".png"), QStringLiteral("-inicio.png"))));
     QTest::mouseClick(janela.findChild<QPushButton*>(QStringLiteral("btCalculo")), Qt::LeftButton);
     auto escolher = [&](const char* nome, const QString& texto) {
         auto* c = janela.findChild<QComboBox*>(QLatin1String(nome));
