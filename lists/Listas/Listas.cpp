@@ -24,9 +24,13 @@ QString Listas::caption() const {
     return trimBlanks(m_titulo).isEmpty() ? QStringLiteral("Lista...") : m_titulo;
 }
 
-void Listas::novaJanela() {
+frmNewList& Listas::novaJanela() {
     m_janela.reset();
     m_janela = std::make_unique<frmNewList>();
+    m_janela->Janela_Altura = m_altura;
+    m_janela->Janela_Largura = m_largura;
+    m_janela->Questao = m_questaoSQL;
+    return *m_janela;
 }
 
 frmNewList& Listas::janela() const {
@@ -35,12 +39,8 @@ frmNewList& Listas::janela() const {
 }
 
 void Listas::extrairSql() {
-    novaJanela();
-    frmNewList& w = *m_janela;
+    frmNewList& w = novaJanela();
     w.MotorBD = m_ligacaoBD;
-    w.Janela_Altura = m_altura;
-    w.Janela_Largura = m_largura;
-    w.Questao = m_questaoSQL;
     w.setModelo(m_nomeDoModelo);      // the window loads here
     w.setCaption(caption());
     w.extracao();
@@ -105,12 +105,8 @@ QString Listas::rsLista_mostra() {
 }
 
 void Listas::rsLista_extrair(const ADODB::RecordsetPtr& rs) {
-    novaJanela();
-    frmNewList& w = *m_janela;
+    frmNewList& w = novaJanela();
     w.ImgExterna = m_logotipo;
-    w.Janela_Altura = m_altura;
-    w.Janela_Largura = m_largura;
-    w.Questao = m_questaoSQL;
     w.setCaption(caption());          // the window loads here
     w.Rs_Extracao(rs);
 }

@@ -115,7 +115,8 @@ private:
     void setAlturaInt(int v) { m_altura = v; }
 
     QString caption() const;
-    void novaJanela();
+    // A new window with the size and the SQL text (dropping the one kept before).
+    frmNewList& novaJanela();
     void extrairSql();
     frmNewList& janela() const;
     QString mostrarUmaVez();

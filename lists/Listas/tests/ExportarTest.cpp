@@ -43,15 +43,7 @@ protected:
     }
     void TearDown() override { w.reset(); }
     std::unique_ptr<frmNewList> open(const ADODB::ConnectionPtr& c, const QString& sql) {
-        auto l = std::make_unique<frmNewList>();
-        l->MotorBD = c;
-        l->Questao = sql;
-        l->setModelo(QStringLiteral("Modelo 7"));
-        l->setCaption(QStringLiteral("Clientes do Norte"));
-        l->extracao();
-        l->show();
-        QApplication::processEvents();
-        return l;
+        return openList(c, sql, QStringLiteral("Clientes do Norte"), QStringLiteral("Modelo 7"));
     }
     // Porto and PORTO, without the Qtd column: 100 rows of five columns.
     void filterAndHide() {

@@ -30,14 +30,7 @@ protected:
     void SetUp() override {
         db = TestDb::open(Backend::SQLite);
         ASSERT_TRUE(db);
-        w = std::make_unique<frmNewList>();
-        w->MotorBD = db->conn;
-        w->Questao = db->sqlClientes();     // 1 Codigo, 2 Nome, 3 Cidade, 4 Saldo, 5 Data, 6 Qtd
-        w->setModelo(QString());
-        w->setCaption(QStringLiteral("Clientes"));
-        w->extracao();
-        w->show();
-        QApplication::processEvents();
+        w = openList(db->conn, db->sqlClientes());     // 1 Codigo, 2 Nome, 3 Cidade, 4 Saldo, 5 Data, 6 Qtd
     }
     void TearDown() override { w.reset(); }
 

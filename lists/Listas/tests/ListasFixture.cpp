@@ -1,6 +1,7 @@
 #include "ListasFixture.h"
 #include "DateTime.h"
 #include "ScriptedServices.h"
+#include "frmNewList.h"
 #include <QApplication>
 #include <QBuffer>
 #include <QCoreApplication>
@@ -195,6 +196,19 @@ void UiScript::tick() {
             return;
         }
     }
+}
+
+std::unique_ptr<vex_listas::frmNewList> openList(const ADODB::ConnectionPtr& connection, const QString& sql,
+                                                 const QString& caption, const QString& model) {
+    auto w = std::make_unique<vex_listas::frmNewList>();
+    w->MotorBD = connection;
+    w->Questao = sql;
+    w->setModelo(model);
+    w->setCaption(caption);
+    w->extracao();
+    w->show();
+    QApplication::processEvents();
+    return w;
 }
 
 std::string askedBoxes() {

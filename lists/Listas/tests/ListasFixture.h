@@ -12,6 +12,7 @@
 #include <vector>
 
 class QWidget;
+namespace vex_listas { class frmNewList; }
 
 // Test messages show texts as they are.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -85,6 +86,11 @@ private:
 };
 
 QWidget* visibleWindow(const QString& objectName);
+// A list window on `sql`, extracted and shown (not modally).
+std::unique_ptr<vex_listas::frmNewList> openList(const ADODB::ConnectionPtr& connection, const QString& sql,
+                                                 const QString& caption = QStringLiteral("Clientes"),
+                                                 const QString& model = {});
+
 // The message boxes asked so far, one a line (for failure messages).
 std::string askedBoxes();
 
