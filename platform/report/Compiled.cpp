@@ -183,6 +183,14 @@ void requireNoPage(const ReportDef& def, const Expression& e, const QString& pla
         invalid(def, place, QStringLiteral("%1 não pode usar resumos nem números de página").arg(what));
 }
 
+// The condition that suppresses a section or an object: known when it is printed.
+Expression suppressCondition(const ReportDef& def, const ReportScope& scope, const QString& text, const QString& ownerPlace) {
+    const QString place = ownerPlace + ".suppressWhen";
+    Expression e = scope.compile(text, place);
+    if (e.usesTotalPages) invalid(def, place, QStringLiteral("TotalPageCount não pode decidir a supressão"));
+    return e;
+}
+
 } // namespace
 
 std::shared_ptr<const CompiledReport> CompiledReport::compile(std::shared_ptr<const ReportDef> defPtr) {
@@ -245,15 +253,11 @@ std::shared_ptr<const CompiledReport> CompiledReport::compile(std::shared_ptr<co
         for (const SectionDef& s : a.sections) {
             CompiledSection cs;
             cs.def = &s;
-            cs.suppressWhen = scope.compile(s.suppressWhen, s.place + ".suppressWhen");
-            if (cs.suppressWhen.usesTotalPages)
-                invalid(def, s.place + ".suppressWhen", QStringLiteral("TotalPageCount não pode decidir a supressão"));
+            cs.suppressWhen = suppressCondition(def, scope, s.suppressWhen, s.place);
             for (const ObjectDef& o : s.objects) {
                 CompiledObject co;
                 co.def = &o;
-                co.suppressWhen = scope.compile(o.suppressWhen, o.place + ".suppressWhen");
-                if (co.suppressWhen.usesTotalPages)
-                    invalid(def, o.place + ".suppressWhen", QStringLiteral("TotalPageCount não pode decidir a supressão"));
+                co.suppressWhen = suppressCondition(def, scope, o.suppressWhen, o.place);
                 if (o.kind == ObjectKind::Field || o.kind == ObjectKind::BlobPicture) {
                     co.value = scope.compile(o.value, o.place + ".value");
                     if (co.value.isEmpty()) invalid(def, o.place + ".value", QStringLiteral("falta o valor do campo"));

@@ -224,59 +224,37 @@ private:
         return parseComparison();
     }
     int parseComparison() {
-        int left = parseConcat();
+        int left = parseArithmetic();
         for (;;) {
             static const std::pair<const char*, int> ops[] = {{"=", OpEq}, {"<>", OpNe}, {"<", OpLt}, {"<=", OpLe}, {">", OpGt}, {">=", OpGe}};
             const int pos = m_tok.pos;
             if (isKeyword("In")) {
                 next();
-                left = make(FormulaNode::In, pos, {left, parseConcat()});
+                left = make(FormulaNode::In, pos, {left, parseArithmetic()});
                 continue;
             }
             int op = -1;
             for (const auto& [t, o] : ops) if (isOp(t)) op = o;
             if (op < 0) return left;
             next();
-            left = make(FormulaNode::Binary, pos, {left, parseConcat()}, op);
+            left = make(FormulaNode::Binary, pos, {left, parseArithmetic()}, op);
         }
     }
-    int parseConcat() {
-        int left = parseAdditive();
-        while (isOp("&")) {
+    // The left-associative levels below the comparisons, loosest first: &, + -, Mod, * /.
+    int parseArithmetic(size_t level = 0) {
+        static const std::vector<std::vector<std::pair<const char*, int>>> levels = {
+            {{"&", OpConcat}}, {{"+", OpAdd}, {"-", OpSub}}, {{"Mod", OpMod}}, {{"*", OpMul}, {"/", OpDiv}}};
+        if (level == levels.size()) return parseUnary();
+        int left = parseArithmetic(level + 1);
+        for (;;) {
+            int op = -1;
+            for (const auto& [t, o] : levels[level])
+                if (isOp(t) || isKeyword(t)) op = o;
+            if (op < 0) return left;
             const int pos = m_tok.pos;
             next();
-            left = make(FormulaNode::Binary, pos, {left, parseAdditive()}, OpConcat);
+            left = make(FormulaNode::Binary, pos, {left, parseArithmetic(level + 1)}, op);
         }
-        return left;
-    }
-    int parseAdditive() {
-        int left = parseMod();
-        while (isOp("+") || isOp("-")) {
-            const int op = isOp("+") ? OpAdd : OpSub;
-            const int pos = m_tok.pos;
-            next();
-            left = make(FormulaNode::Binary, pos, {left, parseMod()}, op);
-        }
-        return left;
-    }
-    int parseMod() {
-        int left = parseMultiplicative();
-        while (isKeyword("Mod")) {
-            const int pos = m_tok.pos;
-            next();
-            left = make(FormulaNode::Binary, pos, {left, parseMultiplicative()}, OpMod);
-        }
-        return left;
-    }
-    int parseMultiplicative() {
-        int left = parseUnary();
-        while (isOp("*") || isOp("/")) {
-            const int op = isOp("*") ? OpMul : OpDiv;
-            const int pos = m_tok.pos;
-            next();
-            left = make(FormulaNode::Binary, pos, {left, parseUnary()}, op);
-        }
-        return left;
     }
     int parseUnary() {
         if (isOp("-")) {
@@ -685,7 +663,7 @@ private:
         case FnDate: {
             if (a.size() == 3) return VBA::DateSerial(VBA::CLng(a[0]), VBA::CLng(a[1]), VBA::CLng(a[2]));
             if (a[0].isNull()) return VBA::Variant::Null();
-            return VBA::Date{std::floor(VBA::CDate(a[0]).serial)};
+            return dateOnly(VBA::CDate(a[0]));
         }
         case FnRound: {
             if (a[0].isNull()) return VBA::Variant::Null();

@@ -25,6 +25,8 @@ enum class ValueType : int {
 };
 QString valueTypeName(ValueType t);
 bool valueTypeFromName(const QString& name, ValueType* t);
+// The day of a date, without its time.
+VBA::Date dateOnly(VBA::Date d);
 // Converts a value to the parameter type (error 13 when it can't).
 VBA::Variant convertToValueType(const VBA::Variant& v, ValueType t);
 

@@ -11,10 +11,9 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
+#include <cmath>
 
 namespace ReportEngine {
-
-void raise(long number, const QString& description) { VBA::Raise(number, ErrorSource, description); }
 
 // ---- names of types -------------------------------------------------------------------------
 
@@ -32,23 +31,25 @@ constexpr ValueTypeName kValueTypes[] = {
     {ValueType::Date, "date"}, {ValueType::Time, "time"}, {ValueType::String, "string"},
     {ValueType::DateTime, "datetime"},
 };
-} // namespace
 
-QString columnTypeName(ColumnType t) {
-    for (const auto& c : kColumnTypes)
-        if (c.type == t) return QString::fromLatin1(c.name);
+template <class Table, class T> QString nameIn(const Table& table, T value) {
+    for (const auto& entry : table)
+        if (entry.type == value) return QString::fromLatin1(entry.name);
     return {};
 }
-
-bool columnTypeFromName(const QString& name, ColumnType* t) {
-    for (const auto& c : kColumnTypes) {
-        if (name.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0) {
-            *t = c.type;
+template <class Table, class T> bool valueIn(const Table& table, const QString& name, T* value) {
+    for (const auto& entry : table) {
+        if (name.compare(QLatin1String(entry.name), Qt::CaseInsensitive) == 0) {
+            *value = entry.type;
             return true;
         }
     }
     return false;
 }
+} // namespace
+
+QString columnTypeName(ColumnType t) { return nameIn(kColumnTypes, t); }
+bool columnTypeFromName(const QString& name, ColumnType* t) { return valueIn(kColumnTypes, name, t); }
 
 ColumnType columnTypeFromAdo(int adoType) {
     switch (adoType) {
@@ -66,33 +67,17 @@ ColumnType columnTypeFromAdo(int adoType) {
     }
 }
 
-QString valueTypeName(ValueType t) {
-    for (const auto& v : kValueTypes)
-        if (v.type == t) return QString::fromLatin1(v.name);
-    return {};
-}
-
-bool valueTypeFromName(const QString& name, ValueType* t) {
-    for (const auto& v : kValueTypes) {
-        if (name.compare(QLatin1String(v.name), Qt::CaseInsensitive) == 0) {
-            *t = v.type;
-            return true;
-        }
-    }
-    return false;
-}
+QString valueTypeName(ValueType t) { return nameIn(kValueTypes, t); }
+bool valueTypeFromName(const QString& name, ValueType* t) { return valueIn(kValueTypes, name, t); }
 
 VBA::Variant convertToValueType(const VBA::Variant& v, ValueType t) {
     switch (t) {
     case ValueType::Number: return VBA::CDbl(v);
     case ValueType::Currency: return VBA::CCur(v);
     case ValueType::Boolean: return VBA::CBool(v);
-    case ValueType::Date: {
-        VBA::Date d = VBA::CDate(v);
-        return VBA::Date{double(int64_t(d.serial < 0 ? -std::floor(-d.serial) : std::floor(d.serial)))};
-    }
+    case ValueType::Date: return dateOnly(VBA::CDate(v));
     case ValueType::Time: {
-        VBA::Date d = VBA::CDate(v);
+        const VBA::Date d = VBA::CDate(v);
         return VBA::Date{std::fabs(d.serial - std::trunc(d.serial))};
     }
     case ValueType::DateTime: return VBA::CDate(v);
@@ -100,6 +85,8 @@ VBA::Variant convertToValueType(const VBA::Variant& v, ValueType t) {
     }
     return v;
 }
+
+VBA::Date dateOnly(VBA::Date d) { return VBA::Date{std::trunc(d.serial)}; }
 
 bool summaryOpFromName(const QString& name, SummaryOp* op) {
     static const std::pair<const char*, SummaryOp> names[] = {

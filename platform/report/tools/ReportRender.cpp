@@ -2,10 +2,11 @@
 //
 //   veltrix-report-render TEMPLATE.rpt -o OUT.pdf [options]
 //     --param NAME=VALUE    a value of parameter NAME (repeat for several values)
-//     --database FILE       the Access database of every table (as the runners log on)
+//     --database FILE       the Access database of every table, subreports' included
 //     --password TEXT       its database password
-//     --data TABLE=FILE     rows of TABLE from a CSV file (UTF-8, a header line of field names,
-//                           values in invariant form: 1234.5, 2024-03-31, true; empty is Null)
+//     --data TABLE=FILE     rows of TABLE (of the report or a subreport) from a CSV file:
+//                           UTF-8, a header line of field names, values in invariant form
+//                           (1234.5, 2024-03-31, true); an empty value is Null
 //     --locale pt|en        number and date texts (default: the system's)
 //     --pages               print the number of pages
 #include "CRAXDRT.h"
@@ -150,16 +151,28 @@ int main(int argc, char** argv) {
     try {
         CRAXDRT::Application engine;
         CRAXDRT::ReportPtr report = engine.OpenReport(templatePath);
-        CRAXDRT::DatabaseTables* tables = report->Database()->Tables();
-        for (int t = 1; t <= tables->Count(); ++t) {
-            CRAXDRT::DatabaseTable* table = tables->Item(t);
-            if (!database.isEmpty()) {
-                table->setLocation(database);
-                table->ConnectionProperties()->Item(QStringLiteral("Database Password"))->setValue(password);
+        // The main report and its subreports, logged on alike.
+        std::vector<CRAXDRT::ReportPtr> reports{report};
+        for (int a = 1; a <= report->Areas()->Count(); ++a) {
+            CRAXDRT::Sections* sections = report->Areas()->Item(a)->Sections();
+            for (int s = 1; s <= sections->Count(); ++s) {
+                CRAXDRT::ReportObjects* objects = sections->Item(s)->ReportObjects();
+                for (int o = 1; o <= objects->Count(); ++o)
+                    if (objects->Item(o)->Kind() == CRAXDRT::crSubreportObject) reports.push_back(objects->Item(o)->OpenSubreport());
             }
-            for (const auto& [name, file] : data)
-                if (name.compare(table->Name(), Qt::CaseInsensitive) == 0)
-                    table->SetDataSource(csvRecordset(report->definition().tables[t - 1], file));
+        }
+        for (const CRAXDRT::ReportPtr& r : reports) {
+            CRAXDRT::DatabaseTables* tables = r->Database()->Tables();
+            for (int t = 1; t <= tables->Count(); ++t) {
+                CRAXDRT::DatabaseTable* table = tables->Item(t);
+                if (!database.isEmpty()) {
+                    table->setLocation(database);
+                    table->ConnectionProperties()->Item(QStringLiteral("Database Password"))->setValue(password);
+                }
+                for (const auto& [name, file] : data)
+                    if (name.compare(table->Name(), Qt::CaseInsensitive) == 0)
+                        table->SetDataSource(csvRecordset(r->definition().tables[t - 1], file));
+            }
         }
         CRAXDRT::ParameterFieldDefinitions* fields = report->ParameterFields();
         for (const auto& [name, value] : params) {
