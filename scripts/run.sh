@@ -10,7 +10,7 @@ cmake --build "$build" -j"$(nproc)" --target cliMorvela
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "run: cliMorvela is built ($build/bin/cliMorvela), but there is no display to show its window" >&2
-  echo "run: (DISPLAY and WAYLAND_DISPLAY are empty). To run it headless, use:  xvfb-run -a scripts/run.sh" >&2
+  echo "run: (DISPLAY and WAYLAND_DISPLAY are empty). To run it headless, use:  xvfb-run -a bash scripts/run.sh" >&2
   exit 1
 fi
 exec "$build/bin/cliMorvela" "$@"
