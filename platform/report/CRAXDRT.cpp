@@ -3,7 +3,6 @@
 #include "Compiled.h"
 #include "ReportErrors.h"
 #include "Run.h"
-#include <QSaveFile>
 
 namespace CRAXDRT {
 
@@ -446,12 +445,7 @@ void Report::Export(bool /*prompt*/) {
         first = eo.PDFFirstPageNumber - 1;
         last = eo.PDFLastPageNumber - 1;
     }
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        ReportEngine::raise(ReportEngine::errExport, QStringLiteral("Não foi possível escrever '%1': %2").arg(file, out.errorString()));
-    pages->writePdf(&out, first, last);
-    if (!out.commit())
-        ReportEngine::raise(ReportEngine::errExport, QStringLiteral("Não foi possível escrever '%1': %2").arg(file, out.errorString()));
+    ReportEngine::writePdfFile(*pages, file, first, last);
 }
 
 ReportPtr Application::OpenReport(const QString& filePath, int /*openMethod*/) const { return Report::open(filePath); }

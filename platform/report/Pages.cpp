@@ -2,6 +2,7 @@
 #include "ReportErrors.h"
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
 
 namespace ReportEngine {
 
@@ -93,6 +94,14 @@ void RenderedReport::writePdf(QIODevice* device, int first, int last) const {
         paintPage(i, painter);
     }
     painter.end();
+}
+
+void writePdfFile(const RenderedReport& pages, const QString& path, int first, int last) {
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        raise(errExport, QStringLiteral("Não foi possível escrever '%1': %2").arg(path, out.errorString()));
+    pages.writePdf(&out, first, last);
+    if (!out.commit()) raise(errExport, QStringLiteral("Não foi possível escrever '%1': %2").arg(path, out.errorString()));
 }
 
 } // namespace ReportEngine

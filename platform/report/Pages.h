@@ -87,6 +87,10 @@ private:
     std::vector<BandRecord> m_bands;
 };
 
+// Writes pages `first` to `last` (0-based, -1 for the last page) to a PDF file; an existing file
+// is replaced only once the new one is complete. Raises errExport when it can't be written.
+void writePdfFile(const RenderedReport& pages, const QString& path, int first = 0, int last = -1);
+
 // Paper size of an engine paper code, in twips (portrait).
 QSizeF paperSizeTwips(int paperSize);
 QPageSize::PageSizeId pageSizeId(int paperSize);
