@@ -27,10 +27,46 @@ struct ColumnInfo {
     bool autoIncrement = false;
 };
 
+// Values of many rows, row-major, in fixed blocks: growing never moves what is there, and the
+// blocks are small enough for the allocator to reuse them from one recordset to the next.
+class CellVector {
+public:
+    static constexpr size_t Block = 2048;
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    VBA::Variant& operator[](size_t i) { return m_blocks[i / Block][i % Block]; }
+    const VBA::Variant& operator[](size_t i) const { return m_blocks[i / Block][i % Block]; }
+    void push_back(VBA::Variant&& v)
+    {
+        if (m_size == m_blocks.size() * Block) m_blocks.push_back(std::make_unique<VBA::Variant[]>(Block));
+        (*this)[m_size++] = std::move(v);
+    }
+    void resize(size_t n, const VBA::Variant& fill)
+    {
+        while (m_size < n) push_back(VBA::Variant(fill));
+        while (m_size > n) (*this)[--m_size] = VBA::Variant();
+    }
+    // Removes `count` values from `first` on, moving the rest down.
+    void erase(size_t first, size_t count)
+    {
+        for (size_t i = first; i + count < m_size; ++i) (*this)[i] = std::move((*this)[i + count]);
+        resize(m_size - count, VBA::Variant());
+    }
+    void clear()
+    {
+        m_blocks.clear();
+        m_size = 0;
+    }
+
+private:
+    std::vector<std::unique_ptr<VBA::Variant[]>> m_blocks;
+    size_t m_size = 0;
+};
+
 // Rows read from a statement, row-major.
 struct ResultSet {
     QList<ColumnInfo> columns;
-    std::vector<VBA::Variant> cells;
+    CellVector cells;
     long long rows = 0;
 };
 
@@ -142,6 +178,10 @@ bool likeMatch(QStringView pattern, QStringView text, QChar escape = QChar());
 
 // The connection string FreeTDS gets for a SQL Server connection string (OLE DB or DRIVER={SQL Server}).
 QString sqlServerOdbcString(const class ADODB::ConnectionStringParts& parts);
+
+// Currency from a double as CCur gives it, without going through text when the value is not
+// close to a half at the fourth decimal.
+VBA::Currency currencyFromDouble(double d);
 
 // Dates as the SQLite files keep them: "yyyy-mm-dd hh:nn:ss".
 QString dateToSql(VBA::Date d);

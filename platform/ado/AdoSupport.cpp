@@ -151,6 +151,16 @@ bool likeMatch(QStringView p, QStringView s, QChar esc)
     return pi == p.size();
 }
 
+VBA::Currency currencyFromDouble(double d)
+{
+    const double x = d * 10000.0;
+    if (std::fabs(x) < 9.0e14) {
+        const double r = std::nearbyint(x);
+        if (std::fabs(std::fabs(x - r) - 0.5) > 1e-6) return VBA::Currency::fromRaw(static_cast<int64_t>(r));
+    }
+    return VBA::Currency::fromDouble(d);
+}
+
 QString dateToSql(VBA::Date d)
 {
     const QDateTime dt = d.toQDateTime();

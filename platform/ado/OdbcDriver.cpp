@@ -74,7 +74,9 @@ SQLHENV environment()
     return env;
 }
 
-// Cancels the running statement when its time is up (SQLCancel from another thread).
+// Cancels the running statement when its time is up (SQLCancel from another thread). Arming
+// again with a later deadline does not wake the thread: it wakes at the old deadline and waits
+// on, so statements in a row cost no thread switches.
 class Watchdog {
 public:
     Watchdog() : m_thread([this] { loop(); }) {}
@@ -86,12 +88,17 @@ public:
     }
     void arm(SQLHSTMT st, int seconds)
     {
-        std::lock_guard l(m_mutex);
-        m_stmt = st;
-        m_fired = false;
-        m_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        m_armed = true;
-        m_cv.notify_all();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        bool wake;
+        {
+            std::lock_guard l(m_mutex);
+            m_stmt = st;
+            m_fired = false;
+            wake = !m_timedWait || deadline < m_deadline;
+            m_deadline = deadline;
+            m_armed = true;
+        }
+        if (wake) m_cv.notify_all();
     }
     // True when the statement was cancelled for its time-out.
     bool disarm()
@@ -106,9 +113,15 @@ private:
     {
         std::unique_lock l(m_mutex);
         while (!m_stop) {
-            if (!m_armed) { m_cv.wait(l); continue; }
-            if (m_cv.wait_until(l, m_deadline) == std::cv_status::timeout && m_armed &&
-                std::chrono::steady_clock::now() >= m_deadline) {
+            if (!m_armed) {
+                m_timedWait = false;
+                m_cv.wait(l);
+                continue;
+            }
+            m_timedWait = true;
+            const auto deadline = m_deadline;
+            m_cv.wait_until(l, deadline);
+            if (m_armed && std::chrono::steady_clock::now() >= m_deadline) {
                 m_fired = true;
                 m_armed = false;
                 SQLCancel(m_stmt);
@@ -117,10 +130,33 @@ private:
     }
     std::mutex m_mutex;
     std::condition_variable m_cv;
-    bool m_stop = false, m_armed = false, m_fired = false;
+    bool m_stop = false, m_armed = false, m_fired = false, m_timedWait = false;
     SQLHSTMT m_stmt = SQL_NULL_HSTMT;
     std::chrono::steady_clock::time_point m_deadline;
     std::thread m_thread;
+};
+
+// The time-out of one statement, from its execution to its last row.
+class TimedScope {
+public:
+    TimedScope(Watchdog& w, SQLHSTMT h, int seconds) : m_w(w), m_h(h), m_on(seconds > 0)
+    {
+        if (m_on) m_w.arm(h, seconds);
+    }
+    ~TimedScope() { if (m_on) m_w.disarm(); }
+    // Raises the time-out when the watchdog cancelled the statement.
+    void check()
+    {
+        if (!m_on || !m_w.disarm()) return;
+        m_on = false;
+        SQLFreeStmt(m_h, SQL_CLOSE);
+        throw ProviderError(Provider::Timeout, QStringLiteral("Query timeout expired"), QStringLiteral("HYT00"));
+    }
+
+private:
+    Watchdog& m_w;
+    SQLHSTMT m_h;
+    bool m_on;
 };
 
 // Parameter buffers that live until the statement has run.
@@ -213,7 +249,7 @@ void bindOne(SQLHSTMT st, SQLUSMALLINT i, const VBA::Variant& v, DataTypeEnum de
     if (!ok(rc)) raiseDiag(SQL_HANDLE_STMT, st, QStringLiteral("Parameter %1 could not be bound.").arg(i));
 }
 
-enum class Reader { Int, Bool, Double, Decimal, Stamp, Text, Binary };
+enum class Reader { Int, Bool, Double, Decimal, Stamp, Text, Utf8Text, Binary };
 
 struct OdbcColumn {
     Reader reader;
@@ -221,7 +257,7 @@ struct OdbcColumn {
     int scale;
 };
 
-void describe(SQLHSTMT st, SQLSMALLINT n, ResultSet& out, std::vector<OdbcColumn>& cols)
+void describe(SQLHSTMT st, SQLSMALLINT n, ResultSet& out, std::vector<OdbcColumn>& cols, bool utf8Text)
 {
     out.columns.clear();
     cols.clear();
@@ -280,6 +316,7 @@ void describe(SQLHSTMT st, SQLSMALLINT n, ResultSet& out, std::vector<OdbcColumn
         case SQL_LONGVARBINARY: set(Reader::Binary, adLongVarBinary, long(std::min<SQLULEN>(size, 2147483647))); fixed = false; isLong = true; break;
         default: set(Reader::Text, adVarWChar, long(size)); fixed = false; break;
         }
+        if (utf8Text && oc.reader == Reader::Text && oc.type != adGUID) oc.reader = Reader::Utf8Text;
         ci.type = oc.type;
         if (ci.type == adCurrency) ci.scale = 4;
         ci.attributes = 0;
@@ -341,18 +378,20 @@ VBA::Variant readCell(SQLHSTMT st, SQLUSMALLINT c, const OdbcColumn& col)
         return VBA::Variant(t.toDouble());
     }
     case Reader::Stamp: {
-        SQL_TIMESTAMP_STRUCT ts{};
-        rc = SQLGetData(st, c, SQL_C_TYPE_TIMESTAMP, &ts, sizeof ts, &ind);
+        // The canonical text form ("yyyy-mm-dd hh:mm:ss[.fff]", "hh:mm:ss" for times).
+        char buf[64];
+        rc = SQLGetData(st, c, SQL_C_CHAR, buf, sizeof buf, &ind);
         if (!ok(rc)) break;
         if (ind == SQL_NULL_DATA) return VBA::Variant::Null();
-        if (col.type == adDBTime)
-            return VBA::Variant(VBA::Date{(ts.hour * 3600 + ts.minute * 60 + ts.second) / 86400.0});
-        const QDate day(ts.year, ts.month, ts.day);
-        if (!day.isValid()) return VBA::Variant::Null();   // zero dates of MySQL
-        static const QDate epoch(1899, 12, 30);
-        const double days = double(epoch.daysTo(day));
-        const double frac = (ts.hour * 3600 + ts.minute * 60 + ts.second) / 86400.0;
-        return VBA::Variant(VBA::Date{days >= 0 ? days + frac : days - frac});
+        const int len = int(std::min<SQLLEN>(ind, sizeof buf - 1));
+        if (col.type == adDBTime) {
+            int h = 0, m = 0, s = 0;
+            if (std::sscanf(buf, "%d:%d:%d", &h, &m, &s) >= 2) return VBA::Variant(VBA::Date{(h * 3600 + m * 60 + s) / 86400.0});
+            return VBA::Variant::Null();
+        }
+        VBA::Date d;
+        if (sqlToDate(buf, len < 19 ? std::min(len, 10) : len, &d)) return VBA::Variant(d);
+        return VBA::Variant::Null();   // zero dates of MySQL
     }
     case Reader::Text: {
         SQLWCHAR buf[512];
@@ -370,6 +409,23 @@ VBA::Variant readCell(SQLHSTMT st, SQLUSMALLINT c, const OdbcColumn& col)
             s += qstr(buf, std::size(buf) - 1);
         }
         return VBA::Variant(s);
+    }
+    case Reader::Utf8Text: {
+        // Text the driver hands over in UTF-8 as it came from the server.
+        char buf[1024];
+        rc = SQLGetData(st, c, SQL_C_CHAR, buf, sizeof buf, &ind);
+        if (!ok(rc)) break;
+        if (ind == SQL_NULL_DATA) return VBA::Variant::Null();
+        if (rc == SQL_SUCCESS) return VBA::Variant(QString::fromUtf8(buf, ind));
+        QByteArray a(buf, sizeof buf - 1);
+        for (;;) {
+            rc = SQLGetData(st, c, SQL_C_CHAR, buf, sizeof buf, &ind);
+            if (rc == SQL_NO_DATA) break;
+            if (!ok(rc)) raiseDiag(SQL_HANDLE_STMT, st, QStringLiteral("Text could not be read."));
+            if (rc == SQL_SUCCESS) { a.append(buf, ind); break; }
+            a.append(buf, sizeof buf - 1);
+        }
+        return VBA::Variant(QString::fromUtf8(a));
     }
     case Reader::Binary: {
         char buf[4096];
@@ -413,6 +469,16 @@ public:
         if (ok(SQLGetInfoW(dbc, SQL_IDENTIFIER_QUOTE_CHAR, buf, sizeof buf, &len))) m_quote = qstr(buf, len / 2).trimmed();
         if (ok(SQLGetInfoW(dbc, SQL_DATABASE_NAME, buf, sizeof buf, &len))) m_database = qstr(buf, len / 2);
         if (m_quote.isEmpty()) m_quote = QStringLiteral("\"");
+        // MariaDB's driver converts text to UTF-16 slowly; when the results come in UTF-8 they are
+        // read as such.
+        if (m_dbms.contains(u"MariaDB", Qt::CaseInsensitive) || m_dbms.contains(u"MySQL", Qt::CaseInsensitive)) {
+            try {
+                ResultSet rs;
+                execute(QStringLiteral("SELECT @@character_set_results"), {}, 0, &rs, nullptr, 1);
+                m_utf8Text = rs.rows == 1 && VBA::CStr(rs.cells[0]).startsWith(QStringLiteral("utf8"));
+            } catch (const ProviderError&) {
+            }
+        }
     }
     ~OdbcDriver() override
     {
@@ -463,7 +529,9 @@ public:
         SQLFreeStmt(h, SQL_RESET_PARAMS);
         ParamBuffers b;
         for (size_t i = 0; i < params.size(); ++i) bindOne(h, SQLUSMALLINT(i + 1), params[i], adEmpty, b);
-        const SQLRETURN rc = runTimed(h, timeout, [&] { return SQLExecute(h); });
+        TimedScope timed(m_watchdog, h, timeout);
+        const SQLRETURN rc = SQLExecute(h);
+        timed.check();
         if (!ok(rc) && rc != SQL_NO_DATA) raiseDiag(SQL_HANDLE_STMT, h, QStringLiteral("Statement failed."));
         SQLLEN count = 0;
         SQLRowCount(h, &count);
@@ -551,31 +619,20 @@ private:
 
     void simple(const QString& sql) { execute(sql, {}, 0, nullptr, nullptr, 0); }
 
-    template <class F> SQLRETURN runTimed(SQLHSTMT h, int timeout, F&& f)
-    {
-        if (timeout <= 0) return f();
-        m_watchdog.arm(h, timeout);
-        const SQLRETURN rc = f();
-        if (m_watchdog.disarm()) {
-            SQLFreeStmt(h, SQL_CLOSE);
-            throw ProviderError(Provider::Timeout, QStringLiteral("Query timeout expired"), QStringLiteral("HYT00"));
-        }
-        return rc;
-    }
-
     bool runStatement(SQLHSTMT h, const QString& sql, const QList<BoundParam>& params, int timeout, ResultSet* rows,
                       long long* affected, int maxRows, bool direct)
     {
         ParamBuffers b;
         SQLRETURN rc;
-        if (params.isEmpty() && direct) {
-            rc = runTimed(h, timeout, [&] { return SQLExecDirectW(h, const_cast<SQLWCHAR*>(wstr(sql)), SQL_NTS); });
-        } else {
+        if (!params.isEmpty() || !direct) {
             if (!ok(SQLPrepareW(h, const_cast<SQLWCHAR*>(wstr(sql)), SQL_NTS)))
                 raiseDiag(SQL_HANDLE_STMT, h, QStringLiteral("Statement could not be prepared."));
             for (qsizetype i = 0; i < params.size(); ++i) bindOne(h, SQLUSMALLINT(i + 1), params[i].value, params[i].type, b);
-            rc = runTimed(h, timeout, [&] { return SQLExecute(h); });
         }
+        TimedScope timed(m_watchdog, h, timeout);
+        if (params.isEmpty() && direct) rc = SQLExecDirectW(h, const_cast<SQLWCHAR*>(wstr(sql)), SQL_NTS);
+        else rc = SQLExecute(h);
+        timed.check();
         if (!ok(rc) && rc != SQL_NO_DATA) raiseDiag(SQL_HANDLE_STMT, h, QStringLiteral("Statement failed."));
         if (rc == SQL_SUCCESS_WITH_INFO) info << diagnostics(SQL_HANDLE_STMT, h);
         bool gaveRows = false;
@@ -585,13 +642,14 @@ private:
             SQLNumResultCols(h, &ncols);
             if (ncols > 0 && !gaveRows) {
                 ResultSet scratch;
-                readRows(h, ncols, rows ? *rows : scratch, maxRows, timeout);
+                readRows(h, ncols, rows ? *rows : scratch, maxRows, timed);
                 gaveRows = true;
             } else if (ncols == 0) {
                 SQLLEN n = -1;
                 if (ok(SQLRowCount(h, &n)) && n >= 0) changes = (changes < 0 ? 0 : changes) + n;
             }
             const SQLRETURN more = SQLMoreResults(h);
+            timed.check();
             if (more == SQL_NO_DATA) break;
             if (!ok(more)) raiseDiag(SQL_HANDLE_STMT, h, QStringLiteral("Statement failed."));
         }
@@ -599,21 +657,28 @@ private:
         return gaveRows;
     }
 
-    void readRows(SQLHSTMT h, SQLSMALLINT n, ResultSet& out, int maxRows, int timeout)
+    void readRows(SQLHSTMT h, SQLSMALLINT n, ResultSet& out, int maxRows, TimedScope& timed)
     {
         std::vector<OdbcColumn> cols;
-        describe(h, n, out, cols);
+        describe(h, n, out, cols, m_utf8Text);
         out.cells.clear();
         out.rows = 0;
         for (;;) {
-            const SQLRETURN rc = runTimed(h, timeout, [&] { return SQLFetch(h); });
+            const SQLRETURN rc = SQLFetch(h);
+            if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) timed.check();
             if (rc == SQL_NO_DATA) break;
             if (!ok(rc)) raiseDiag(SQL_HANDLE_STMT, h, QStringLiteral("Rows could not be read."));
-            for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(n); ++c) out.cells.push_back(readCell(h, c, cols[c - 1]));
+            try {
+                for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(n); ++c) out.cells.push_back(readCell(h, c, cols[c - 1]));
+            } catch (const ProviderError&) {
+                timed.check();   // a cancelled statement is a time-out
+                throw;
+            }
             ++out.rows;
             if (maxRows > 0 && out.rows >= maxRows) break;
         }
         SQLCloseCursor(h);
+        timed.check();
     }
 
     SQLHDBC m_dbc;
@@ -622,6 +687,7 @@ private:
     QString m_quote;
     QString m_database;
     int m_depth = 0;
+    bool m_utf8Text = false;
     std::map<QString, std::unique_ptr<Statement>> m_cache;
     Watchdog m_watchdog;
 };

@@ -30,8 +30,7 @@ long long RowStore::appendRow()
 void RowStore::removeRow(long long row)
 {
     dropOriginal(row);
-    const auto b = cells.begin() + row * ncols();
-    cells.erase(b, b + ncols());
+    cells.erase(size_t(row * ncols()), size_t(ncols()));
     meta.erase(meta.begin() + row);
     for (RecordsetCore* c : cores) {
         auto& v = c->view;
@@ -48,7 +47,20 @@ std::vector<VBA::Variant> RowStore::originalRow(long long row) const
 {
     const int o = meta[size_t(row)].original;
     if (o >= 0) return originals[size_t(o)];
-    return std::vector<VBA::Variant>(cells.begin() + row * ncols(), cells.begin() + (row + 1) * ncols());
+    return this->row(row);
+}
+
+std::vector<VBA::Variant> RowStore::row(long long r) const
+{
+    std::vector<VBA::Variant> out;
+    out.reserve(size_t(ncols()));
+    for (int c = 0; c < ncols(); ++c) out.push_back(at(r, c));
+    return out;
+}
+
+void RowStore::setRow(long long r, const std::vector<VBA::Variant>& values)
+{
+    for (int c = 0; c < ncols(); ++c) at(r, c) = values[size_t(c)];
 }
 
 void RowStore::keepOriginal(long long row, std::vector<VBA::Variant> values)
@@ -225,8 +237,7 @@ void Field::setValue(const VBA::Variant& in)
     if (c.editMode == adEditNone) {
         c.editMode = adEditInProgress;
         c.editRow = r;
-        const int n = c.store->ncols();
-        c.editBackup.assign(c.store->cells.begin() + r * n, c.store->cells.begin() + (r + 1) * n);
+        c.editBackup = c.store->row(r);
     }
     c.store->at(r, m_index) = v;
     if (c.owner) emit c.owner->rowChanged(int(c.pos));
@@ -345,66 +356,40 @@ void Fields::reset() { m_fields.clear(); }
 
 namespace {
 
+// Writes rows back to their table. Statements of the same shape (which columns are set, which
+// originals are Null) are built once per writer and prepared once by the driver.
 struct RowWriter {
-    Driver& drv;
-    RowStore& s;
-    int timeout;
-    QString table;
-
-    bool belongs(int f) const
+    RowWriter(Driver& d, RowStore& st, int t) : drv(d), s(st), timeout(t), table(d.quoteIdentifier(st.table))
     {
-        const ColumnInfo& c = s.columns[f];
-        return !c.baseTable.isEmpty() && c.baseTable.compare(s.table, Qt::CaseInsensitive) == 0;
-    }
-    QString col(int f) const { return drv.quoteIdentifier(s.columns[f].baseColumn.isEmpty() ? s.columns[f].name : s.columns[f].baseColumn); }
-    bool comparable(int f) const
-    {
-        const DataTypeEnum t = s.columns[f].type;
-        return !isLongType(t) && t != adSingle && t != adVariant;
-    }
-
-    // WHERE over the original values: key fields, plus `extra` fields when given.
-    QString where(const std::vector<VBA::Variant>& orig, const std::vector<int>& extra, std::vector<VBA::Variant>& params) const
-    {
-        std::vector<int> fields;
-        if (!s.keyFields.empty()) {
-            fields = s.keyFields;
-            for (int f : extra)
-                if (comparable(f) && std::find(fields.begin(), fields.end(), f) == fields.end()) fields.push_back(f);
-        } else {
-            for (int f = 0; f < s.ncols(); ++f)
-                if (belongs(f) && comparable(f)) fields.push_back(f);
+        for (int f = 0; f < s.ncols(); ++f) {
+            const ColumnInfo& c = s.columns[f];
+            quoted.push_back(drv.quoteIdentifier(c.baseColumn.isEmpty() ? c.name : c.baseColumn));
+            belongs.push_back(!c.baseTable.isEmpty() && c.baseTable.compare(s.table, Qt::CaseInsensitive) == 0);
+            comparable.push_back(!isLongType(c.type) && c.type != adSingle && c.type != adVariant);
         }
-        QStringList parts;
-        for (int f : fields) {
-            if (orig[size_t(f)].isNull() || orig[size_t(f)].isEmpty()) parts << col(f) + QStringLiteral(" IS NULL");
-            else { parts << col(f) + QStringLiteral(" = ?"); params.push_back(orig[size_t(f)]); }
-        }
-        return parts.join(QStringLiteral(" AND "));
     }
 
     // Writes one row; false when the row was not found (changed or deleted meanwhile).
-    // `newId` gets the value of an autoincrement field filled by the database.
+    // `generated` gets the value of an autoincrement field filled by the database.
     bool write(long long r, std::vector<std::pair<int, VBA::Variant>>& generated)
     {
         const long st = s.meta[size_t(r)].status;
+        const int n = s.ncols();
         std::vector<VBA::Variant> params;
+        QByteArray shape(size_t(n) + 1, '-');
         if (st & adRecNew) {
-            QStringList cols, marks;
+            shape[0] = 'I';
             int autoField = -1;
-            for (int f = 0; f < s.ncols(); ++f) {
-                if (!belongs(f)) continue;
+            for (int f = 0; f < n; ++f) {
+                if (!belongs[size_t(f)]) continue;
                 const VBA::Variant& v = s.at(r, f);
-                if (s.columns[f].autoIncrement && (v.isNull() || v.isEmpty())) { autoField = f; continue; }
-                if (v.isNull() || v.isEmpty()) continue;
-                cols << col(f);
-                marks << QStringLiteral("?");
+                const bool empty = v.isNull() || v.isEmpty();
+                if (s.columns[f].autoIncrement && empty) autoField = f;
+                if (empty) continue;
+                shape[f + 1] = 's';
                 params.push_back(v);
             }
-            const QString sql = cols.isEmpty()
-                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
-                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(u','), marks.join(u','));
-            drv.executeCached(sql, params, timeout);
+            drv.executeCached(statement(shape), params, timeout);
             if (autoField >= 0) {
                 const long long id = drv.lastInsertId();
                 generated.emplace_back(autoField, id >= INT32_MIN && id <= INT32_MAX ? VBA::Variant(int(id)) : VBA::Variant(double(id)));
@@ -412,23 +397,80 @@ struct RowWriter {
             return true;
         }
         const std::vector<VBA::Variant> orig = s.originalRow(r);
+        std::vector<VBA::Variant> whereParams;
+        bool anyChange = false;
         if (st & adRecDeleted) {
-            const QString w = where(orig, {}, params);
-            return drv.executeCached(QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, w), params, timeout) > 0;
+            shape[0] = 'D';
+        } else {
+            shape[0] = 'U';
+            for (int f = 0; f < n; ++f) {
+                if (!belongs[size_t(f)] || s.columns[f].autoIncrement || s.at(r, f) == orig[size_t(f)]) continue;
+                shape[f + 1] = 's';
+                params.push_back(s.at(r, f));
+                anyChange = true;
+            }
+            if (!anyChange) return true;
         }
-        std::vector<int> changed;
-        QStringList sets;
-        for (int f = 0; f < s.ncols(); ++f) {
-            if (!belongs(f) || s.columns[f].autoIncrement) continue;
-            if (s.at(r, f) == orig[size_t(f)]) continue;
-            changed.push_back(f);
-            sets << col(f) + QStringLiteral(" = ?");
-            params.push_back(s.at(r, f));
+        // The row is found by its key (plus the original values of the changed columns), or by
+        // all its original values when the table has no key.
+        auto inWhere = [&](int f) {
+            if (s.keyFields.empty()) return bool(belongs[size_t(f)] && comparable[size_t(f)]);
+            if (std::find(s.keyFields.begin(), s.keyFields.end(), f) != s.keyFields.end()) return true;
+            return shape[f + 1] == 's' && comparable[size_t(f)];
+        };
+        QByteArray where(size_t(n), '-');
+        for (int f = 0; f < n; ++f) {
+            if (!inWhere(f)) continue;
+            const VBA::Variant& o = orig[size_t(f)];
+            if (o.isNull() || o.isEmpty()) where[f] = 'n';
+            else { where[f] = 'v'; whereParams.push_back(o); }
         }
-        if (changed.empty()) return true;
-        const QString w = where(orig, changed, params);
-        return drv.executeCached(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, sets.join(u','), w), params, timeout) > 0;
+        params.insert(params.end(), whereParams.begin(), whereParams.end());
+        return drv.executeCached(statement(shape + where), params, timeout) > 0;
     }
+
+private:
+    QString statement(const QByteArray& shape)
+    {
+        auto it = cache.find(shape);
+        if (it != cache.end()) return *it;
+        const int n = s.ncols();
+        QStringList sets, cols, marks, conditions;
+        for (int f = 0; f < n; ++f) {
+            if (shape[f + 1] != 's') continue;
+            sets << quoted[size_t(f)] + QStringLiteral(" = ?");
+            cols << quoted[size_t(f)];
+            marks << QStringLiteral("?");
+        }
+        if (shape.size() > n + 1)
+            for (int f = 0; f < n; ++f) {
+                const char w = shape[n + 1 + f];
+                if (w == 'n') conditions << quoted[size_t(f)] + QStringLiteral(" IS NULL");
+                else if (w == 'v') conditions << quoted[size_t(f)] + QStringLiteral(" = ?");
+            }
+        QString sql;
+        switch (shape[0]) {
+        case 'I':
+            sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
+                                 : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(u','), marks.join(u','));
+            break;
+        case 'D':
+            sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, conditions.join(QStringLiteral(" AND ")));
+            break;
+        default:
+            sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, sets.join(u','), conditions.join(QStringLiteral(" AND ")));
+        }
+        cache.insert(shape, sql);
+        return sql;
+    }
+
+    Driver& drv;
+    RowStore& s;
+    int timeout;
+    QString table;
+    std::vector<QString> quoted;
+    std::vector<bool> belongs, comparable;
+    QHash<QByteArray, QString> cache;
 };
 
 [[noreturn]] void raiseConflict(ConnectionImpl& ci, int count)
@@ -896,8 +938,7 @@ void Recordset::Update()
     RowStore& s = *c.store;
     const long long r = c.editRow;
     if (c.editMode == adEditInProgress) {
-        const int n = s.ncols();
-        const bool changed = !std::equal(c.editBackup.begin(), c.editBackup.end(), s.cells.begin() + r * n);
+        const bool changed = c.editBackup != s.row(r);
         if (!changed) { c.editMode = adEditNone; return; }
         if (!(s.meta[size_t(r)].status & adRecNew)) {
             s.keepOriginal(r, c.editBackup);
@@ -907,7 +948,7 @@ void Recordset::Update()
     if (c.immediate()) {
         ConnectionImpl& ci = c.connection->impl();
         Driver& drv = ci.requireOpen();
-        RowWriter w{drv, s, c.connection->CommandTimeout(), drv.quoteIdentifier(s.table)};
+        RowWriter w(drv, s, c.connection->CommandTimeout());
         std::vector<std::pair<int, VBA::Variant>> generated;
         const bool found = ci.call([&] { return w.write(r, generated); });
         if (!found) raiseConflict(ci, 1);
@@ -934,8 +975,7 @@ void Recordset::CancelUpdate()
         return;
     }
     if (c.editMode == adEditInProgress) {
-        const int n = c.store->ncols();
-        std::copy(c.editBackup.begin(), c.editBackup.end(), c.store->cells.begin() + c.editRow * n);
+        c.store->setRow(c.editRow, c.editBackup);
         c.editMode = adEditNone;
         if (c.owner) emit rowChanged(int(c.pos));
     }
@@ -966,7 +1006,7 @@ void Recordset::Delete(AffectEnum affect)
     } else if (c.immediate()) {
         ConnectionImpl& ci = c.connection->impl();
         Driver& drv = ci.requireOpen();
-        RowWriter w{drv, s, c.connection->CommandTimeout(), drv.quoteIdentifier(s.table)};
+        RowWriter w(drv, s, c.connection->CommandTimeout());
         std::vector<std::pair<int, VBA::Variant>> generated;
         s.meta[size_t(r)].status |= adRecDeleted;
         bool found = false;
@@ -1027,7 +1067,7 @@ void Recordset::UpdateBatch(AffectEnum affect)
     if (!c.connection) raiseAdo(adErrInvalidConnection, kSource);
     ConnectionImpl& ci = c.connection->impl();
     Driver& drv = ci.requireOpen();
-    RowWriter w{drv, s, c.connection->CommandTimeout(), drv.quoteIdentifier(s.table)};
+    RowWriter w(drv, s, c.connection->CommandTimeout());
     std::vector<std::vector<std::pair<int, VBA::Variant>>> generated(rows.size());
     std::vector<long long> conflicts;
     ci.call([&] {
@@ -1075,7 +1115,7 @@ void Recordset::CancelBatch(AffectEnum affect)
         if (m.status & adRecNew) { s.removeRow(r); continue; }
         if (m.original >= 0) {
             const auto orig = s.originals[size_t(m.original)];
-            std::copy(orig.begin(), orig.end(), s.cells.begin() + r * s.ncols());
+            s.setRow(r, orig);
             s.dropOriginal(r);
         }
         m.status = adRecUnmodified;

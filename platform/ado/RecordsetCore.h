@@ -18,7 +18,7 @@ struct RecordsetCore;
 
 struct RowStore {
     QList<ColumnInfo> columns;
-    std::vector<VBA::Variant> cells;            // row-major
+    CellVector cells;                           // row-major
     std::vector<RowMeta> meta;
     std::vector<std::vector<VBA::Variant>> originals;
     long long nextId = 1;
@@ -31,6 +31,8 @@ struct RowStore {
     long long nrows() const { return Row(meta.size()); }
     VBA::Variant& at(long long row, int col) { return cells[size_t(row * ncols() + col)]; }
     const VBA::Variant& at(long long row, int col) const { return cells[size_t(row * ncols() + col)]; }
+    std::vector<VBA::Variant> row(long long r) const;
+    void setRow(long long r, const std::vector<VBA::Variant>& values);
     long long appendRow();
     void removeRow(long long row);
     // Values as read (or as last written back).

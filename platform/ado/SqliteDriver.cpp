@@ -787,7 +787,6 @@ private:
             out.columns.append(ci);
         }
         int rc;
-        out.cells.reserve(size_t(n) * 64);
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             for (int c = 0; c < n; ++c) out.cells.push_back(cell(st, c, readers[c], types[c], out.columns[c].scale));
             ++out.rows;
@@ -819,12 +818,12 @@ private:
             if (ct == SQLITE_INTEGER || ct == SQLITE_FLOAT) return VBA::Variant(float(sqlite3_column_double(st, c)));
             break;
         case Reader::Currency:
-            if (ct == SQLITE_INTEGER || ct == SQLITE_FLOAT) return VBA::Variant(VBA::Currency::fromDouble(sqlite3_column_double(st, c)));
+            if (ct == SQLITE_INTEGER || ct == SQLITE_FLOAT) return VBA::Variant(currencyFromDouble(sqlite3_column_double(st, c)));
             break;
         case Reader::Numeric:
             if (ct == SQLITE_INTEGER || ct == SQLITE_FLOAT) {
                 const double d = sqlite3_column_double(st, c);
-                if (scale >= 1 && scale <= 4) return VBA::Variant(VBA::Currency::fromDouble(d));
+                if (scale >= 1 && scale <= 4) return VBA::Variant(currencyFromDouble(d));
                 return scale == 0 ? wholeOrDouble(sqlite3_int64(d)) : VBA::Variant(d);
             }
             break;
