@@ -123,6 +123,6 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double xls = reporter.times["BM_Xls"], csv = reporter.times["BM_Csv"];
-    if (xls > 0 && csv > 0) std::printf("xls/csv time ratio: %.2f (xls %.1f ms, csv %.1f ms)\n", xls / csv, xls, csv);
+    if (xls > 0 && csv > 0) std::printf("\nxls/csv time ratio: %.2f (xls %.1f ms, csv %.1f ms)\n", xls / csv, xls, csv);
     return 0;
 }

@@ -135,7 +135,9 @@ TEST_P(CupsPrint, PrintsTheRightSheets) {
         const auto band = bandOf(path, i + 1, info.sizes[i].height());
         ASSERT_TRUE(band) << "sheet " << i + 1;
         EXPECT_EQ(band->runsDown, c.orientation == QPageLayout::Landscape) << "sheet " << i + 1;
-        if (!c.order.empty()) EXPECT_EQ(band->page, c.order[size_t(i)]) << "sheet " << i + 1;
+        if (!c.order.empty()) {
+            EXPECT_EQ(band->page, c.order[size_t(i)]) << "sheet " << i + 1;
+        }
     }
 }
 
