@@ -1,0 +1,339 @@
+#include "modCrystal.h"
+#include "CrystalActiveXReportViewer.h"
+#include "DefinicoesAcesso.h"
+#include "FormataLigacao.h"
+#include "Impressoras.h"
+#include "JanelaMdi.h"
+#include "Mapas.h"
+#include "SaidasMotor.h"
+#include "Services.h"
+#include "Valores.h"
+#include "fPreview.h"
+#include "frmBase.h"
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QPointer>
+
+namespace vex_cristal {
+
+namespace {
+const QString kFonte = QStringLiteral("vex_cristal");
+const QString kTituloEmissao = QStringLiteral("Emissão de Mapas");
+const QString kCrLf = QStringLiteral("\r\n");
+
+QString ole(const QString& v) { return vex_geral::QuoteOleDbValue(v); }
+QString odbc(const QString& v) { return vex_geral::QuoteOdbcValue(v); }
+} // namespace
+
+modCrystal::modCrystal() : m_crystal(std::make_unique<CRAXDRT::Application>()) {}
+
+modCrystal::~modCrystal() {
+    m_mapaAberto.reset();
+    m_crystal.reset();
+}
+
+// ---- working state ----------------------------------------------------------------------------
+
+void modCrystal::TraduzInputs() {
+    m_mapa = in_mapa;
+    m_bd = in_bd;
+    m_password = in_Password;
+    m_servidor = in_Servidor;
+    m_user = in_UserId;
+    m_destino = in_Destino;
+    switch (in_TipoAcesso) {
+    case Ta_AccessVur:
+        m_tipoBd = TipoBd::Access;
+        m_password = DefinicoesAcesso::PasswordAccessVur();
+        break;
+    case ta_AccessSage:
+        m_tipoBd = TipoBd::Access;
+        m_password = DefinicoesAcesso::PasswordAccessSage();
+        break;
+    case Ta_SQL:
+        m_tipoBd = TipoBd::Sql;
+        break;
+    case ta_odbc:
+        m_tipoBd = TipoBd::Odbc;
+        break;
+    case ta_Access:
+        m_tipoBd = TipoBd::Access;
+        break;
+    default:
+        Ui::MsgBox(QStringLiteral("Não foi definido o tipo de acesso a dados !!"), Ui::vbCritical);
+        break;
+    }
+}
+
+QString modCrystal::ConstroiStringLigacao() const {
+    switch (m_tipoBd) {
+    case TipoBd::Odbc:
+        return QStringLiteral("DSN=") + odbc(m_bd) + QStringLiteral(";UID=") + odbc(m_user) + QStringLiteral(";PWD=") +
+               odbc(m_password) + QStringLiteral(";");
+    case TipoBd::Sql:
+        return QStringLiteral("DRIVER={SQL SERVER};Provider=SQLOLEDB;") + QStringLiteral("server=") + odbc(m_servidor) +
+               QStringLiteral(";Database=") + odbc(m_bd) + QStringLiteral(";") + QStringLiteral("UID=") + odbc(m_user) +
+               QStringLiteral(";pwd=") + odbc(m_password);
+    case TipoBd::Access:
+    case TipoBd::Nenhum:
+        break;
+    }
+    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;") + QStringLiteral("Data Source=") + ole(m_bd) +
+           QStringLiteral(";") + QStringLiteral("Jet OLEDB:Engine Type=5;") +
+           QStringLiteral(";Jet OLEDB:Database Password=") + ole(m_password) + QStringLiteral(";");
+}
+
+// ---- opening and logon ------------------------------------------------------------------------
+
+void modCrystal::abreMapa(const QString& caminho) {
+    m_mapaAberto.reset();
+    m_mapaAberto = m_crystal->OpenReport(caminho);
+}
+
+void modCrystal::ligaMapa() {
+    ligaTabelas(*m_mapaAberto->Database());
+    ReportRunner::paraCadaSubrelatorio(*m_mapaAberto, [this](CRAXDRT::Database& bd) { ligaTabelas(bd); });
+}
+
+void modCrystal::ligaTabelas(CRAXDRT::Database& bd) {
+    CRAXDRT::DatabaseTables* tabelas = bd.Tables();
+    switch (m_tipoBd) {
+    case TipoBd::Access:
+        for (int i = 1; i <= tabelas->Count(); ++i) {
+            CRAXDRT::DatabaseTable* t = tabelas->Item(i);
+            t->setLocation(m_bd);
+            t->ConnectionProperties()->Item(QStringLiteral("Database Password"))->setValue(m_password);
+        }
+        break;
+    case TipoBd::Odbc:
+        for (int i = 1; i <= tabelas->Count(); ++i) {
+            QString texto = QStringLiteral("DSN=") + odbc(m_bd);
+            if (!m_user.trimmed().isEmpty()) texto += QStringLiteral(";UID=") + odbc(m_user);
+            tabelas->Item(i)->setConnectBufferString(texto);
+        }
+        break;
+    case TipoBd::Sql:
+        for (int i = 1; i <= tabelas->Count(); ++i) {
+            CRAXDRT::ConnectionProperties* p = tabelas->Item(i)->ConnectionProperties();
+            p->Item(QStringLiteral("Provider"))->setValue(QStringLiteral("SQLOLEDB"));
+            p->Item(QStringLiteral("Data Source"))->setValue(m_servidor);
+            p->Item(QStringLiteral("User ID"))->setValue(m_user);
+            p->Item(QStringLiteral("Password"))->setValue(m_password);
+            p->Item(QStringLiteral("Initial Catalog"))->setValue(m_bd);
+        }
+        // A wrong credential shows when the report reads its data.
+        for (int i = 1; i <= tabelas->Count(); ++i) tabelas->Item(i)->TestConnectivity();
+        break;
+    case TipoBd::Nenhum:
+        break;
+    }
+}
+
+// ---- destinations -----------------------------------------------------------------------------
+
+void modCrystal::preparaImpressora(bool repor) {
+    CRAXDRT::Report& m = *m_mapaAberto;
+    if (m_formatoPapel > 0) m.setPaperSize(m_formatoPapel);
+    if (m_orientacao > 0) m.setPaperOrientation(m_orientacao);
+    const int orientacao = m.PaperOrientation();
+    const int papel = m.PaperSize();
+    const int cima = m.TopMargin(), baixo = m.BottomMargin(), esquerda = m.LeftMargin(), direita = m.RightMargin();
+    if (m.PrinterName().isEmpty())
+        if (const auto predefinida = ReportRunner::impressoraPredefinida()) ReportRunner::selecciona(m, *predefinida);
+    if (!m_nomeImpressora.isEmpty())
+        if (const auto escolhida = ReportRunner::procuraImpressora(m_nomeImpressora))
+            ReportRunner::selecciona(m, *escolhida);
+    if (m_podeMudarImpressora) ReportRunner::SaidasMotor::atual().PrinterSetup(m, ReportRunner::janelaDoHandle(Form_Pai));
+    if (!repor) return;
+    m.setPaperOrientation(orientacao);
+    try {
+        m.setPaperSize(papel);
+    } catch (const VBA::Error&) {
+    }
+    m.setTopMargin(cima);
+    m.setBottomMargin(baixo);
+    m.setLeftMargin(esquerda);
+    m.setRightMargin(direita);
+}
+
+void modCrystal::imprimeMapa(bool mostraMenu) {
+    std::optional<int> copias;
+    if (NumeroVias >= 2 && !m_podeMudarImpressora) copias = NumeroVias;
+    ReportRunner::SaidasMotor::atual().PrintOut(*m_mapaAberto, mostraMenu, copias, false);
+}
+
+void modCrystal::exportaPdf() {
+    if (FicheiroPDF.isEmpty()) FicheiroPDF = frmBase::getNomePDF();
+    if (FicheiroPDF.isEmpty()) return;
+    ReportRunner::exportaPdf(*m_mapaAberto, FicheiroPDF);
+}
+
+void modCrystal::exportaPorMail() {
+    ReportRunner::exportaPorMail(*m_mapaAberto, FicheiroPDF, emailTo, emailSubject, emailMessage);
+}
+
+void modCrystal::exportaExcel() {
+    const QString nome = frmBase::getNomeExcel();
+    if (nome.isEmpty()) return;
+    ReportRunner::exportaExcel(*m_mapaAberto, nome);
+}
+
+std::shared_ptr<modCrystal> modCrystal::partilhado() {
+    try {
+        return shared_from_this();
+    } catch (const std::bad_weak_ptr&) {
+        VBA::Raise(VBA::errObjectVariableNotSet, kFonte,
+                   QStringLiteral("O executor de mapas tem de ser criado partilhado (std::make_shared) para mostrar "
+                                  "o mapa no ecrã."));
+    }
+}
+
+void modCrystal::mostraPreview(bool modal) {
+    auto janela = std::make_unique<fPreview>();
+    janela->Eu = partilhado();
+    janela->nVias = NumeroVias;
+    janela->Form_Load();
+    janela->setWindowTitle(m_mapaAberto->ReportTitle());
+    ReportRunner::colocaNaJanelaMdi(janela.get(), Form_Pai);
+    janela->CrMapa->setEnablePrintButton(!m_naoPermiteImprimir);
+    janela->CrMapa->setEnableExportButton(!m_naoPermiteImprimir);
+    QPointer<fPreview> preview = janela.release();
+    if (!modal) {
+        preview->show();
+        return;
+    }
+    if (preview->isWindow()) preview->setWindowModality(Qt::ApplicationModal);
+    QEventLoop espera;
+    connect(preview, &QObject::destroyed, &espera, &QEventLoop::quit);
+    preview->show();
+    if (preview) espera.exec();
+}
+
+// ---- runs -------------------------------------------------------------------------------------
+
+QString modCrystal::semSegredos(const QString& texto) const {
+    QString t = texto;
+    for (const QString& segredo : {m_password, in_Password}) {
+        // Very short passwords would blank out ordinary words; they give little away.
+        if (segredo.size() >= 4) t.replace(segredo, QStringLiteral("****"));
+    }
+    return t;
+}
+
+void modCrystal::caixaDeFalha(const VBA::Error& e) const {
+    Ui::MsgBox(QStringLiteral("Erro ao extrair o mapa ") + m_mapa + QStringLiteral(".") + kCrLf +
+                   QStringLiteral("[Erro nº ") + QString::number(e.Number()) + QStringLiteral("]") + kCrLf + kCrLf +
+                   semSegredos(e.Description()) + kCrLf,
+               Ui::vbExclamation, kTituloEmissao);
+}
+
+int16_t modCrystal::ExecutaMapa(QStringList& Parametro, bool MostraMenuImpressora) {
+    try {
+        TraduzInputs();
+        if (!ReportRunner::existeMapa(m_mapa)) {
+            Ui::MsgBox(QStringLiteral("O mapa indicado não existe !") + kCrLf + m_mapa, Ui::vbOKOnly);
+            return 1;
+        }
+        abreMapa(m_mapa);
+        ligaMapa();
+        ReportRunner::atribuiValores(*m_mapaAberto, Parametro);
+        const int32_t destino = m_naoPermiteImprimir ? int32_t(Tv_Ecra) : m_destino;
+        switch (destino) {
+        case Tv_Ecra:
+            preparaImpressora(false);
+            mostraPreview(m_janelaModal);
+            break;
+        case Tv_Impressora:
+            preparaImpressora(true);
+            imprimeMapa(MostraMenuImpressora);
+            break;
+        case tv_PDF:
+            exportaPdf();
+            break;
+        case tv_porMail:
+            exportaPorMail();
+            break;
+        case tv_Excel:
+            exportaExcel();
+            break;
+        default:
+            break;
+        }
+        return 0;
+    } catch (const VBA::Error& e) {
+        caixaDeFalha(e);
+        return 1;
+    }
+}
+
+bool modCrystal::Add_ParametrosRecordset(const QString& Valor) {
+    m_valoresRecordset.append(Valor);
+    return false;
+}
+
+bool modCrystal::ExecutaMapa_Recordset(ADODB::RecordsetPtr& rs, bool MostraMenuImpressora) {
+    m_mapa = in_mapa;
+    m_destino = in_Destino;
+    if (!ReportRunner::existeMapa(m_mapa)) {
+        Ui::MsgBox(QStringLiteral("O mapa indicado não existe !") + kCrLf + m_mapa, Ui::vbOKOnly);
+        return false;
+    }
+    abreMapa(m_mapa);
+    m_mapaAberto->Database()->Tables()->Item(1)->SetDataSource(rs, CRAXDRT::DataTagAdoRecordset);
+    QCoreApplication::processEvents();
+    ReportRunner::atribuiValores(*m_mapaAberto, m_valoresRecordset);
+    CRAXDRT::Report& m = *m_mapaAberto;
+    switch (m_destino) {
+    case Tv_Ecra:
+        try {
+            mostraPreview(false);
+        } catch (const VBA::Error& e) {
+            caixaDeFalha(e);
+        }
+        break;
+    case Tv_Impressora:
+        if (m.PrinterName().isEmpty())
+            if (const auto predefinida = ReportRunner::impressoraPredefinida()) ReportRunner::selecciona(m, *predefinida);
+        if (m_podeMudarImpressora) ReportRunner::SaidasMotor::atual().PrinterSetup(m, nullptr);
+        if (!m_nomeImpressora.isEmpty())
+            if (const auto escolhida = ReportRunner::procuraImpressora(m_nomeImpressora))
+                ReportRunner::selecciona(m, *escolhida);
+        if (m_formatoPapel > 0) m.setPaperSize(m_formatoPapel);
+        if (m_orientacao > 0) m.setPaperOrientation(m_orientacao);
+        imprimeMapa(MostraMenuImpressora);
+        break;
+    case tv_PDF:
+        exportaPdf();
+        break;
+    case tv_porMail:
+        exportaPorMail();
+        break;
+    case tv_Excel:
+        exportaExcel();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+int32_t modCrystal::AbrirMapa() {
+    try {
+        TraduzInputs();
+        if (!ReportRunner::existeMapa(m_mapa)) {
+            Ui::MsgBox(QStringLiteral("O mapa inidicado não existe !") + kCrLf + m_mapa, Ui::vbOKOnly);
+            return VBA::errFileNotFound;
+        }
+        abreMapa(m_mapa);
+        ligaMapa();
+        VBA::Raise(VBA::errCantCreateObject, kFonte, QStringLiteral("A janela de pedidos do mapa não está disponível."));
+    } catch (const VBA::Error& e) {
+        Ui::MsgBox(QStringLiteral("Erro ao extrair o mapa '") + m_mapa + QStringLiteral("'.") + kCrLf +
+                       QStringLiteral("[Erro nº ") + QString::number(e.Number()) + QStringLiteral("]") + kCrLf + kCrLf +
+                       semSegredos(e.Description()),
+                   Ui::vbExclamation, kTituloEmissao);
+        return e.Number();
+    }
+}
+
+} // namespace vex_cristal
