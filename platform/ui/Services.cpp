@@ -193,12 +193,12 @@ std::shared_ptr<MailService> Services::install(std::shared_ptr<MailService> s) {
 QString AppTitle() { return QCoreApplication::applicationName(); }
 
 int MsgBox(const QString& prompt, int style, const std::optional<QString>& title) {
-    const QString t = title && !title->isEmpty() ? *title : AppTitle();
+    const QString t = title ? *title : AppTitle();
     return Services::messageBox().show(prompt, style, t);
 }
 
 QString InputBox(const QString& prompt, const std::optional<QString>& title, const QString& def) {
-    const QString t = title && !title->isEmpty() ? *title : AppTitle();
+    const QString t = title ? *title : AppTitle();
     return Services::inputBox().ask(prompt, t, def).value_or(QString());
 }
 

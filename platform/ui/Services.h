@@ -24,7 +24,7 @@ enum MsgBoxResult : int { vbOK = 1, vbCancel = 2, vbAbort = 3, vbRetry = 4, vbIg
 class MessageBoxService {
 public:
     virtual ~MessageBoxService() = default;
-    // `title` is already resolved (never empty unless the caller asked for an empty title).
+    // `title` is already resolved (empty only when the caller asked for an empty title).
     virtual int show(const QString& prompt, int style, const QString& title) = 0;
 };
 
@@ -114,7 +114,8 @@ struct Services {
 // The application title boxes take when none is given (QCoreApplication::applicationName()).
 QString AppTitle();
 
-// MsgBox as the runtime has it: an empty/omitted title takes the application title.
+// MsgBox as the runtime has it: an omitted title (nullopt) takes the application title; an
+// empty one gives a box with an empty title.
 int MsgBox(const QString& prompt, int style = vbOKOnly, const std::optional<QString>& title = std::nullopt);
 QString InputBox(const QString& prompt, const std::optional<QString>& title = std::nullopt, const QString& def = {});
 

@@ -128,7 +128,7 @@ TEST_F(Exportar, ExcelTakesAtMost65534Rows) {
     ASSERT_EQ(services.msg->asked.size(), 1) << askedBoxes();
     EXPECT_EQ(services.msg->asked[0].prompt, QStringLiteral("Não é possivel exportar para excel grelhas com mais de 65534 linhas!"));
     EXPECT_EQ(services.msg->asked[0].style, Ui::vbInformation);
-    EXPECT_EQ(services.msg->asked[0].title, Ui::AppTitle());   // an empty title
+    EXPECT_EQ(services.msg->asked[0].title, QString());   // an empty title
     EXPECT_TRUE(services.files->asked.isEmpty());
 
     // 65534 rows still go.
@@ -148,7 +148,7 @@ TEST_F(Exportar, FailedExportsAreReportedAndTheWindowStays) {
     EXPECT_TRUE(services.msg->asked[0].prompt.startsWith(
         QStringLiteral("Não foi possivel executar a exportação para Excel !\r\nErro: 75\r\n")));
     EXPECT_EQ(services.msg->asked[0].style, Ui::vbCritical);
-    EXPECT_EQ(services.msg->asked[0].title, Ui::AppTitle());   // an empty title
+    EXPECT_EQ(services.msg->asked[0].title, QString());   // an empty title
     services.files->answers.push_back(file("nao_existe/lista.htm"));
     click("html");
     ASSERT_EQ(services.msg->asked.size(), 2) << askedBoxes();
