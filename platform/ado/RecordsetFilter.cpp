@@ -22,6 +22,7 @@ struct Parser {
     const QString& s;
     const QList<ColumnInfo>& cols;
     qsizetype i = 0;
+    int depth = 0;
 
     void blanks() { while (i < s.size() && s[i].isSpace()) ++i; }
     bool word(const char* w)
@@ -63,8 +64,10 @@ struct Parser {
     {
         blanks();
         if (i < s.size() && s[i] == u'(') {
+            if (++depth > 64) badCriteria(QStringLiteral("too many parentheses"));
             ++i;
             auto e = expr();
+            --depth;
             blanks();
             if (i >= s.size() || s[i] != u')') badCriteria(QStringLiteral("missing )"));
             ++i;
