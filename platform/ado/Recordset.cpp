@@ -637,8 +637,7 @@ void Recordset::Requery(long)
         return drv.execute(sql, c.source.params, timeout, &rows, &affected, int(c.maxRecords));
     });
     ci.publishInfo();
-    if (!gaveRows)
-        raiseAdo(adErrObjectClosed, kSource, QStringLiteral("The statement gave no rows: %1").arg(adoText(adErrObjectClosed)));
+    if (!gaveRows) return;   // an action statement: it ran, and the recordset stays closed
     try {
         fillStore(c, std::move(rows), &drv);
     } catch (const ProviderError& e) {
@@ -937,6 +936,8 @@ void Recordset::Update()
     if (c.editMode == adEditNone) return;
     RowStore& s = *c.store;
     const long long r = c.editRow;
+    const long statusBefore = s.meta[size_t(r)].status;
+    const bool hadOriginal = s.meta[size_t(r)].original >= 0;
     if (c.editMode == adEditInProgress) {
         const bool changed = c.editBackup != s.row(r);
         if (!changed) { c.editMode = adEditNone; return; }
@@ -946,12 +947,26 @@ void Recordset::Update()
         }
     }
     if (c.immediate()) {
+        // Written at once; when that fails the edit stays in progress as it was.
+        auto undo = [&] {
+            s.meta[size_t(r)].status = statusBefore;
+            if (!hadOriginal) s.dropOriginal(r);
+        };
         ConnectionImpl& ci = c.connection->impl();
         Driver& drv = ci.requireOpen();
         RowWriter w(drv, s, c.connection->CommandTimeout());
         std::vector<std::pair<int, VBA::Variant>> generated;
-        const bool found = ci.call([&] { return w.write(r, generated); });
-        if (!found) raiseConflict(ci, 1);
+        bool found = false;
+        try {
+            found = ci.call([&] { return w.write(r, generated); });
+        } catch (...) {
+            undo();
+            throw;
+        }
+        if (!found) {
+            undo();
+            raiseConflict(ci, 1);
+        }
         settle(s, r, generated);
     }
     c.editMode = adEditNone;

@@ -214,6 +214,12 @@ TYPED_TEST(Suite, KeysetRecordsetWritesEachUpdateAtOnce)
     EXPECT_EQ(errorOf([&] { rs->Update(); }), Provider::RowChanged);
     rs->CancelUpdate();
     EXPECT_EQ(rs->value(QStringLiteral("qty")), VBA::Variant(5));
+    EXPECT_EQ(rs->Status(), adRecUnmodified);   // nothing left pending by the refused write
+    // An action statement as a source runs and leaves the recordset closed.
+    auto action = Recordset::create();
+    action->Open(VBA::Variant(QStringLiteral("UPDATE items SET qty = 8 WHERE name = 'eps'")), this->conn);
+    EXPECT_EQ(action->State(), adStateClosed);
+    EXPECT_EQ(this->count(QStringLiteral(" WHERE qty = 8")), 1);
 }
 
 TYPED_TEST(Suite, TableWithoutKeyIsWrittenByItsOriginalValues)
