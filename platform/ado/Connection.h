@@ -23,8 +23,8 @@ public:
     void Open(const QString& connectionString = {}, const QString& userId = {}, const QString& password = {},
               long options = adConnectUnspecified);
     void Close();
-    // Runs a statement. Statements that give rows return an open recordset (forward-only,
-    // read-only); action statements and adExecuteNoRecords return nullptr.
+    // Runs a statement. Statements that give rows return an open, read-only recordset; action
+    // statements return a closed one; with adExecuteNoRecords the result is nullptr.
     RecordsetPtr Execute(const QString& commandText, long* recordsAffected = nullptr,
                          long options = adOptionUnspecified);
     long BeginTrans();     // nesting level; nested levels are savepoints

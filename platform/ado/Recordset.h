@@ -58,7 +58,7 @@ public:
     // Index of a field by name, -1 when none.
     int indexOf(const QString& name) const;
     // Defines a field of a recordset that is not open (3705 when it is). definedSize 0 takes the
-    // type's own size; adFldUnspecified attributes give an updatable, nullable field.
+    // type's own size. The field takes Null only with adFldIsNullable or adFldMayBeNull.
     void Append(const QString& name, DataTypeEnum type, long definedSize = 0,
                 long attributes = adFldUnspecified, const VBA::Variant& fieldValue = {});
     void Delete(const VBA::Variant& index);
@@ -84,7 +84,7 @@ public:
     // --- opening and closing
     // `source`: SQL text, a table name, a procedure name, or a Command (Variant::fromObject);
     // Empty opens a recordset built with Fields.Append. A null `activeConnection` takes the
-    // one set through setActiveConnection.
+    // one set through setActiveConnection. An action statement runs and leaves it closed.
     void Open(const VBA::Variant& source = {}, const ConnectionPtr& activeConnection = nullptr,
               CursorTypeEnum cursorType = adOpenUnspecified, LockTypeEnum lockType = adLockUnspecified,
               long options = adCmdUnspecified);
