@@ -131,21 +131,15 @@ bool CDataAccess::CloseConnection()
     return true;
 }
 
-bool CDataAccess::CommitTrans()
-{
-    try {
-        require(m_connection).CommitTrans();
-        m_inTransaction = false;
-        return true;
-    } catch (const VBA::Error& e) {
-        general(e);
-    }
-}
+bool CDataAccess::CommitTrans() { return endTransaction(true); }
+bool CDataAccess::RollbackTrans() { return endTransaction(false); }
 
-bool CDataAccess::RollbackTrans()
+bool CDataAccess::endTransaction(bool commit)
 {
     try {
-        require(m_connection).RollbackTrans();
+        Connection& c = require(m_connection);
+        if (commit) c.CommitTrans();
+        else c.RollbackTrans();
         m_inTransaction = false;
         return true;
     } catch (const VBA::Error& e) {
@@ -182,6 +176,17 @@ bool CDataAccess::ExecQuery(const QString& Connect, const QString& SQLQuery)
     }
 }
 
+void CDataAccess::retryOnHeldConnection(long number, const QString& description, RecordsetPtr& Recordset)
+{
+    // The user is asked; Retry opens the held connection again from its kept text.
+    if (detail::MostraErrosLigacao(m_connection) != Ui::vbRetry) general(number, description);
+    Recordset.reset();
+    if (m_connection) m_connection->Errors()->Clear();
+    if (m_connectString.isEmpty()) general(number, description);
+    m_connection.reset();
+    OpenConnection(m_connectString);
+}
+
 bool CDataAccess::GetConnectedRecordset(const VBA::Variant& SQLQuery, RecordsetPtr& Recordset, int LockType, int Options)
 {
     for (;;) {
@@ -197,12 +202,7 @@ bool CDataAccess::GetConnectedRecordset(const VBA::Variant& SQLQuery, RecordsetP
             const long number = e.Number();
             const QString description = e.Description();
             if (number == kProviderFailure) {
-                if (detail::MostraErrosLigacao(m_connection) != Ui::vbRetry) general(number, description);
-                Recordset.reset();
-                if (m_connection) m_connection->Errors()->Clear();
-                if (m_connectString.isEmpty()) general(number, description);
-                m_connection.reset();
-                OpenConnection(m_connectString);
+                retryOnHeldConnection(number, description, Recordset);
                 continue;
             }
             if (number == kQueryTimeout) {
@@ -257,12 +257,7 @@ bool CDataAccess::GetRecordset(const QString& Connect, const QString& SQLQuery, 
                 continue;
             }
             if (number == kProviderFailure) {
-                if (detail::MostraErrosLigacao(m_connection) != Ui::vbRetry) general(number, description);
-                Recordset.reset();
-                if (m_connection) m_connection->Errors()->Clear();
-                if (m_connectString.isEmpty()) general(number, description);
-                m_connection.reset();
-                OpenConnection(m_connectString);
+                retryOnHeldConnection(number, description, Recordset);
                 call = m_connection;
                 continue;
             }

@@ -67,6 +67,10 @@ public:
 
 private:
     QString connectionStringPiece(const QString& key) const;
+    bool endTransaction(bool commit);
+    // The Retry/Cancel box after a provider failure on the held connection: returns after a
+    // Retry that reopened it, raises otherwise.
+    void retryOnHeldConnection(long number, const QString& description, ADODB::RecordsetPtr& Recordset);
 
     ADODB::ConnectionPtr m_connection;
     QString m_connectString;

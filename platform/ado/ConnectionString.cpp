@@ -46,36 +46,21 @@ ConnectionStringParts ConnectionStringParts::parse(const QString& text)
         ++i;   // '='
         while (i < n && text[i].isSpace()) ++i;
         QString value;
-        if (i < n && text[i] == u'{') {
-            // ODBC: braced, "}}" is a literal brace.
+        if (i < n && (text[i] == u'{' || text[i] == u'"' || text[i] == u'\'')) {
+            // ODBC braces or OLE DB quotes; the closing character doubled stands for itself.
+            const QChar close = text[i] == u'{' ? QChar(u'}') : text[i];
             ++i;
             bool closed = false;
             while (i < n) {
-                if (text[i] == u'}') {
-                    if (i + 1 < n && text[i + 1] == u'}') { value += u'}'; i += 2; continue; }
+                if (text[i] == close) {
+                    if (i + 1 < n && text[i + 1] == close) { value += close; i += 2; continue; }
                     ++i;
                     closed = true;
                     break;
                 }
                 value += text[i++];
             }
-            if (!closed) badString(QStringLiteral("unterminated brace in \"%1\"").arg(key));
-            while (i < n && text[i].isSpace()) ++i;
-            if (i < n && text[i] != u';') badString(QStringLiteral("text after the value of \"%1\"").arg(key));
-        } else if (i < n && (text[i] == u'"' || text[i] == u'\'')) {
-            // OLE DB: quoted, the quote doubled inside.
-            const QChar q = text[i++];
-            bool closed = false;
-            while (i < n) {
-                if (text[i] == q) {
-                    if (i + 1 < n && text[i + 1] == q) { value += q; i += 2; continue; }
-                    ++i;
-                    closed = true;
-                    break;
-                }
-                value += text[i++];
-            }
-            if (!closed) badString(QStringLiteral("unterminated quote in \"%1\"").arg(key));
+            if (!closed) badString(QStringLiteral("unterminated %1 in \"%2\"").arg(close == u'}' ? QStringLiteral("brace") : QStringLiteral("quote"), key));
             while (i < n && text[i].isSpace()) ++i;
             if (i < n && text[i] != u';') badString(QStringLiteral("text after the value of \"%1\"").arg(key));
         } else {

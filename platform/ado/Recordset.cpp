@@ -1050,22 +1050,33 @@ void Recordset::Delete(AffectEnum affect)
     c.notifyOthers();
 }
 
+namespace {
+// Rows with changes not yet written, in store order: the current one, those of the filter, or all.
+std::vector<long long> pendingRows(RecordsetCore& c, AffectEnum affect)
+{
+    const RowStore& s = *c.store;
+    auto pending = [&](long long r) { return (s.meta[size_t(r)].status & (adRecNew | adRecModified | adRecDeleted)) != 0; };
+    std::vector<long long> rows;
+    if (affect == adAffectCurrent) {
+        const long long r = c.currentStoreRow();
+        if (pending(r)) rows.push_back(r);
+    } else if (affect == adAffectGroup) {
+        for (long long r : c.view) if (pending(r)) rows.push_back(r);
+        std::sort(rows.begin(), rows.end());
+    } else {
+        for (long long r = 0; r < s.nrows(); ++r) if (pending(r)) rows.push_back(r);
+    }
+    return rows;
+}
+} // namespace
+
 void Recordset::UpdateBatch(AffectEnum affect)
 {
     RecordsetCore& c = *m_core;
     c.requireOpen();
     if (c.editMode != adEditNone) Update();
     RowStore& s = *c.store;
-    std::vector<long long> rows;
-    auto pending = [&](long long r) { return (s.meta[size_t(r)].status & (adRecNew | adRecModified | adRecDeleted)) != 0; };
-    if (affect == adAffectCurrent) {
-        const long long r = c.currentStoreRow();
-        if (pending(r)) rows.push_back(r);
-    } else if (affect == adAffectGroup) {
-        for (long long r : c.view) if (pending(r)) rows.push_back(r);
-    } else {
-        for (long long r = 0; r < s.nrows(); ++r) if (pending(r)) rows.push_back(r);
-    }
+    const std::vector<long long> rows = pendingRows(c, affect);
     if (rows.empty()) return;
     if (s.table.isEmpty()) {
         if (!s.fabricated)
@@ -1119,11 +1130,7 @@ void Recordset::CancelBatch(AffectEnum affect)
     c.requireOpen();
     if (c.editMode != adEditNone) CancelUpdate();
     RowStore& s = *c.store;
-    std::vector<long long> rows;
-    if (affect == adAffectCurrent) rows.push_back(c.currentStoreRow());
-    else if (affect == adAffectGroup) rows = c.view;
-    else for (long long r = 0; r < s.nrows(); ++r) rows.push_back(r);
-    std::sort(rows.begin(), rows.end());
+    const std::vector<long long> rows = pendingRows(c, affect);
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
         const long long r = *it;
         RowMeta& m = s.meta[size_t(r)];
