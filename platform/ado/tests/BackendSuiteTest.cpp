@@ -181,6 +181,24 @@ TYPED_TEST(Suite, BatchConflictWritesNothingAndMarksTheRow)
     EXPECT_EQ(this->count(QStringLiteral(" WHERE name = 'new'")), 1);
 }
 
+TYPED_TEST(Suite, BatchWithAFailingRowWritesNothing)
+{
+    this->seed();
+    auto rs = this->all();
+    rs->setValue(QStringLiteral("qty"), 100);
+    rs->AddNew();
+    rs->setValue(QStringLiteral("name"), QStringLiteral("x1"));
+    rs->AddNew();
+    rs->setValue(QStringLiteral("name"), QStringLiteral("gamma"));   // already there: unique index
+    rs->Update();
+    rs->setActiveConnection(this->conn);
+    EXPECT_EQ(errorOf([&] { rs->UpdateBatch(); }), Provider::Integrity);
+    EXPECT_EQ(this->count(), 3);
+    EXPECT_EQ(this->count(QStringLiteral(" WHERE qty = 100")), 0);
+    rs->setFilter(int(adFilterPendingRecords));
+    EXPECT_EQ(rs->RecordCount(), 3);
+}
+
 TYPED_TEST(Suite, KeysetRecordsetWritesEachUpdateAtOnce)
 {
     this->seed();
