@@ -131,24 +131,31 @@ void BM_BarePdfLoop(benchmark::State& state) {
     state.counters["pages/s"] = benchmark::Counter(double(d.pages) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_ReportToPdf)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_BarePdfLoop)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_ReportToPdf)->Unit(benchmark::kMillisecond)->MinTime(2)->Repetitions(3);
+BENCHMARK(BM_BarePdfLoop)->Unit(benchmark::kMillisecond)->MinTime(2)->Repetitions(3);
 
-// Prints the ratio of the two benchmarks once both have run.
+// Prints the ratio of the two benchmarks (best repetition of each, wall and CPU time) once both
+// have run.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration) continue;
+            const std::string name = r.run_name.function_name;
+            auto& [real, cpu] = best[name];
+            real = real > 0 ? std::min(real, r.GetAdjustedRealTime()) : r.GetAdjustedRealTime();
+            cpu = cpu > 0 ? std::min(cpu, r.GetAdjustedCPUTime()) : r.GetAdjustedCPUTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        const double engine = times["BM_ReportToPdf/min_time:3.000"], bare = times["BM_BarePdfLoop/min_time:3.000"];
-        if (engine > 0 && bare > 0)
-            std::printf("report engine / bare loop: %.2f (goal: under 2)\n", engine / bare);
+        const auto engine = best["BM_ReportToPdf"], bare = best["BM_BarePdfLoop"];
+        if (engine.first > 0 && bare.first > 0)
+            std::printf("report engine / bare loop: %.2f wall, %.2f CPU (best of 3 each; goal: under 2)\n",
+                        engine.first / bare.first, engine.second / bare.second);
     }
-    std::map<std::string, double> times;
+    std::map<std::string, std::pair<double, double>> best;
 };
 
 } // namespace

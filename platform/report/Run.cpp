@@ -511,6 +511,8 @@ private:
     struct Placed { int page; Deferred d; };
     std::vector<Placed> m_deferred;
     std::vector<QFontMetricsF> m_metrics;
+    std::vector<QHash<QString, double>> m_advances;   // per text style: widths measured so far
+    QHash<std::pair<double, QString>, QString> m_dateTexts;   // (date, format) -> text
     QHash<QString, int> m_fileImages;
     QHash<QByteArray, int> m_blobImages;
     std::map<const CompiledObject*, SubData> m_subs;
@@ -550,6 +552,7 @@ private:
         s.lineHeight = fm.height();
         m_out.m_textStyles.push_back(s);
         m_metrics.push_back(fm);
+        m_advances.emplace_back();
         m_fonts.push_back(f);
         return int(m_out.m_textStyles.size()) - 1;
     }
@@ -572,6 +575,28 @@ private:
     }
 
     // ---- text ----
+
+    // The text of a field's value. Reports print the same dates over and over.
+    QString textOf(const VBA::Variant& v, const QString& format) {
+        const auto* d = std::get_if<VBA::Date>(&v.raw());
+        if (!d) return displayText(v, format);
+        const auto key = std::make_pair(d->serial, format);
+        auto it = m_dateTexts.constFind(key);
+        if (it != m_dateTexts.constEnd()) return *it;
+        if (m_dateTexts.size() > 50000) m_dateTexts.clear();
+        return *m_dateTexts.insert(key, displayText(v, format));
+    }
+
+    // Width of a line of text; reports repeat many texts (numbers, dates, names).
+    double advanceOf(int style, const QString& text) {
+        QHash<QString, double>& cache = m_advances[size_t(style)];
+        auto it = cache.constFind(text);
+        if (it != cache.constEnd()) return *it;
+        if (cache.size() > 50000) cache.clear();
+        const double w = m_metrics[size_t(style)].horizontalAdvance(text);
+        cache.insert(text, w);
+        return w;
+    }
 
     // The longest start of `text` no wider than `width`.
     QString clipped(const QFontMetricsF& fm, const QString& text, double width, double* advance) const {
@@ -623,7 +648,7 @@ private:
             double advance = 0;
             const bool mayOverflow = line.size() * fm.maxWidth() > o.width;
             if (align != Align::Left || mayOverflow) {
-                advance = fm.horizontalAdvance(line);
+                advance = advanceOf(style, line);
                 if (advance > o.width + 0.5) line = clipped(fm, line, o.width, &advance);
             }
             double x = left;
@@ -683,7 +708,7 @@ private:
                 break;
             }
             const VBA::Variant v = evaluate(co.value, ctx);
-            const QString text = displayText(v, o.format);
+            const QString text = textOf(v, o.format);
             const double h = addText(b, o, text, isNumber(v), o.left, o.top);
             if (o.canGrow) piece.growth = std::max(0.0, h - o.height);
             b.bands.push_back({});
