@@ -748,7 +748,7 @@ private:
         e.mailMessage = stringKey(o, "mailMessage", p);
     }
 
-    // Crystal-style default names for areas and sections that have none.
+    // The runtime's usual names for areas and sections that have none.
     static void nameSections(ReportDef& def) {
         for (auto& a : def.areas) {
             QString base;
