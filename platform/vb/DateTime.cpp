@@ -39,6 +39,14 @@ QDate Date::toQDate() const {
     return kEpoch.addDays(days);
 }
 
+QTime Date::toQTime() const {
+    qint64 days; double frac;
+    split(serial, days, frac);
+    qint64 secs = secondsOf(frac);
+    if (secs >= 86400) secs -= 86400;
+    return QTime(0, 0).addSecs(int(secs));
+}
+
 QDateTime Date::toQDateTime() const {
     qint64 days; double frac;
     split(serial, days, frac);
@@ -73,9 +81,9 @@ Date TimeSerial(int hour, int minute, int second) {
 int Year(Date d) { return d.toQDate().year(); }
 int Month(Date d) { return d.toQDate().month(); }
 int Day(Date d) { return d.toQDate().day(); }
-int Hour(Date d) { return d.toQDateTime().time().hour(); }
-int Minute(Date d) { return d.toQDateTime().time().minute(); }
-int Second(Date d) { return d.toQDateTime().time().second(); }
+int Hour(Date d) { return d.toQTime().hour(); }
+int Minute(Date d) { return d.toQTime().minute(); }
+int Second(Date d) { return d.toQTime().second(); }
 int Weekday(Date d, int firstDayOfWeek) {
     const int dow = d.toQDate().dayOfWeek() % 7 + 1;   // 1 = Sunday
     return ((dow - firstDayOfWeek + 7) % 7) + 1;
@@ -84,7 +92,7 @@ int Weekday(Date d, int firstDayOfWeek) {
 Date DateAdd(const QString& interval, double number, Date d) {
     const QString iv = interval.toLower();
     const qint64 n = qint64(number < 0 ? std::ceil(number) : std::floor(number));
-    const QDateTime dt = d.toQDateTime();
+    const QDateTime dt(d.toQDate(), d.toQTime(), Qt::UTC);   // calendar arithmetic, no DST
     QDateTime r;
     if (iv == "yyyy") r = dt.addYears(int(n));
     else if (iv == "q") r = dt.addMonths(int(n * 3));
@@ -100,8 +108,8 @@ Date DateAdd(const QString& interval, double number, Date d) {
 
 long long DateDiff(const QString& interval, Date d1, Date d2) {
     const QString iv = interval.toLower();
-    const QDateTime a(d1.toQDateTime().date(), d1.toQDateTime().time(), Qt::UTC);
-    const QDateTime b(d2.toQDateTime().date(), d2.toQDateTime().time(), Qt::UTC);
+    const QDateTime a(d1.toQDate(), d1.toQTime(), Qt::UTC);
+    const QDateTime b(d2.toQDate(), d2.toQTime(), Qt::UTC);
     if (iv == "yyyy") return b.date().year() - a.date().year();
     if (iv == "q") return (b.date().year() * 4 + (b.date().month() - 1) / 3) - (a.date().year() * 4 + (a.date().month() - 1) / 3);
     if (iv == "m") return (b.date().year() * 12 + b.date().month()) - (a.date().year() * 12 + a.date().month());

@@ -13,6 +13,8 @@ struct Date {
     static Date fromQDate(const QDate& d);
     QDateTime toQDateTime() const;   // local time, seconds rounded
     QDate toQDate() const;
+    QTime toQTime() const;           // seconds rounded; no time-zone work
+
 };
 
 Date Now();

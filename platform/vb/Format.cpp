@@ -204,9 +204,8 @@ QList<DateToken> tokenizeDate(const QString& pat) {
 
 QString formatDate(Date d, const QString& pat) {
     const LocaleProfile& p = Locale::current();
-    const QDateTime dt = d.toQDateTime();
-    const QDate date = dt.date();
-    const QTime time = dt.time();
+    const QDate date = d.toQDate();
+    const QTime time = d.toQTime();
     const QList<DateToken> toks = tokenizeDate(pat);
     QString out;
     bool hasAmPm = false;

@@ -65,10 +65,9 @@ Variant integerResult(long double v, Kind atLeast) {
 
 QString dateText(Date d) {
     const LocaleProfile& p = Locale::current();
-    const QDateTime dt = d.toQDateTime();
     const double ip = std::trunc(d.serial);
     const bool hasTime = d.serial != ip;
-    const QDate date = dt.date();
+    const QDate date = d.toQDate();
     QString ds;
     const QString dd = QString::number(date.day()).rightJustified(2, '0');
     const QString mm = QString::number(date.month()).rightJustified(2, '0');
@@ -78,7 +77,7 @@ QString dateText(Date d) {
     case LocaleProfile::DateOrder::MDY: ds = mm + p.dateSeparator + dd + p.dateSeparator + yy; break;
     case LocaleProfile::DateOrder::YMD: ds = yy + p.dateSeparator + mm + p.dateSeparator + dd; break;
     }
-    const QString ts = dt.time().toString(QStringLiteral("HH:mm:ss")).replace(':', p.timeSeparator);
+    const QString ts = d.toQTime().toString(QStringLiteral("HH:mm:ss")).replace(':', p.timeSeparator);
     if (ip == 0 && hasTime) return ts;
     return hasTime ? ds + ' ' + ts : ds;
 }
