@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <new>
 #include <vector>
 
 namespace ADODB::detail {
@@ -32,34 +33,51 @@ struct ColumnInfo {
 class CellVector {
 public:
     static constexpr size_t Block = 2048;
+    CellVector() = default;
+    CellVector(CellVector&& o) noexcept : m_blocks(std::move(o.m_blocks)), m_size(std::exchange(o.m_size, 0)) {}
+    CellVector& operator=(CellVector&& o) noexcept
+    {
+        if (this != &o) {
+            clear();
+            m_blocks = std::move(o.m_blocks);
+            m_size = std::exchange(o.m_size, 0);
+        }
+        return *this;
+    }
+    ~CellVector() { clear(); }
+
     size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
-    VBA::Variant& operator[](size_t i) { return m_blocks[i / Block][i % Block]; }
-    const VBA::Variant& operator[](size_t i) const { return m_blocks[i / Block][i % Block]; }
-    void push_back(VBA::Variant&& v)
+    VBA::Variant& operator[](size_t i) { return slot(i); }
+    const VBA::Variant& operator[](size_t i) const { return const_cast<CellVector*>(this)->slot(i); }
+    void push_back(VBA::Variant&& v) { emplace_back(std::move(v)); }
+    template <class... A> void emplace_back(A&&... args)
     {
-        if (m_size == m_blocks.size() * Block) m_blocks.push_back(std::make_unique<VBA::Variant[]>(Block));
-        (*this)[m_size++] = std::move(v);
+        if (m_size == m_blocks.size() * Block) m_blocks.emplace_back(new Storage[Block]);
+        new (&slot(m_size)) VBA::Variant(std::forward<A>(args)...);
+        ++m_size;
     }
     void resize(size_t n, const VBA::Variant& fill)
     {
         while (m_size < n) push_back(VBA::Variant(fill));
-        while (m_size > n) (*this)[--m_size] = VBA::Variant();
+        while (m_size > n) slot(--m_size).~Variant();
     }
     // Removes `count` values from `first` on, moving the rest down.
     void erase(size_t first, size_t count)
     {
-        for (size_t i = first; i + count < m_size; ++i) (*this)[i] = std::move((*this)[i + count]);
+        for (size_t i = first; i + count < m_size; ++i) slot(i) = std::move(slot(i + count));
         resize(m_size - count, VBA::Variant());
     }
     void clear()
     {
+        while (m_size > 0) slot(--m_size).~Variant();
         m_blocks.clear();
-        m_size = 0;
     }
 
 private:
-    std::vector<std::unique_ptr<VBA::Variant[]>> m_blocks;
+    struct Storage { alignas(VBA::Variant) unsigned char bytes[sizeof(VBA::Variant)]; };
+    VBA::Variant& slot(size_t i) { return *std::launder(reinterpret_cast<VBA::Variant*>(m_blocks[i / Block][i % Block].bytes)); }
+    std::vector<std::unique_ptr<Storage[]>> m_blocks;
     size_t m_size = 0;
 };
 

@@ -4,6 +4,8 @@
 #include "RecordsetCore.h"
 #include "RecordsetFilter.h"
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 
 namespace ADODB {
 
@@ -203,7 +205,7 @@ long Field::ActualSize() const
     return DefinedSize();
 }
 
-VBA::Variant Field::Value() const
+const VBA::Variant& Field::Value() const
 {
     const long long r = m_core->currentStoreRow();
     return m_core->store->at(r, m_index);
@@ -376,7 +378,7 @@ struct RowWriter {
         const long st = s.meta[size_t(r)].status;
         const int n = s.ncols();
         std::vector<VBA::Variant> params;
-        QByteArray shape(size_t(n) + 1, '-');
+        std::string shape(size_t(n) + 1, '-');
         if (st & adRecNew) {
             shape[0] = 'I';
             int autoField = -1;
@@ -418,7 +420,7 @@ struct RowWriter {
             if (std::find(s.keyFields.begin(), s.keyFields.end(), f) != s.keyFields.end()) return true;
             return shape[f + 1] == 's' && comparable[size_t(f)];
         };
-        QByteArray where(size_t(n), '-');
+        std::string where(size_t(n), '-');
         for (int f = 0; f < n; ++f) {
             if (!inWhere(f)) continue;
             const VBA::Variant& o = orig[size_t(f)];
@@ -430,10 +432,10 @@ struct RowWriter {
     }
 
 private:
-    QString statement(const QByteArray& shape)
+    const QString& statement(const std::string& shape)
     {
         auto it = cache.find(shape);
-        if (it != cache.end()) return *it;
+        if (it != cache.end()) return it->second;
         const int n = s.ncols();
         QStringList sets, cols, marks, conditions;
         for (int f = 0; f < n; ++f) {
@@ -442,9 +444,9 @@ private:
             cols << quoted[size_t(f)];
             marks << QStringLiteral("?");
         }
-        if (shape.size() > n + 1)
+        if (shape.size() > size_t(n) + 1)
             for (int f = 0; f < n; ++f) {
-                const char w = shape[n + 1 + f];
+                const char w = shape[size_t(n + 1 + f)];
                 if (w == 'n') conditions << quoted[size_t(f)] + QStringLiteral(" IS NULL");
                 else if (w == 'v') conditions << quoted[size_t(f)] + QStringLiteral(" = ?");
             }
@@ -460,8 +462,7 @@ private:
         default:
             sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, sets.join(u','), conditions.join(QStringLiteral(" AND ")));
         }
-        cache.insert(shape, sql);
-        return sql;
+        return cache.emplace(shape, sql).first->second;
     }
 
     Driver& drv;
@@ -470,7 +471,7 @@ private:
     QString table;
     std::vector<QString> quoted;
     std::vector<bool> belongs, comparable;
-    QHash<QByteArray, QString> cache;
+    std::unordered_map<std::string, QString> cache;
 };
 
 [[noreturn]] void raiseConflict(ConnectionImpl& ci, int count)

@@ -28,8 +28,9 @@ public:
     long Attributes() const;
     int Precision() const;
     int NumericScale() const;
-    // The current record's value. 3021 when there is no current record.
-    VBA::Variant Value() const;
+    // The current record's value. 3021 when there is no current record. The reference stays
+    // good until the recordset's rows change (take a copy to keep it longer).
+    const VBA::Variant& Value() const;
     // Converts to the field's type (3421 when it cannot), checks DefinedSize (0x80040E57) and,
     // with no edit in progress, starts one on the current record.
     void setValue(const VBA::Variant& v);

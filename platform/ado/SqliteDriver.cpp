@@ -477,13 +477,15 @@ public:
 
     long long executeCached(const QString& sql, const std::vector<VBA::Variant>& params, int timeout) override
     {
-        sqlite3_stmt* st = m_cache.value(sql);
+        sqlite3_stmt* st = sql == m_lastSql ? m_lastStmt : m_cache.value(sql);
         if (!st) {
             const QByteArray utf8 = sql.toUtf8();
             if (sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK)
                 fail(sqlite3_extended_errcode(m_db), true);
             m_cache.insert(sql, st);
         }
+        m_lastSql = sql;
+        m_lastStmt = st;
         sqlite3_reset(st);
         sqlite3_clear_bindings(st);
         for (size_t i = 0; i < params.size(); ++i) bindValue(st, int(i + 1), params[i]);
@@ -501,6 +503,8 @@ public:
     {
         for (auto* st : std::as_const(m_cache)) sqlite3_finalize(st);
         m_cache.clear();
+        m_lastSql.clear();
+        m_lastStmt = nullptr;
     }
 
     long long lastInsertId() override { return sqlite3_last_insert_rowid(m_db); }
@@ -788,7 +792,7 @@ private:
         }
         int rc;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            for (int c = 0; c < n; ++c) out.cells.push_back(cell(st, c, readers[c], types[c], out.columns[c].scale));
+            for (int c = 0; c < n; ++c) cell(st, c, readers[c], types[c], out.columns[c].scale, out.cells);
             ++out.rows;
             if (maxRows > 0 && out.rows >= maxRows) { rc = SQLITE_DONE; break; }
         }
@@ -798,70 +802,84 @@ private:
             if (readers[c] == Reader::Dynamic) settleDynamicColumn(out, c);
     }
 
-    static VBA::Variant cell(sqlite3_stmt* st, int c, Reader r, int type, int scale)
+    // Appends the value of column `c` of the current row to `out`.
+    static void cell(sqlite3_stmt* st, int c, Reader r, int type, int scale, CellVector& out)
     {
+        if (r == Reader::Text) {
+            // NULL comes back as no text at all; an empty text is "".
+            if (const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c))) {
+                out.emplace_back(QString::fromUtf8(t, sqlite3_column_bytes(st, c)));
+                return;
+            }
+        }
         const int ct = sqlite3_column_type(st, c);
-        if (ct == SQLITE_NULL) return VBA::Variant::Null();
+        if (ct == SQLITE_NULL) { out.emplace_back(VBA::Variant::Null()); return; }
         switch (r) {
         case Reader::Int:
             if (ct == SQLITE_INTEGER) {
                 const sqlite3_int64 v = sqlite3_column_int64(st, c);
-                if (type == adSmallInt && v >= INT16_MIN && v <= INT16_MAX) return VBA::Variant(int16_t(v));
-                if (type == adUnsignedTinyInt && v >= 0 && v <= 255) return VBA::Variant(uint8_t(v));
-                return wholeOrDouble(v);
+                if (type == adSmallInt && v >= INT16_MIN && v <= INT16_MAX) out.emplace_back(int16_t(v));
+                else if (type == adUnsignedTinyInt && v >= 0 && v <= 255) out.emplace_back(uint8_t(v));
+                else out.emplace_back(wholeOrDouble(v));
+                return;
             }
             break;
         case Reader::Double:
-            if (ct == SQLITE_INTEGER || ct == SQLITE_FLOAT) return VBA::Variant(sqlite3_column_double(st, c));
+            if (ct == SQLITE_INTEGER || ct == SQLITE_FLOAT) { out.emplace_back(sqlite3_column_double(st, c)); return; }
             break;
         case Reader::Single:
-            if (ct == SQLITE_INTEGER || ct == SQLITE_FLOAT) return VBA::Variant(float(sqlite3_column_double(st, c)));
+            if (ct == SQLITE_INTEGER || ct == SQLITE_FLOAT) { out.emplace_back(float(sqlite3_column_double(st, c))); return; }
             break;
         case Reader::Currency:
-            if (ct == SQLITE_INTEGER || ct == SQLITE_FLOAT) return VBA::Variant(currencyFromDouble(sqlite3_column_double(st, c)));
+            if (ct == SQLITE_INTEGER || ct == SQLITE_FLOAT) { out.emplace_back(currencyFromDouble(sqlite3_column_double(st, c))); return; }
             break;
         case Reader::Numeric:
             if (ct == SQLITE_INTEGER || ct == SQLITE_FLOAT) {
                 const double d = sqlite3_column_double(st, c);
-                if (scale >= 1 && scale <= 4) return VBA::Variant(currencyFromDouble(d));
-                return scale == 0 ? wholeOrDouble(sqlite3_int64(d)) : VBA::Variant(d);
+                if (scale >= 1 && scale <= 4) out.emplace_back(currencyFromDouble(d));
+                else if (scale == 0) out.emplace_back(wholeOrDouble(sqlite3_int64(d)));
+                else out.emplace_back(d);
+                return;
             }
             break;
         case Reader::Date:
             if (ct == SQLITE_TEXT) {
                 VBA::Date d;
-                if (sqlToDate(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c), &d))
-                    return VBA::Variant(d);
+                if (sqlToDate(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c), &d)) {
+                    out.emplace_back(d);
+                    return;
+                }
             } else if (ct == SQLITE_INTEGER || ct == SQLITE_FLOAT) {
-                return VBA::Variant(VBA::Date{sqlite3_column_double(st, c)});
+                out.emplace_back(VBA::Date{sqlite3_column_double(st, c)});
+                return;
             }
             break;
         case Reader::Bool:
-            if (ct == SQLITE_INTEGER || ct == SQLITE_FLOAT) return VBA::Variant(sqlite3_column_double(st, c) != 0.0);
+            if (ct == SQLITE_INTEGER || ct == SQLITE_FLOAT) { out.emplace_back(sqlite3_column_double(st, c) != 0.0); return; }
             break;
-        case Reader::Text: {
-            const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-            return VBA::Variant(QString::fromUtf8(t, sqlite3_column_bytes(st, c)));
-        }
         case Reader::Binary:
-            if (ct == SQLITE_BLOB)
-                return VBA::Variant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c)));
+            if (ct == SQLITE_BLOB) {
+                out.emplace_back(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c)));
+                return;
+            }
             break;
+        case Reader::Text:
         case Reader::Dynamic:
             break;
         }
         // A value stored with another type than the column declares, or an expression.
         switch (ct) {
-        case SQLITE_INTEGER: return wholeOrDouble(sqlite3_column_int64(st, c));
-        case SQLITE_FLOAT: return VBA::Variant(sqlite3_column_double(st, c));
+        case SQLITE_INTEGER: out.emplace_back(wholeOrDouble(sqlite3_column_int64(st, c))); return;
+        case SQLITE_FLOAT: out.emplace_back(sqlite3_column_double(st, c)); return;
         case SQLITE_BLOB:
-            return VBA::Variant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c)));
+            out.emplace_back(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c)));
+            return;
         default: {
             const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
             const int len = sqlite3_column_bytes(st, c);
             VBA::Date d;
-            if (r == Reader::Dynamic && len == 19 && sqlToDate(t, len, &d)) return VBA::Variant(d);
-            return VBA::Variant(QString::fromUtf8(t, len));
+            if (r == Reader::Dynamic && len == 19 && sqlToDate(t, len, &d)) out.emplace_back(d);
+            else out.emplace_back(QString::fromUtf8(t, len));
         }
         }
     }
@@ -908,6 +926,8 @@ private:
     QString m_path;
     int m_depth = 0;
     QHash<QString, sqlite3_stmt*> m_cache;
+    QString m_lastSql;
+    sqlite3_stmt* m_lastStmt = nullptr;
     std::chrono::steady_clock::time_point m_deadline;
 };
 
