@@ -138,11 +138,8 @@ void modCrystal::preparaImpressora(bool repor) {
     const int orientacao = m.PaperOrientation();
     const int papel = m.PaperSize();
     const int cima = m.TopMargin(), baixo = m.BottomMargin(), esquerda = m.LeftMargin(), direita = m.RightMargin();
-    if (m.PrinterName().isEmpty())
-        if (const auto predefinida = ReportRunner::impressoraPredefinida()) ReportRunner::selecciona(m, *predefinida);
-    if (!m_nomeImpressora.isEmpty())
-        if (const auto escolhida = ReportRunner::procuraImpressora(m_nomeImpressora))
-            ReportRunner::selecciona(m, *escolhida);
+    impressoraPredefinidaSeNaoHa();
+    impressoraPedida();
     if (m_podeMudarImpressora) ReportRunner::SaidasMotor::atual().PrinterSetup(m, ReportRunner::janelaDoHandle(Form_Pai));
     if (!repor) return;
     m.setPaperOrientation(orientacao);
@@ -156,26 +153,38 @@ void modCrystal::preparaImpressora(bool repor) {
     m.setRightMargin(direita);
 }
 
+void modCrystal::impressoraPredefinidaSeNaoHa() {
+    if (!m_mapaAberto->PrinterName().isEmpty()) return;
+    if (const auto predefinida = ReportRunner::impressoraPredefinida()) ReportRunner::selecciona(*m_mapaAberto, *predefinida);
+}
+
+void modCrystal::impressoraPedida() {
+    if (m_nomeImpressora.isEmpty()) return;
+    if (const auto escolhida = ReportRunner::procuraImpressora(m_nomeImpressora))
+        ReportRunner::selecciona(*m_mapaAberto, *escolhida);
+}
+
 void modCrystal::imprimeMapa(bool mostraMenu) {
     std::optional<int> copias;
     if (NumeroVias >= 2 && !m_podeMudarImpressora) copias = NumeroVias;
     ReportRunner::SaidasMotor::atual().PrintOut(*m_mapaAberto, mostraMenu, copias, false);
 }
 
-void modCrystal::exportaPdf() {
-    if (FicheiroPDF.isEmpty()) FicheiroPDF = frmBase::getNomePDF();
-    if (FicheiroPDF.isEmpty()) return;
-    ReportRunner::exportaPdf(*m_mapaAberto, FicheiroPDF);
-}
-
-void modCrystal::exportaPorMail() {
-    ReportRunner::exportaPorMail(*m_mapaAberto, FicheiroPDF, emailTo, emailSubject, emailMessage);
-}
-
-void modCrystal::exportaExcel() {
-    const QString nome = frmBase::getNomeExcel();
-    if (nome.isEmpty()) return;
-    ReportRunner::exportaExcel(*m_mapaAberto, nome);
+void modCrystal::exportaFicheiro(int32_t destino) {
+    switch (destino) {
+    case tv_PDF:
+        if (FicheiroPDF.isEmpty()) FicheiroPDF = frmBase::getNomePDF();
+        if (!FicheiroPDF.isEmpty()) ReportRunner::exportaPdf(*m_mapaAberto, FicheiroPDF);
+        break;
+    case tv_porMail:
+        ReportRunner::exportaPorMail(*m_mapaAberto, FicheiroPDF, emailTo, emailSubject, emailMessage);
+        break;
+    case tv_Excel:
+        if (const QString nome = frmBase::getNomeExcel(); !nome.isEmpty()) ReportRunner::exportaExcel(*m_mapaAberto, nome);
+        break;
+    default:
+        break;
+    }
 }
 
 std::shared_ptr<modCrystal> modCrystal::partilhado() {
@@ -227,13 +236,16 @@ void modCrystal::caixaDeFalha(const VBA::Error& e) const {
                Ui::vbExclamation, kTituloEmissao);
 }
 
+bool modCrystal::existeMapa() const {
+    if (ReportRunner::existeMapa(m_mapa)) return true;
+    Ui::MsgBox(QStringLiteral("O mapa indicado não existe !") + kCrLf + m_mapa, Ui::vbOKOnly);
+    return false;
+}
+
 int16_t modCrystal::ExecutaMapa(QStringList& Parametro, bool MostraMenuImpressora) {
     try {
         TraduzInputs();
-        if (!ReportRunner::existeMapa(m_mapa)) {
-            Ui::MsgBox(QStringLiteral("O mapa indicado não existe !") + kCrLf + m_mapa, Ui::vbOKOnly);
-            return 1;
-        }
+        if (!existeMapa()) return 1;
         abreMapa(m_mapa);
         ligaMapa();
         ReportRunner::atribuiValores(*m_mapaAberto, Parametro);
@@ -247,16 +259,8 @@ int16_t modCrystal::ExecutaMapa(QStringList& Parametro, bool MostraMenuImpressor
             preparaImpressora(true);
             imprimeMapa(MostraMenuImpressora);
             break;
-        case tv_PDF:
-            exportaPdf();
-            break;
-        case tv_porMail:
-            exportaPorMail();
-            break;
-        case tv_Excel:
-            exportaExcel();
-            break;
         default:
+            exportaFicheiro(destino);
             break;
         }
         return 0;
@@ -274,10 +278,7 @@ bool modCrystal::Add_ParametrosRecordset(const QString& Valor) {
 bool modCrystal::ExecutaMapa_Recordset(ADODB::RecordsetPtr& rs, bool MostraMenuImpressora) {
     m_mapa = in_mapa;
     m_destino = in_Destino;
-    if (!ReportRunner::existeMapa(m_mapa)) {
-        Ui::MsgBox(QStringLiteral("O mapa indicado não existe !") + kCrLf + m_mapa, Ui::vbOKOnly);
-        return false;
-    }
+    if (!existeMapa()) return false;
     abreMapa(m_mapa);
     m_mapaAberto->Database()->Tables()->Item(1)->SetDataSource(rs, CRAXDRT::DataTagAdoRecordset);
     QCoreApplication::processEvents();
@@ -292,26 +293,15 @@ bool modCrystal::ExecutaMapa_Recordset(ADODB::RecordsetPtr& rs, bool MostraMenuI
         }
         break;
     case Tv_Impressora:
-        if (m.PrinterName().isEmpty())
-            if (const auto predefinida = ReportRunner::impressoraPredefinida()) ReportRunner::selecciona(m, *predefinida);
+        impressoraPredefinidaSeNaoHa();
         if (m_podeMudarImpressora) ReportRunner::SaidasMotor::atual().PrinterSetup(m, nullptr);
-        if (!m_nomeImpressora.isEmpty())
-            if (const auto escolhida = ReportRunner::procuraImpressora(m_nomeImpressora))
-                ReportRunner::selecciona(m, *escolhida);
+        impressoraPedida();
         if (m_formatoPapel > 0) m.setPaperSize(m_formatoPapel);
         if (m_orientacao > 0) m.setPaperOrientation(m_orientacao);
         imprimeMapa(MostraMenuImpressora);
         break;
-    case tv_PDF:
-        exportaPdf();
-        break;
-    case tv_porMail:
-        exportaPorMail();
-        break;
-    case tv_Excel:
-        exportaExcel();
-        break;
     default:
+        exportaFicheiro(m_destino);
         break;
     }
     return false;

@@ -120,10 +120,13 @@ private:
     void ligaMapa();
     void ligaTabelas(CRAXDRT::Database& bd);
     void preparaImpressora(bool repor);
+    void impressoraPredefinidaSeNaoHa();
+    void impressoraPedida();
     void imprimeMapa(bool mostraMenu);
-    void exportaPdf();
-    void exportaPorMail();
-    void exportaExcel();
+    // The PDF, e-mail and Excel destinations; any other sends nothing.
+    void exportaFicheiro(int32_t destino);
+    // The box "O mapa indicado não existe !" when the report path names no file.
+    bool existeMapa() const;
     void mostraPreview(bool modal);
     std::shared_ptr<modCrystal> partilhado();
     QString semSegredos(const QString& texto) const;
