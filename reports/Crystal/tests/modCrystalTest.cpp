@@ -268,7 +268,9 @@ TEST_P(Copias, SoComDuasOuMaisViasESemConfiguracao) {
     ASSERT_EQ(saidas->impressoes.size(), 1);
     EXPECT_FALSE(saidas->impressoes[0].prompt);
     EXPECT_EQ(saidas->impressoes[0].copias, c.copias);
-    if (c.copias) EXPECT_FALSE(saidas->impressoes[0].agrupadas);
+    if (c.copias) {
+        EXPECT_FALSE(saidas->impressoes[0].agrupadas);
+    }
     EXPECT_EQ(saidas->configuracoes.size(), c.podeMudar ? 1 : 0);
 }
 
