@@ -9,9 +9,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QProcess>
 #include <QTimer>
-#include <QXmlStreamReader>
 #include "Win32.h"
 
 using vex_cristal::modCrystal;
