@@ -7,7 +7,8 @@ build="${VELTRIX_BUILD_DIR:-$root/build}"
 jobs=$(nproc)
 
 bash "$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRIX_TESTS=ON
+# -O1 without debug information: the tests run as fast, and the build takes a third less time.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DVELTRIX_TESTS=ON
 cmake --build "$build" -j"$jobs"
 
 state=$(mktemp -d /tmp/veltrix-peers.XXXXXX)

@@ -9,13 +9,14 @@ template <class T> T next(std::deque<T>& q, T fallback) {
     q.pop_front();
     return v;
 }
-// The first button of each set, answered when the script runs out.
-int firstButton(int style) {
+// Answered when the script runs out: the first button, but never Retry, so an unscripted
+// retry loop ends.
+int unscriptedAnswer(int style) {
     switch (style & 0x7) {
     case vbOKCancel: return vbOK;
     case vbAbortRetryIgnore: return vbAbort;
     case vbYesNoCancel: case vbYesNo: return vbYes;
-    case vbRetryCancel: return vbRetry;
+    case vbRetryCancel: return vbCancel;
     default: return vbOK;
     }
 }
@@ -25,7 +26,7 @@ int ScriptedMessageBox::show(const QString& prompt, int style, const QString& ti
     const AskedMessage m{prompt, style, title};
     asked << m;
     if (onShow) onShow(m);
-    return next(answers, firstButton(style));
+    return next(answers, unscriptedAnswer(style));
 }
 
 std::optional<QString> ScriptedInputBox::ask(const QString& prompt, const QString& title, const QString& def) {

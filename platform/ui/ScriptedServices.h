@@ -1,7 +1,8 @@
 #pragma once
 // Test doubles of the UI services: each answers from a queue in order and records every
-// question. An unanswered question gets the default answer (OK/first button for message boxes,
-// cancel for dialogs) and is still recorded, so a test never blocks.
+// question. An unanswered question gets a default answer (the first button of a message box,
+// but Cancel for Retry/Cancel; cancel for dialogs) and is still recorded, so a test never
+// blocks or loops.
 #include "Services.h"
 #include <QList>
 #include <deque>

@@ -13,7 +13,8 @@ TEST(Services, ScriptedMessageBoxAnswersInOrderAndRecords) {
     EXPECT_EQ(MsgBox("Falhou", vbRetryCancel | vbCritical, QStringLiteral("Problemas")), vbRetry);
     EXPECT_EQ(MsgBox("Outra vez", vbRetryCancel), vbCancel);
     EXPECT_EQ(MsgBox("Sem guião", vbYesNo), vbYes);          // out of answers: first button
-    ASSERT_EQ(s.msg->asked.size(), 3);
+    EXPECT_EQ(MsgBox("De novo?", vbRetryCancel), vbCancel);  // ... but never Retry
+    ASSERT_EQ(s.msg->asked.size(), 4);
     EXPECT_EQ(s.msg->asked[0].prompt, "Falhou");
     EXPECT_EQ(s.msg->asked[0].style, vbRetryCancel | vbCritical);
     EXPECT_EQ(s.msg->asked[0].title, "Problemas");
