@@ -1,6 +1,7 @@
 #include "CRAXDRT.h"
 #include "AdoSources.h"
 #include "Compiled.h"
+#include "ReportOutput.h"
 #include "ReportErrors.h"
 #include "Run.h"
 
@@ -427,26 +428,13 @@ std::shared_ptr<const ReportEngine::RenderedReport> Report::render() {
     return m_rendered;
 }
 
-void Report::Export(bool /*prompt*/) {
-    const CRAXDRT::ExportOptions& eo = *m_export;
-    if (eo.FormatType != crEFTPortableDocFormat)
-        ReportEngine::raise(ReportEngine::errExport, QStringLiteral("Formato de exportação não suportado: %1").arg(eo.FormatType));
-    if (eo.DestinationType != crEDTDiskFile)
-        ReportEngine::raise(ReportEngine::errExport, QStringLiteral("Destino de exportação não suportado: %1").arg(eo.DestinationType));
-    const QString file = forwardSlashes(eo.DiskFileName.trimmed());
-    if (file.isEmpty())
-        ReportEngine::raise(ReportEngine::errExport, QStringLiteral("Falta o nome do ficheiro de exportação (DiskFileName)"));
-    auto pages = render();
-    int first = 0, last = pages->pageCount() - 1;
-    if (!eo.PDFExportAllPages) {
-        if (eo.PDFFirstPageNumber < 1 || eo.PDFLastPageNumber < eo.PDFFirstPageNumber || eo.PDFLastPageNumber > pages->pageCount())
-            ReportEngine::raise(ReportEngine::errExport, QStringLiteral("Páginas %1 a %2 fora do mapa (%3 páginas)")
-                                                             .arg(eo.PDFFirstPageNumber).arg(eo.PDFLastPageNumber).arg(pages->pageCount()));
-        first = eo.PDFFirstPageNumber - 1;
-        last = eo.PDFLastPageNumber - 1;
-    }
-    ReportEngine::writePdfFile(*pages, file, first, last);
+void Report::Export(bool prompt) { ReportOutput::Export(*this, prompt); }
+
+void Report::PrintOut(bool prompt, int copies, bool collated, int startPage, int stopPage) {
+    ReportOutput::PrintOut(*this, prompt, copies, collated, startPage, stopPage);
 }
+
+void Report::PrinterSetup() { ReportOutput::PrinterSetup(*this); }
 
 ReportPtr Application::OpenReport(const QString& filePath, int /*openMethod*/) const { return Report::open(filePath); }
 

@@ -422,11 +422,18 @@ public:
     bool EnableParameterPrompting() const { return m_parameterPrompting; }
     void setEnableParameterPrompting(bool v) { m_parameterPrompting = v; }
 
-    // Writes the report as ExportOptions say, without asking anything (`prompt` is accepted for
-    // the callers' sake; no dialog is shown). PDF (format 31) to a disk file (destination 1);
-    // an empty DiskFileName is an error, and an existing file is replaced only once the new one
-    // is complete.
+    // Writes the report as ExportOptions say: format 31 (PDF), 36 or 29 (Excel workbook), to
+    // destination 1 (DiskFileName, which must be given; an existing file is replaced only once
+    // the new one is complete) or 2 (the mail client, the file attached; with `prompt` the mail
+    // client shows the message first). Failures raise errExport.
     Q_INVOKABLE void Export(bool prompt = true);
+    // Prints the pages on the report's printer, paper and paper source; with `prompt` the
+    // printer dialog asks first (cancelled: nothing printed). Pages are 1-based, 0 meaning the
+    // first and the last.
+    Q_INVOKABLE void PrintOut(bool prompt = true, int copies = 1, bool collated = true, int startPage = 0,
+                              int stopPage = 0);
+    // The printer set-up dialog: the printer chosen becomes the report's.
+    Q_INVOKABLE void PrinterSetup();
 
     // The engine side, for viewers and printers: the pages computed from the current values,
     // logon, data and page set-up (the data is read again only after a change).

@@ -93,7 +93,7 @@ void CrystalActiveXReportViewer::Zoom(int level) {
 
 void CrystalActiveXReportViewer::PrintReport() {
     if (!m_report) VBA::Raise(VBA::errObjectVariableNotSet, kSource, QStringLiteral("Não foi indicado o mapa (ReportSource)."));
-    ReportOutput::PrintOut(*m_report, true);
+    m_report->PrintOut(true);
 }
 
 void CrystalActiveXReportViewer::ExportReport() {

@@ -1,6 +1,5 @@
 #include "SaidasMotor.h"
 #include "CRAXDRT.h"
-#include "ReportOutput.h"
 
 namespace ReportRunner {
 
@@ -12,13 +11,13 @@ std::shared_ptr<SaidasMotor>& instalada() {
 } // namespace
 
 void SaidasMotor::PrintOut(CRAXDRT::Report& mapa, bool prompt, std::optional<int> copias, bool agrupadas) {
-    if (copias) ReportOutput::PrintOut(mapa, prompt, *copias, agrupadas);
-    else ReportOutput::PrintOut(mapa, prompt);
+    if (copias) mapa.PrintOut(prompt, *copias, agrupadas);
+    else mapa.PrintOut(prompt);
 }
 
-void SaidasMotor::PrinterSetup(CRAXDRT::Report& mapa, QWidget*) { ReportOutput::PrinterSetup(mapa); }
+void SaidasMotor::PrinterSetup(CRAXDRT::Report& mapa, QWidget*) { mapa.PrinterSetup(); }
 
-void SaidasMotor::Export(CRAXDRT::Report& mapa) { ReportOutput::Export(mapa, false); }
+void SaidasMotor::Export(CRAXDRT::Report& mapa) { mapa.Export(false); }
 
 SaidasMotor& SaidasMotor::atual() { return *instalada(); }
 

@@ -530,7 +530,7 @@ TEST_F(ReportTest, ExportRefusesBadRequestsAndKeepsTheOldFile) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).filter("velho").size(), 1);   // no temporary file left
 
     r->Database()->Tables()->Item(1)->setLocation(path("vendas.mdb"));
-    eo->FormatType = 36;
+    eo->FormatType = 14;
     EXPECT_VB_ERROR(r->Export(false), errExport);
     eo->FormatType = 31;
     eo->PDFExportAllPages = false;

@@ -1,7 +1,7 @@
 #pragma once
-// A report's outputs beyond the PDF file: the printer (PrintOut, PrinterSetup), the Excel
-// workbook (formats 36 and 29) and the mail client (destination 2), as the report object's
-// members of the same names do them.
+// A report's outputs: the printer (PrintOut, PrinterSetup), the PDF file and the Excel workbook
+// (formats 31, 36 and 29) on disk or through the mail client (destinations 1 and 2). The report
+// object's members of the same names come here.
 #include "CRAXDRT.h"
 #include "Printing.h"
 #include <QString>

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <algorithm>
 
@@ -49,12 +48,7 @@ void writePdf(const ReportEngine::RenderedReport& pages, const CRAXDRT::ExportOp
         first = o.PDFFirstPageNumber - 1;
         last = o.PDFLastPageNumber - 1;
     }
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        ReportEngine::raise(errExport, QStringLiteral("Não foi possível escrever '%1': %2").arg(path, out.errorString()));
-    pages.writePdf(&out, first, last);
-    if (!out.commit())
-        ReportEngine::raise(errExport, QStringLiteral("Não foi possível escrever '%1': %2").arg(path, out.errorString()));
+    ReportEngine::writePdfFile(pages, path, first, last);
 }
 
 bool isExcel(int format) { return format == CRAXDRT::crEFTExcel97 || format == CRAXDRT::crEFTExcel80; }

@@ -45,7 +45,8 @@ void createDatabase(const QString& path, int n) {
 }
 
 CRAXDRT::ReportPtr openReport(const QString& database) {
-    CRAXDRT::ReportPtr r = CRAXDRT::Application().OpenReport(QDir(TestSupport::dataDir()).filePath(QStringLiteral("artigos.rpt")));
+    const QString file = QDir(TestSupport::sourceDir()).filePath(QStringLiteral("platform/report/tests/data/artigos.rpt"));
+    CRAXDRT::ReportPtr r = CRAXDRT::Application().OpenReport(file);
     r->Database()->Tables()->Item(1)->setLocation(database);
     return r;
 }

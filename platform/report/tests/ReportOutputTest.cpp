@@ -99,7 +99,7 @@ class ExcelFormats : public ReportOutputTest, public ::testing::WithParamInterfa
 TEST_P(ExcelFormats, OneRowPerDetailRecordWithTotals) {
     const QString path = dir->filePath(QStringLiteral("artigos-%1.xls").arg(GetParam()));
     excelOptions(GetParam(), path);
-    ReportOutput::Export(*report);
+    report->Export(false);
     const QJsonObject s = readSheet(path);
     EXPECT_EQ(s["name"].toString(), QStringLiteral("Artigos em armazém"));
     ASSERT_EQ(s["cells"].toArray().size(), 1 + kArticles + 1);
@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(Report, ExcelFormats, ::testing::Values(CRAXDRT::crEFTE
 TEST_F(ReportOutputTest, WithoutWorksheetFunctionsTotalsAreTheReportsValues) {
     const QString path = dir->filePath(QStringLiteral("sem-funcoes.xls"));
     excelOptions(CRAXDRT::crEFTExcel97, path, false);
-    ReportOutput::Export(*report);
+    report->Export(false);
     const QJsonObject s = readSheet(path);
     EXPECT_TRUE(s["formulas"].toObject().isEmpty());
     double qtd = 0;
@@ -152,7 +152,7 @@ TEST_F(ReportOutputTest, TooManyRecordsForASheetWriteNothing) {
     report->Database()->Tables()->Item(1)->setLocation(db);
     const QString path = big.filePath(QStringLiteral("muitos.xls"));
     excelOptions(CRAXDRT::crEFTExcel97, path);
-    EXPECT_VB_ERROR(ReportOutput::Export(*report), ReportEngine::errExport);
+    EXPECT_VB_ERROR(report->Export(false), ReportEngine::errExport);
     EXPECT_FALSE(QFile::exists(path));
 }
 
@@ -164,7 +164,7 @@ TEST_F(ReportOutputTest, MailsAPdfFromATemporaryFile) {
     o.MailToList = QStringLiteral("ana@example.com; rui@example.com");
     o.MailSubject = QStringLiteral("Artigos");
     o.MailMessage = QStringLiteral("Segue o mapa.");
-    ReportOutput::Export(*report);
+    report->Export(false);
     ASSERT_EQ(mailDouble().sent.size(), 1);
     const Ui::MailMessage& m = mailDouble().sent[0];
     EXPECT_EQ(m.to, (QStringList{"ana@example.com", "rui@example.com"}));
@@ -185,12 +185,12 @@ TEST_F(ReportOutputTest, MailsTheNamedFileAndReportsARefusal) {
     o.DestinationType = CRAXDRT::crEDTEMailMAPI;
     o.DiskFileName = dir->filePath(QStringLiteral("anexo.xls"));
     o.MailToList = QStringLiteral("ana@example.com");
-    ReportOutput::Export(*report);
+    report->Export(false);
     ASSERT_EQ(mailDouble().sent.size(), 1);
     EXPECT_EQ(mailDouble().sent[0].attachments, QStringList{o.DiskFileName});
     EXPECT_TRUE(QFile::exists(o.DiskFileName));
     mailDouble().result = false;
-    EXPECT_VB_ERROR(ReportOutput::Export(*report), ReportEngine::errExport);
+    EXPECT_VB_ERROR(report->Export(false), ReportEngine::errExport);
 }
 
 TEST_F(ReportOutputTest, RefusesWhatItCannotDo) {
@@ -198,27 +198,27 @@ TEST_F(ReportOutputTest, RefusesWhatItCannotDo) {
     o.DestinationType = CRAXDRT::crEDTDiskFile;
     o.DiskFileName = dir->filePath(QStringLiteral("x.doc"));
     o.FormatType = 14;
-    EXPECT_VB_ERROR(ReportOutput::Export(*report), ReportEngine::errExport);
+    EXPECT_VB_ERROR(report->Export(false), ReportEngine::errExport);
     o.FormatType = CRAXDRT::crEFTExcel97;
     o.DiskFileName.clear();
-    EXPECT_VB_ERROR(ReportOutput::Export(*report), ReportEngine::errExport);
+    EXPECT_VB_ERROR(report->Export(false), ReportEngine::errExport);
     o.DestinationType = 3;
-    EXPECT_VB_ERROR(ReportOutput::Export(*report), ReportEngine::errExport);
+    EXPECT_VB_ERROR(report->Export(false), ReportEngine::errExport);
 }
 
 TEST_F(ReportOutputTest, PrinterSetupChoosesTheReportsPrinter) {
     printerDouble().answers.push_back(QStringLiteral("Veltrix_PDF"));
-    ReportOutput::PrinterSetup(*report);
+    report->PrinterSetup();
     EXPECT_EQ(report->PrinterName(), QStringLiteral("Veltrix_PDF"));
     printerDouble().answers.push_back(std::nullopt);
-    ReportOutput::PrinterSetup(*report);
+    report->PrinterSetup();
     EXPECT_EQ(report->PrinterName(), QStringLiteral("Veltrix_PDF"));
     ASSERT_EQ(printerDouble().asked.size(), 2);
     EXPECT_EQ(printerDouble().asked[1], QStringLiteral("Veltrix_PDF"));
 
     // A cancelled printer dialog prints nothing and raises nothing.
     printerDouble().answers.push_back(std::nullopt);
-    ReportOutput::PrintOut(*report, true);
+    report->PrintOut(true);
     EXPECT_EQ(printerDouble().asked.size(), 3);
 }
 
@@ -260,7 +260,7 @@ TEST_F(ReportPrinting, CopiesPaperAndOrientationOnAPrinterNamedInOtherLetters) {
     report->setPaperOrientation(CRAXDRT::crLandscape);
     const int pages = report->render()->pageCount();
     ASSERT_GE(pages, 2);
-    ReportOutput::PrintOut(*report, false, 2, false);
+    report->PrintOut(false, 2, false);
     const QString path = waitForOutput(QStringLiteral("Escritorio-PDF"), title);
     ASSERT_FALSE(path.isEmpty());
     const PdfInfo info = pdfInfo(path);
@@ -272,7 +272,7 @@ TEST_F(ReportPrinting, CopiesPaperAndOrientationOnAPrinterNamedInOtherLetters) {
     report->setPaperSize(CRAXDRT::crPaperA4);
     const QString upright = jobTitle();
     report->setReportTitle(upright);
-    ReportOutput::PrintOut(*report, false, 1, true, 1, 1);
+    report->PrintOut(false, 1, true, 1, 1);
     const QString second = waitForOutput(QStringLiteral("Escritorio-PDF"), upright);
     ASSERT_FALSE(second.isEmpty());
     EXPECT_EQ(pdfInfo(second).pages, 1);
@@ -284,7 +284,7 @@ TEST_F(ReportPrinting, AMissingPrinterIsAClearError) {
     CRAXDRT::ReportPtr report = ReportTestData::openReport(dir->filePath(QStringLiteral("artigos.mdb")));
     report->SelectPrinter(QString(), QStringLiteral("Impressora-Que-Nao-Existe"), QString());
     try {
-        ReportOutput::PrintOut(*report, false);
+        report->PrintOut(false);
         ADD_FAILURE() << "no error";
     } catch (const VBA::Error& e) {
         EXPECT_EQ(e.Number(), Viewer::errPrinter);

@@ -1,5 +1,6 @@
 #pragma once
 // The test report "artigos.rpt" and the database it reads: `n` articles, always the same.
+// Shared with the report viewer's tests.
 #include "CRAXDRT.h"
 #include <QDate>
 #include <QString>
