@@ -21,12 +21,12 @@ namespace {
 
 enum Tok : char32_t { Star = 0x110000, DStar, Qm, Dot };
 
-std::vector<char32_t> compileSpec(const QString& spec) {
+std::vector<char32_t> compileSpec(const QString& pattern) {
     std::vector<char32_t> out;
-    const qsizetype n = spec.size();
+    const qsizetype n = pattern.size();
     for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = spec.at(i);
-        const QChar next = i + 1 < n ? spec.at(i + 1) : QChar();
+        const QChar c = pattern.at(i);
+        const QChar next = i + 1 < n ? pattern.at(i + 1) : QChar();
         if (c == QLatin1Char('?')) out.push_back(Qm);
         else if (c == QLatin1Char('*')) out.push_back(next == QLatin1Char('.') ? DStar : Star);
         else if (c == QLatin1Char('.') && (i + 1 == n || next == QLatin1Char('?') || next == QLatin1Char('*')))
@@ -38,8 +38,8 @@ std::vector<char32_t> compileSpec(const QString& spec) {
 
 } // namespace
 
-bool MatchesFileSpec(const QString& name, const QString& spec) {
-    const std::vector<char32_t> p = compileSpec(spec);
+bool MatchesFileSpec(const QString& name, const QString& pattern) {
+    const std::vector<char32_t> p = compileSpec(pattern);
     const qsizetype n = name.size();
     const qsizetype lastDot = name.lastIndexOf(QLatin1Char('.'));
     std::vector<char32_t> s(static_cast<size_t>(n));

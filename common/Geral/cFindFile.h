@@ -55,6 +55,6 @@ private:
 // Windows file-name matching as the directory search does it: case-insensitive, "*" any run,
 // "?" one character (none at a dot or at the end), "*.*" and "name.*" also matching names
 // without a dot, "*.ext" matched against the last dot.
-bool MatchesFileSpec(const QString& name, const QString& spec);
+bool MatchesFileSpec(const QString& name, const QString& pattern);
 
 } // namespace vex_geral

@@ -10,7 +10,7 @@ using vex_geral::MatchesFileSpec;
 
 namespace {
 
-struct Wild { const char* name; const char* spec; bool match; };
+struct Wild { const char* name; const char* pattern; bool match; };
 
 TEST(FindFile, WindowsWildcards) {
     const Wild cases[] = {
@@ -27,8 +27,8 @@ TEST(FindFile, WindowsWildcards) {
         {"ab", "a.*", false},           {"a", "a.*", true},
     };
     for (const Wild& w : cases)
-        EXPECT_EQ(MatchesFileSpec(QString::fromUtf8(w.name), QString::fromUtf8(w.spec)), w.match)
-            << w.name << " ~ " << w.spec;
+        EXPECT_EQ(MatchesFileSpec(QString::fromUtf8(w.name), QString::fromUtf8(w.pattern)), w.match)
+            << w.name << " ~ " << w.pattern;
 }
 
 class FindFileTree : public ::testing::Test {
