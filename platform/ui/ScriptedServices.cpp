@@ -3,11 +3,12 @@
 namespace Ui {
 
 namespace {
-template <class T> T next(std::deque<T>& q, T fallback) {
-    if (q.empty()) return fallback;
-    T v = q.front();
-    q.pop_front();
-    return v;
+template <class T> T next(std::deque<T>& q, T answer) {
+    if (!q.empty()) {
+        answer = std::move(q.front());
+        q.pop_front();
+    }
+    return answer;
 }
 // Answered when the script runs out: the first button, but never Retry, so an unscripted
 // retry loop ends.
