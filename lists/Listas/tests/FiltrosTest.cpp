@@ -25,14 +25,8 @@ using vex_listas::frmNewList;
 
 namespace {
 
-class Filtros : public ::testing::Test {
+class Filtros : public ClientesList {
 protected:
-    void SetUp() override {
-        db = TestDb::open(Backend::SQLite);
-        ASSERT_TRUE(db);
-        w = openList(db->conn, db->sqlClientes());     // 1 Codigo, 2 Nome, 3 Cidade, 4 Saldo, 5 Data, 6 Qtd
-    }
-    void TearDown() override { w.reset(); }
 
     int shown() const {
         const SGFilterConditions& c = SGFilterConditions::of(*w->Grelha);
@@ -62,9 +56,6 @@ protected:
         return nullptr;
     }
 
-    Ui::ScriptedServices services;
-    std::unique_ptr<TestDb> db;
-    std::unique_ptr<frmNewList> w;
 };
 
 UiScript::Step onEditor(std::function<void(frmEditFiltros*)> f) {

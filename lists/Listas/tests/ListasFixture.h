@@ -2,6 +2,9 @@
 // Test databases for the list window (an SQLite file through the Access provider, and the
 // MariaDB server of the test command when there is one) and a driver for its modal windows.
 #include "ADODB.h"
+#include "ScriptedServices.h"
+#include "frmNewList.h"
+#include <gtest/gtest.h>
 #include <QObject>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -90,6 +93,21 @@ QWidget* visibleWindow(const QString& objectName);
 std::unique_ptr<vex_listas::frmNewList> openList(const ADODB::ConnectionPtr& connection, const QString& sql,
                                                  const QString& caption = QStringLiteral("Clientes"),
                                                  const QString& model = {});
+
+// A list window over the clients fixture on SQLite (columns 1 Codigo, 2 Nome, 3 Cidade,
+// 4 Saldo, 5 Data, 6 Qtd), with the scripted services.
+class ClientesList : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db = TestDb::open(Backend::SQLite);
+        ASSERT_TRUE(db);
+        w = openList(db->conn, db->sqlClientes());
+    }
+    void TearDown() override { w.reset(); }
+    Ui::ScriptedServices services;
+    std::unique_ptr<TestDb> db;
+    std::unique_ptr<vex_listas::frmNewList> w;
+};
 
 // The message boxes asked so far, one a line (for failure messages).
 std::string askedBoxes();

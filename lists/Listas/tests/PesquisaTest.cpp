@@ -16,18 +16,7 @@ using vex_listas::frmNewList;
 
 namespace {
 
-class Pesquisa : public ::testing::Test {
-protected:
-    void SetUp() override {
-        db = TestDb::open(Backend::SQLite);
-        ASSERT_TRUE(db);
-        w = openList(db->conn, db->sqlClientes());     // 1 Codigo, 2 Nome, 3 Cidade, 4 Saldo, 5 Data, 6 Qtd
-    }
-    void TearDown() override { w.reset(); }
-    Ui::ScriptedServices services;
-    std::unique_ptr<TestDb> db;
-    std::unique_ptr<frmNewList> w;
-};
+class Pesquisa : public ClientesList {};
 
 } // namespace
 
