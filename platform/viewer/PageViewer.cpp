@@ -341,12 +341,14 @@ void PageViewer::buildToolBar() {
         Ui::Guard([&] { setZoom(m_zoomBox->itemData(i).toInt()); });
     });
     connect(m_zoomBox->lineEdit(), &QLineEdit::editingFinished, this, [this] {
-        QString t = m_zoomBox->currentText().trimmed();
-        t.remove('%');
-        bool ok = false;
-        const int z = t.toInt(&ok);
-        if (ok && z >= 10 && z <= 400) setZoom(z);
-        else syncZoomBox();
+        Ui::Guard([&] {
+            QString t = m_zoomBox->currentText().trimmed();
+            t.remove('%');
+            bool ok = false;
+            const int z = t.toInt(&ok);
+            if (ok && z >= 10 && z <= 400) setZoom(z);
+            else syncZoomBox();
+        });
     });
     m_tools[ToolZoomBox].action = m_toolBar->addWidget(m_zoomBox);
 
@@ -360,7 +362,7 @@ void PageViewer::buildToolBar() {
     m_pageBox->setRange(0, 0);
     m_pageBox->setToolTip(QStringLiteral("Ir para a página"));
     connect(m_pageBox, &QSpinBox::valueChanged, this, [this](int page) {
-        if (page > 0 && page != m_current) goToPage(page);
+        Ui::Guard([&] { if (page > 0 && page != m_current) goToPage(page); });
     });
     m_tools[ToolPageBox].action = m_toolBar->addWidget(m_pageBox);
 
