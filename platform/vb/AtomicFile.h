@@ -1,0 +1,69 @@
+#pragma once
+// The one writer of every file the suite writes: whole or not at all.
+//
+// The bytes go to a private temporary file in the target's folder; commit() checks every write,
+// flushes, syncs the file, renames it over the target and syncs the folder. Any failure on the
+// way (a full disk included) leaves the old file byte for byte as it was and gives false with a
+// reason; the caller raises its own error from it. A target that exists and is not a regular
+// file (a device, a FIFO, a folder) is refused before anything is opened. A link to a regular
+// file is followed: the file it points to is replaced, the link stays.
+//
+// The new file keeps the mode of the file it replaces; a new target gets 0666 less the umask,
+// unless a mode is given (0600 for files that hold secrets).
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace VBA {
+
+class AtomicFile {
+public:
+    explicit AtomicFile(const QString& path);
+    ~AtomicFile();                          // an uncommitted temporary file is removed
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    // Forces the mode of the written file (instead of keeping the old file's).
+    void setMode(unsigned mode) { m_mode = mode; }
+
+    // Creates the temporary file; false (see errorString) when the target is not a regular
+    // file or the folder takes no file.
+    bool open();
+    // Where to write between open() and commit(); unbuffered, every failed write is remembered.
+    QIODevice* device();
+    // Flush, check, sync, rename, sync the folder. False leaves the target untouched.
+    bool commit();
+    // Drops the temporary file.
+    void cancel();
+
+    QString errorString() const { return m_error; }
+    QString path() const { return m_path; }
+
+private:
+    QString m_path;
+    QString m_target;   // the file that is really replaced (a link's file)
+    QString m_tempPath;
+    std::optional<unsigned> m_mode;
+    std::unique_ptr<QIODevice> m_device;
+    QString m_error;
+    bool m_committed = false;
+};
+
+// Writes `bytes` as the whole file `path`. False with `why` (when given) on any failure.
+bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* why = nullptr,
+                         std::optional<unsigned> mode = std::nullopt);
+
+// A path that is absent or names a regular file (links followed).
+bool isRegularOrAbsent(const QString& path);
+// A path that names an existing regular file (links followed). Readers open nothing else.
+bool isRegularFile(const QString& path);
+
+namespace testing {
+// Makes every atomic write fail once `bytes` bytes have been written to the file, as a full disk
+// does (ENOSPC); a negative value ends the injection. For tests only.
+void failWritesAfter(qint64 bytes);
+} // namespace testing
+
+} // namespace VBA
