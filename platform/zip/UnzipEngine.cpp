@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -130,6 +132,20 @@ int Job::run(const QStringList& include, const QStringList& exclude) {
     std::vector<bool> matched(size_t(include.size()), false);
     const bool cs = m_o.CaseSensitive != 0;
     const zip_int64_t n = zip_get_num_entries(m_za, 0);
+    // A listed name that is an entry's own name means that entry alone, wildcard characters and
+    // all; the other names are patterns.
+    QHash<QString, qsizetype> literal;
+    QList<qsizetype> patterns;
+    if (!include.isEmpty()) {
+        QSet<QString> names;
+        for (zip_int64_t i = 0; i < n; ++i)
+            names.insert(ZipSupport::slashes(QString::fromUtf8(zip_get_name(m_za, zip_uint64_t(i), ZIP_FL_ENC_GUESS))));
+        for (qsizetype k = 0; k < include.size(); ++k) {
+            const QString name = ZipSupport::slashes(include[k]);
+            if (names.contains(name)) literal.insert(name, k);
+            else patterns.append(k);
+        }
+    }
     for (zip_int64_t i = 0; i < n && !m_aborted; ++i) {
         zip_stat_t st;
         if (zip_stat_index(m_za, zip_uint64_t(i), 0, &st) != 0) {
@@ -140,10 +156,12 @@ int Job::run(const QStringList& include, const QStringList& exclude) {
         const QString plain = ZipSupport::slashes(name);
         if (!include.isEmpty()) {
             bool taken = false;
-            for (qsizetype k = 0; k < include.size(); ++k) {
-                const QString pattern = ZipSupport::slashes(include[k]);
-                if (pattern.compare(plain, cs ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0 ||
-                    ZipSupport::wildMatch(pattern, plain, cs, false, false)) {
+            if (auto it = literal.constFind(plain); it != literal.constEnd()) {
+                matched[size_t(*it)] = true;
+                taken = true;
+            }
+            for (qsizetype k : patterns) {
+                if (ZipSupport::wildMatch(ZipSupport::slashes(include[k]), plain, cs, false, false)) {
                     matched[size_t(k)] = true;
                     taken = true;
                 }
