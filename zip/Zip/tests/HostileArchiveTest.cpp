@@ -121,3 +121,15 @@ TEST(HostileArchive, LinksPlantedInTheDestinationAreNeverFollowed) {
     EXPECT_EQ(root.read("outside/target.txt"), QByteArray("untouched"));
     EXPECT_TRUE(QFileInfo(root("dest/file.txt")).isSymLink());
 }
+
+TEST(HostileArchive, OneTargetTwiceEndsAsTakenInOrder) {
+    for (bool overwrite : {false, true}) {
+        Folder gen, dest;
+        cUnzip u;
+        u.setZipFile(makeArchive(gen, "[('x/f.txt', 'primeiro', 0), ('y/f.txt', 'segundo', 0)]"));
+        u.setUnzipFolder(dest.path());
+        u.setOverwriteExisting(overwrite);
+        EXPECT_TRUE(u.Unzip());
+        EXPECT_EQ(dest.read("f.txt"), overwrite ? QByteArray("segundo") : QByteArray("primeiro"));
+    }
+}
