@@ -105,7 +105,9 @@ TEST(HostileArchive, LinksPlantedInTheDestinationAreNeverFollowed) {
         EXPECT_FALSE(root.exists("outside/new.txt")) << overwrite;
         // Overwriting replaces the link itself by a plain file; otherwise the link is kept.
         EXPECT_EQ(QFileInfo(dest + "/file.txt").isSymLink(), !overwrite);
-        if (overwrite) EXPECT_EQ(root.read("dest/file.txt"), QByteArray("evil"));
+        if (overwrite) {
+            EXPECT_EQ(root.read("dest/file.txt"), QByteArray("evil"));
+        }
     }
 
     // The same through cl_zip, flat: the planted link is kept, nothing outside changes.
