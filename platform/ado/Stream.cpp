@@ -1,8 +1,8 @@
 #include "Stream.h"
+#include "AtomicFile.h"
 #include "Text1252.h"
 #include "VbError.h"
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -163,7 +163,7 @@ void Stream::LoadFromFile(const QString& fileName)
 {
     requireOpen();
     QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!VBA::isRegularFile(fileName) || !f.open(QIODevice::ReadOnly))
         fail(adErrOpeningFile, QStringLiteral("File could not be opened: %1").arg(fileName));
     QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
@@ -177,9 +177,8 @@ void Stream::SaveToFile(const QString& fileName, SaveOptionsEnum options)
     requireOpen();
     if (options != adSaveCreateOverWrite && QFile::exists(fileName))
         fail(adErrWriteFile, QStringLiteral("Write to file failed: %1 already exists.").arg(fileName));
-    // Written whole or not at all.
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(m_data) != m_data.size() || !f.commit())
+    // Written whole or not at all; a FIFO or a device is refused.
+    if (!VBA::writeFileAtomically(fileName, m_data))
         fail(adErrWriteFile, QStringLiteral("Write to file failed: %1").arg(fileName));
 }
 

@@ -1,6 +1,8 @@
 // Recordsets built in memory (Fields.Append + Open with no source): cursor, edits, filter, sort,
 // clones, the grid read path and its change signals.
 #include "AdoTestSupport.h"
+#include "FullDisk.h"
+#include <sys/stat.h>
 
 using namespace ADODB;
 using namespace AdoTest;
@@ -193,6 +195,27 @@ TEST(InMemory, GridPathAndSignals)
     EXPECT_EQ(events, (QStringList{"cur 1", "chg 1", "chg 1", "ins 4", "cur 4", "rem 4", "cur 1", "reset"}));
     EXPECT_EQ(errorOf([&] { rs->value(5, 0); }), adErrNoCurrentRecord);
     EXPECT_EQ(errorOf([&] { rs->value(0, 9); }), adErrItemNotFound);
+}
+
+// Saving on a full disk fails and keeps the old file; a FIFO is neither read (no blocking) nor
+// replaced.
+TEST(StreamObject, FilesAreWrittenWholeAndOnlyRegularFilesRead)
+{
+    TestSupport::FullDisk disk(16 * 1024);
+    disk.seed("s.bin", "old");
+    const QString fifo = disk.filePath("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    auto st = Stream::create();
+    st->setType(adTypeBinary);
+    st->Open();
+    st->Write(QByteArray(64 * 1024, 'x'));
+    EXPECT_EQ(errorOf([&] { st->SaveToFile(disk.filePath("s.bin"), adSaveCreateOverWrite); }), adErrWriteFile);
+    EXPECT_EQ(errorOf([&] { st->SaveToFile(fifo, adSaveCreateOverWrite); }), adErrWriteFile);
+    EXPECT_EQ(errorOf([&] { st->LoadFromFile(fifo); }), adErrOpeningFile);
+    EXPECT_EQ(errorOf([&] { st->LoadFromFile(disk.path()); }), adErrOpeningFile);
+    st->LoadFromFile(disk.filePath("s.bin"));
+    EXPECT_EQ(st->Read(), VBA::Variant(QByteArray("old")));
+    EXPECT_EQ(disk.strayFiles({"s.bin", "fifo"}), QStringList());
 }
 
 TEST(StreamObject, BinaryAndTextBuffers)
