@@ -114,6 +114,27 @@ TEST(Template, FieldDefinitionFileRoundTripsAndFeedsATable) {
     EXPECT_VB_ERROR(CompiledReport::compile(def), errTemplateInvalid);   // Qtd(g) is gone from the list now
 }
 
+// Formulas nested or long beyond the limits: the template error names the formula.
+TEST(Template, DeepAndLongFormulasAreTemplateErrorsNamingThePlace) {
+    const QByteArray deep = QByteArray(5000, '(') + "1" + QByteArray(5000, ')');
+    QByteArray wide = "1";
+    for (int i = 0; i < 29999; ++i) wide += "+1";
+    for (const auto& [formula, fragment] : {std::pair{deep, "demasiados níveis"}, std::pair{wide, "demasiado complexa"}}) {
+        const QByteArray json = R"({"version": 1, "tables": [{"name": "T", "source": {"recordset": true},
+            "fields": [{"name": "A", "type": "Long"}]}], "formulas": {"Funda": ")" + formula + R"("},
+            "sections": {"details": [{"height": 200, "objects": [{"type": "field", "value": "{@Funda}",
+            "left": 0, "top": 0, "width": 100, "height": 200}]}]}})";
+        try {
+            CompiledReport::compile(readTemplate(json, "/mapas/fundo.rpt"));
+            ADD_FAILURE() << "no error";
+        } catch (const VBA::Error& e) {
+            EXPECT_EQ(e.Number(), errTemplateInvalid);
+            EXPECT_TRUE(e.Description().contains("formulas.Funda: linha 1, coluna")) << e.what();
+            EXPECT_TRUE(e.Description().contains(QString::fromUtf8(fragment))) << e.what();
+        }
+    }
+}
+
 TEST(Template, FieldDefinitionFilesAreWrittenWholeAndReadOnlyWhenRegular) {
     TestSupport::FullDisk disk(4096);
     const QString ttx = disk.filePath("c.ttx");
