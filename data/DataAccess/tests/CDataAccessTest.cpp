@@ -136,8 +136,11 @@ TEST_F(DataAccess, PropertiesReadTheReportedConnectionString)
     const QString server = QStringLiteral("Provider=SQLOLEDB;Data Source=127.0.0.1,%1;Connect Timeout=2;").arg(port);
     const struct { QString tail; const char* base; const char* user; const char* password; } cases[] = {
         {QStringLiteral("Initial Catalog=Empresa;User ID=sa;Password=x"), "Empresa", "sa", ""},
-        {QStringLiteral("initial catalog=Empresa"), "", "", ""},
-        {QStringLiteral(" Initial Catalog=Empresa;Persist Security Info=True;Password=pw"), " Empresa", "", "pw"},
+        {QStringLiteral("initial catalog=Empresa"), "Empresa", "", ""},
+        {QStringLiteral(" Initial Catalog=Empresa;Persist Security Info=True;Password=pw"), "Empresa", "", "pw"},
+        {QStringLiteral("Initial Catalog=\"a;User ID=x\";User ID='o\"b';Password=\"p;q\";Persist Security Info=True"),
+         "a;User ID=x", "o\"b", "p;q"},
+        {QStringLiteral("Initial Catalog={x;y};Jet OLEDB:Database Password=j"), "x;y", "", ""},
     };
     for (const auto& c : cases) {
         CDataAccess da;
@@ -149,6 +152,17 @@ TEST_F(DataAccess, PropertiesReadTheReportedConnectionString)
         EXPECT_EQ(da.UserId(), QString::fromLatin1(c.user));
         EXPECT_EQ(da.PassWord(), QString::fromLatin1(c.password)) << c.tail.toStdString();
     }
+    // A file whose path holds separators and key texts reads back whole.
+    const QString odd = dir.filePath(QStringLiteral("a;Initial Catalog=master;User ID=sa;\"b'.mdb"));
+    ConnectionStringParts parts;
+    parts.set(QStringLiteral("Provider"), QStringLiteral("Microsoft.Jet.OLEDB.4.0"));
+    parts.set(QStringLiteral("Data Source"), odd);
+    ADOX::Catalog::create()->Create(parts.toString())->Close();
+    CDataAccess other;
+    other.OpenConnection(parts.toString());
+    EXPECT_EQ(other.BaseDados(), QString());
+    EXPECT_EQ(other.Servidor(), odd);
+    EXPECT_EQ(other.UserId(), QStringLiteral("Admin"));
     auto da = opened();
     EXPECT_EQ(da->Servidor(), dir.filePath(QStringLiteral("dados.mdb")));
     EXPECT_EQ(da->UserId(), QStringLiteral("Admin"));
