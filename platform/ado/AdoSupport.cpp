@@ -155,11 +155,20 @@ namespace {
 
 // One element of an Access LIKE pattern; every element but AnyRun matches one character.
 struct LikeItem {
-    enum Kind { AnyRun, One, Digit, Literal, Set } kind;
+    enum Kind { AnyRun, One, Digit, Literal, Set };
+    Kind kind = AnyRun;
     QChar c;
     QString ranges;   // Set: pairs of (first, last), already folded to lower case
     bool negated = false;
 };
+
+LikeItem likeItem(LikeItem::Kind kind, QChar c = {})
+{
+    LikeItem it;
+    it.kind = kind;
+    it.c = c;
+    return it;
+}
 
 QChar folded(QChar c) { return c.toLower(); }
 
@@ -168,18 +177,18 @@ QList<LikeItem> compileLike(QStringView p, QChar esc)
     QList<LikeItem> out;
     for (qsizetype i = 0; i < p.size(); ++i) {
         const QChar c = p[i];
-        if (!esc.isNull() && c == esc && i + 1 < p.size()) { out.append(LikeItem{LikeItem::Literal, folded(p[++i])}); continue; }
+        if (!esc.isNull() && c == esc && i + 1 < p.size()) { out.append(likeItem(LikeItem::Literal, folded(p[++i]))); continue; }
         if (c == u'*' || c == u'%') {
-            if (out.isEmpty() || out.back().kind != LikeItem::AnyRun) out.append(LikeItem{LikeItem::AnyRun, {}});
+            if (out.isEmpty() || out.back().kind != LikeItem::AnyRun) out.append(likeItem(LikeItem::AnyRun));
             continue;
         }
-        if (c == u'?' || c == u'_') { out.append(LikeItem{LikeItem::One, {}}); continue; }
-        if (c == u'#') { out.append(LikeItem{LikeItem::Digit, {}}); continue; }
-        if (c != u'[') { out.append(LikeItem{LikeItem::Literal, folded(c)}); continue; }
+        if (c == u'?' || c == u'_') { out.append(likeItem(LikeItem::One)); continue; }
+        if (c == u'#') { out.append(likeItem(LikeItem::Digit)); continue; }
+        if (c != u'[') { out.append(likeItem(LikeItem::Literal, folded(c))); continue; }
         const qsizetype close = p.indexOf(u']', i + 2);   // "[]]" holds a "]"
         if (close < 0)
             throw ProviderError(Provider::Syntax, QStringLiteral("Invalid pattern string."), QStringLiteral("42000"));
-        LikeItem set{LikeItem::Set, {}};
+        LikeItem set = likeItem(LikeItem::Set);
         qsizetype j = i + 1;
         if (p[j] == u'!' && j + 1 < close) { set.negated = true; ++j; }
         for (; j < close; ++j) {
