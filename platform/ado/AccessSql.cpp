@@ -468,25 +468,32 @@ void rewriteConcat(Tokens& t)
     }
 }
 
+// The arguments of a call whose parentheses are at `open` and `close`.
+QList<Tokens> callArguments(const Tokens& t, qsizetype open, qsizetype close)
+{
+    QList<Tokens> args;
+    Tokens cur;
+    for (qsizetype j = open + 1; j < close; ++j) {
+        if (op(t[j], "(")) {
+            const qsizetype m = matchForward(t, j);
+            cur << t.mid(j, m - j + 1);
+            j = m;
+            continue;
+        }
+        if (op(t[j], ",")) { args << cur; cur.clear(); continue; }
+        cur << t[j];
+    }
+    args << cur;
+    return args;
+}
+
 // IIf(c, a, b) as CASE WHEN c THEN a ELSE b END (only the chosen branch is evaluated).
 void rewriteIIf(Tokens& t)
 {
     for (qsizetype i = t.size() - 1; i >= 0; --i) {
         if (!kw(t[i], "IIF") || !opAt(t, i + 1, "(")) continue;
         const qsizetype close = matchForward(t, i + 1);
-        QList<Tokens> args;
-        Tokens cur;
-        for (qsizetype j = i + 2; j < close; ++j) {
-            if (op(t[j], "(")) {
-                const qsizetype m = matchForward(t, j);
-                cur << t.mid(j, m - j + 1);
-                j = m;
-                continue;
-            }
-            if (op(t[j], ",")) { args << cur; cur.clear(); continue; }
-            cur << t[j];
-        }
-        args << cur;
+        const QList<Tokens> args = callArguments(t, i + 1, close);
         if (args.size() != 3 || args[0].isEmpty() || args[1].isEmpty() || args[2].isEmpty())
             syntax(QStringLiteral("Wrong number of arguments used with function in query expression 'IIf'."));
         Tokens out;
@@ -506,25 +513,7 @@ void rewriteSwitch(Tokens& t)
     for (qsizetype i = t.size() - 1; i >= 0; --i) {
         if (!kw(t[i], "SWITCH") || !opAt(t, i + 1, "(") || opAt(t, i - 1, ".")) continue;
         const qsizetype close = matchForward(t, i + 1);
-        QList<Tokens> args;
-        Tokens cur;
-        for (qsizetype j = i + 2; j < close; ++j) {
-            if (op(t[j], "(")) {
-                const qsizetype m = matchForward(t, j);
-                cur << t.mid(j, m - j + 1);
-                j = m;
-                continue;
-            }
-            if (kw(t[j], "CASE")) {
-                const qsizetype m = caseForward(t, j);
-                cur << t.mid(j, m - j + 1);
-                j = m;
-                continue;
-            }
-            if (op(t[j], ",")) { args << cur; cur.clear(); continue; }
-            cur << t[j];
-        }
-        args << cur;
+        const QList<Tokens> args = callArguments(t, i + 1, close);
         bool empty = false;
         for (const Tokens& a : args) empty = empty || a.isEmpty();
         if (args.size() % 2 != 0 || empty)
