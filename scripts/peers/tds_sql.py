@@ -225,7 +225,10 @@ def translate(tokens, ctx):
         elif t.kind == "word" and i + 1 < len(toks) and _next_sig(toks, i + 1) < len(toks) and toks[_next_sig(toks, i + 1)].text == "(" and up in _FUNCS:
             j = _next_sig(toks, i + 1)
             args, k = _args(toks, j)
-            out.extend(_FUNCS[up](args, ctx))
+            made = _FUNCS[up](args, ctx)
+            if up in _STRING_FUNCS or (up in ("CONVERT", "CAST") and "AS TEXT)" in text(made)):
+                made = [Tok("strexpr", text(made))]   # a text value: "+" next to it joins texts
+            out.extend(made)
             i = k
             continue
         elif t.kind == "word" and up in ("CURRENT_TIMESTAMP",):
@@ -233,7 +236,8 @@ def translate(tokens, ctx):
         elif t.kind == "word" and _dotted_start(toks, i):
             i = _dotted(toks, i, out, ctx)
             continue
-        elif t.text == "+" and (_prev_sig_kind(out) in ("str",) or _next_kind(toks, i) in ("str", "nstr")):
+        elif t.text == "+" and (_prev_sig_kind(out) in ("str", "strexpr") or _next_kind(toks, i) in ("str", "nstr") or
+                                _next_is_string_call(toks, i)):
             out.append(Tok("op", "||"))
         else:
             out.append(t)
@@ -268,6 +272,27 @@ def _prev_sig_kind(out):
 def _next_kind(toks, i):
     j = _next_sig(toks, i + 1)
     return toks[j].kind if j < len(toks) else ""
+
+
+_STRING_FUNCS = {"LEFT", "RIGHT", "SUBSTRING", "UPPER", "LOWER", "LTRIM", "RTRIM", "REPLACE", "DB_NAME", "SUSER_SNAME",
+                 "USER_NAME", "NEWID"}
+
+
+def _next_is_string_call(toks, i):
+    j = _next_sig(toks, i + 1)
+    if j >= len(toks) or toks[j].kind != "word":
+        return False
+    k = _next_sig(toks, j + 1)
+    name = toks[j].up
+    if k >= len(toks) or toks[k].text != "(":
+        return False
+    if name in _STRING_FUNCS:
+        return True
+    if name in ("CONVERT", "CAST"):
+        args, _ = _args(toks, k)
+        words = text(args[0]) if name == "CONVERT" else text(args[0]).upper().rsplit(" AS ", 1)[-1]
+        return sqlite_cast_type(words) == "TEXT"
+    return False
 
 
 def _is_name(t):
@@ -396,11 +421,88 @@ def _f_charindex(args, ctx):
     return [Tok("word", "INSTR(")] + _join([args[1], args[0]], ctx) + [Tok("op", ")")]
 
 
+_PARTS = {"year": "years", "yy": "years", "yyyy": "years", "month": "months", "mm": "months", "m": "months",
+          "day": "days", "dd": "days", "d": "days", "hour": "hours", "hh": "hours", "minute": "minutes", "mi": "minutes",
+          "n": "minutes", "second": "seconds", "ss": "seconds", "s": "seconds"}
+
+
+def _part(args):
+    p = text(sig(args[0])).strip().strip("'").lower()
+    if p not in _PARTS:
+        raise SqlError(155, "'%s' is not a recognized datepart option." % p)
+    return _PARTS[p]
+
+
+def _one(arg, ctx):
+    return text(_join([arg], ctx))
+
+
+def _f_dateadd(args, ctx):
+    if len(args) != 3:
+        raise SqlError(174, "The dateadd function requires 3 argument(s).")
+    unit = _part(args)
+    x, n = _one(args[2], ctx), _one(args[1], ctx)
+    if unit not in ("months", "years"):
+        return [Tok("word", "strftime('%%Y-%%m-%%d %%H:%%M:%%f', %s, printf('%%+d %s', %s))" % (x, unit, n))]
+    # Months and years keep the day, cut to the last day of a shorter month (Jan 31 + 1 month = Feb 29).
+    months = "(%s)" % n if unit == "months" else "((%s) * 12)" % n
+    base = "date(%s, 'start of month', printf('%%+d months', %s))" % (x, months)
+    last = "CAST(strftime('%%d', %s, '+1 month', '-1 day') AS INTEGER)" % base
+    day = "min(CAST(strftime('%%d', %s) AS INTEGER), %s)" % (x, last)
+    return [Tok("word", "(date(%s, printf('+%%d days', %s - 1)) || strftime(' %%H:%%M:%%f', %s))" % (base, day, x))]
+
+
+def _f_datediff(args, ctx):
+    if len(args) != 3:
+        raise SqlError(174, "The datediff function requires 3 argument(s).")
+    unit = _part(args)
+    a, b = _one(args[1], ctx), _one(args[2], ctx)
+    # SQL Server counts the boundaries crossed: both ends are cut to the unit first.
+    if unit == "years":
+        expr = "(CAST(strftime('%%Y', %s) AS INTEGER) - CAST(strftime('%%Y', %s) AS INTEGER))" % (b, a)
+    elif unit == "months":
+        expr = ("((CAST(strftime('%%Y', %s) AS INTEGER) * 12 + CAST(strftime('%%m', %s) AS INTEGER)) - "
+                "(CAST(strftime('%%Y', %s) AS INTEGER) * 12 + CAST(strftime('%%m', %s) AS INTEGER)))" % (b, b, a, a))
+    else:
+        cut = {"days": "%Y-%m-%d", "hours": "%Y-%m-%d %H:00:00", "minutes": "%Y-%m-%d %H:%M:00", "seconds": "%Y-%m-%d %H:%M:%S"}[unit]
+        per = {"days": 1, "hours": 24, "minutes": 1440, "seconds": 86400}[unit]
+        expr = ("CAST(round((julianday(strftime('%s', %s)) - julianday(strftime('%s', %s))) * %d) AS INTEGER)"
+                % (cut, b, cut, a, per))
+    return [Tok("word", expr)]
+
+
+def _f_datepart_of(fmt):
+    def f(args, ctx):
+        return [Tok("word", "CAST(strftime('%s', %s) AS INTEGER)" % (fmt, _one(args[0], ctx)))]
+    return f
+
+
+def _f_left(args, ctx):
+    return [Tok("word", "substr(%s, 1, %s)" % (_one(args[0], ctx), _one(args[1], ctx)))]
+
+
+def _f_right(args, ctx):
+    return [Tok("word", "(CASE WHEN (%s) > 0 THEN substr(%s, -(%s)) ELSE '' END)" % (_one(args[1], ctx), _one(args[0], ctx), _one(args[1], ctx)))]
+
+
 _FUNCS = {
+    "DATEADD": _f_dateadd,
+    "DATEDIFF": _f_datediff,
+    "YEAR": _f_datepart_of("%Y"),
+    "MONTH": _f_datepart_of("%m"),
+    "DAY": _f_datepart_of("%d"),
+    "LEFT": _f_left,
+    "RIGHT": _f_right,
+    "UPPER": _f_name("upper"),
+    "LOWER": _f_name("lower"),
+    "LTRIM": _f_name("ltrim"),
+    "RTRIM": _f_name("rtrim"),
+    "REPLACE": _f_name("replace"),
+    "GETUTCDATE": lambda a, c: [Tok("word", "strftime('%Y-%m-%d %H:%M:%f','now')")],
     "ISNULL": _f_isnull,
     "CONVERT": _f_convert,
     "CAST": _f_cast,
-    "LEN": _f_name("LENGTH"),
+    "LEN": lambda a, c: [Tok("word", "length(rtrim(%s))" % _one(a[0], c))],
     "SUBSTRING": _f_name("SUBSTR"),
     "GETDATE": lambda a, c: [Tok("word", _NOW)],
     "SYSDATETIME": lambda a, c: [Tok("word", _NOW)],
