@@ -77,41 +77,135 @@ def sig(tokens):
 
 _ONE_LINERS = {"SET", "USE", "DECLARE", "WAITFOR", "PRINT"}
 _STARTERS = {"SELECT", "INSERT", "UPDATE", "DELETE", "EXEC", "EXECUTE", "SET", "DECLARE", "WAITFOR", "USE", "PRINT",
-             "CREATE", "DROP", "ALTER", "BACKUP", "RESTORE", "BEGIN", "COMMIT", "ROLLBACK", "IF"}
+             "CREATE", "DROP", "ALTER", "BACKUP", "RESTORE", "BEGIN", "COMMIT", "ROLLBACK", "IF", "SAVE", "TRUNCATE",
+             "RETURN"}
 
 
 def split_batch(sql):
-    """Statements of a batch as token lists (comments dropped)."""
-    lines = re.split(r"(?im)^\s*GO\s*;?\s*$", sql)
+    """Statements of a batch as token lists (comments dropped): batches end at "GO" lines, statements
+    at ";" or where T-SQL lets the next one begin (IF ... [ELSE ...] and BEGIN ... END kept whole)."""
     out = []
-    for part in lines:
-        cur, depth = [], 0
-        toks = tokenize(part)
-        head = [t.up for t in sig(toks)[:3]]
+    for part in re.split(r"(?im)^\s*GO\s*;?\s*$", sql):
+        toks = [t for t in tokenize(part) if t.kind != "comment"]
+        head = [t.up for t in sig(toks)[:2]]
         if head[:1] in (["CREATE"], ["ALTER"]) and len(head) > 1 and head[1] in ("PROCEDURE", "PROC", "VIEW", "TRIGGER", "FUNCTION"):
-            out.append([t for t in toks if t.kind != "comment"])   # the whole batch is its body
+            out.append(toks)   # the whole batch is its body
             continue
-        for t in toks:
-            if t.kind == "comment":
+        i = 0
+        while i < len(toks):
+            i = _next_sig(toks, i)
+            if i >= len(toks):
+                break
+            if toks[i].text == ";":
+                i += 1
                 continue
-            if t.text == "(":
-                depth += 1
-            elif t.text == ")":
-                depth -= 1
-            if t.text == ";" and depth == 0:
-                if sig(cur):
-                    out.append(cur)
-                cur = []
-                continue
-            if t.kind == "word" and depth == 0 and t.up in _STARTERS:
-                s = sig(cur)
-                if s and s[0].up in _ONE_LINERS and not (s[0].up == "DECLARE" and len(s) > 1 and s[-1].up in ("FOR", "AS")):
-                    out.append(cur)
-                    cur = []
-            cur.append(t)
-        if sig(cur):
-            out.append(cur)
+            j = _statement_end(toks, i)
+            if j <= i:
+                j = i + 1
+            out.append(toks[i:j])
+            i = j
     return out
+
+
+def _sig_after(toks, i):
+    j = _next_sig(toks, i)
+    return toks[j] if j < len(toks) else None
+
+
+def _statement_end(toks, i):
+    """Index just past the statement that starts at toks[i]."""
+    head = toks[i].up
+    if head == "IF":
+        k, depth = i + 1, 0
+        while k < len(toks):
+            t = toks[k]
+            depth += t.text == "("
+            depth -= t.text == ")"
+            if depth == 0 and t.kind == "word" and t.up in _STARTERS and k > i + 1:
+                break
+            k += 1
+        if k >= len(toks):
+            return k
+        end = _statement_end(toks, k)
+        nxt = _next_sig(toks, end)
+        if nxt < len(toks) and toks[nxt].text == ";":
+            after = _sig_after(toks, nxt + 1)
+            if after is not None and after.up == "ELSE":
+                nxt = _next_sig(toks, nxt + 1)
+        if nxt < len(toks) and toks[nxt].up == "ELSE":
+            e = _next_sig(toks, nxt + 1)
+            return _statement_end(toks, e) if e < len(toks) else e
+        return end
+    nxt = _sig_after(toks, i + 1)
+    if head == "BEGIN" and not (nxt is not None and nxt.up in ("TRAN", "TRANSACTION", "DISTRIBUTED")):
+        level, k = 0, i
+        while k < len(toks):
+            t = toks[k]
+            if t.kind == "word" and (t.up == "CASE" or (t.up == "BEGIN" and not (_sig_after(toks, k + 1) is not None and
+                                                                              _sig_after(toks, k + 1).up in ("TRAN", "TRANSACTION")))):
+                level += 1
+            elif t.kind == "word" and t.up == "END":
+                level -= 1
+                if level == 0:
+                    return k + 1
+            k += 1
+        return k
+    depth, cases = 0, 0
+    seen = [toks[i].up]
+    k = i + 1
+    while k < len(toks):
+        t = toks[k]
+        if t.kind in ("ws",):
+            k += 1
+            continue
+        if t.text == "(":
+            depth += 1
+        elif t.text == ")":
+            depth -= 1
+        elif t.kind == "word" and t.up == "CASE":
+            cases += 1
+        elif t.kind == "word" and t.up == "END":
+            if cases:
+                cases -= 1
+            elif depth == 0:
+                return k
+        elif depth == 0 and cases == 0:
+            if t.text == ";" or (t.kind == "word" and t.up == "ELSE"):
+                return k
+            if t.kind == "word" and t.up in _STARTERS and _begins_statement(head, seen, t, toks, k):
+                return k
+        if t.kind != "ws":
+            seen.append(t.up)
+        k += 1
+    return k
+
+
+def _begins_statement(head, seen, t, toks, k):
+    prev = seen[-1] if seen else ""
+    word = t.up
+    nxt = _sig_after(toks, k + 1)
+    following = nxt.up if nxt is not None else ""
+    if word == "SELECT" and prev in ("UNION", "ALL", "EXCEPT", "INTERSECT", "(", "AS", "FOR", "EXISTS"):
+        return False
+    if word in ("DELETE", "UPDATE") and prev == "ON":
+        return False
+    if word == "IF" and prev in ("TABLE", "PROCEDURE", "PROC", "VIEW", "INDEX", "DATABASE", "TRIGGER", "FUNCTION", "SCHEMA"):
+        return False   # DROP TABLE IF EXISTS
+    if word in ("ALTER", "DROP", "ADD") and following in ("COLUMN", "CONSTRAINT"):
+        return False
+    if head in _ONE_LINERS:
+        return True
+    if head == "INSERT":
+        if word in ("SELECT", "EXEC", "EXECUTE") and "VALUES" not in seen and "SELECT" not in seen:
+            return False
+        return True
+    if head == "UPDATE" and word == "SET" and "SET" not in seen:
+        return False
+    if head == "ALTER" and word == "SET":
+        return False
+    if head == "CREATE" and word in ("SELECT",) and "AS" in seen:
+        return False
+    return True
 
 
 def text(tokens):
@@ -185,10 +279,22 @@ class Context:
         self.limit = None
 
 
+def _respace(toks):
+    """Tokens without their blanks (a statement's significant tokens) get one blank between words again."""
+    if any(t.kind == "ws" for t in toks):
+        return toks
+    out = []
+    for n, t in enumerate(toks):
+        if n and t.text != "." and toks[n - 1].text != "." and t.text != "(":
+            out.append(Tok("ws", " "))
+        out.append(t)
+    return out
+
+
 def translate(tokens, ctx):
     """T-SQL tokens -> SQLite text."""
     out = []
-    toks = [t for t in tokens if t.kind != "comment"]
+    toks = _respace([t for t in tokens if t.kind != "comment"])
     i = 0
     first = True
     while i < len(toks):
