@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace Export {
@@ -77,7 +78,8 @@ private:
     struct Range { int firstRow, firstCol, lastRow, lastCol; };
     struct Sheet {
         QString name;
-        std::map<int, std::vector<Cell>> rows;
+        std::vector<std::vector<Cell>> rows;   // by row number; an empty row has no cells
+        int firstRow = -1, lastRow = -1;       // the rows in use
         std::vector<Range> sums;
         std::map<int, uint16_t> widths;   // 1/256 of a character
         bool gridlines = true;
@@ -96,7 +98,7 @@ private:
     std::vector<Sheet> m_sheets;
     int m_current = 0;
     QStringList m_strings;
-    QHash<QString, uint32_t> m_stringIndex;
+    std::unordered_map<QString, uint32_t> m_stringIndex;
     QStringList m_formats;                    // custom number formats, ids from 164
     std::vector<std::pair<uint16_t, bool>> m_xfs;   // cell formats from 16: (format id, bold)
     // The row and the cell format used last, kept at hand for the next cell.
