@@ -321,9 +321,12 @@ void XlsWriter::put(int row, int col, const Cell& cell) {
         }
         if (s.firstRow < 0 || row < s.firstRow) s.firstRow = row;
         if (row > s.lastRow) s.lastRow = row;
+        if (m_lastCells) m_lastWidth = m_lastCells->size();
         m_lastCells = &s.rows[size_t(row)];
         m_lastSheet = m_current;
         m_lastRow = row;
+        // A table's rows are alike: room for as many cells as the row before.
+        if (m_lastCells->empty()) m_lastCells->reserve(std::max<size_t>(m_lastWidth, 1));
     }
     std::vector<Cell>& cells = *m_lastCells;
     if (cells.empty() || cells.back().col < col) {
@@ -343,11 +346,10 @@ const XlsWriter::Cell* XlsWriter::find(const Sheet& s, int row, int col) const {
 }
 
 uint16_t XlsWriter::xfFor(const CellStyle& style) {
-    if (m_lastStyleXf && style.bold == m_lastStyle.bold && style.numberFormat == m_lastStyle.numberFormat)
-        return *m_lastStyleXf;
+    for (const auto& [known, xf] : m_styleXfs)
+        if (known.bold == style.bold && known.numberFormat == style.numberFormat) return xf;
     const uint16_t found = findXf(style);
-    m_lastStyle = style;
-    m_lastStyleXf = found;
+    if (m_styleXfs.size() < 32) m_styleXfs.emplace_back(style, found);
     return found;
 }
 
@@ -372,10 +374,28 @@ uint16_t XlsWriter::findXf(const CellStyle& style) {
 }
 
 uint32_t XlsWriter::stringIndex(const QString& text) {
-    if (m_stringIndex.empty()) m_stringIndex.reserve(4096);
-    const auto [it, added] = m_stringIndex.try_emplace(text, uint32_t(m_strings.size()));
-    if (added) m_strings << text;
-    return it->second;
+    if (size_t(m_strings.size()) * 2 >= m_slots.size()) {
+        // Grow (or make) the table, at most half full.
+        m_slots.assign(std::max<size_t>(4096, m_slots.size() * 2), 0);
+        const size_t mask = m_slots.size() - 1;
+        for (size_t k = 0; k < m_hashes.size(); ++k) {
+            size_t i = m_hashes[k] & mask;
+            while (m_slots[i]) i = (i + 1) & mask;
+            m_slots[i] = uint32_t(k + 1);
+        }
+    }
+    const size_t hash = qHash(text);
+    const size_t mask = m_slots.size() - 1;
+    size_t i = hash & mask;
+    while (const uint32_t slot = m_slots[i]) {
+        if (m_hashes[slot - 1] == hash && m_strings[slot - 1] == text) return slot - 1;
+        i = (i + 1) & mask;
+    }
+    const uint32_t index = uint32_t(m_strings.size());
+    m_slots[i] = index + 1;
+    m_hashes.push_back(hash);
+    m_strings << text;
+    return index;
 }
 
 void XlsWriter::setText(int row, int col, const QString& text, const CellStyle& style) {

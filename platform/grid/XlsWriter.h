@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 namespace Export {
@@ -98,14 +97,17 @@ private:
     std::vector<Sheet> m_sheets;
     int m_current = 0;
     QStringList m_strings;
-    std::unordered_map<QString, uint32_t> m_stringIndex;
+    // Open addressing over m_strings: string number + 1 per slot, 0 for a free slot.
+    std::vector<uint32_t> m_slots;
+    std::vector<size_t> m_hashes;             // of each string, for growing the slots
     QStringList m_formats;                    // custom number formats, ids from 164
     std::vector<std::pair<uint16_t, bool>> m_xfs;   // cell formats from 16: (format id, bold)
     // The row and the cell format used last, kept at hand for the next cell.
     int m_lastSheet = -1, m_lastRow = -1;
     std::vector<Cell>* m_lastCells = nullptr;
-    CellStyle m_lastStyle;
-    std::optional<uint16_t> m_lastStyleXf;
+    size_t m_lastWidth = 0;                   // cells of the row filled before
+    // The cell formats of the styles used so far (a table has few).
+    std::vector<std::pair<CellStyle, uint16_t>> m_styleXfs;
 };
 
 } // namespace Export
