@@ -12,6 +12,7 @@
 #include "CRAXDRT.h"
 #include "Locale.h"
 #include "ReportFixtures.h"
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
@@ -198,6 +199,8 @@ int main(int argc, char** argv) {
     VBA::Locale::set(VBA::LocaleProfile::portuguese());
     if (argc == 5 && std::string(argv[1]) == "--scale-child") {
         givenDatabase = QString::fromLocal8Bit(argv[4]);
+        if (!QFileInfo::exists(givenDatabase))   // run by hand: made here
+            ReportFixtures::createSalesDatabase(givenDatabase, ReportFixtures::sales(std::atoi(argv[3])));
         return scaleChild(argv[2], std::atoi(argv[3]));
     }
     bool scale = true;
