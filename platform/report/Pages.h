@@ -12,6 +12,7 @@
 #include <vector>
 
 class QPainter;
+class QPdfWriter;
 class QIODevice;
 
 namespace ReportEngine {
@@ -85,6 +86,34 @@ private:
     std::vector<QImage> m_images;
     std::vector<std::vector<PageItem>> m_pages;
     std::vector<BandRecord> m_bands;
+};
+
+// Takes the pages of a run one by one as the layout completes them. `pages` holds the page
+// `index` (and the styles and images) only during the call.
+class PageSink {
+public:
+    virtual ~PageSink() = default;
+    virtual void page(const RenderedReport& pages, int index) = 0;
+};
+
+// Paints pages `first` to `last` (0-based, -1 for the last one) into a PDF document on `device`
+// as they come; finish() ends the document.
+class PdfPageSink : public PageSink {
+public:
+    PdfPageSink(QIODevice* device, int first = 0, int last = -1);
+    ~PdfPageSink() override;
+    void page(const RenderedReport& pages, int index) override;
+    // Ends the document (an empty range still gives a valid one-page document).
+    void finish(const RenderedReport* pages = nullptr);
+    int pagesSeen() const { return m_seen; }
+private:
+    void start(const RenderedReport& pages);
+    QIODevice* m_device;
+    int m_first, m_last;
+    int m_seen = 0;
+    bool m_any = false;
+    std::unique_ptr<QPdfWriter> m_writer;
+    std::unique_ptr<QPainter> m_painter;
 };
 
 // Writes pages `first` to `last` (0-based, -1 for the last page) to a PDF file; an existing file
