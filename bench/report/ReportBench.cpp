@@ -197,6 +197,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     VBA::Locale::set(VBA::LocaleProfile::portuguese());
+    // The allocator set up as the engine sets it for its PDF pages, for both sides alike.
+    ReportEngine::tuneAllocatorForPdf();
     if (argc == 5 && std::string(argv[1]) == "--scale-child") {
         givenDatabase = QString::fromLocal8Bit(argv[4]);
         if (!QFileInfo::exists(givenDatabase))   // run by hand: made here

@@ -2,6 +2,8 @@
 #include "ReportErrors.h"
 #include <QPainter>
 #include <QPdfWriter>
+#include <malloc.h>
+#include <mutex>
 #include <QSaveFile>
 
 namespace ReportEngine {
@@ -83,7 +85,16 @@ PdfPageSink::PdfPageSink(QIODevice* device, int first, int last) : m_device(devi
 
 PdfPageSink::~PdfPageSink() = default;
 
+void tuneAllocatorForPdf() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    });
+}
+
 void PdfPageSink::start(const RenderedReport& pages) {
+    tuneAllocatorForPdf();
     m_writer = std::make_unique<QPdfWriter>(m_device);
     m_writer->setResolution(1440);   // one device unit is one twip
     m_writer->setPageLayout(pages.pageLayout());
