@@ -519,6 +519,7 @@ private:
     RunData& m_data;
     std::map<const CompiledObject*, SubData>& m_subs;
     const Streaming* m_stream;
+    bool counting() const { return m_stream && !m_stream->sink; }
     std::shared_ptr<View> m_view;
     double m_left = 0;
     double m_pfHeight = 0;
@@ -706,6 +707,10 @@ private:
         Piece piece;
         piece.def = &o;
         Block& b = piece.block;
+        // Counting pages: what cannot grow changes no height, so it need not be computed.
+        const bool fixedSize = o.kind == ObjectKind::Text || o.kind == ObjectKind::Field || o.kind == ObjectKind::Line ||
+                               o.kind == ObjectKind::Box;
+        if (counting() && fixedSize && !o.canGrow) return piece;
         switch (o.kind) {
         case ObjectKind::Text: {
             const double h = addText(b, o, o.text, false, o.left, o.top);
