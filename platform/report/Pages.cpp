@@ -4,7 +4,7 @@
 #include <QPdfWriter>
 #include <malloc.h>
 #include <mutex>
-#include <QSaveFile>
+#include "AtomicFile.h"
 
 namespace ReportEngine {
 
@@ -126,10 +126,10 @@ void RenderedReport::writePdf(QIODevice* device, int first, int last) const {
 }
 
 void writePdfFile(const RenderedReport& pages, const QString& path, int first, int last) {
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
+    VBA::AtomicFile out(path);
+    if (!out.open())
         raise(errExport, QStringLiteral("Não foi possível escrever '%1': %2").arg(path, out.errorString()));
-    pages.writePdf(&out, first, last);
+    pages.writePdf(out.device(), first, last);
     if (!out.commit()) raise(errExport, QStringLiteral("Não foi possível escrever '%1': %2").arg(path, out.errorString()));
 }
 
