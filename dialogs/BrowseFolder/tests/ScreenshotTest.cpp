@@ -15,13 +15,7 @@
 using namespace vex_BrowseFolder;
 
 namespace {
-QString outDir() { return qEnvironmentVariable("VELTRIX_SCREENSHOT_DIR"); }
-void shoot(QWidget* w, const QString& name) {
-    const QRect r = w->frameGeometry();
-    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
-    ASSERT_FALSE(shot.isNull());
-    ASSERT_TRUE(shot.save(outDir() + "/" + name));
-}
+void shoot(QWidget* w, const QString& name) { ASSERT_TRUE(TestSupport::saveScreenshot(w->frameGeometry(), name)); }
 struct Host : ICaptureBF {
     QWidget window;
     QWidget* panel;
@@ -42,7 +36,7 @@ struct Host : ICaptureBF {
 } // namespace
 
 TEST(Screenshot, DialogAndEmbeddedBrowser) {
-    if (outDir().isEmpty()) GTEST_SKIP() << "VELTRIX_SCREENSHOT_DIR not set";
+    if (TestSupport::screenshotDir().isEmpty()) GTEST_SKIP() << "VELTRIX_SCREENSHOT_DIR not set";
     Ui::ScriptedServices services;
     QTemporaryDir dir;
     for (const char* d : {"Clientes", "Clientes/2024", "Fórmulas", "Relatórios"}) QDir(dir.path()).mkpath(d);
