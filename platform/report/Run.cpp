@@ -255,6 +255,7 @@ std::vector<Row> fetchTable(const CompiledReport& cr, int t, const RunInput& in,
         r.reserve(map.size());
         for (int c : map) r.push_back(size_t(c) < src.size() ? std::move(src[size_t(c)]) : VBA::Variant::Null());
         rows.push_back(std::move(r));
+        Row().swap(src);   // the rows as delivered go as they are taken: not all held twice
     }
     return rows;
 }
