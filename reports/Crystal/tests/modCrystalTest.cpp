@@ -1,4 +1,5 @@
 // The runner's runs: destinations and their results, the boxes, the parameter values.
+#include "LayoutCheck.h"
 #include "CRAXDRT.h"
 #include "CrystalActiveXReportViewer.h"
 #include "CrystalTestSupport.h"
@@ -193,6 +194,8 @@ TEST_F(Executa, EcraMostraOPreviewSemEsperar) {
     EXPECT_EQ(p->CrMapa->PageCount(), 1);
     EXPECT_TRUE(p->CrMapa->EnablePrintButton());
     EXPECT_TRUE(p->CrMapa->EnableExportButton());
+    EXPECT_READABLE(p);
+    LayoutCheck::screenshot(p, QStringLiteral("fPreview"));
 }
 
 TEST_F(Executa, NaoPermiteImprimirMandaParaOEcraSemImprimirNemExportar) {
