@@ -4,6 +4,7 @@
 #include "CrystalActiveXReportViewer.h"
 #include "CrystalTestSupport.h"
 #include "TestSupport.h"
+#include "WindowScript.h"
 #include "fPreview.h"
 #include "modCrystal.h"
 #include <QFile>
@@ -216,7 +217,8 @@ TEST_F(Executa, JanelaModalSoVoltaDepoisDeFecharOPreview) {
     r->in_Destino = modCrystal::Tv_Ecra;
     r->setJanelaModal(true);
     bool estavaAberto = false;
-    QTimer::singleShot(50, [&] {
+    // Closed once it shows, however long the report takes to load.
+    TestSupport::whenShown(QStringLiteral("fPreview"), [&](QWidget*) {
         estavaAberto = previews().size() == 1 && previews()[0]->isVisible();
         if (estavaAberto) previews()[0]->close();
     });
