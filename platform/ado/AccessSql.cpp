@@ -21,6 +21,8 @@ struct Token {
 
 using Tokens = QList<Token>;
 
+constexpr int kMaxPercentTops = 8;   // each copies its SELECT, nested ones included
+
 [[noreturn]] void syntax(const QString& what)
 {
     throw ProviderError(Provider::Syntax, what, QStringLiteral("42000"));
@@ -583,6 +585,7 @@ void rewriteSwitch(Tokens& t)
 // SELECT TOP n ... as ... LIMIT n at the end of that SELECT.
 void rewriteTop(Tokens& t)
 {
+    int percentTops = 0;
     for (qsizetype i = 0; i < t.size(); ++i) {
         if (!kw(t[i], "TOP")) continue;
         qsizetype sel = i - 1;
@@ -612,6 +615,7 @@ void rewriteTop(Tokens& t)
             if (n < 0 || n > 100)
                 syntax(QStringLiteral("The SELECT statement includes a reserved word or an argument name that is misspelled or missing, or the punctuation is incorrect."));
             Tokens rows = t.mid(sel, (orderBy >= 0 ? orderBy : end) - sel);
+            if (++percentTops > kMaxPercentTops) syntax(QStringLiteral("Query is too complex."));
             for (const Token& k : rows)
                 if (k.kind == Tk::Param) syntax(QStringLiteral("TOP n PERCENT cannot be used with parameters."));
             limit << opTok(QStringLiteral("(")) << ident(QStringLiteral("SELECT")) << ident(QStringLiteral("vx_toppct"), true)
