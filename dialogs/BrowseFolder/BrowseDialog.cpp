@@ -67,8 +67,10 @@ void BrowseDialog::layoutControls() {
     const int buttonH = qMax(Ui::twipsToPx(345), cmdOK->sizeHint().height());
     const int buttonW = qMax(Ui::twipsToPx(1125), qMax(cmdOK->sizeHint().width(), cmdCancel->sizeHint().width()));
     int bottom = height() - m - buttonH;
-    cmdCancel->setGeometry(width() - m - buttonW, bottom, buttonW, buttonH);
-    cmdOK->setGeometry(width() - m - 2 * buttonW - 6, bottom, buttonW, buttonH);
+    // The resizable dialog keeps its bottom right corner for the size grip.
+    const int right = width() - m - (m_options.newUi ? 14 : 0);
+    cmdCancel->setGeometry(right - buttonW, bottom, buttonW, buttonH);
+    cmdOK->setGeometry(right - 2 * buttonW - 6, bottom, buttonW, buttonH);
     bottom -= 6;
     if (m_options.editBox) {
         const int h = txtEdit->sizeHint().height();
