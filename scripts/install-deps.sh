@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   # libraries
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite
-  unixodbc unixodbc-dev libsqlite3-dev sqlite3 libzip-dev zip unzip libssh-dev libssl-dev
+  unixodbc unixodbc-dev libsqlite3-dev sqlite3 libzip-dev zip unzip p7zip-full libssh-dev libssl-dev
   # ODBC drivers
   odbc-mariadb tdsodbc
   # tests and benchmarks
@@ -16,7 +16,7 @@ PACKAGES=(
   # real peers for tests
   mariadb-server mariadb-client cups cups-bsd cups-client printer-driver-cups-pdf poppler-utils
   python3 python3-xlrd python3-aiosmtpd python3-pyftpdlib dnsmasq-base openssh-server
-  xvfb xauth
+  xvfb xauth unrtf
   # fonts
   fonts-dejavu-core fonts-liberation2
 )

@@ -1,8 +1,9 @@
 #pragma once
 // System folders, a new temporary file, the user and computer names.
 //
-// Where each answer comes from on Linux: the Windows environment variable first (so an
-// installation or a test can set it), then the Linux place.
+// Where each answer comes from on Linux (the folders are those of platform/win/SystemFolders.h):
+// the Windows environment variable first (so an installation or a test can set it), then the
+// Linux place.
 //
 //   member                 variable(s)                  Linux place
 //   GetAllUsersProfile     ALLUSERSPROFILE              first folder of $XDG_DATA_DIRS (/usr/local/share)
@@ -24,6 +25,7 @@
 // Values of variables lose their leading and trailing blanks; an unset variable is empty.
 #include <QObject>
 #include <QString>
+#include "SystemFolders.h"
 
 namespace vex_geral {
 
@@ -48,9 +50,7 @@ public:
     Q_INVOKABLE QString GetUserName() const;
 };
 
-// A variable of the process environment without its surrounding blanks ("" when unset).
-QString EnvironmentValue(const char* name);
-// The first folder of a ":"-separated list variable ($XDG_DATA_DIRS ...), else `fallback`.
-QString FirstFolderOf(const char* variable, const QString& fallback);
+using Win32::EnvironmentValue;
+using Win32::FirstFolderOf;
 
 } // namespace vex_geral

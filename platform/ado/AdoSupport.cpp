@@ -237,9 +237,12 @@ void ConnectionImpl::publishInfo()
 {
     if (!driver || driver->info.isEmpty()) return;
     const auto info = std::exchange(driver->info, {});
-    for (const auto& r : info)
-        emit owner->InfoMessage(std::make_shared<ADODB::Error>(r.number, driver->errorSource(), r.description,
-                                                               r.sqlState, r.nativeError));
+    // Warnings and the server's messages stay in the error list until the next call, as well.
+    for (const auto& r : info) {
+        auto e = std::make_shared<ADODB::Error>(r.number, driver->errorSource(), r.description, r.sqlState, r.nativeError);
+        errors->add(e);
+        emit owner->InfoMessage(e);
+    }
 }
 
 } // namespace ADODB::detail

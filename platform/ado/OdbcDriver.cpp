@@ -26,6 +26,7 @@ bool ok(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
 
 long numberForState(const QString& state, long native)
 {
+    if (native == 18456) return Provider::LoginFailed;   // SQL Server's refused login, whatever state the driver gives
     if (state.startsWith(u"08")) return Provider::Unspecified;
     if (state == u"HYT00" || state == u"HYT01" || state == u"70100") return Provider::Timeout;
     if (state == u"42S02") return Provider::NoSuchTable;
@@ -469,6 +470,9 @@ public:
         if (ok(SQLGetInfoW(dbc, SQL_IDENTIFIER_QUOTE_CHAR, buf, sizeof buf, &len))) m_quote = qstr(buf, len / 2).trimmed();
         if (ok(SQLGetInfoW(dbc, SQL_DATABASE_NAME, buf, sizeof buf, &len))) m_database = qstr(buf, len / 2);
         if (m_quote.isEmpty()) m_quote = QStringLiteral("\"");
+        // SQL Server names the base table of each result column only in browse mode; updates through
+        // a recordset need it.
+        if (isSqlServer()) simple(QStringLiteral("SET NO_BROWSETABLE ON"));
         // MariaDB's driver converts text to UTF-16 slowly; when the results come in UTF-8 they are
         // read as such.
         if (m_dbms.contains(u"MariaDB", Qt::CaseInsensitive) || m_dbms.contains(u"MySQL", Qt::CaseInsensitive)) {

@@ -54,11 +54,22 @@ std::optional<QString> ScriptedPrinter::choosePrinter(const QString& current) {
     return next<std::optional<QString>>(answers, std::nullopt);
 }
 
+std::optional<QFont> ScriptedFontDialog::chooseFont(const QFont& current) {
+    asked << current;
+    return next<std::optional<QFont>>(answers, std::nullopt);
+}
+
+std::optional<QColor> ScriptedColorDialog::chooseColor(const QColor& current) {
+    asked << current;
+    return next<std::optional<QColor>>(answers, std::nullopt);
+}
+
 ScriptedServices::ScriptedServices()
     : m_prevMsg(Services::install(msg)), m_prevInput(Services::install(input)),
       m_prevFiles(Services::install(files)), m_prevFolders(Services::install(folders)),
       m_prevPrinter(Services::install(printer)), m_prevShell(Services::install(shell)),
-      m_prevMail(Services::install(mail)) {}
+      m_prevMail(Services::install(mail)), m_prevFonts(Services::install(fonts)),
+      m_prevColors(Services::install(colors)), m_prevSound(Services::install(sound)) {}
 
 ScriptedServices::~ScriptedServices() {
     Services::install(m_prevMsg);
@@ -68,6 +79,9 @@ ScriptedServices::~ScriptedServices() {
     Services::install(m_prevPrinter);
     Services::install(m_prevShell);
     Services::install(m_prevMail);
+    Services::install(m_prevFonts);
+    Services::install(m_prevColors);
+    Services::install(m_prevSound);
 }
 
 } // namespace Ui

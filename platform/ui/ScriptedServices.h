@@ -74,6 +74,27 @@ public:
     bool result = true;
 };
 
+class ScriptedFontDialog : public FontDialogService {
+public:
+    std::optional<QFont> chooseFont(const QFont& current) override;
+    std::deque<std::optional<QFont>> answers;
+    QList<QFont> asked;
+};
+
+class ScriptedColorDialog : public ColorDialogService {
+public:
+    std::optional<QColor> chooseColor(const QColor& current) override;
+    std::deque<std::optional<QColor>> answers;
+    QList<QColor> asked;
+};
+
+// Records the names asked for; plays nothing.
+class ScriptedSound : public SoundService {
+public:
+    void play(const QString& file) override { played << file; }
+    QStringList played;
+};
+
 // All doubles at once, installed on construction; destruction puts back what was installed
 // before (so a test's own set nests inside the test program's).
 class ScriptedServices {
@@ -89,6 +110,9 @@ public:
     std::shared_ptr<ScriptedPrinter> printer = std::make_shared<ScriptedPrinter>();
     std::shared_ptr<ScriptedShell> shell = std::make_shared<ScriptedShell>();
     std::shared_ptr<ScriptedMail> mail = std::make_shared<ScriptedMail>();
+    std::shared_ptr<ScriptedFontDialog> fonts = std::make_shared<ScriptedFontDialog>();
+    std::shared_ptr<ScriptedColorDialog> colors = std::make_shared<ScriptedColorDialog>();
+    std::shared_ptr<ScriptedSound> sound = std::make_shared<ScriptedSound>();
 
 private:
     std::shared_ptr<MessageBoxService> m_prevMsg;
@@ -98,6 +122,9 @@ private:
     std::shared_ptr<PrinterService> m_prevPrinter;
     std::shared_ptr<ShellService> m_prevShell;
     std::shared_ptr<MailService> m_prevMail;
+    std::shared_ptr<FontDialogService> m_prevFonts;
+    std::shared_ptr<ColorDialogService> m_prevColors;
+    std::shared_ptr<SoundService> m_prevSound;
 };
 
 } // namespace Ui

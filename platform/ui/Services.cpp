@@ -1,5 +1,9 @@
 #include "Services.h"
+#include "AtomicFile.h"
 #include <QApplication>
+#include <QColorDialog>
+#include <QFontDialog>
+#include <QStandardPaths>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -158,6 +162,47 @@ public:
     }
 };
 
+class QtFontDialog : public FontDialogService {
+public:
+    std::optional<QFont> chooseFont(const QFont& current) override {
+        bool ok = false;
+        const QFont f = QFontDialog::getFont(&ok, current, activeWindow());
+        if (!ok) return std::nullopt;
+        return f;
+    }
+};
+
+class QtColorDialog : public ColorDialogService {
+public:
+    std::optional<QColor> chooseColor(const QColor& current) override {
+        const QColor c = QColorDialog::getColor(current, activeWindow());
+        if (!c.isValid()) return std::nullopt;
+        return c;
+    }
+};
+
+class ProcessSound : public SoundService {
+public:
+    void play(const QString& file) override {
+        if (file.isEmpty() || !VBA::isRegularFile(file)) return;
+        for (const char* player : {"paplay", "aplay"}) {
+            const QString program = QStandardPaths::findExecutable(QString::fromLatin1(player));
+            if (program.isEmpty()) continue;
+            QProcess p;
+            p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            p.setStandardOutputFile(QProcess::nullDevice());
+            p.start(program, QStringList{file});
+            if (!p.waitForStarted(2000)) continue;
+            if (!p.waitForFinished(MaxWaitMs)) {
+                p.kill();
+                p.waitForFinished(1000);
+            }
+            if (p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0) return;
+            // paplay without a sound server fails at once: try the next player
+        }
+    }
+};
+
 template <class S> struct Slot {
     std::shared_ptr<S> installed;
     std::shared_ptr<S> real;
@@ -171,6 +216,9 @@ Slot<FolderDialogService>& folderSlot() { static Slot<FolderDialogService> s{nul
 Slot<PrinterService>& printerSlot() { static Slot<PrinterService> s{nullptr, std::make_shared<QtPrinterService>()}; return s; }
 Slot<ShellService>& shellSlot() { static Slot<ShellService> s{nullptr, std::make_shared<QtShell>()}; return s; }
 Slot<MailService>& mailSlot() { static Slot<MailService> s{nullptr, std::make_shared<QtMail>()}; return s; }
+Slot<FontDialogService>& fontSlot() { static Slot<FontDialogService> s{nullptr, std::make_shared<QtFontDialog>()}; return s; }
+Slot<ColorDialogService>& colorSlot() { static Slot<ColorDialogService> s{nullptr, std::make_shared<QtColorDialog>()}; return s; }
+Slot<SoundService>& soundSlot() { static Slot<SoundService> s{nullptr, std::make_shared<ProcessSound>()}; return s; }
 
 } // namespace
 
@@ -181,6 +229,9 @@ FolderDialogService& Services::folderDialog() { return folderSlot().get(); }
 PrinterService& Services::printer() { return printerSlot().get(); }
 ShellService& Services::shell() { return shellSlot().get(); }
 MailService& Services::mail() { return mailSlot().get(); }
+FontDialogService& Services::fontDialog() { return fontSlot().get(); }
+ColorDialogService& Services::colorDialog() { return colorSlot().get(); }
+SoundService& Services::sound() { return soundSlot().get(); }
 
 std::shared_ptr<MessageBoxService> Services::install(std::shared_ptr<MessageBoxService> s) { return std::exchange(msgSlot().installed, std::move(s)); }
 std::shared_ptr<InputBoxService> Services::install(std::shared_ptr<InputBoxService> s) { return std::exchange(inputSlot().installed, std::move(s)); }
@@ -189,6 +240,9 @@ std::shared_ptr<FolderDialogService> Services::install(std::shared_ptr<FolderDia
 std::shared_ptr<PrinterService> Services::install(std::shared_ptr<PrinterService> s) { return std::exchange(printerSlot().installed, std::move(s)); }
 std::shared_ptr<ShellService> Services::install(std::shared_ptr<ShellService> s) { return std::exchange(shellSlot().installed, std::move(s)); }
 std::shared_ptr<MailService> Services::install(std::shared_ptr<MailService> s) { return std::exchange(mailSlot().installed, std::move(s)); }
+std::shared_ptr<FontDialogService> Services::install(std::shared_ptr<FontDialogService> s) { return std::exchange(fontSlot().installed, std::move(s)); }
+std::shared_ptr<ColorDialogService> Services::install(std::shared_ptr<ColorDialogService> s) { return std::exchange(colorSlot().installed, std::move(s)); }
+std::shared_ptr<SoundService> Services::install(std::shared_ptr<SoundService> s) { return std::exchange(soundSlot().installed, std::move(s)); }
 
 QString AppTitle() { return QCoreApplication::applicationName(); }
 

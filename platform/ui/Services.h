@@ -2,6 +2,8 @@
 // Every modal question the libraries ask goes through one of these services. The real ones use
 // Qt dialogs; tests install the scripted doubles (ScriptedServices.h), which answer in order and
 // record what was asked, so no test ever blocks on a modal window.
+#include <QColor>
+#include <QFont>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -91,6 +93,30 @@ public:
     virtual bool send(const MailMessage& m) = 0;
 };
 
+class FontDialogService {
+public:
+    virtual ~FontDialogService() = default;
+    // The font dialog (screen and printer fonts) starting at `current`; nothing when cancelled.
+    virtual std::optional<QFont> chooseFont(const QFont& current) = 0;
+};
+
+class ColorDialogService {
+public:
+    virtual ~ColorDialogService() = default;
+    // The colour dialog starting at `current`; nothing when cancelled.
+    virtual std::optional<QColor> chooseColor(const QColor& current) = 0;
+};
+
+class SoundService {
+public:
+    virtual ~SoundService() = default;
+    // Plays a sound file and returns when it has ended (at most MaxWaitMs later; a longer
+    // sound is stopped). An empty name, or a name that is no regular file, plays nothing.
+    // The file is an argument of a fixed player (paplay, else aplay), never a shell line.
+    static constexpr int MaxWaitMs = 10000;
+    virtual void play(const QString& file) = 0;
+};
+
 // The installed services. Each starts as the real Qt implementation.
 struct Services {
     static MessageBoxService& messageBox();
@@ -100,6 +126,9 @@ struct Services {
     static PrinterService& printer();
     static ShellService& shell();
     static MailService& mail();
+    static FontDialogService& fontDialog();
+    static ColorDialogService& colorDialog();
+    static SoundService& sound();
 
     // Installing nullptr restores the real service. Each returns what was installed before.
     static std::shared_ptr<MessageBoxService> install(std::shared_ptr<MessageBoxService> s);
@@ -109,6 +138,9 @@ struct Services {
     static std::shared_ptr<PrinterService> install(std::shared_ptr<PrinterService> s);
     static std::shared_ptr<ShellService> install(std::shared_ptr<ShellService> s);
     static std::shared_ptr<MailService> install(std::shared_ptr<MailService> s);
+    static std::shared_ptr<FontDialogService> install(std::shared_ptr<FontDialogService> s);
+    static std::shared_ptr<ColorDialogService> install(std::shared_ptr<ColorDialogService> s);
+    static std::shared_ptr<SoundService> install(std::shared_ptr<SoundService> s);
 };
 
 // The application title boxes take when none is given (QCoreApplication::applicationName()).

@@ -100,12 +100,16 @@ bool AtomicFile::open() {
         m_error = QStringLiteral("no file name");
         return false;
     }
-    if (!isRegularOrAbsent(m_path)) {
-        m_error = QStringLiteral("'%1' is not a regular file").arg(m_path);
-        return false;
-    }
     const QFileInfo info(m_path);
-    m_target = info.isSymLink() ? info.canonicalFilePath() : info.absoluteFilePath();
+    if (m_replaceLinks && info.isSymLink()) {
+        m_target = info.absoluteFilePath();
+    } else {
+        if (!isRegularOrAbsent(m_path)) {
+            m_error = QStringLiteral("'%1' is not a regular file").arg(m_path);
+            return false;
+        }
+        m_target = info.isSymLink() ? info.canonicalFilePath() : info.absoluteFilePath();
+    }
     const QFileInfo target(m_target);
     if (!target.absoluteDir().exists()) {
         m_error = QStringLiteral("the folder of '%1' does not exist").arg(m_path);
@@ -143,7 +147,8 @@ bool AtomicFile::commit() {
         mode = *m_mode;
     } else {
         struct stat st;
-        if (::stat(target.constData(), &st) == 0) {
+        const int found = m_replaceLinks ? ::lstat(target.constData(), &st) : ::stat(target.constData(), &st);
+        if (found == 0 && S_ISREG(st.st_mode)) {
             mode = st.st_mode & 07777;
         } else {
             const mode_t mask = ::umask(0);

@@ -6,7 +6,8 @@
 // way (a full disk included) leaves the old file byte for byte as it was and gives false with a
 // reason; the caller raises its own error from it. A target that exists and is not a regular
 // file (a device, a FIFO, a folder) is refused before anything is opened. A link to a regular
-// file is followed: the file it points to is replaced, the link stays.
+// file is followed: the file it points to is replaced, the link stays; with setReplaceLinks a link
+// at the target name (dangling or not) is itself replaced by the new file and never followed.
 //
 // The new file keeps the mode of the file it replaces; a new target gets 0666 less the umask,
 // unless a mode is given (0600 for files that hold secrets).
@@ -27,6 +28,9 @@ public:
 
     // Forces the mode of the written file (instead of keeping the old file's).
     void setMode(unsigned mode) { m_mode = mode; }
+    // A link at the target name is replaced instead of followed (for files unpacked from outside
+    // input, which must never land where a planted link points).
+    void setReplaceLinks(bool on) { m_replaceLinks = on; }
 
     // Creates the temporary file; false (see errorString) when the target is not a regular
     // file or the folder takes no file.
@@ -49,6 +53,7 @@ private:
     std::unique_ptr<QIODevice> m_device;
     QString m_error;
     bool m_committed = false;
+    bool m_replaceLinks = false;
 };
 
 // Writes `bytes` as the whole file `path`. False with `why` (when given) on any failure.

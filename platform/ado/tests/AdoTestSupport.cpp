@@ -100,4 +100,58 @@ QStringList MariaBackend::schema()
 
 QString MariaBackend::slowQuery() { return QStringLiteral("SELECT SLEEP(20)"); }
 
+// --- SQL Server (the TDS test server)
+
+bool TdsBackend::available(QString* why)
+{
+    if (qEnvironmentVariableIsEmpty("VELTRIX_TDS_PORT")) {
+        if (why) *why = QStringLiteral("VELTRIX_TDS_PORT is not set: start the test server with scripts/peers/tds.sh "
+                                       "(scripts/test.sh does) to run the SQL Server tests");
+        return false;
+    }
+    return true;
+}
+
+QString TdsBackend::serverString(const QString& database)
+{
+    return QStringLiteral("Provider=SQLOLEDB.1;Data Source=%1,%2;Initial Catalog=%3;User ID=%4;Password=%5")
+        .arg(qEnvironmentVariable("VELTRIX_TDS_HOST", QStringLiteral("127.0.0.1")), qEnvironmentVariable("VELTRIX_TDS_PORT"),
+             database, qEnvironmentVariable("VELTRIX_TDS_USER"), qEnvironmentVariable("VELTRIX_TDS_PASSWORD"));
+}
+
+namespace {
+QString databaseFor(const QString& folder)
+{
+    return QStringLiteral("vxt_") + QString::number(qHash(folder), 16);
+}
+} // namespace
+
+QString TdsBackend::connectionString(const QString& folder) { return serverString(databaseFor(folder)); }
+
+ConnectionPtr TdsBackend::open(const QString& folder)
+{
+    auto master = Connection::create();
+    master->Open(serverString(QStringLiteral("master")));
+    const QString db = databaseFor(folder);
+    if (scalar(master, QStringLiteral("SELECT COUNT(*) FROM sys.databases WHERE name = '%1'").arg(db)) == VBA::Variant(0))
+        exec(master, QStringLiteral("CREATE DATABASE [%1]").arg(db));
+    master->Close();
+    auto c = Connection::create();
+    c->Open(connectionString(folder));
+    return c;
+}
+
+QStringList TdsBackend::schema()
+{
+    return {
+        QStringLiteral("DROP TABLE IF EXISTS items"),
+        QStringLiteral("DROP TABLE IF EXISTS nokey"),
+        QStringLiteral("CREATE TABLE items (id INT IDENTITY(1,1) PRIMARY KEY, name NVARCHAR(20) NOT NULL, qty INT, "
+                       "price MONEY, made DATETIME, active BIT, note NTEXT, pic IMAGE, CONSTRAINT items_name UNIQUE (name))"),
+        QStringLiteral("CREATE TABLE nokey (k NVARCHAR(10), v INT)"),
+    };
+}
+
+QString TdsBackend::slowQuery() { return QStringLiteral("WAITFOR DELAY '00:00:20'"); }
+
 } // namespace AdoTest

@@ -1,6 +1,7 @@
 #pragma once
-// The two databases the shared suite runs on: an "Access" file (SQLite) and the MariaDB server
-// that scripts/peers/mariadb.sh starts (skipped when VELTRIX_MARIADB_PORT is not set).
+// The databases the shared suite runs on: an "Access" file (SQLite), the MariaDB server that
+// scripts/peers/mariadb.sh starts (skipped when VELTRIX_MARIADB_PORT is not set) and the SQL Server
+// test server of scripts/peers/tds.sh through FreeTDS (skipped when VELTRIX_TDS_PORT is not set).
 #include "ADODB.h"
 #include "Adox.h"
 #include "TestSupport.h"
@@ -49,6 +50,20 @@ struct MariaBackend {
     static QString slowQuery();
     static constexpr ADODB::DataTypeEnum priceType = ADODB::adNumeric;
     static constexpr ADODB::DataTypeEnum dateType = ADODB::adDBTimeStamp;
+};
+
+struct TdsBackend {
+    static constexpr const char* name = "SqlServer";
+    static bool available(QString* why);
+    // A database of its own for each test folder, created on first use.
+    static QString connectionString(const QString& folder);
+    static ADODB::ConnectionPtr open(const QString& folder);
+    static QStringList schema();
+    static QString slowQuery();
+    static constexpr ADODB::DataTypeEnum priceType = ADODB::adCurrency;
+    static constexpr ADODB::DataTypeEnum dateType = ADODB::adDBTimeStamp;
+    // The server's own connection string (OLE DB form) for `database`.
+    static QString serverString(const QString& database);
 };
 
 template <class B> class BackendTest : public ::testing::Test {

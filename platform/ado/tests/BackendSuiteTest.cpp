@@ -1,4 +1,5 @@
-// The same recordset, command, stream, transaction and error tests on an "Access" file and on MariaDB.
+// The same recordset, command, stream, transaction and error tests on an "Access" file, on MariaDB
+// and on SQL Server (the TDS test server through FreeTDS).
 #include "AdoTestSupport.h"
 
 using namespace ADODB;
@@ -43,7 +44,7 @@ protected:
     }
 };
 
-using Backends = ::testing::Types<SqliteBackend, MariaBackend>;
+using Backends = ::testing::Types<SqliteBackend, MariaBackend, TdsBackend>;
 struct BackendNames {
     template <class T> static std::string GetName(int) { return T::name; }
 };

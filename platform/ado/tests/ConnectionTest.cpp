@@ -2,6 +2,7 @@
 #include "AdoInternal.h"
 #include "AdoTestSupport.h"
 #include <QTcpServer>
+#include <QTcpSocket>
 
 using namespace ADODB;
 using namespace AdoTest;
@@ -171,6 +172,37 @@ TEST_F(Maria, KilledConnectionFailsCleanlyUnderAnOpenRecordset)
     EXPECT_EQ(rs->value(QStringLiteral("name")), VBA::Variant(QStringLiteral("a")));
     rs->CancelUpdate();
     EXPECT_EQ(VBA::CLng(scalar(killer, QStringLiteral("SELECT qty FROM items WHERE name = 'a'"))), 1);
+}
+
+// The SQL Server test server: malformed packets end their own connection at once (no hang), and
+// the server goes on serving the others.
+TEST(TdsServer, MalformedPacketsEndOnlyTheirConnection)
+{
+    QString why;
+    if (!TdsBackend::available(&why)) GTEST_SKIP() << why.toStdString();
+    const quint16 port = quint16(qEnvironmentVariable("VELTRIX_TDS_PORT").toUInt());
+    const QByteArray cases[] = {
+        QByteArray("\x12\x01\x00\x03\x00\x00\x00\x00", 8),                       // length below the header
+        QByteArray("\x10\x01\x00\x10\x00\x00\x00\x00garbage!", 16),              // a login that is too short
+        QByteArray("\x12\x01\x00\x08\x00\x00\x00\x00\x01\x01\xff\xff\x00\x00\x00\x00", 16),   // prelogin, then junk
+        QByteArray("GET / HTTP/1.0\r\n\r\n"),
+    };
+    for (const QByteArray& bytes : cases) {
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, port);
+        ASSERT_TRUE(s.waitForConnected(5000));
+        s.write(bytes);
+        s.waitForBytesWritten(2000);
+        const auto t0 = std::chrono::steady_clock::now();
+        while (s.state() == QAbstractSocket::ConnectedState && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(5)) {
+            s.waitForReadyRead(200);
+            s.readAll();
+        }
+        EXPECT_NE(s.state(), QAbstractSocket::ConnectedState) << bytes.toHex().toStdString();
+    }
+    auto c = Connection::create();
+    c->Open(TdsBackend::serverString(QStringLiteral("master")));
+    EXPECT_EQ(scalar(c, QStringLiteral("SELECT 40 + 2")), VBA::Variant(42));
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 #include "Twips.h"
 #include "VbError.h"
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace Ui;
@@ -57,6 +59,50 @@ TEST(Services, DialogsAnswerCancelWhenUnscripted) {
     EXPECT_EQ(s.files->asked[0].filter, r.filter);
     EXPECT_TRUE(Services::shell().open("/tmp/x.htm"));
     EXPECT_EQ(s.shell->opened, QStringList{"/tmp/x.htm"});
+}
+
+TEST(Services, FontAndColourDialogsAreScripted) {
+    ScriptedServices s;
+    EXPECT_FALSE(Services::fontDialog().chooseFont(QFont("Arial", 9)));
+    EXPECT_EQ(s.fonts->asked.at(0).family(), "Arial");
+    s.colors->answers.push_back(QColor(10, 20, 30));
+    EXPECT_EQ(Services::colorDialog().chooseColor(Qt::black), QColor(10, 20, 30));
+    EXPECT_FALSE(Services::colorDialog().chooseColor(Qt::black));
+    EXPECT_EQ(s.colors->asked.size(), 2);
+    Services::sound().play("a b.wav");
+    EXPECT_EQ(s.sound->played, QStringList{"a b.wav"});
+}
+
+// The real sound service, with a stand-in player first on the PATH that writes its arguments
+// one a line: the name reaches the player as one argument, untouched by any shell.
+TEST(Services, SoundFileIsOneArgumentOfThePlayer) {
+    QTemporaryDir dir;
+    const QString log = dir.filePath("args.txt");
+    {
+        QFile player(dir.filePath("paplay"));
+        ASSERT_TRUE(player.open(QIODevice::WriteOnly));
+        player.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + log.toUtf8() + "'; done\n");
+        player.close();
+        player.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    const QString sound = dir.filePath("a b; touch x $(id).wav");
+    {
+        QFile f(sound);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", dir.path().toUtf8() + ":" + oldPath);
+    const auto scripted = Services::install(std::shared_ptr<SoundService>());   // the real one
+    Services::sound().play(sound);
+    Services::sound().play("");                       // nothing
+    Services::sound().play(dir.filePath("none.wav")); // nothing: no such file
+    Services::sound().play(dir.path());               // nothing: a folder
+    Services::install(scripted);
+    qputenv("PATH", oldPath);
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), sound + "\n");
+    EXPECT_FALSE(QFile::exists(dir.filePath("x")));
 }
 
 TEST(Twips, ConversionIsFifteenPerPixel) {

@@ -1,0 +1,560 @@
+#include "msgFrm.h"
+#include "BalloonGeometry.h"
+#include "Extender.h"
+#include "IconStrip.h"
+#include "Services.h"
+#include "Twips.h"
+#include "VbError.h"
+#include <QCloseEvent>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <memory>
+
+namespace vex_msg {
+
+namespace {
+
+constexpr long errInvalidPropertyValue = 380;
+
+void setBack(QWidget* w, Ui::OleColor c) {
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, Ui::toQColor(c));
+    pal.setColor(QPalette::Button, Ui::toQColor(c));
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+}
+
+QLabel* label(QWidget* parent, const char* name, const QString& text, int l, int t, int w, int h, bool bold = false) {
+    auto* lb = new QLabel(text, parent);
+    lb->setObjectName(QString::fromLatin1(name));
+    if (bold) {
+        QFont f(QStringLiteral("MS Sans Serif"));
+        f.setPointSizeF(8.25);
+        f.setBold(true);
+        lb->setFont(f);
+    }
+    Ui::Move(lb, l, t, w, h);
+    return lb;
+}
+
+QLabel* picture(QWidget* parent, const char* name, int l, int t) {
+    auto* p = new QLabel(parent);
+    p->setObjectName(QString::fromLatin1(name));
+    Ui::Move(p, l, t, 240, 240);
+    return p;
+}
+
+QPushButton* button(QWidget* parent, const QString& name, const QString& caption, int l, int t, int w, int h) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    Ui::Move(b, l, t, w, h);
+    return b;
+}
+
+QCheckBox* checkBox(QWidget* parent, const char* name, const QString& caption, int l, int t, int w, int h) {
+    auto* c = new QCheckBox(caption, parent);
+    c->setObjectName(QString::fromLatin1(name));
+    Ui::Move(c, l, t, w, h);
+    setBack(c, Balloon::PanelColor);
+    c->hide();
+    return c;
+}
+
+Ui::OleColor oleOf(QRgb px) { return Ui::RGB(qRed(px), qGreen(px), qBlue(px)); }
+QRgb rgbOf(Ui::OleColor c) { return qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+
+void checkIntensity(int intensity) {
+    if (!Balloon::intensityInRange(intensity)) VBA::Raise(VBA::errOverflow);
+}
+
+} // namespace
+
+msgFrm::msgFrm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::Tool) {
+    setObjectName(QStringLiteral("msgFrm"));
+    TwipsX = Ui::TwipsPerPixel;
+    TwipsY = Ui::TwipsPerPixel;
+    setFocusPolicy(Qt::StrongFocus);
+    resize(Balloon::toPixels(Balloon::DesignWidth, TwipsX), Balloon::toPixels(Balloon::DesignHeight, TwipsY));
+    m_surface = QImage(size(), QImage::Format_RGB32);
+    m_surface.fill(Ui::toQColor(Balloon::BackColor));
+
+    const int places[3][4] = {{90, 510, 4695, 2310}, {105, 495, 4680, 2310}, {105, 510, 4680, 2310}};
+    for (int i = 0; i < 3; ++i) {
+        F1[i] = new QFrame(this);
+        F1[i]->setObjectName(QStringLiteral("F1_%1").arg(i));
+        F1[i]->setFrameShape(QFrame::NoFrame);
+        setBack(F1[i], Balloon::PanelColor);
+        Ui::Move(F1[i], places[i][0], places[i][1], places[i][2], places[i][3]);
+        F1[i]->hide();
+        F1[i]->installEventFilter(this);
+    }
+
+    P1 = picture(F1[0], "P1", 45, 30);
+    LblTitle = label(F1[0], "LblTitle", QStringLiteral("This is the Title"), 375, 45, 4215, 225, true);
+    lblmsg = label(F1[0], "lblmsg", QStringLiteral("This is the message box text. "), 75, 450, 4125, 195);
+    lblmsg->installEventFilter(this);
+    Check1 = checkBox(F1[0], "Check1", QStringLiteral("Check1"), 90, 1635, 4470, 255);
+    const int cmdPlaces[3][2] = {{0, 1920}, {1815, 1935}, {3495, 1935}};
+    for (int i = 0; i < 3; ++i) {
+        cmd1[i] = button(F1[0], QStringLiteral("cmd1_%1").arg(i), QString(), cmdPlaces[i][0], cmdPlaces[i][1], 1200, 375);
+        cmd1[i]->hide();
+        connect(cmd1[i], &QPushButton::clicked, this, [this, i] {
+            Ui::Guard([&] {
+                ResultCode = qint16(Ui::Tag(cmd1[i]).toInt());
+                finishModal();
+            });
+        });
+    }
+
+    iPic = picture(F1[1], "iPic", 45, 30);
+    iTitle = label(F1[1], "iTitle", QStringLiteral("This is the Title"), 375, 45, 4215, 225, true);
+    iMsg = label(F1[1], "iMsg", QStringLiteral("This is the message box text. "), 75, 465, 4530, 195);
+    iMsg->installEventFilter(this);
+    iTxt = new QLineEdit(QStringLiteral("Text1"), F1[1]);
+    iTxt->setObjectName(QStringLiteral("iTxt"));
+    Ui::Move(iTxt, 75, 1485, 4545, 315);
+    iCmd[0] = button(F1[1], QStringLiteral("iCmd_0"), QStringLiteral("Cancel"), 2730, 1860, 915, 360);
+    iCmd[1] = button(F1[1], QStringLiteral("iCmd_1"), QStringLiteral("OK"), 3690, 1860, 915, 360);
+    connect(iCmd[0], &QPushButton::clicked, this, [this] {
+        ResultCode = -1;
+        finishModal();
+    });
+    connect(iCmd[1], &QPushButton::clicked, this, [this] {
+        ResultCode = 0;
+        if (!iTxt->text().isEmpty()) finishModal();
+    });
+    Check2 = checkBox(F1[1], "Check2", QStringLiteral("Check2"), 60, 1830, 2595, 465);
+
+    aPic = picture(F1[2], "aPic", 45, 30);
+    aTitle = label(F1[2], "aTitle", QStringLiteral("Auto Timed Msgbox"), 420, 45, 3855, 225, true);
+    aMsg = label(F1[2], "aMsg", QStringLiteral("This message will automatcally close in "), 75, 465, 4530, 195);
+    command1 = picture(F1[2], "command1", 4380, 45);
+    command1->setMouseTracking(true);
+    command1->installEventFilter(this);
+    F1[2]->setMouseTracking(true);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    connect(Timer1, &QTimer::timeout, this, [this] {
+        Timer1->stop();
+        close();
+    });
+}
+
+msgFrm::~msgFrm() {
+    if (m_loop) m_loop->quit();
+}
+
+int msgFrm::tileOf(const QLabel* picture) const { return picture->isHidden() ? 0 : m_tiles.value(picture, 0); }
+
+void msgFrm::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.drawImage(0, 0, m_surface);
+}
+
+void msgFrm::sizeClient(int heightPx) {
+    resize(width(), heightPx);
+    QImage grown(size(), QImage::Format_RGB32);
+    grown.fill(Ui::toQColor(Balloon::BackColor));
+    m_surface = grown;
+}
+
+void msgFrm::growLabel(QLabel* lb, int widthTwips) {
+    lb->setWordWrap(true);
+    const int w = Balloon::toPixels(widthTwips, TwipsX);
+    int h = lb->heightForWidth(w);
+    if (h < 0) h = lb->sizeHint().height();
+    lb->setGeometry(lb->x(), lb->y(), w, h);
+}
+
+void msgFrm::prepare(Ui::OleColor color, int Intensity, int panel) {
+    BalloonColor = color;
+    if (Intensity != 0) tagText = QString::number(Intensity);
+    setBack(F1[panel], BalloonColor);
+    F1[panel]->setGeometry(8, 30, width() - 30, F1[panel]->height());
+    F1[panel]->show();
+}
+
+// ---- the timed balloon ----
+
+QString msgFrm::MsgAuto_box(const QString& mPrompt, int mFlags, const QString& mCaption, int nTime, bool NoPointer,
+                            Ui::OleColor mColor, double x, double y, int Intensity) {
+    checkIntensity(Intensity);
+    if (nTime * 1000 > 32767 || nTime * 1000 < -32768) VBA::Raise(VBA::errOverflow);
+    if (nTime < 0) VBA::Raise(errInvalidPropertyValue);
+    aTitle->setText(mCaption);
+    aMsg->setText(mPrompt);
+    prepare(mColor, Intensity, 2);
+    QFrame* panel = F1[2];
+    growLabel(aMsg, TwipsX * panel->width() - 130);
+    const int panelH = Balloon::toPixels(Ui::Top(aMsg) + aMsg->height() * TwipsY + 300, TwipsY);
+    panel->resize(panel->width(), panelH);
+    Ui::setTop(command1, Ui::Top(aPic));
+    Ui::setLeft(command1, TwipsX * panel->width() - Ui::Width(command1) - 50);
+    // The title takes the room up to the close button, and more lines when it needs them.
+    const int titleRoom = command1->x() - aTitle->x() - 4;
+    if (aTitle->sizeHint().width() > aTitle->width()) aTitle->resize(qMax(aTitle->width(), titleRoom), aTitle->height());
+    sizeClient(panel->y() + panelH + 40);
+    DrawBalloon(NoPointer, x, y, Intensity);
+    SetDisplayIcon(mFlags, 2);
+    setStripIcon(command1, 9);
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    setAttribute(Qt::WA_DeleteOnClose);
+    show();
+    Timer1->setInterval(nTime * 1000);
+    if (nTime > 0) Timer1->start();
+    return QString();
+}
+
+void msgFrm::onCloseButtonEvent(QEvent* e) {
+    switch (e->type()) {
+    case QEvent::Enter:
+    case QEvent::MouseMove:
+        if (Ui::Tag(command1) != QLatin1String("1")) {
+            setStripIcon(command1, 10);
+            Ui::setTag(command1, QStringLiteral("1"));
+        }
+        break;
+    case QEvent::MouseButtonPress: setStripIcon(command1, 11); break;
+    case QEvent::MouseButtonRelease: {
+        setStripIcon(command1, 10);
+        const auto* me = static_cast<QMouseEvent*>(e);
+        if (me->button() == Qt::LeftButton && command1->rect().contains(me->position().toPoint())) {
+            Timer1->stop();
+            close();
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
+// ---- message box and input box ----
+
+int msgFrm::msg_Box(const QString& mPrompt, int mFlags, const QString& mCaption, bool NoPointer,
+                    const QString& CheckboxTxt, const QString& Btn1, const QString& Btn2, const QString& Btn3,
+                    Ui::OleColor mColor, double x, double y, int Intensity) {
+    checkIntensity(Intensity);
+    LblTitle->setText(mCaption);
+    lblmsg->setText(mPrompt);
+    prepare(mColor ? mColor : Balloon::DefaultColor, Intensity, 0);
+    QFrame* panel = F1[0];
+    growLabel(lblmsg, TwipsX * panel->width() - 130);
+    const int panelH = Balloon::toPixels(lblmsg->height() * TwipsY + Ui::Top(lblmsg) + 900, TwipsY);
+    panel->resize(panel->width(), panelH);
+    if (!CheckboxTxt.isEmpty()) {
+        setBack(Check1, BalloonColor);
+        Ui::setTop(Check1, Ui::Top(lblmsg) + lblmsg->height() * TwipsY + 70);
+        Ui::setLeft(Check1, Ui::Left(lblmsg));
+        Check1->setText(CheckboxTxt);
+        Check1->show();
+    }
+    sizeClient(panelH + 65);
+    DrawBalloon(NoPointer, x, y, Intensity);
+    SetupButtons(mFlags, Btn1, Btn2, Btn3);
+    SetDisplayIcon(mFlags, 0);
+    SetDefaultButton(mFlags);
+    if (!runModal()) return 0;
+    if (Check1->isChecked()) ResultCode += 100;
+    hide();
+    return ResultCode;
+}
+
+QString msgFrm::input_box(const QString& mPrompt, int mFlags, const QString& mCaption, const QString& DefaultText,
+                          bool NoPointer, const QString& CheckboxTxt, Ui::OleColor mColor, double x, double y,
+                          int Intensity) {
+    checkIntensity(Intensity);
+    iTitle->setText(mCaption);
+    iMsg->setText(mPrompt);
+    prepare(mColor ? mColor : Balloon::DefaultColor, Intensity, 1);
+    QFrame* panel = F1[1];
+    growLabel(iMsg, TwipsX * panel->width() - 130);
+    const int msgBottom = Ui::Top(iMsg) + iMsg->height() * TwipsY;
+    Ui::Move(iTxt, Ui::Left(iMsg), msgBottom + 300, iMsg->width() * TwipsX);
+    const int cmdTop = Ui::Top(iTxt) + Ui::Height(iTxt) + 70;
+    Ui::Move(iCmd[1], Ui::Left(iTxt) + Ui::Width(iTxt) - Ui::Width(iCmd[1]), cmdTop);
+    Ui::Move(iCmd[0], Ui::Left(iCmd[1]) - Ui::Width(iCmd[0]) - 70, cmdTop);
+    if (!CheckboxTxt.isEmpty()) {
+        setBack(Check2, BalloonColor);
+        Ui::Move(Check2, Ui::Left(iTxt), Ui::Top(iTxt) + Ui::Height(iTxt) + 70,
+                 Ui::Left(iCmd[0]) - Ui::Left(Check2) - 10, Ui::Height(Check2));
+        Ui::setWidth(Check2, Ui::Left(iCmd[0]) - Ui::Left(Check2) - 10);
+        Check2->setText(CheckboxTxt);
+        Check2->show();
+    }
+    const int panelH = Balloon::toPixels(Ui::Top(iCmd[0]) + Ui::Height(iCmd[0]) + 115, TwipsY);
+    panel->resize(panel->width(), panelH);
+    sizeClient(panelH + 65);
+    iTxt->setText(DefaultText);
+    DrawBalloon(NoPointer, x, y, Intensity);
+    SetDisplayIcon(mFlags, 1);
+    if (!runModal()) return QString();
+    if (Check2->isChecked()) iTxt->setText(iTxt->text() + QChar(0x00AC));
+    hide();
+    return ResultCode == -1 ? QString() : iTxt->text();
+}
+
+int msgFrm::MsgBox(const QString& mPrompt, int mFlags, const QString& mCaption, bool NoPointer,
+                   const QString& CheckboxTxt, const QString& Btn1, const QString& Btn2, const QString& Btn3,
+                   Ui::OleColor mColor, double x, double y, int Intensity) {
+    auto w = std::make_unique<msgFrm>();
+    return w->msg_Box(mPrompt, mFlags, mCaption, NoPointer, CheckboxTxt, Btn1, Btn2, Btn3, mColor, x, y, Intensity);
+}
+
+QString msgFrm::InputBox(const QString& mPrompt, int mFlags, const QString& mCaption, const QString& DefaultText,
+                         bool NoPointer, const QString& CheckboxTxt, Ui::OleColor mColor, double x, double y,
+                         int Intensity) {
+    auto w = std::make_unique<msgFrm>();
+    return w->input_box(mPrompt, mFlags, mCaption, DefaultText, NoPointer, CheckboxTxt, mColor, x, y, Intensity);
+}
+
+bool msgFrm::runModal() {
+    QEventLoop loop;
+    m_loop = &loop;
+    QPointer<msgFrm> alive(this);
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    raise();
+    activateWindow();
+    focusDefault();
+    loop.exec();
+    if (!alive) return false;   // destroyed while open
+    m_loop = nullptr;
+    return true;
+}
+
+void msgFrm::finishModal() {
+    hide();
+    if (m_loop) m_loop->quit();
+}
+
+void msgFrm::SetupButtons(int flags, const QString& b1, const QString& b2, const QString& b3) {
+    for (QPushButton* b : cmd1) Ui::setTop(b, TwipsY * F1[0]->height() - Ui::Height(b) - 100);
+    const Balloon::ButtonSet set = Balloon::buttonSet(flags, b1, b2, b3);
+    for (int i = 0; i < 3; ++i) {
+        if (set.captions[i].isEmpty()) continue;
+        cmd1[i]->setText(set.captions[i]);
+        cmd1[i]->show();
+        Ui::setTag(cmd1[i], QString::number(set.codes[i]));
+    }
+    int lefts[3] = {Ui::Left(cmd1[0]), Ui::Left(cmd1[1]), Ui::Left(cmd1[2])};
+    Balloon::placeButtons(set.count, TwipsX * F1[0]->width(), Ui::Width(cmd1[0]), lefts);
+    for (int i = 0; i < 3; ++i) Ui::setLeft(cmd1[i], lefts[i]);
+}
+
+void msgFrm::SetDefaultButton(int flags) { DefaultButton = Balloon::defaultButton(flags, DefaultButton); }
+
+// ---- shape and paint ----
+
+void msgFrm::DrawBalloon(bool NoPointer, double x, double y, int Inty) {
+    checkIntensity(Inty);
+    QRegion shadow, body, pointer;
+    if (NoPointer) {
+        const QSize screenSize = (screen() ? screen() : QGuiApplication::primaryScreen())->size();
+        move((screenSize.width() - width()) / 2, (screenSize.height() - height()) / 2);
+        m_style = 0;
+        shadow = n_GetShadowRect(Inty);
+        body = n_GetMainRect();
+    } else {
+        const int style = GetPointerStyle(x, y);
+        shadow = n_GetShadowRect(Inty);
+        body = n_GetMainRect();
+        pointer = n_SetPointer(style);
+    }
+    setMask(body.united(shadow).united(pointer));
+    update();
+}
+
+int msgFrm::GetPointerStyle(double x, double y) {
+    if (x == 0 || y == 0) {
+        const QPoint c = QCursor::pos();
+        x = c.x();
+        y = c.y();
+    }
+    const QScreen* s = QGuiApplication::primaryScreen();
+    const Balloon::Placement p = Balloon::placeFor(x, y, s->size(), size());
+    move(p.topLeft);
+    m_style = p.style;
+    return p.style;
+}
+
+QImage msgFrm::beneath(const QRect& r) const {
+    QImage img(r.size(), QImage::Format_RGB32);
+    img.fill(Ui::toQColor(Balloon::BackColor));
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return img;
+    QScreen* s = QGuiApplication::screenAt(r.center());
+    if (!s) s = QGuiApplication::primaryScreen();
+    const QRect visible = r.intersected(s->geometry());
+    if (visible.isEmpty()) return img;
+    const QPixmap shot = s->grabWindow(0, visible.x() - s->geometry().x(), visible.y() - s->geometry().y(),
+                                       visible.width(), visible.height());
+    if (shot.isNull()) return img;
+    QPainter p(&img);
+    p.drawPixmap(visible.topLeft() - r.topLeft(), shot);
+    return img;
+}
+
+QRegion msgFrm::n_GetShadowRect(int Inty) {
+    const int W = width(), H = height();
+    const QImage under = beneath(QRect(pos(), size()));
+    int level = 0;
+    for (int i = Balloon::ShadowSteps - 1; i >= 0; --i) {
+        if (i % 2 == 1) level += 20;
+        auto shade = [&](int px, int py) {
+            if (px < 0 || py < 0 || px >= W || py >= H) return;
+            m_surface.setPixel(px, py, rgbOf(Balloon::ShadeColor(oleOf(under.pixel(px, py)), 0, level, Inty)));
+        };
+        for (int px = i + 5; px <= W - 5 - i; ++px) shade(px, H - 23 - i);
+        for (int py = i + 23; py <= H - 23 - i; ++py) shade(W - 5 - i, py);
+    }
+    return Balloon::shadowRegion(size());
+}
+
+QRegion msgFrm::n_GetMainRect() {
+    const int W = width(), H = height();
+    MainRgn = Balloon::bodyRegion(size());
+    QPainter p(&m_surface);
+    p.setClipRegion(MainRgn);
+    p.fillRect(m_surface.rect(), QColor(70, 70, 70));
+    p.setClipping(false);
+    p.setPen(QPen(palette().color(QPalette::WindowText), 1));
+    p.setBrush(Ui::toQColor(BalloonColor));
+    p.drawRoundedRect(QRect(0, 20, W - 15 - 1, H - 33 - 20 - 1), 12, 12);
+    return MainRgn;
+}
+
+QRegion msgFrm::n_SetPointer(int idx) {
+    const QPolygon outer = Balloon::pointerOuter(idx, size());
+    if (outer.isEmpty()) return PointerRgn = QRegion();
+    QPainter p(&m_surface);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawPolygon(outer, Qt::OddEvenFill);
+    PointerRgn = QRegion(outer, Qt::OddEvenFill);
+    p.setBrush(Ui::toQColor(BalloonColor));
+    p.drawPolygon(Balloon::pointerInner(idx, size()), Qt::OddEvenFill);
+    return PointerRgn;
+}
+
+void msgFrm::n_RefreshShadow(int Inty) {
+    checkIntensity(Inty);
+    const QRegion shadow = n_GetShadowRect(Inty);
+    const QRegion body = n_GetMainRect();
+    setMask(shadow.united(body));
+    update();
+}
+
+void msgFrm::SetDisplayIcon(int flags, int ID) {
+    QLabel* pics[3] = {P1, iPic, aPic};
+    QLabel* titles[3] = {LblTitle, iTitle, aTitle};
+    QLabel* msgs[3] = {lblmsg, iMsg, aMsg};
+    QLabel* pic = pics[ID];
+    const int tile = Balloon::tileForFlags(flags);
+    if (tile) {
+        setStripIcon(pic, tile);
+        pic->show();
+    } else {
+        pic->hide();
+        titles[ID]->move(msgs[ID]->x(), titles[ID]->y());
+    }
+}
+
+void msgFrm::setStripIcon(QLabel* control, int tile) {
+    control->setPixmap(stripTile(tile, BalloonColor));
+    m_tiles[control] = tile;
+}
+
+int msgFrm::intensityFromTag() const { return tagText.isEmpty() ? 0 : tagText.toInt(); }
+
+// ---- focus, dragging, closing ----
+
+void msgFrm::focusDefault() {
+    if (F1[0]->isHidden()) return;
+    if (DefaultButton > 0) cmd1[DefaultButton - 1]->setFocus(Qt::ActiveWindowFocusReason);
+    else setFocus(Qt::ActiveWindowFocusReason);
+}
+
+bool msgFrm::event(QEvent* e) {
+    const bool r = QWidget::event(e);
+    if (e->type() == QEvent::WindowActivate) focusDefault();
+    return r;
+}
+
+bool msgFrm::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == command1) {
+        onCloseButtonEvent(e);
+        return false;
+    }
+    if (watched == F1[2] && e->type() == QEvent::MouseMove && Ui::Tag(command1) == QLatin1String("1")) {
+        setStripIcon(command1, 9);
+        Ui::setTag(command1, QString());
+        return false;
+    }
+    if (!F1[2]->isHidden()) return false;
+    if (watched == F1[0] || watched == F1[1] || watched == lblmsg || watched == iMsg) {
+        auto* me = static_cast<QMouseEvent*>(e);
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+            if (me->button() == Qt::LeftButton) beginDrag(me->globalPosition().toPoint());
+            break;
+        case QEvent::MouseMove:
+            if (me->buttons() & Qt::LeftButton) {
+                if (!m_dragging) beginDrag(me->globalPosition().toPoint());
+                dragTo(me->globalPosition().toPoint());
+            }
+            break;
+        case QEvent::MouseButtonRelease:
+            if (m_dragging) endDrag();
+            break;
+        default: break;
+        }
+    }
+    return false;
+}
+
+void msgFrm::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && F1[2]->isHidden()) beginDrag(e->globalPosition().toPoint());
+}
+
+void msgFrm::mouseMoveEvent(QMouseEvent* e) {
+    if (m_dragging && (e->buttons() & Qt::LeftButton)) dragTo(e->globalPosition().toPoint());
+}
+
+void msgFrm::mouseReleaseEvent(QMouseEvent*) {
+    if (m_dragging) endDrag();
+}
+
+void msgFrm::beginDrag(const QPoint& globalPos) {
+    Ui::Guard([&] {
+        const int W = width(), H = height();
+        setMask(n_GetMainRect());
+        QPainter p(&m_surface);
+        p.setPen(Qt::black);
+        p.drawLine(5, 20, W - 5, 20);
+        p.drawLine(5, H - 25, W - 5, H - 25);
+        p.end();
+        update();
+        m_dragging = true;
+        m_dragOffset = globalPos - pos();
+    });
+}
+
+void msgFrm::dragTo(const QPoint& globalPos) { move(globalPos - m_dragOffset); }
+
+void msgFrm::endDrag() {
+    m_dragging = false;
+    Ui::Guard([&] {
+        QCoreApplication::processEvents();
+        n_RefreshShadow(intensityFromTag());
+    });
+}
+
+void msgFrm::closeEvent(QCloseEvent* e) {
+    if (m_loop) m_loop->quit();
+    e->accept();
+}
+
+} // namespace vex_msg

@@ -1,0 +1,83 @@
+// The current user's registry stand-in: keys and values from the store file, compared without
+// regard to case; anything unreadable reads as an empty registry.
+#include "UserRegistry.h"
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using Win32::RegistryKey;
+
+namespace {
+
+struct Store {
+    QTemporaryDir dir;
+    QString path = dir.filePath("hkcu.ini");
+    explicit Store(const QByteArray& bytes) {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        f.close();
+        RegistryKey::setFile(path);
+    }
+    ~Store() { RegistryKey::setFile({}); }
+};
+
+} // namespace
+
+TEST(UserRegistry, KeysAndValuesReadAsWritten) {
+    Store s("\xEF\xBB\xBF; sounds\r\n"
+            "stray=before any key\r\n"
+            "[AppEvents\\Schemes\\Apps\\MSNMSGR\\MSNMSGR_ContactOnline\\.Current]\r\n"
+            "@=/usr/share/sounds/online.wav\r\n"
+            "Other = C:\\Windows\\Media\\x.wav \n"
+            "Quoted=\"  kept \\\"blanks\\\" \\\\ \"\r"
+            "no equals sign\n"
+            "# comment\n"
+            "[\\\\Software\\\\Veltrix\\]\n"
+            "Nome=Ana\n"
+            "nome=Rui\n"
+            "[software\\veltrix]\n"
+            "Cidade=Porto\n");
+    const auto k = RegistryKey::openCurrentUser("appevents\\SCHEMES\\Apps\\MSNMSGR\\MSNMSGR_ContactOnline\\.current");
+    ASSERT_TRUE(k);
+    EXPECT_EQ(k->path(), "AppEvents\\Schemes\\Apps\\MSNMSGR\\MSNMSGR_ContactOnline\\.Current");
+    EXPECT_EQ(k->value(), "/usr/share/sounds/online.wav");
+    EXPECT_EQ(k->value("@"), "/usr/share/sounds/online.wav");
+    EXPECT_EQ(k->value("OTHER"), "C:\\Windows\\Media\\x.wav");
+    EXPECT_EQ(k->value("Quoted"), "  kept \"blanks\" \\ ");
+    EXPECT_FALSE(k->value("stray"));
+    EXPECT_FALSE(k->value("no equals sign"));
+    EXPECT_EQ(k->valueNames(), QStringList({"", "Other", "Quoted"}));
+
+    // Doubled and surrounding backslashes are ignored; a second section of the same key merges.
+    const auto v = RegistryKey::openCurrentUser("Software\\Veltrix");
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->value("NOME"), "Rui");
+    EXPECT_EQ(v->value("cidade"), "Porto");
+    EXPECT_FALSE(v->value());
+    EXPECT_FALSE(RegistryKey::openCurrentUser("Software"));
+    EXPECT_FALSE(RegistryKey::openCurrentUser("Software\\Veltrix\\Sub"));
+}
+
+TEST(UserRegistry, UnreadableStoresAreEmpty) {
+    {
+        Store s("[A]\n@=1\n");
+        ASSERT_TRUE(RegistryKey::openCurrentUser("A"));
+        RegistryKey::setFile(s.dir.filePath("missing.ini"));
+        EXPECT_FALSE(RegistryKey::openCurrentUser("A"));
+        RegistryKey::setFile(s.dir.path());   // a folder
+        EXPECT_FALSE(RegistryKey::openCurrentUser("A"));
+    }
+    {
+        QByteArray big = "[A]\n@=1\n";
+        big += QByteArray(RegistryKey::MaxStoreBytes, ';');
+        Store s(big);
+        EXPECT_FALSE(RegistryKey::openCurrentUser("A"));
+    }
+    {
+        Store s(QByteArray("[A]\n@=\xff\xfe\0x\n", 11));   // bad UTF-8 and a NUL still read
+        ASSERT_TRUE(RegistryKey::openCurrentUser("A"));
+    }
+    RegistryKey::setFile({});
+    EXPECT_TRUE(RegistryKey::file().endsWith("/veltrix/hkcu.ini"));
+}

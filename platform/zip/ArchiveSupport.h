@@ -1,0 +1,59 @@
+#pragma once
+// What the zip engines share over libzip: file sources that report their end, archives opened
+// for writing with a raw archive comment, wildcard matching and path text helpers.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <zip.h>
+
+namespace ZipSupport {
+
+// "\" taken as "/" in paths and names that come from callers or archives.
+QString slashes(QString path);
+QByteArray fileName(const QString& path);   // the bytes of a path for the system calls
+
+bool hasWildcards(const QString& text);
+// fnmatch-style matching: "*" and "?" cross "/" unless `pathname`; a leading "." is matched only
+// explicitly when `period`.
+bool wildMatch(const QString& pattern, const QString& text, bool caseSensitive, bool pathname, bool period);
+
+enum class LineEnds { Keep, CrLfToLf, LfToCrLf };
+
+// A source reading a regular file at zip_close time (links followed, anything else refused with
+// ZIP_ER_OPEN), with its line ends converted. `onEnd` runs once when the whole file was read;
+// false cancels the archive's write (ZIP_ER_CANCELLED). Null with `why` when the file cannot be
+// read now.
+zip_source_t* fileSource(zip_t* archive, const QString& path, LineEnds lineEnds,
+                         std::function<bool()> onEnd, QString* why);
+
+// An archive opened for writing through libzip's temporary-file-and-rename. setRawComment sets
+// an archive comment of any bytes (libzip itself takes only UTF-8 ones).
+class WritableArchive {
+public:
+    WritableArchive() = default;
+    ~WritableArchive();                        // an archive still open is discarded
+    WritableArchive(const WritableArchive&) = delete;
+    WritableArchive& operator=(const WritableArchive&) = delete;
+
+    // flags: ZIP_CREATE, ZIP_TRUNCATE, ZIP_CHECKCONS. False with the libzip error code.
+    bool open(const QString& path, int flags, int* zipError);
+    zip_t* get() const { return m_archive; }
+    bool setRawComment(const QByteArray& comment);   // at most 65535 bytes
+    // Writes the archive; false (archive discarded, old file kept) with the libzip error code.
+    bool close(int* zipError);
+    void discard();
+    // Whether the run was cancelled through requestCancel (checked by libzip while writing).
+    void requestCancel() { m_cancel = true; }
+    bool cancelRequested() const { return m_cancel; }
+
+private:
+    zip_t* m_archive = nullptr;
+    struct TailPatch* m_patch = nullptr;       // owned by the source
+    bool m_cancel = false;
+};
+
+// Local time of an entry or a file, as libzip keeps it (the DOS time's two-second steps).
+inline time_t dosRounded(time_t t) { return t - (t % 2); }
+
+} // namespace ZipSupport

@@ -1,0 +1,416 @@
+// The unzip tool's run over libzip: list, test or extract, every file written whole through the
+// atomic writer and only below the extraction folder.
+#include "ArchiveSupport.h"
+#include "AtomicFile.h"
+#include "InfoUnzip.h"
+#include "SafePaths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <vector>
+
+namespace InfoUnzip {
+
+namespace {
+
+// Exit codes of the unzip tool.
+enum UnzipResult : int {
+    PK_OK = 0, PK_WARN = 1, PK_ERR = 2, PK_BADERR = 3, PK_MEM = 4, PK_NOZIP = 9, PK_FIND = 11,
+    PK_DISK = 50, PK_ABORT = 80, PK_UNSUP = 81, PK_BADPWD = 82,
+};
+
+QString methodName(zip_uint16_t method) {
+    switch (method) {
+    case ZIP_CM_STORE: return QStringLiteral("Stored");
+    case ZIP_CM_DEFLATE: return QStringLiteral("Defl:N");
+    case ZIP_CM_DEFLATE64: return QStringLiteral("Def64");
+    case ZIP_CM_BZIP2: return QStringLiteral("BZip2");
+    case ZIP_CM_LZMA: return QStringLiteral("LZMA");
+    case ZIP_CM_XZ: return QStringLiteral("XZ");
+    default: return QStringLiteral("Unk:%1").arg(method, 3, 10, QLatin1Char('0'));
+    }
+}
+
+// Text conversion of extracted files: CR, LF and CR LF line ends all become CR LF.
+struct CrLfWriter {
+    bool pendingCr = false;
+    void feed(const char* in, size_t n, std::vector<char>& out) {
+        for (size_t i = 0; i < n; ++i) {
+            const char c = in[i];
+            if (pendingCr) {
+                pendingCr = false;
+                out.push_back('\r');
+                out.push_back('\n');
+                if (c == '\n') continue;
+            }
+            if (c == '\r') pendingCr = true;
+            else if (c == '\n') { out.push_back('\r'); out.push_back('\n'); }
+            else out.push_back(c);
+        }
+    }
+    void end(std::vector<char>& out) {
+        if (pendingCr) { out.push_back('\r'); out.push_back('\n'); }
+        pendingCr = false;
+    }
+};
+
+class Job {
+public:
+    Job(const DCL& o, const UnzipUserFunctions& f, zip_t* za) : m_o(o), m_f(f), m_za(za) {
+        m_overwriteAll = o.Overwrite != 0;
+    }
+
+    int run(const QStringList& include, const QStringList& exclude);
+
+private:
+    void print(const QString& text) {
+        if (m_o.MessageLevel != 0 || !m_f.print) return;
+        const QByteArray b = text.toUtf8();
+        m_f.print(b.constData(), static_cast<unsigned long>(b.size()));
+    }
+    void note(int code) { m_worst = std::max(m_worst, code); }
+    bool checkLimits();
+    void list(zip_uint64_t i, const zip_stat_t& st, const QString& name);
+    void member(zip_uint64_t i, const zip_stat_t& st, const QString& name);
+    bool mayReplace(const QString& target, const zip_stat_t& st, const QString& shown);
+    // Reads entry i into `file` (null: only checked); 0, or the libzip error that stopped it.
+    int copy(zip_file_t* zf, VBA::AtomicFile* file, bool* writeFailed);
+    // Opens, reads and (with `target`) writes one entry, asking for its password as needed.
+    int extract(zip_uint64_t i, const zip_stat_t& st, const QString& name, const QString& target);
+
+    const DCL& m_o;
+    const UnzipUserFunctions& m_f;
+    zip_t* m_za;
+    QString m_dest;
+    QByteArray m_password;
+    bool m_havePassword = false;
+    bool m_overwriteAll = false;
+    bool m_overwriteNone = false;
+    bool m_aborted = false;
+    int m_worst = PK_OK;
+    int m_done = 0;          // members extracted or tested without fault
+    int m_badPassword = 0;   // members skipped for want of the right password
+};
+
+bool Job::checkLimits() {
+    const zip_int64_t n = zip_get_num_entries(m_za, 0);
+    if (n > kMaxEntries) return false;
+    if (m_o.List) return true;
+    uint64_t total = 0;
+    for (zip_int64_t i = 0; i < n; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(m_za, zip_uint64_t(i), 0, &st) != 0) return false;
+        if (st.size > uint64_t(kMaxEntrySize)) return false;
+        if (st.size > uint64_t(kRatioFloor) && st.size / std::max<uint64_t>(st.comp_size, 1) > uint64_t(kMaxRatio))
+            return false;
+        total += st.size;
+        if (total > uint64_t(kMaxTotalSize)) return false;
+    }
+    return true;
+}
+
+int Job::run(const QStringList& include, const QStringList& exclude) {
+    if (!checkLimits()) {
+        print(QStringLiteral("error: the archive exceeds the limits on entries or sizes"));
+        return PK_BADERR;
+    }
+    if (!m_o.List && !m_o.Test) {
+        m_dest = ZipSupport::slashes(m_o.ExtractDir);
+        if (m_dest.isEmpty()) m_dest = QStringLiteral(".");
+        while (m_dest.size() > 1 && m_dest.endsWith(QLatin1Char('/'))) m_dest.chop(1);
+        if (!QDir().mkpath(m_dest) || !QFileInfo(m_dest).isDir()) {
+            print(QStringLiteral("error: cannot create extraction folder ") + m_dest);
+            return PK_DISK;
+        }
+    }
+    std::vector<bool> matched(size_t(include.size()), false);
+    const bool cs = m_o.CaseSensitive != 0;
+    const zip_int64_t n = zip_get_num_entries(m_za, 0);
+    // A listed name that is an entry's own name means that entry alone, wildcard characters and
+    // all; the other names are patterns.
+    QHash<QString, qsizetype> literal;
+    QList<qsizetype> patterns;
+    if (!include.isEmpty()) {
+        QSet<QString> names;
+        for (zip_int64_t i = 0; i < n; ++i)
+            names.insert(ZipSupport::slashes(QString::fromUtf8(zip_get_name(m_za, zip_uint64_t(i), ZIP_FL_ENC_GUESS))));
+        for (qsizetype k = 0; k < include.size(); ++k) {
+            const QString name = ZipSupport::slashes(include[k]);
+            if (names.contains(name)) literal.insert(name, k);
+            else patterns.append(k);
+        }
+    }
+    for (zip_int64_t i = 0; i < n && !m_aborted; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(m_za, zip_uint64_t(i), 0, &st) != 0) {
+            note(PK_ERR);
+            continue;
+        }
+        const QString name = QString::fromUtf8(zip_get_name(m_za, zip_uint64_t(i), ZIP_FL_ENC_GUESS));
+        const QString plain = ZipSupport::slashes(name);
+        if (!include.isEmpty()) {
+            bool taken = false;
+            if (auto it = literal.constFind(plain); it != literal.constEnd()) {
+                matched[size_t(*it)] = true;
+                taken = true;
+            }
+            for (qsizetype k : patterns) {
+                if (ZipSupport::wildMatch(ZipSupport::slashes(include[k]), plain, cs, false, false)) {
+                    matched[size_t(k)] = true;
+                    taken = true;
+                }
+            }
+            if (!taken) continue;
+        }
+        bool excluded = false;
+        for (const QString& x : exclude)
+            if (ZipSupport::wildMatch(ZipSupport::slashes(x), plain, cs, false, false)) excluded = true;
+        if (excluded) continue;
+
+        if (m_o.List) list(zip_uint64_t(i), st, name);
+        else member(zip_uint64_t(i), st, name);
+    }
+    if (m_aborted) return PK_ABORT;
+    for (qsizetype k = 0; k < include.size(); ++k) {
+        if (!matched[size_t(k)]) {
+            print(QStringLiteral("caution: filename not matched:  ") + include[k]);
+            note(PK_FIND);
+        }
+    }
+    if (m_badPassword > 0) note(m_done == 0 && m_worst <= PK_WARN ? PK_BADPWD : PK_WARN);
+    return m_worst;
+}
+
+void Job::list(zip_uint64_t i, const zip_stat_t& st, const QString& name) {
+    ListedEntry e;
+    e.size = st.size;
+    e.packedSize = st.comp_size;
+    e.factor = st.size == 0 ? 0 : uint32_t(std::min<uint64_t>(st.comp_size * 100 / st.size, UINT32_MAX));
+    struct tm tm = {};
+    const time_t t = st.mtime;
+    localtime_r(&t, &tm);
+    e.month = unsigned(tm.tm_mon + 1);
+    e.day = unsigned(tm.tm_mday);
+    e.year = unsigned(tm.tm_year + 1900);
+    e.hour = unsigned(tm.tm_hour);
+    e.minute = unsigned(tm.tm_min);
+    const QByteArray n = name.toUtf8();
+    const QByteArray m = methodName(st.comp_method).toUtf8();
+    e.name = n.constData();
+    e.method = m.constData();
+    e.crc = st.crc;
+    e.cryptFlag = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE ? char(64) : char(0);
+    if (m_f.message) m_f.message(e);
+    (void)i;
+}
+
+bool Job::mayReplace(const QString& target, const zip_stat_t& st, const QString& shown) {
+    struct stat ts;
+    if (::lstat(ZipSupport::fileName(target).constData(), &ts) != 0) return true;
+    if (S_ISDIR(ts.st_mode)) {
+        print(QStringLiteral("error: a folder stands at ") + shown);
+        note(PK_WARN);
+        return false;
+    }
+    if (m_o.ExtractOnlyNewer && ts.st_mtime >= ZipSupport::dosRounded(st.mtime)) return false;
+    if (m_overwriteAll) return true;
+    if (m_overwriteNone) return false;
+    if (!m_o.PromptToOverwrite || !m_f.replace) return false;
+    const QByteArray n = shown.toUtf8();
+    switch (m_f.replace(n.constData())) {
+    case IDM_REPLACE_YES: return true;
+    case IDM_REPLACE_ALL: m_overwriteAll = true; return true;
+    case IDM_REPLACE_NONE: m_overwriteNone = true; return false;
+    default: return false;
+    }
+}
+
+void Job::member(zip_uint64_t i, const zip_stat_t& st, const QString& name) {
+    const QString plain = ZipSupport::slashes(name);
+    const bool folder = plain.endsWith(QLatin1Char('/'));
+    if (m_o.Test) {
+        if (!folder) {
+            const int rc = extract(i, st, name, QString());
+            print(QStringLiteral("    testing: %1   %2").arg(name, rc == PK_OK ? QStringLiteral("OK") : QStringLiteral("error")));
+        }
+    } else {
+        bool amended = false;
+        QStringList parts = ZipSupport::safeParts(name, m_o.UseFolderNames != 0, m_o.SpaceToUnderscore != 0, &amended);
+        if (amended) {
+            print(QStringLiteral("warning:  skipped unsafe path parts in ") + name);
+            note(PK_WARN);
+        }
+        if (parts.isEmpty()) {
+            if (!folder) note(PK_WARN);   // nothing left of the name
+        } else if (folder) {
+            if (m_o.UseFolderNames) {
+                const auto made = ZipSupport::makeFolders(m_dest, parts);
+                if (made == ZipSupport::FolderCheck::Ok) print(QStringLiteral("   creating: ") + parts.join(QLatin1Char('/')) + QLatin1Char('/'));
+                else note(made == ZipSupport::FolderCheck::Failed ? PK_DISK : PK_WARN);
+            }
+        } else {
+            const QString fileName = parts.takeLast();
+            const auto made = ZipSupport::makeFolders(m_dest, parts);
+            parts.append(fileName);
+            const QString shown = parts.join(QLatin1Char('/'));
+            if (made == ZipSupport::FolderCheck::ThroughLink || made == ZipSupport::FolderCheck::NotAFolder) {
+                print(QStringLiteral("warning:  skipped %1: its folder is not a plain folder").arg(name));
+                note(PK_WARN);
+            } else if (made == ZipSupport::FolderCheck::Failed) {
+                print(QStringLiteral("error:  cannot create the folder of ") + shown);
+                note(PK_DISK);
+            } else {
+                const QString target = m_dest + QLatin1Char('/') + shown;
+                if (mayReplace(target, st, shown)) {
+                    const int rc = extract(i, st, name, target);
+                    if (rc == PK_OK)
+                        print((st.comp_method == ZIP_CM_STORE ? QStringLiteral(" extracting: ") : QStringLiteral("  inflating: ")) + shown);
+                }
+            }
+        }
+    }
+    if (m_f.service) {
+        const QByteArray n = name.toUtf8();
+        if (m_f.service(n.constData(), static_cast<unsigned long>(st.size)) != 0) m_aborted = true;
+    }
+}
+
+int Job::copy(zip_file_t* zf, VBA::AtomicFile* file, bool* writeFailed) {
+    std::vector<char> buffer(size_t(1) << 18), converted;
+    CrLfWriter crlf;
+    bool convert = m_o.ConvertCR != 0 && file;
+    bool first = true;
+    for (;;) {
+        const zip_int64_t n = zip_fread(zf, buffer.data(), buffer.size());
+        if (n < 0) return zip_error_code_zip(zip_file_get_error(zf));
+        if (first && convert && std::memchr(buffer.data(), 0, size_t(n))) convert = false;   // binary content
+        first = false;
+        if (!file) {
+            if (n == 0) return PK_OK;
+            continue;
+        }
+        if (convert) {
+            converted.clear();
+            if (n > 0) crlf.feed(buffer.data(), size_t(n), converted);
+            else crlf.end(converted);
+            if (!converted.empty() && file->device()->write(converted.data(), qint64(converted.size())) != qint64(converted.size()))
+                *writeFailed = true;
+        } else if (n > 0 && file->device()->write(buffer.data(), n) != n) {
+            *writeFailed = true;
+        }
+        if (n == 0) return PK_OK;
+    }
+}
+
+int Job::extract(zip_uint64_t i, const zip_stat_t& st, const QString& name, const QString& target) {
+    const bool encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
+    QByteArray password = m_password;
+    bool tryKnown = encrypted && m_havePassword;
+    int asks = 0;
+    for (;;) {
+        if (encrypted && !tryKnown) {
+            // A wrong password is asked again at most twice; then the member is skipped.
+            if (asks == 3 || !m_f.password) {
+                print(QStringLiteral("   skipping: %1  incorrect password").arg(name));
+                ++m_badPassword;
+                return PK_BADPWD;
+            }
+            char buffer[257] = {};
+            const QByteArray n = name.toUtf8();
+            const int answer = m_f.password(buffer, 256, asks == 0 ? "Enter password: " : "password incorrect--reenter: ", n.constData());
+            ++asks;
+            if (answer != 0) {
+                ++m_badPassword;
+                return PK_BADPWD;
+            }
+            password = QByteArray(buffer, qsizetype(::strnlen(buffer, 256)));
+        }
+        tryKnown = false;
+        zip_file_t* zf = encrypted ? zip_fopen_index_encrypted(m_za, i, 0, password.constData()) : zip_fopen_index(m_za, i, 0);
+        if (!zf) {
+            const int err = zip_error_code_zip(zip_get_error(m_za));
+            zip_error_clear(m_za);
+            if (encrypted && (err == ZIP_ER_WRONGPASSWD || err == ZIP_ER_NOPASSWD)) continue;
+            if (err == ZIP_ER_COMPNOTSUPP || err == ZIP_ER_ENCRNOTSUPP) {
+                print(QStringLiteral("   skipping: %1  unsupported compression or encryption").arg(name));
+                note(PK_UNSUP);
+                return PK_UNSUP;
+            }
+            print(QStringLiteral("error:  cannot read ") + name);
+            note(err == ZIP_ER_MEMORY ? PK_MEM : PK_ERR);
+            return PK_ERR;
+        }
+        std::unique_ptr<VBA::AtomicFile> file;
+        if (!target.isEmpty()) {
+            file = std::make_unique<VBA::AtomicFile>(target);
+            file->setReplaceLinks(true);
+            if (!file->open()) {
+                zip_fclose(zf);
+                print(QStringLiteral("error:  cannot create %1: %2").arg(target, file->errorString()));
+                note(PK_DISK);
+                return PK_DISK;
+            }
+        }
+        bool writeFailed = false;
+        const int rc = copy(zf, file.get(), &writeFailed);
+        zip_fclose(zf);
+        if (rc == ZIP_ER_CRC && encrypted) continue;   // the check byte passed by chance: a wrong password
+        if (rc != PK_OK) {
+            print(QStringLiteral("error:  %1  bad CRC or broken data").arg(name));
+            note(PK_ERR);
+            return PK_ERR;
+        }
+        if (file) {
+            if (writeFailed || !file->commit()) {
+                print(QStringLiteral("error:  cannot write %1: %2").arg(target, file->errorString()));
+                note(PK_DISK);
+                return PK_DISK;
+            }
+            const struct timespec times[2] = {{st.mtime, 0}, {st.mtime, 0}};
+            ::utimensat(AT_FDCWD, ZipSupport::fileName(target).constData(), times, AT_SYMLINK_NOFOLLOW);
+        }
+        if (encrypted) {
+            m_password = password;
+            m_havePassword = true;
+        }
+        ++m_done;
+        return PK_OK;
+    }
+}
+
+} // namespace
+
+int Wiz_SingleEntryUnzip(int includeCount, const QStringList& include, int excludeCount,
+                         const QStringList& exclude, const DCL& options, const UnzipUserFunctions& functions) {
+    const QString path = ZipSupport::slashes(options.ZipFile);
+    if (path.isEmpty() || !VBA::isRegularFile(path)) return PK_NOZIP;
+    int err = 0;
+    zip_t* za = zip_open(ZipSupport::fileName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+    if (!za) {
+        switch (err) {
+        case ZIP_ER_MEMORY: return PK_MEM;
+        case ZIP_ER_INCONS: case ZIP_ER_MULTIDISK: return PK_BADERR;
+        default: return PK_NOZIP;
+        }
+    }
+    Job job(options, functions, za);
+    const int rc = job.run(include.mid(0, qMax(0, includeCount)), exclude.mid(0, qMax(0, excludeCount)));
+    zip_discard(za);
+    return rc;
+}
+
+void UzpVersion2(UzpVer2& version) {
+    const QList<QByteArray> parts = QByteArray(zip_libzip_version()).split('.');
+    for (int k = 0; k < 3; ++k) version.unzip[k] = uint8_t(k < parts.size() ? parts[k].toInt() : 0);
+    version.unzip[3] = 0;
+    std::memset(version.betalevel, 0, sizeof version.betalevel);
+    std::strncpy(version.betalevel, "libzip", sizeof version.betalevel - 1);
+}
+
+} // namespace InfoUnzip

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# A loopback SQL Server stand-in for the SQL Server paths of the suite (tds_server.py: TDS 7.4 as
+# FreeTDS's ODBC driver speaks it, SQLite behind each database), on a free 127.0.0.1 port with
+# its state in STATE_DIR/tds, reached through the real tdsodbc driver with a freetds.conf of its own.
+#   tds.sh start STATE_DIR   appends the VELTRIX_TDS_* and FREETDSCONF exports to STATE_DIR/env
+#   tds.sh stop  STATE_DIR
+# Without it (or without tdsodbc) the SQL Server tests skip.
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+cmd=${1:?start or stop}
+state=${2:?state folder}
+dir="$state/tds"
+
+stop() {
+  if [ -f "$dir/server.pid" ]; then
+    pid=$(cat "$dir/server.pid")
+    if kill -0 "$pid" 2>/dev/null; then
+      kill "$pid" 2>/dev/null || true
+      for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+      kill -9 "$pid" 2>/dev/null || true
+    fi
+  fi
+  rm -rf "$dir"
+}
+
+case "$cmd" in
+start)
+  stop
+  mkdir -p "$dir"
+  chmod 700 "$dir"
+  head -c 18 /dev/urandom | base64 | tr -d '/+=' >"$dir/password"
+  /usr/bin/python3 "$here/tds_server.py" "$dir/server" sa "$dir/password" >"$dir/port" 2>"$dir/server.log" &
+  echo $! >"$dir/server.pid"
+  for _ in $(seq 1 100); do [ -s "$dir/port" ] && break; sleep 0.05; done
+  port=$(head -n 1 "$dir/port" 2>/dev/null || true)
+  if [ -z "$port" ]; then
+    echo "tds: the test server did not start; the SQL Server tests will skip" >&2
+    cat "$dir/server.log" >&2 || true
+    exit 1
+  fi
+  cat >"$dir/freetds.conf" <<CONF
+[global]
+	tds version = 7.4
+	encryption = off
+	client charset = UTF-8
+	text size = 2147483647
+CONF
+  cat >>"$state/env" <<ENV
+export VELTRIX_TDS_HOST=127.0.0.1
+export VELTRIX_TDS_PORT=$port
+export VELTRIX_TDS_USER=sa
+export VELTRIX_TDS_PASSWORD=$(cat "$dir/password")
+export VELTRIX_TDS_STATE=$dir/server
+export FREETDSCONF=$dir/freetds.conf
+ENV
+  echo "tds: listening on 127.0.0.1:$port"
+  ;;
+stop)
+  stop
+  ;;
+*)
+  echo "usage: $0 start|stop STATE_DIR" >&2
+  exit 2
+  ;;
+esac

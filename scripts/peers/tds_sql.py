@@ -1,0 +1,474 @@
+"""The T-SQL the suite sends, taken apart and put into SQLite's dialect, for the TDS test server.
+Tokens keep their text; a batch splits into statements at ";" and "GO" lines (and after the
+one-line SET/USE/DECLARE/WAITFOR/PRINT statements); identifiers in [brackets] become "quoted"."""
+import re
+
+_TOKEN = re.compile(r"""
+    (?P<ws>\s+)
+  | (?P<comment>--[^\n]*|/\*.*?\*/)
+  | (?P<nstr>[Nn]'(?:[^']|'')*')
+  | (?P<str>'(?:[^']|'')*')
+  | (?P<brk>\[(?:[^\]]|\]\])*\])
+  | (?P<dq>"(?:[^"]|"")*")
+  | (?P<num>(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?)
+  | (?P<var>@@?[A-Za-z_0-9#$]+)
+  | (?P<word>[A-Za-z_#][A-Za-z_0-9#$]*)
+  | (?P<op><>|!=|<=|>=|\|\||::|.)
+""", re.S | re.X)
+
+
+class Tok:
+    __slots__ = ("kind", "text")
+
+    def __init__(self, kind, text):
+        self.kind, self.text = kind, text
+
+    @property
+    def up(self):
+        return self.text.upper() if self.kind == "word" else self.text
+
+    def __repr__(self):
+        return "%s:%s" % (self.kind, self.text)
+
+
+class SqlError(Exception):
+    def __init__(self, number, message, cls=16, state=1):
+        super().__init__(message)
+        self.number, self.message, self.cls, self.state = number, message, cls, state
+
+
+def tokenize(sql):
+    out = []
+    pos = 0
+    n = len(sql)
+    while pos < n:
+        m = _TOKEN.match(sql, pos)
+        if not m:
+            break
+        kind = m.lastgroup
+        if kind == "comment" and sql.startswith("/*", pos) and not m.group().endswith("*/"):
+            raise SqlError(113, "Missing end comment mark '*/'.")
+        out.append(Tok(kind, m.group()))
+        pos = m.end()
+    for t in out:
+        if t.kind in ("str", "nstr", "brk", "dq"):
+            closing = {"str": "'", "nstr": "'", "brk": "]", "dq": '"'}[t.kind]
+            if len(t.text) < 2 or not t.text.endswith(closing):
+                raise SqlError(105, "Unclosed quotation mark after the character string '%s'." % t.text[:40])
+    return out
+
+
+def unquote(t):
+    """The value of a string token or the name of an identifier token."""
+    if t.kind == "str":
+        return t.text[1:-1].replace("''", "'")
+    if t.kind == "nstr":
+        return t.text[2:-1].replace("''", "'")
+    if t.kind == "brk":
+        return t.text[1:-1].replace("]]", "]")
+    if t.kind == "dq":
+        return t.text[1:-1].replace('""', '"')
+    return t.text
+
+
+def sig(tokens):
+    return [t for t in tokens if t.kind not in ("ws", "comment")]
+
+
+_ONE_LINERS = {"SET", "USE", "DECLARE", "WAITFOR", "PRINT"}
+_STARTERS = {"SELECT", "INSERT", "UPDATE", "DELETE", "EXEC", "EXECUTE", "SET", "DECLARE", "WAITFOR", "USE", "PRINT",
+             "CREATE", "DROP", "ALTER", "BACKUP", "RESTORE", "BEGIN", "COMMIT", "ROLLBACK", "IF"}
+
+
+def split_batch(sql):
+    """Statements of a batch as token lists (comments dropped)."""
+    lines = re.split(r"(?im)^\s*GO\s*;?\s*$", sql)
+    out = []
+    for part in lines:
+        cur, depth = [], 0
+        for t in tokenize(part):
+            if t.kind == "comment":
+                continue
+            if t.text == "(":
+                depth += 1
+            elif t.text == ")":
+                depth -= 1
+            if t.text == ";" and depth == 0:
+                if sig(cur):
+                    out.append(cur)
+                cur = []
+                continue
+            if t.kind == "word" and depth == 0 and t.up in _STARTERS:
+                s = sig(cur)
+                if s and s[0].up in _ONE_LINERS and not (s[0].up == "DECLARE" and len(s) > 1 and s[-1].up in ("FOR", "AS")):
+                    out.append(cur)
+                    cur = []
+            cur.append(t)
+        if sig(cur):
+            out.append(cur)
+    return out
+
+
+def text(tokens):
+    return "".join(t.text for t in tokens)
+
+
+def qident(name):
+    return '"' + name.replace('"', '""') + '"'
+
+
+_TYPE_MAP = [  # T-SQL type in a CAST/CONVERT -> SQLite type
+    (re.compile(r"N?VARCHAR|N?CHAR|N?TEXT|SYSNAME|UNIQUEIDENTIFIER|XML|DATE|TIME|SMALLDATETIME", re.I), "TEXT"),
+    (re.compile(r"BIGINT|INT|SMALLINT|TINYINT|BIT", re.I), "INTEGER"),
+    (re.compile(r"FLOAT|REAL|DECIMAL|NUMERIC|MONEY|SMALLMONEY", re.I), "REAL"),
+    (re.compile(r"VARBINARY|BINARY|IMAGE", re.I), "BLOB"),
+]
+
+
+def sqlite_cast_type(words):
+    w = words.strip()
+    for rx, target in _TYPE_MAP:
+        if rx.match(w):
+            return target
+    return "TEXT"
+
+
+def _args(tokens, start):
+    """Arguments of the call whose "(" is at tokens[start]: (list of token lists, index after ")")."""
+    depth, args, cur = 0, [], []
+    i = start
+    while i < len(tokens):
+        t = tokens[i]
+        if t.text == "(":
+            depth += 1
+            if depth == 1:
+                i += 1
+                continue
+        elif t.text == ")":
+            depth -= 1
+            if depth == 0:
+                args.append(cur)
+                return args, i + 1
+        elif t.text == "," and depth == 1:
+            args.append(cur)
+            cur = []
+            i += 1
+            continue
+        cur.append(t)
+        i += 1
+    raise SqlError(102, "Incorrect syntax near '('.")
+
+
+def _next_sig(tokens, i):
+    while i < len(tokens) and tokens[i].kind in ("ws", "comment"):
+        i += 1
+    return i
+
+
+def _lit(s):
+    return Tok("str", "'" + str(s).replace("'", "''") + "'")
+
+
+class Context:
+    """What a translation needs to know of its session."""
+
+    def __init__(self, database, names, variables, attach, identity, trancount, rowcount, login, spid, server):
+        self.database, self.names, self.variables, self.attach = database, names, variables, attach
+        self.identity, self.trancount, self.rowcount, self.login = identity, trancount, rowcount, login
+        self.spid, self.server = spid, server
+        self.uses_sys = False
+        self.limit = None
+
+
+def translate(tokens, ctx):
+    """T-SQL tokens -> SQLite text."""
+    out = []
+    toks = [t for t in tokens if t.kind != "comment"]
+    i = 0
+    first = True
+    while i < len(toks):
+        t = toks[i]
+        up = t.up
+        if t.kind == "nstr":
+            out.append(Tok("str", t.text[1:]))
+        elif t.kind == "brk":
+            out.append(Tok("dq", qident(unquote(t))))
+        elif t.kind == "var" and t.text.startswith("@@"):
+            v = up.upper()
+            vals = {"@@IDENTITY": ctx.identity, "@@TRANCOUNT": ctx.trancount, "@@ROWCOUNT": ctx.rowcount,
+                    "@@SPID": ctx.spid, "@@ERROR": 0, "@@SERVERNAME": ctx.server,
+                    "@@VERSION": "Microsoft SQL Server 2019 (RTM) - 15.0.2000.5 (Veltrix TDS test server)",
+                    "@@LANGUAGE": "us_english", "@@MAX_PRECISION": 38, "@@TEXTSIZE": 2147483647}
+            if v not in vals:
+                raise SqlError(137, "Must declare the scalar variable \"%s\"." % t.text)
+            x = vals[v]
+            out.append(Tok("word", "NULL") if x is None else (Tok("num", str(x)) if isinstance(x, int) else _lit(x)))
+        elif t.kind == "var":
+            out.append(t)
+        elif t.kind == "word" and up == "TOP" and first is False and out and _prev_word(out) in ("SELECT", "DISTINCT"):
+            j = _next_sig(toks, i + 1)
+            if j < len(toks) and toks[j].text == "(":
+                args, k = _args(toks, j)
+                n = text(args[0]).strip()
+                i = k
+            else:
+                n = toks[j].text if j < len(toks) else ""
+                i = j + 1
+            if ctx.limit is None and out and sum(1 for x in out if x.text == "(") == sum(1 for x in out if x.text == ")"):
+                ctx.limit = n
+            continue
+        elif t.kind == "word" and i + 1 < len(toks) and _next_sig(toks, i + 1) < len(toks) and toks[_next_sig(toks, i + 1)].text == "(" and up in _FUNCS:
+            j = _next_sig(toks, i + 1)
+            args, k = _args(toks, j)
+            out.extend(_FUNCS[up](args, ctx))
+            i = k
+            continue
+        elif t.kind == "word" and up in ("CURRENT_TIMESTAMP",):
+            out.append(Tok("word", _NOW))
+        elif t.kind == "word" and _dotted_start(toks, i):
+            i = _dotted(toks, i, out, ctx)
+            continue
+        elif t.text == "+" and (_prev_sig_kind(out) in ("str",) or _next_kind(toks, i) in ("str", "nstr")):
+            out.append(Tok("op", "||"))
+        else:
+            out.append(t)
+        if t.kind not in ("ws",):
+            first = False
+        i += 1
+    sql = text(out)
+    if ctx.limit is not None:
+        sql = sql.rstrip() + " LIMIT " + ctx.limit
+    return sql
+
+
+_NOW = "strftime('%Y-%m-%d %H:%M:%f','now','localtime')"
+
+
+def _prev_word(out):
+    for t in reversed(out):
+        if t.kind == "ws":
+            continue
+        return t.up
+    return ""
+
+
+def _prev_sig_kind(out):
+    for t in reversed(out):
+        if t.kind == "ws":
+            continue
+        return t.kind
+    return ""
+
+
+def _next_kind(toks, i):
+    j = _next_sig(toks, i + 1)
+    return toks[j].kind if j < len(toks) else ""
+
+
+def _is_name(t):
+    return t.kind in ("word", "brk", "dq")
+
+
+def _dotted_start(toks, i):
+    return i + 1 < len(toks) and toks[i + 1].text == "." and (i == 0 or toks[i - 1].text != ".")
+
+
+def _dotted(toks, i, out, ctx):
+    """A dotted name a.b[.c[.d]] (parts may be empty: a..c)."""
+    parts = [unquote(toks[i])]
+    j = i + 1
+    while j + 1 < len(toks) and toks[j].text == ".":
+        if toks[j + 1].text == ".":
+            parts.append("")
+            j += 1
+            continue
+        if _is_name(toks[j + 1]) or toks[j + 1].text == "*":
+            parts.append(unquote(toks[j + 1]) if toks[j + 1].text != "*" else "*")
+            j += 2
+        else:
+            break
+    low = [p.lower() for p in parts]
+    star = parts[-1] == "*"
+    if star:
+        out.append(Tok("word", ".".join(qident(p) for p in parts[:-1]) + ".*"))
+        return j
+    if len(parts) >= 2 and "sys" in low[:-1]:
+        ctx.uses_sys = True
+        out.append(Tok("word", "sys." + qident(parts[-1].lower())))
+    elif len(parts) >= 2 and "information_schema" in low[:-1]:
+        ctx.uses_sys = True
+        out.append(Tok("word", "sys." + qident("is_" + parts[-1].lower())))
+    elif len(parts) == 3 and low[1] in ("dbo", "") and low[2] in ("sysdatabases", "sysdevices", "sysfiles"):
+        ctx.uses_sys = True
+        out.append(Tok("word", "sys." + qident(low[2])))
+    elif len(parts) == 3 and low[1] in ("dbo", ""):
+        db = parts[0]
+        if db.lower() == ctx.database.lower():
+            out.append(Tok("word", qident(parts[2])))
+        else:
+            schema = ctx.attach(db)
+            out.append(Tok("word", qident(schema) + "." + qident(parts[2])))
+    elif len(parts) == 2 and low[0] == "dbo":
+        out.append(Tok("word", qident(parts[1])))
+    elif len(parts) == 4:
+        out.append(Tok("word", qident(parts[3])))
+    else:
+        out.append(Tok("word", ".".join(qident(p) if toks[i].kind != "word" or True else p for p in parts)))
+    return j
+
+
+def _f_isnull(args, ctx):
+    return [Tok("word", "IFNULL(")] + _join(args, ctx) + [Tok("op", ")")]
+
+
+def _join(args, ctx):
+    out = []
+    for n, a in enumerate(args):
+        if n:
+            out.append(Tok("op", ","))
+        sub = Context(ctx.database, ctx.names, ctx.variables, ctx.attach, ctx.identity, ctx.trancount, ctx.rowcount,
+                      ctx.login, ctx.spid, ctx.server)
+        out.append(Tok("word", translate(a, sub)))
+        ctx.uses_sys = ctx.uses_sys or sub.uses_sys
+    return out
+
+
+def _f_convert(args, ctx):
+    if len(args) < 2:
+        raise SqlError(102, "Incorrect syntax near 'CONVERT'.")
+    target = sqlite_cast_type(text(args[0]))
+    return [Tok("word", "CAST(")] + _join([args[1]], ctx) + [Tok("word", " AS %s)" % target)]
+
+
+def _f_cast(args, ctx):
+    a = args[0]
+    s = sig(a)
+    k = max(n for n, t in enumerate(s) if t.up == "AS") if any(t.up == "AS" for t in s) else None
+    if k is None:
+        return [Tok("word", "CAST(")] + _join(args, ctx) + [Tok("op", ")")]
+    target = sqlite_cast_type(text(s[k + 1:]))
+    return [Tok("word", "CAST(")] + _join([s[:k]], ctx) + [Tok("word", " AS %s)" % target)]
+
+
+def _f_name(fn):
+    def f(args, ctx):
+        return [Tok("word", fn + "(")] + _join(args, ctx) + [Tok("op", ")")]
+    return f
+
+
+def _f_const(value_of):
+    def f(args, ctx):
+        v = value_of(args, ctx)
+        if v is None:
+            return [Tok("word", "NULL")]
+        return [Tok("num", str(v))] if isinstance(v, int) else [_lit(v)]
+    return f
+
+
+def _string_arg(args, ctx, n=0):
+    if len(args) <= n:
+        return None
+    s = sig(args[n])
+    if len(s) == 1 and s[0].kind in ("str", "nstr"):
+        return unquote(s[0])
+    if len(s) == 1 and s[0].kind == "var" and s[0].text[1:].lower() in ctx.variables:
+        return ctx.variables[s[0].text[1:].lower()]
+    return None
+
+
+def _f_object_id(args, ctx):
+    name = _string_arg(args, ctx)
+    if name is None:
+        raise SqlError(102, "Incorrect syntax near 'OBJECT_ID'.")
+    base = name.split(".")[-1].strip("[]")
+    return [Tok("word", "(SELECT rowid FROM sqlite_master WHERE type IN ('table','view') AND name = %s COLLATE NOCASE)"
+                % _lit(base).text)]
+
+
+def _f_charindex(args, ctx):
+    if len(args) != 2:
+        raise SqlError(174, "The charindex function requires 2 to 3 arguments.")
+    return [Tok("word", "INSTR(")] + _join([args[1], args[0]], ctx) + [Tok("op", ")")]
+
+
+_FUNCS = {
+    "ISNULL": _f_isnull,
+    "CONVERT": _f_convert,
+    "CAST": _f_cast,
+    "LEN": _f_name("LENGTH"),
+    "SUBSTRING": _f_name("SUBSTR"),
+    "GETDATE": lambda a, c: [Tok("word", _NOW)],
+    "SYSDATETIME": lambda a, c: [Tok("word", _NOW)],
+    "SCOPE_IDENTITY": _f_const(lambda a, c: c.identity),
+    "DB_NAME": _f_const(lambda a, c: c.database if not a or not sig(a[0]) else c.names.get("db_name", lambda x: None)(_string_arg(a, c))),
+    "DB_ID": _f_const(lambda a, c: c.names["db_id"](_string_arg(a, c) if a and sig(a[0]) else c.database)),
+    "SUSER_SNAME": _f_const(lambda a, c: c.login),
+    "USER_NAME": _f_const(lambda a, c: "dbo"),
+    "NEWID": lambda a, c: [Tok("word", "lower(hex(randomblob(16)))")],
+    "OBJECT_ID": _f_object_id,
+    "CHARINDEX": _f_charindex,
+    "SERVERPROPERTY": _f_const(lambda a, c: c.names["serverproperty"](_string_arg(a, c))),
+}
+
+
+# --- table definitions
+
+_LEN_TYPE = re.compile(r"^\s*(N?VARCHAR|N?CHAR|VARBINARY|BINARY)\s*\(\s*(\d+|MAX)\s*\)", re.I)
+
+
+def translate_create_table(tokens, ctx):
+    """CREATE TABLE with SQL Server's types: IDENTITY primary keys become SQLite autoincrement keys,
+    (MAX) types keep their name, and text lengths are checked (an over-long value is SQL Server's 8152)."""
+    s = [t for t in tokens if t.kind != "comment"]
+    k = next(n for n, t in enumerate(s) if t.text == "(")
+    head = translate(s[:k], ctx)
+    args, end = _args(s, k)
+    cols = []
+    pk_cols, pk_args = set(), set()
+    for n, a in enumerate(args):
+        sa = sig(a)
+        if sa and sa[0].up == "CONSTRAINT" and len(sa) > 2:
+            sa = sa[2:]
+        if sa and sa[0].up == "PRIMARY":
+            j = next(m for m, t in enumerate(sa) if t.text == "(")
+            inner, _ = _args(sa, j)
+            pk_cols |= {unquote(sig(x)[0]).lower() for x in inner if sig(x)}
+            pk_args.add(n)
+    moved = False
+    for n, a in enumerate(args):
+        sa = sig(a)
+        if not sa:
+            continue
+        if sa[0].up in ("CONSTRAINT", "PRIMARY", "UNIQUE", "FOREIGN", "CHECK", "INDEX"):
+            body = [t for t in a if t.up not in ("CLUSTERED", "NONCLUSTERED")]
+            cols.append((n, translate(body, ctx).strip()))
+            continue
+        name = unquote(sa[0])
+        rest = a[a.index(sa[0]) + 1:]
+        rtext = text(rest)
+        identity = re.search(r"\bIDENTITY\b(\s*\(\s*\d+\s*,\s*\d+\s*\))?", rtext, re.I)
+        if identity:
+            rtext = rtext[:identity.start()] + rtext[identity.end():]
+        rtext = re.sub(r"\b(NON)?CLUSTERED\b", "", rtext, flags=re.I)
+        m = _LEN_TYPE.match(rtext)
+        check = ""
+        if m:
+            tname, size = m.group(1).upper(), m.group(2).upper()
+            if size == "MAX":
+                rtext = tname + "_MAX" + rtext[m.end():]
+            else:
+                check = " CONSTRAINT %s CHECK (length(%s) <= %s)" % (qident("vxlen_" + name), qident(name), size)
+        rtrans = translate(tokenize(rtext), ctx)
+        if identity and (re.search(r"\bPRIMARY\s+KEY\b", rtrans, re.I) or pk_cols == {name.lower()}):
+            rtrans = re.sub(r"^\s*\w+(\s*\([^)]*\))?", " INTEGER", rtrans)
+            if re.search(r"\bPRIMARY\s+KEY\b", rtrans, re.I):
+                rtrans = re.sub(r"\bPRIMARY\s+KEY\b", "PRIMARY KEY AUTOINCREMENT", rtrans, flags=re.I)
+            else:
+                rtrans += " PRIMARY KEY AUTOINCREMENT"
+                moved = True
+        cols.append((n, qident(name) + " " + rtrans.strip() + check))
+    cols = [c for n, c in cols if not (moved and n in pk_args)]
+    tail = text([t for t in s[end:]])
+    tail = re.sub(r"(?i)\b(TEXTIMAGE_)?ON\s+(\[?PRIMARY\]?|\"PRIMARY\")", "", tail)
+    return head + "(" + ", ".join(cols) + ")" + tail
+

@@ -1,0 +1,262 @@
+// cl_zip and New_Zip as a client program uses them, checked with the outside tools: archives of
+// both classes pass unzip -t, list flat in zipinfo and read back equal in python3's zipfile;
+// password archives open with unzip -P / zipfile (cl_zip) and 7z (New_Zip, AES); archives made by
+// the zip tool extract flat through DescompactarZip, existing files kept; bad input gives False
+// and leaves an existing archive as it was.
+#include "New_Zip.h"
+#include "TestSupport.h"
+#include "ZipFixture.h"
+#include "cl_zip.h"
+
+#include <QFileInfo>
+
+using namespace ZipTest;
+using VBA::BoundedArray;
+
+namespace {
+
+// Two text files and a binary one in different folders, one with a non-ASCII name.
+struct Sources {
+    Folder dir;
+    QString a, b, c;
+    Sources() {
+        a = dir.write("docs/a.txt", "linha 1\r\nlinha 2\r\n");
+        b = dir.write("docs/sub/ação.txt", QByteArray("çé") + QByteArray(3000, 'x'));
+        QByteArray bin;
+        for (int i = 0; i < 70000; ++i) bin.append(char((i * 7919) & 0xFF));
+        c = dir.write("bin/dados.bin", bin);
+    }
+    BoundedArray<QString> list(long lower = 0) const { return BoundedArray<QString>({a, b, c}, lower); }
+};
+
+} // namespace
+
+TEST(ClZip, ArchiveWithoutPasswordPassesTheTools) {
+    Sources s;
+    Folder out;
+    QString name = out("pack.zip");
+    BoundedArray<QString> files = s.list(1);
+    vex_zip::cl_zip z;
+    ASSERT_TRUE(z.Criar_zip(name, files));
+
+    EXPECT_EQ(run("unzip", {"-t", name}).exitCode, 0);
+    const Tool info = run("zipinfo", {"-1", name});
+    EXPECT_EQ(info.out.split('\n', Qt::SkipEmptyParts), QStringList({"a.txt", "ação.txt", "dados.bin"}));
+    EXPECT_EQ(entryNames(name), QStringList({"a.txt", "ação.txt", "dados.bin"}));
+    EXPECT_EQ(entryBytes(name, "a.txt"), fileBytes(s.a));
+    EXPECT_EQ(entryBytes(name, "ação.txt"), fileBytes(s.b));
+    EXPECT_EQ(entryBytes(name, "dados.bin"), fileBytes(s.c));
+    // Non-ASCII names carry the UTF-8 flag.
+    const Tool flags = python("import sys, zipfile\n"
+                              "print([hex(i.flag_bits & 0x800) for i in zipfile.ZipFile(sys.argv[1]).infolist()])", {name});
+    EXPECT_EQ(flags.out.trimmed(), "['0x0', '0x800', '0x0']");
+}
+
+TEST(ClZip, PasswordArchiveOpensWithTheTools) {
+    Sources s;
+    Folder out;
+    QString name = out("secreto.zip");
+    BoundedArray<QString> files = s.list();
+    vex_zip::cl_zip z;
+    z.setPassword("  Segredo€1 ");   // trimmed only for the test; the answer is trimmed by the driver
+    ASSERT_TRUE(z.Criar_zip(name, files));
+    Folder x;
+    EXPECT_EQ(run("unzip", {"-q", "-P", "wrong", name, "-d", x.path()}).exitCode, 82);
+    EXPECT_EQ(entryBytes(name, "a.txt", "Segredo€1"), fileBytes(s.a));
+    EXPECT_EQ(entryBytes(name, "dados.bin", "Segredo€1"), fileBytes(s.c));
+
+    // An ASCII password through the unzip tool itself.
+    QString plain = out("p.zip");
+    vex_zip::cl_zip z2;
+    z2.setPassword("abc123");
+    ASSERT_TRUE(z2.Criar_zip(plain, files));
+    EXPECT_EQ(run("unzip", {"-t", "-P", "abc123", plain}).exitCode, 0);
+    const Tool v = run("zipinfo", {"-v", plain});
+    EXPECT_EQ(v.out.count("file security status:                           encrypted"), 3);
+}
+
+TEST(ClZip, BlankPasswordDoesNotEncrypt) {
+    Sources s;
+    Folder out;
+    QString name = out("b.zip");
+    BoundedArray<QString> files = s.list();
+    vex_zip::cl_zip z;
+    z.setPassword("   ");
+    ASSERT_TRUE(z.Criar_zip(name, files));
+    EXPECT_EQ(run("unzip", {"-t", name}).exitCode, 0);
+    EXPECT_EQ(entryBytes(name, "a.txt"), fileBytes(s.a));
+}
+
+TEST(ClZip, EmptyListRunsTheLibraryWithNoNames) {
+    Folder out;
+    QString name = out("vazio.zip");
+    BoundedArray<QString> none;
+    vex_zip::cl_zip z;
+    EXPECT_FALSE(z.Criar_zip(name, none));
+    EXPECT_EQ(z.lastZip()->lastResult(), 12);   // nothing to do
+    EXPECT_FALSE(QFileInfo::exists(name));
+}
+
+TEST(ClZip, ListBeyondSixteenBitIndexOverflows) {
+    Folder out;
+    QString name = out("x.zip");
+    BoundedArray<QString> files(32760, 32767);
+    for (QString& f : files) f = "nada";
+    vex_zip::cl_zip z;
+    EXPECT_VB_ERROR(z.Criar_zip(name, files), VBA::errOverflow);
+}
+
+TEST(ClZip, BadInputGivesFalseAndKeepsTheOldArchive) {
+    Sources s;
+    Folder out;
+    QString name = out("old.zip");
+    BoundedArray<QString> files = s.list();
+    vex_zip::cl_zip z;
+    ASSERT_TRUE(z.Criar_zip(name, files));
+    const QByteArray before = fileBytes(name);
+
+    BoundedArray<QString> missing({s.a, out("nao-existe.txt")});
+    EXPECT_FALSE(z.Criar_zip(name, missing));
+    EXPECT_EQ(z.lastZip()->lastResult(), 18);
+    EXPECT_EQ(fileBytes(name), before);
+
+    QString notZip = out.write("texto.zip", "isto não é um zip");
+    BoundedArray<QString> one({s.a});
+    EXPECT_FALSE(z.Criar_zip(notZip, one));
+    EXPECT_EQ(out.read("texto.zip"), QByteArray("isto não é um zip"));
+
+    QString blocked = out.write("ficheiro", "x") + "/sub/novo.zip";   // a file stands where a folder should
+    EXPECT_FALSE(z.Criar_zip(blocked, one));
+    EXPECT_EQ(out.tree(), QStringList({"ficheiro", "old.zip", "texto.zip"}));
+}
+
+TEST(ClZip, DescompactarZipExtractsToolArchivesFlatKeepingExistingFiles) {
+    Folder src;
+    src.write("pasta/um.txt", "um");
+    src.write("pasta/sub/dois.txt", "dois");
+    src.write("pasta/sub/ação.txt", "acção");
+    src.write("pasta/vazia/.keep", "");
+    ASSERT_EQ(run("zip", {"-q", "-r", "tool.zip", "pasta"}, src.path()).exitCode, 0);
+    ASSERT_EQ(run("zip", {"-q", "-r", "-P", "pw", "cifrado.zip", "pasta"}, src.path()).exitCode, 0);
+
+    Folder dest;
+    dest.write("um.txt", "antigo");
+    QString archive = src("tool.zip");
+    QString destino = dest.path();
+    vex_zip::cl_zip z;
+    z.DescompactarZip(archive, destino);
+    EXPECT_EQ(destino, dest.path() + "/");   // the caller's variable receives the separator
+    EXPECT_EQ(dest.tree(), QStringList({".keep", "ação.txt", "dois.txt", "um.txt"}));
+    EXPECT_EQ(dest.read("um.txt"), QByteArray("antigo"));
+    EXPECT_EQ(dest.read("ação.txt"), QByteArray("acção"));
+    EXPECT_EQ(z.lastUnzip()->lastResult(), 0);
+
+    Folder dest2;
+    QString cifrado = src("cifrado.zip");
+    QString destino2 = dest2.path() + "/";
+    z.setPassword("pw");
+    z.DescompactarZip(cifrado, destino2);
+    EXPECT_EQ(destino2, dest2.path() + "/");
+    EXPECT_EQ(dest2.read("dois.txt"), QByteArray("dois"));
+    EXPECT_EQ(dest2.tree().size(), 4);
+}
+
+TEST(NewZip, AesArchivePassesSevenZip) {
+    Sources s;
+    Folder out;
+    QString name = out("aes.zip");
+    BoundedArray<QString> files = s.list();
+    vex_zip::New_Zip z;
+    z.setPassword("chave forte");
+    ASSERT_TRUE(z.Criar_zip(name, files));
+    EXPECT_EQ(run("7z", {"t", "-pchave forte", name}).exitCode, 0);
+    EXPECT_NE(run("7z", {"t", "-perrada", name}).exitCode, 0);
+    const Tool info = run("zipinfo", {"-1", name});
+    EXPECT_EQ(info.out.split('\n', Qt::SkipEmptyParts), QStringList({"a.txt", "ação.txt", "dados.bin"}));
+    Folder x;
+    ASSERT_EQ(run("7z", {"x", "-pchave forte", "-o" + x.path(), name}).exitCode, 0);
+    EXPECT_EQ(x.read("dados.bin"), fileBytes(s.c));
+}
+
+TEST(NewZip, PlainArchiveAndBlankPassword) {
+    Sources s;
+    Folder out;
+    BoundedArray<QString> files = s.list();
+    vex_zip::New_Zip z;
+    QString plain = out("plain.zip");
+    ASSERT_TRUE(z.Criar_zip(plain, files));
+    EXPECT_EQ(run("unzip", {"-t", plain}).exitCode, 0);
+    EXPECT_EQ(entryBytes(plain, "ação.txt"), fileBytes(s.b));
+
+    // Blanks are a password for New_Zip.
+    QString blank = out("blank.zip");
+    z.setPassword("  ");
+    ASSERT_TRUE(z.Criar_zip(blank, files));
+    EXPECT_EQ(run("7z", {"t", "-p  ", blank}).exitCode, 0);
+    EXPECT_NE(run("7z", {"t", "-px", blank}).exitCode, 0);
+}
+
+TEST(NewZip, EventsAndAbort) {
+    Sources s;
+    Folder out;
+    BoundedArray<QString> files = s.list();
+    vex_zip::New_Zip z;
+    QStringList seen;
+    QObject::connect(&z, &vex_zip::New_Zip::WriteZipBegin, [&] { seen << "begin"; });
+    QObject::connect(&z, &vex_zip::New_Zip::WriteZipEnd, [&] { seen << "end"; });
+    int lastPercent = -1;
+    QObject::connect(&z, &vex_zip::New_Zip::WriteZipPercentDone, [&](int32_t p, int32_t&) {
+        if (seen.isEmpty() || seen.last() != "percent") seen << "percent";
+        EXPECT_GT(p, lastPercent);
+        lastPercent = p;
+    });
+    QString name = out("ev.zip");
+    ASSERT_TRUE(z.Criar_zip(name, files));
+    EXPECT_EQ(seen, QStringList({"begin", "percent", "end"}));
+    EXPECT_EQ(lastPercent, 100);
+    const QByteArray before = fileBytes(name);
+
+    // An abort from the handler stops the write: False, Erros, the old archive kept.
+    vex_zip::New_Zip y;
+    QStringList errors;
+    QObject::connect(&y, &vex_zip::New_Zip::Erros, [&](QString& d) { errors << d; });
+    QObject::connect(&y, &vex_zip::New_Zip::WriteZipPercentDone, [&](int32_t, int32_t& abort) { abort = 1; });
+    BoundedArray<QString> other({s.c, s.b});
+    EXPECT_FALSE(y.Criar_zip(name, other));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_FALSE(errors[0].isEmpty());
+    EXPECT_EQ(fileBytes(name), before);
+}
+
+TEST(NewZip, RefusalsComeBackThroughErros) {
+    Sources s;
+    Folder out;
+    QString name = out("r.zip");
+    BoundedArray<QString> seed = s.list();
+    vex_zip::New_Zip z;
+    ASSERT_TRUE(z.Criar_zip(name, seed));
+    const QByteArray before = fileBytes(name);
+    QStringList errors;
+    QObject::connect(&z, &vex_zip::New_Zip::Erros, [&](QString& d) { errors << d; });
+
+    BoundedArray<QString> missing({s.a, out("falta.txt")});
+    EXPECT_FALSE(z.Criar_zip(name, missing));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains("falta.txt")) << errors[0].toStdString();
+    EXPECT_EQ(fileBytes(name), before);
+
+    QString empty;
+    BoundedArray<QString> one({s.a});
+    EXPECT_FALSE(z.Criar_zip(empty, one));
+    EXPECT_EQ(errors.size(), 2);
+
+    // A list whose lowest index is above 0: the run time's error reaches the caller.
+    BoundedArray<QString> fromOne = s.list(1);
+    EXPECT_VB_ERROR(z.Criar_zip(name, fromOne), VBA::errSubscriptOutOfRange);
+    EXPECT_EQ(fileBytes(name), before);
+
+    QString a = name, d = out.path();
+    z.DescompactarZip(a, d);   // does nothing
+    EXPECT_EQ(d, out.path());
+    EXPECT_EQ(out.tree(), QStringList({"r.zip"}));
+}
