@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -121,6 +122,10 @@ void frmGestor::build()
     m_tree = new QTreeWidget(m_body);
     m_tree->setObjectName(QStringLiteral("Arvore"));
     m_tree->setHeaderHidden(true);
+    // Names are never cut short: the column is as wide as the longest and the tree scrolls.
+    m_tree->setTextElideMode(Qt::ElideNone);
+    m_tree->header()->setStretchLastSection(false);
+    m_tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_imgSplitter = new QWidget(m_body);
     m_imgSplitter->setObjectName(QStringLiteral("imgSplitter"));
     m_imgSplitter->setCursor(Qt::SplitHCursor);

@@ -387,6 +387,12 @@ class Session:
             return self.if_statement(s, variables, resp, in_proc)
         if head in ("EXEC", "EXECUTE"):
             return self.exec_statement(s, variables, resp, in_proc)
+        if head in ("CREATE", "ALTER") and len(s) > 2 and s[1].up in ("PROCEDURE", "PROC"):
+            self.create_procedure(tokens, s, head == "ALTER")
+            return resp.done(done_tok, self.txstatus(), 0)
+        if head == "DROP" and len(s) > 2 and s[1].up in ("PROCEDURE", "PROC"):
+            self.drop_procedure(s)
+            return resp.done(done_tok, self.txstatus(), 0)
         if head == "CREATE" and len(s) > 1 and s[1].up == "DATABASE":
             self.create_database(s, variables, resp)
             return resp.done(done_tok, self.txstatus(), 0)
@@ -502,7 +508,10 @@ class Session:
         for dev in cat.devices.values():
             self.db.run("INSERT INTO sys.backup_devices VALUES (@n, 2, 'DISK', @p)", {"n": dev["name"], "p": dev["physical"]})
         _, rows, _ = self.db.run("SELECT name, rowid, type FROM main.sqlite_master WHERE type IN ('table', 'view') "
-                                 "AND name NOT LIKE 'sqlite_%'")
+                                 "AND name NOT LIKE 'sqlite_%' AND name NOT LIKE 'vx_procedures'")
+        if self.db.run("SELECT 1 FROM main.sqlite_master WHERE name = 'vx_procedures'")[1]:
+            for name, oid in self.db.run("SELECT name, rowid FROM main.vx_procedures")[1]:
+                self.db.run("INSERT INTO sys.objects VALUES (@n, @i, 'P')", {"n": name, "i": 1000000 + oid})
         for name, oid, typ in rows:
             t = "U" if typ == "table" else "V"
             if typ == "table":
@@ -628,10 +637,67 @@ class Session:
         if ret_var:
             variables[ret_var] = status
 
+    # user procedures: kept as text in the database, run with their parameters bound
+    def procedures_table(self):
+        self.run_sqlite("CREATE TABLE IF NOT EXISTS main.vx_procedures (name TEXT PRIMARY KEY COLLATE NOCASE, "
+                        "params TEXT, body TEXT)")
+
+    def create_procedure(self, tokens, s, alter):
+        k = 2
+        name = unquote(s[k])
+        while k + 2 < len(s) and s[k + 1].text == ".":
+            k += 2
+            name = unquote(s[k])
+        body_at = next((n for n in range(k + 1, len(s)) if s[n].up == "AS"), None)
+        if body_at is None:
+            raise SqlError(102, "Incorrect syntax near '%s'." % name)
+        params = [t.text[1:].lower() for t in s[k + 1:body_at] if t.kind == "var"]
+        start = tokens.index(s[body_at]) + 1
+        body = tsql.text([t for t in tokens[start:] if t.kind != "comment"])
+        self.procedures_table()
+        _, rows, _ = self.run_sqlite("SELECT 1 FROM main.vx_procedures WHERE name = @n", {"n": name})
+        if rows and not alter:
+            raise SqlError(2714, "There is already an object named '%s' in the database." % name)
+        if not rows and alter:
+            raise SqlError(208, "Invalid object name '%s'." % name)
+        self.run_sqlite("INSERT OR REPLACE INTO main.vx_procedures VALUES (@n, @p, @b)",
+                        {"n": name, "p": ",".join(params), "b": body})
+
+    def drop_procedure(self, s):
+        name = unquote(s[-1])
+        if_exists = len(s) > 4 and s[2].up == "IF" and s[3].up == "EXISTS"
+        self.procedures_table()
+        _, rows, _ = self.run_sqlite("SELECT 1 FROM main.vx_procedures WHERE name = @n", {"n": name})
+        if not rows and if_exists:
+            return
+        if not rows:
+            raise SqlError(3701, "Cannot drop the procedure '%s', because it does not exist or you do not have permission." % name)
+        self.run_sqlite("DELETE FROM main.vx_procedures WHERE name = @n", {"n": name})
+
+    def user_procedure(self, name):
+        if not self.db or not self.db.run("SELECT 1 FROM main.sqlite_master WHERE name = 'vx_procedures'")[1]:
+            return None
+        _, rows, _ = self.db.run("SELECT params, body FROM main.vx_procedures WHERE name = @n", {"n": name})
+        return rows[0] if rows else None
+
     def call(self, name, params, resp, from_batch):
         """A stored procedure; answers its return status. Its results go into resp."""
         proc = name.lower()
         fn = PROCS.get(proc)
+        user = None if fn else self.user_procedure(name)
+        if user is not None:
+            names = [n for n in (user[0] or "").split(",") if n]
+            values = {}
+            for n, (pname, v) in enumerate(params):
+                key = pname.lstrip("@").lower() if pname else (names[n] if n < len(names) else "p%d" % (n + 1))
+                values[key] = v
+            for n in names:
+                values.setdefault(n, None)
+            ok = self.run_batch(user[1], values, resp, in_proc=True)
+            if from_batch:
+                resp.add(w.returnstatus(0 if ok else 1))
+                resp.done(w.DONEPROC, self.txstatus(), 0xE0)
+            return 0 if ok else 1
         if fn is None:
             raise SqlError(2812, "Could not find stored procedure '%s'." % name)
         try:
@@ -1157,7 +1223,7 @@ def p_databases(sess, params, resp):
     sess.results(resp, cols, rows)
 
 
-PROCS = {"sp_pkeys": p_pkeys, "sp_columns": p_columns, "sp_executesql": p_executesql, "sp_attach_db": p_attach_db,
+PROCS = {"sp_addextendedproperty": lambda sess, params, resp: None, "sp_pkeys": p_pkeys, "sp_columns": p_columns, "sp_executesql": p_executesql, "sp_attach_db": p_attach_db,
          "sp_detach_db": p_detach_db, "sp_addumpdevice": p_addumpdevice, "sp_dropdevice": p_dropdevice,
          "xp_instance_regread": p_regread, "xp_regread": p_regread, "sp_databases": p_databases}
 
@@ -1455,8 +1521,11 @@ def run_rpc(sess, name, params, resp):
     else:
         try:
             if proc not in PROCS:
-                raise SqlError(2812, "Could not find stored procedure '%s'." % name)
-            PROCS[proc](sess, plain, resp)
+                if sess.user_procedure(proc) is None:
+                    raise SqlError(2812, "Could not find stored procedure '%s'." % name)
+                status = sess.call(proc, plain, resp, False)
+            else:
+                PROCS[proc](sess, plain, resp)
         except SqlError as e:
             resp.error(e, name)
             resp.done(w.DONEINPROC, w.DONE_ERROR | sess.txstatus(), 0)

@@ -86,7 +86,12 @@ def split_batch(sql):
     out = []
     for part in lines:
         cur, depth = [], 0
-        for t in tokenize(part):
+        toks = tokenize(part)
+        head = [t.up for t in sig(toks)[:3]]
+        if head[:1] in (["CREATE"], ["ALTER"]) and len(head) > 1 and head[1] in ("PROCEDURE", "PROC", "VIEW", "TRIGGER", "FUNCTION"):
+            out.append([t for t in toks if t.kind != "comment"])   # the whole batch is its body
+            continue
+        for t in toks:
             if t.kind == "comment":
                 continue
             if t.text == "(":

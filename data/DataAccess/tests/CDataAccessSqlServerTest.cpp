@@ -75,7 +75,8 @@ TEST_F(SqlServerAccess, CommandTimeoutAsksAndCancelRaisesIt)
     boxes->answer(Ui::vbCancel);
     RecordsetPtr rs;
     const auto t0 = std::chrono::steady_clock::now();
-    const Raised r = raised([&] { da.GetRecordset({}, QStringLiteral("WAITFOR DELAY '00:00:20'; SELECT 1 AS x"), rs); });
+    // The server waits 20 s before it answers.
+    const Raised r = raised([&] { da.GetRecordset({}, QStringLiteral("/*vx:delay=20*/ SELECT 1 AS x"), rs); });
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
     EXPECT_EQ(r.number, Provider::Timeout);
     EXPECT_EQ(r.source, QStringLiteral("DataAccessAPI"));
@@ -123,6 +124,29 @@ TEST_F(SqlServerAccess, InformationalMessagesAreKept)
     ASSERT_GE(c->Errors()->Count(), 1);
     EXPECT_EQ(c->Errors()->Item(0)->NativeError(), 208);
     EXPECT_TRUE(c->Errors()->Item(0)->Description().contains(QStringLiteral("Invalid object name 'no_such_table'.")));
+}
+
+TEST_F(SqlServerAccess, EverySqlServerStringOpens)
+{
+    const QString port = qEnvironmentVariable("VELTRIX_TDS_PORT"), uid = qEnvironmentVariable("VELTRIX_TDS_USER"),
+                  pwd = qEnvironmentVariable("VELTRIX_TDS_PASSWORD");
+    const QString strings[] = {
+        QStringLiteral("Provider=SQLOLEDB.1;Data Source=127.0.0.1,%1;Initial Catalog=master;User ID=%2;Password=%3"),
+        QStringLiteral("Provider=MSDataShape.1;Data Provider=SQLOLEDB;Data Source=127.0.0.1,%1;Initial Catalog=master;User ID=%2;Password=%3"),
+        QStringLiteral("DRIVER={SQL Server};SERVER=127.0.0.1,%1;DATABASE=master;UID=%2;PWD=%3"),
+    };
+    for (const QString& form : strings) {
+        const QString text = form.arg(port, uid, pwd);
+        CDataAccess da;
+        EXPECT_TRUE(da.OpenConnection(text)) << form.toStdString();
+        EXPECT_EQ(da.BaseDados(), QStringLiteral("master")) << form.toStdString();
+        RecordsetPtr rs;
+        EXPECT_TRUE(da.GetRecordset({}, QStringLiteral("SELECT name FROM sys.databases WHERE database_id = 1"), rs, QO_UseDefault, true));
+        EXPECT_EQ(VBA::CStr(rs->value(QStringLiteral("name"))), QStringLiteral("master")) << form.toStdString();
+        // The call's own connection on the same string.
+        EXPECT_TRUE(da.GetRecordset(text, QStringLiteral("SELECT DB_NAME() AS db"), rs)) << form.toStdString();
+        EXPECT_EQ(VBA::CStr(rs->value(QStringLiteral("db"))), QStringLiteral("master"));
+    }
 }
 
 } // namespace

@@ -1,9 +1,10 @@
 // The SQL Server administration class and window against the TDS test server (skipped without
 // VELTRIX_TDS_PORT): the class's six operations, and the window offscreen with the scripted services
 // (tree, frames, progress from the server's messages, errors into the message fields, refusals on
-// the server node). VELTRIX_SCREENSHOT=<file.png> saves the window with the create frame open.
+// the server node). With VELTRIX_SCREENSHOTS=<folder> the window is saved with each frame open.
 #include "ADODB.h"
 #include "ScriptedServices.h"
+#include "WindowScript.h"
 #include "cl_MsSql.h"
 #include "frmGestor.h"
 #include "Twips.h"
@@ -192,11 +193,6 @@ TEST_F(Gestor, CreateFrameFollowsTheNameAndReportsErrors)
     w->Campo[0]->setText(name);
     EXPECT_EQ(w->Campo[1]->Text(), data + name + QStringLiteral(".mdf"));
     EXPECT_EQ(w->Campo[2]->Text(), data + name + QStringLiteral(".ldf"));
-    if (qEnvironmentVariableIsSet("VELTRIX_SCREENSHOT")) {
-        w->show();
-        QCoreApplication::processEvents();
-        w->grab().save(qEnvironmentVariable("VELTRIX_SCREENSHOT"));
-    }
     w->btConf[0]->click();
     EXPECT_FALSE(w->frame(0)->isVisibleTo(w.get()));
     EXPECT_TRUE(w->Toolbar()->isEnabled());
@@ -342,6 +338,49 @@ TEST_F(Gestor, SplitterAndWindowLimits)
     EXPECT_EQ(Ui::pxToTwips(w->Arvore()->width()), 1500);
     w->resize(Ui::twipsToPx(2000), w->height());
     EXPECT_EQ(Ui::pxToTwips(w->width()), 3000);
+}
+
+TEST_F(MsSql, GestorShowsTheWindowModallyUntilItIsClosed)
+{
+    bool seen = false;
+    TestSupport::whenShown(QStringLiteral("frmGestor"), [&](QWidget* w) {
+        auto* g = static_cast<frmGestor*>(w);
+        seen = true;
+        EXPECT_TRUE(g->isModal());
+        EXPECT_TRUE(g->Toolbar()->isEnabled());
+        EXPECT_TRUE(g->Arvore()->isVisible());
+        EXPECT_EQ(g->Arvore()->topLevelItem(0)->text(0), address());
+        g->menuCommand(QStringLiteral("mSair"))->trigger();
+    });
+    c.Gestor();
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(boxes->asked.isEmpty());
+}
+
+TEST_F(Gestor, EachFrameShowsItsFieldsWhole)
+{
+    const QString name = unique("Vista");
+    c.Criar_BD(name);
+    w->CarregaArvores();
+    select(name);
+    w->show();
+    const struct { const char* key; int frame; const char* shot; } frames[] = {
+        {"Criar", 0, "frmGestor-criar"}, {"Attach", 1, "frmGestor-attach"},
+        {"Backup", 2, "frmGestor-backup"}, {"Restore", 3, "frmGestor-restore"}};
+    for (const auto& f : frames) {
+        w->command(QString::fromLatin1(f.key))->trigger();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(w->frame(f.frame)->isVisible()) << f.key;
+        // Every label ends before its field begins, and each frame stays inside the window.
+        for (QLabel* l : w->frame(f.frame)->findChildren<QLabel*>())
+            EXPECT_GE(l->width(), l->sizeHint().width()) << l->text().toStdString();
+        EXPECT_LE(w->frame(f.frame)->geometry().right(), w->frame(f.frame)->parentWidget()->width()) << f.key;
+        if (qEnvironmentVariableIsSet("VELTRIX_SCREENSHOTS"))
+            w->grab().save(qEnvironmentVariable("VELTRIX_SCREENSHOTS") + u'/' + QString::fromLatin1(f.shot) + QStringLiteral(".png"));
+        w->desactivaFRames();
+    }
+    w->close();
+    c.Apagar_bd(name);
 }
 
 } // namespace

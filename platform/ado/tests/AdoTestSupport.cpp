@@ -149,6 +149,8 @@ QStringList TdsBackend::schema()
         QStringLiteral("CREATE TABLE items (id INT IDENTITY(1,1) PRIMARY KEY, name NVARCHAR(20) NOT NULL, qty INT, "
                        "price MONEY, made DATETIME, active BIT, note NTEXT, pic IMAGE, CONSTRAINT items_name UNIQUE (name))"),
         QStringLiteral("CREATE TABLE nokey (k NVARCHAR(10), v INT)"),
+        QStringLiteral("DROP PROCEDURE IF EXISTS items_from"),
+        QStringLiteral("CREATE PROCEDURE items_from @minqty INT AS SELECT id, name, qty FROM items WHERE qty >= @minqty ORDER BY id"),
     };
 }
 

@@ -135,8 +135,16 @@ TEST_F(Maria, WrongPasswordIsALoginFailure)
     EXPECT_EQ(c->Errors()->Item(0)->SQLState(), QStringLiteral("28000"));
 }
 
-TEST_F(Maria, StoredProcedureGivesRows)
+template <class B> class Procedures : public BackendTest<B> {};
+using ProcedureBackends = ::testing::Types<MariaBackend, TdsBackend>;
+struct ProcedureNames {
+    template <class T> static std::string GetName(int) { return T::name; }
+};
+TYPED_TEST_SUITE(Procedures, ProcedureBackends, ProcedureNames);
+
+TYPED_TEST(Procedures, StoredProcedureGivesRows)
 {
+    auto conn = this->conn;
     exec(conn, QStringLiteral("INSERT INTO items (name, qty) VALUES ('a', 1), ('b', 5), ('c', 9)"));
     auto cmd = Command::create();
     cmd->setActiveConnection(conn);

@@ -3,6 +3,8 @@
 // the server's errors with their numbers.
 #include "SqlDmo.h"
 #include <QCoreApplication>
+#include <QThread>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace SQLDMO;
@@ -127,6 +129,53 @@ TEST_F(SqlDmoServer, WrongPasswordIsRefused)
         EXPECT_FALSE(e.Description().contains(QStringLiteral("not-the-password")));
     }
     EXPECT_FALSE(other.connected());
+}
+
+TEST_F(SqlDmoServer, DatabaseInUseIsNeitherRestoredNorDropped)
+{
+    const QString name = QStringLiteral("dmo_use%1").arg(QCoreApplication::applicationPid());
+    Database db;
+    db.setName(name);
+    server.addDatabase(db);
+    const QString file = server.SQLDataRoot() + QStringLiteral("\\Backup\\") + name + QStringLiteral(".bak");
+    Backup b;
+    b.setDatabase(name);
+    b.setFiles(file);
+    b.setInitialize(true);
+    b.SQLBackup(server);
+    auto user = ADODB::Connection::create();
+    user->Open(QStringLiteral("Provider=SQLOLEDB;Data Source=%1;Initial Catalog=%2;User ID=%3;Password=%4")
+                   .arg(address(), name, qEnvironmentVariable("VELTRIX_TDS_USER"), qEnvironmentVariable("VELTRIX_TDS_PASSWORD")));
+    Restore r;
+    r.setDatabase(name);
+    r.setFiles(file);
+    r.setReplaceDatabase(true);
+    const struct { const char* what; std::function<void()> run; long number; } cases[] = {
+        {"restore", [&] { r.SQLRestore(server); }, 3101},
+        {"drop", [&] { server.removeDatabase(name); }, 3702},
+        {"detach", [&] { server.DetachDB(name); }, 3703},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.run();
+            ADD_FAILURE() << c.what << " of a database in use";
+        } catch (const VBA::Error& e) {
+            EXPECT_EQ(e.Number(), vbObjectError + c.number) << c.what << ": " << e.Description().toStdString();
+        }
+    }
+    user->Close();
+    // Once nobody uses it, all three work (the server notices the closed connection at once or soon).
+    for (int i = 0; i < 50; ++i) {
+        try {
+            r.SQLRestore(server);
+            break;
+        } catch (const VBA::Error& e) {
+            ASSERT_EQ(e.Number(), vbObjectError + 3101);
+            QThread::msleep(20);
+        }
+    }
+    server.removeDatabase(name);
+    EXPECT_FALSE(server.databaseNames().contains(name));
 }
 
 } // namespace
