@@ -1,4 +1,5 @@
 #include "Cl_ini.h"
+#include "AtomicFile.h"
 #include "Text1252.h"
 #include "VbError.h"
 #include <QDir>
@@ -11,18 +12,21 @@ namespace {
 
 const QString kSource = QStringLiteral("vex_geral");
 const QString kCrLf = QStringLiteral("\r\n");
+constexpr unsigned kPrivateMode = 0600;
 
 // Makes sure the file exists and can be written: a new file is created empty and private to
-// its owner (settings files hold passwords); an existing one loses a read-only mark.
+// its owner (settings files hold passwords); an existing one loses a read-only mark. Anything
+// but a regular file (a FIFO, a device, a folder) is refused before it is opened.
 void openFile(const QString& path) {
-    if (path.isEmpty()) VBA::Raise(75, kSource);
+    if (path.isEmpty() || !VBA::isRegularOrAbsent(path)) VBA::Raise(75, kSource);
     const QFileInfo fi(path);
-    if (fi.isDir()) VBA::Raise(75, kSource);
     if (!fi.exists()) {
         if (!fi.absoluteDir().exists()) VBA::Raise(VBA::errPathNotFound, kSource);
-        QFile f(path);
-        if (!f.open(QIODevice::ReadWrite, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-            VBA::Raise(f.error() == QFileDevice::PermissionsError ? long(VBA::errPermissionDenied) : 75L, kSource);
+        try {
+            VBA::Cp1252::writeText(path, QString(), kPrivateMode);
+        } catch (const VBA::Error& e) {
+            VBA::ReRaise(e, kSource);
+        }
         return;
     }
     const QFileDevice::Permissions perms = QFile::permissions(path);
@@ -65,7 +69,7 @@ QString Ler(const QString& percurso, const QString& Grupo, const QString& Variav
     return QString();
 }
 
-bool Escrever(const QString& percurso, const QString& Grupo, const QString& Variavel, const QString& Valor) {
+bool Escrever(const QString& percurso, const QString& Grupo, const QString& Variavel, const QString& Valor, bool privado) {
     // Nothing may change the file's structure: no line breaks, and no key line that would read
     // as a section header.
     for (const QString* s : {&Grupo, &Variavel, &Valor}) {
@@ -122,7 +126,7 @@ bool Escrever(const QString& percurso, const QString& Grupo, const QString& Vari
     t += kCrLf;
 
     try {
-        VBA::Cp1252::writeText(percurso, t);
+        VBA::Cp1252::writeText(percurso, t, privado ? std::optional<unsigned>(kPrivateMode) : std::nullopt);
     } catch (const VBA::Error& e) {
         VBA::ReRaise(e, kSource);
     }

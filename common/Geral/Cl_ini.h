@@ -16,8 +16,12 @@ namespace TrataIni {
 // has no empty line at either end, never two in a row, and ends with CR LF. The new file
 // replaces the old one in one step. A name or value holding CR or LF or a character with no
 // Windows-1252 code, or a key beginning with "[", is refused with error 5; nothing is written
-// then. Always False.
-bool Escrever(const QString& percurso, const QString& Grupo, const QString& Variavel, const QString& Valor);
+// then. Always False. The rewritten file keeps the old file's mode, or becomes readable by its
+// owner only (0600) when `privado` (a scrambled password is stored). A path that is not a
+// regular file (a FIFO, a device, a folder) is refused with error 75 before anything is opened;
+// a failed rewrite (a full disk included) raises 75 and leaves the old file byte for byte.
+bool Escrever(const QString& percurso, const QString& Grupo, const QString& Variavel, const QString& Valor,
+              bool privado = false);
 // The value of the first line of the section that holds the key, or "".
 QString Ler(const QString& percurso, const QString& Grupo, const QString& Variavel);
 } // namespace TrataIni
@@ -30,6 +34,10 @@ public:
 
     Q_INVOKABLE bool Escrever(const QString& Grupo, const QString& Variavel, const QString& Valor) {
         return TrataIni::Escrever(m_percurso, Grupo, Variavel, Valor);
+    }
+    // Escrever for a scrambled password: the file becomes readable by its owner only.
+    Q_INVOKABLE bool EscreverPassword(const QString& Grupo, const QString& Variavel, const QString& Valor) {
+        return TrataIni::Escrever(m_percurso, Grupo, Variavel, Valor, true);
     }
     Q_INVOKABLE QString Ler(const QString& Grupo, const QString& Variavel) const {
         return TrataIni::Ler(m_percurso, Grupo, Variavel);

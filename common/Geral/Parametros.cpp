@@ -31,7 +31,10 @@ QString lerPassword(const QString& ficheiro, const QString& grupo, const QString
 
 bool gravarPassword(const QString& ficheiro, const QString& grupo, const QString& chave, const QString& valor) {
     Cl_Seg seg;
-    return gravar(ficheiro, grupo, chave, seg.Encripta(valor));
+    const QString stored = seg.Encripta(valor);
+    Cl_ini ini;
+    ini.setPercurso(ficheiro);
+    return ini.EscreverPassword(grupo, chave, stored);
 }
 
 // Empty or nothing but blanks.

@@ -1,8 +1,8 @@
 #include "Stream.h"
+#include "AtomicFile.h"
 #include "Text1252.h"
 #include "VbError.h"
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -20,6 +20,51 @@ QStringConverter::Encoding encodingOf(const QString& charset)
     if (c == u"utf-8") return QStringConverter::Utf8;
     if (c == u"iso-8859-1" || c == u"latin1") return QStringConverter::Latin1;
     return QStringConverter::System;   // not used: windows-1252 is handled apart
+}
+
+// One character at the start of `b` and the bytes it takes; a broken or cut sequence is U+FFFD
+// and takes the bytes that belong to it (at least one).
+std::pair<char32_t, qsizetype> utf8At(QByteArrayView b)
+{
+    const auto byte = [&](qsizetype i) { return uchar(b[i]); };
+    const uchar lead = byte(0);
+    if (lead < 0x80) return {lead, 1};
+    qsizetype length;
+    char32_t code;
+    uchar low = 0x80, high = 0xBF;   // range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) { length = 2; code = lead & 0x1F; }
+    else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3; code = lead & 0x0F;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4; code = lead & 0x07;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return {0xFFFD, 1};
+    }
+    for (qsizetype i = 1; i < length; ++i) {
+        if (i >= b.size()) return {0xFFFD, i};
+        const uchar c = byte(i);
+        if (i == 1 ? (c < low || c > high) : (c < 0x80 || c > 0xBF)) return {0xFFFD, i};
+        code = (code << 6) | (c & 0x3F);
+    }
+    return {code, length};
+}
+
+// One UTF-16LE character: a surrogate pair takes four bytes, a lone surrogate or a last odd
+// byte reads as U+FFFD.
+std::pair<char32_t, qsizetype> utf16At(QByteArrayView b)
+{
+    if (b.size() < 2) return {0xFFFD, b.size()};
+    const char16_t u = char16_t(uchar(b[0]) | (uchar(b[1]) << 8));
+    if (QChar::isHighSurrogate(u) && b.size() >= 4) {
+        const char16_t v = char16_t(uchar(b[2]) | (uchar(b[3]) << 8));
+        if (QChar::isLowSurrogate(v)) return {QChar::surrogateToUcs4(u, v), 4};
+    }
+    if (QChar::isSurrogate(u)) return {0xFFFD, 2};
+    return {u, 2};
 }
 
 bool is1252(const QString& charset)
@@ -120,21 +165,29 @@ QString Stream::ReadText(long numChars)
     requireOpen();
     if (m_type != adTypeText)
         fail(adErrIllegalOperation, QStringLiteral("Operation is not allowed in this context."));
-    const QByteArray rest = m_data.mid(m_pos);
-    QString text;
-    if (is1252(m_charset)) {
-        text = VBA::Cp1252::decode(rest);
-    } else {
-        QStringDecoder dec(encodingOf(m_charset));
-        text = dec(rest);
+    const QByteArrayView rest(m_data.constData() + m_pos, m_data.size() - m_pos);
+    const qsizetype wanted = numChars >= 0 ? qsizetype(numChars) : rest.size();   // adReadAll, adReadLine: to the end
+    if (is1252(m_charset) || encodingOf(m_charset) == QStringConverter::Latin1) {
+        const qsizetype n = std::min(wanted, rest.size());
+        const QByteArray bytes = rest.first(n).toByteArray();
+        m_pos += n;
+        return is1252(m_charset) ? VBA::Cp1252::decode(bytes) : QString::fromLatin1(bytes);
     }
-    if (numChars >= 0 && numChars < text.size()) text.truncate(numChars);
-    // Advance by the bytes of what was read.
-    long long used;
-    if (is1252(m_charset) || encodingOf(m_charset) == QStringConverter::Latin1) used = text.size();
-    else if (encodingOf(m_charset) == QStringConverter::Utf16LE) used = text.size() * 2;
-    else used = text.toUtf8().size();
-    m_pos = std::min<long long>(m_pos + used, m_data.size());
+    // Character by character, so the position stands right after the bytes of what was read
+    // and every byte is used up once: a broken sequence reads as U+FFFD.
+    const bool utf16 = encodingOf(m_charset) == QStringConverter::Utf16LE;
+    qsizetype at = 0;
+    if (m_pos == 0) {   // a byte-order mark is skipped at the start of the stream only
+        if (utf16 && rest.startsWith("\xff\xfe")) at = 2;
+        if (!utf16 && rest.startsWith("\xef\xbb\xbf")) at = 3;
+    }
+    QString text;
+    while (at < rest.size() && text.size() < wanted) {
+        const auto [code, length] = utf16 ? utf16At(rest.sliced(at)) : utf8At(rest.sliced(at));
+        text += QChar::fromUcs4(code);
+        at += length;
+    }
+    m_pos += at;
     return text;
 }
 
@@ -163,7 +216,7 @@ void Stream::LoadFromFile(const QString& fileName)
 {
     requireOpen();
     QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!VBA::isRegularFile(fileName) || !f.open(QIODevice::ReadOnly))
         fail(adErrOpeningFile, QStringLiteral("File could not be opened: %1").arg(fileName));
     QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
@@ -177,9 +230,8 @@ void Stream::SaveToFile(const QString& fileName, SaveOptionsEnum options)
     requireOpen();
     if (options != adSaveCreateOverWrite && QFile::exists(fileName))
         fail(adErrWriteFile, QStringLiteral("Write to file failed: %1 already exists.").arg(fileName));
-    // Written whole or not at all.
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(m_data) != m_data.size() || !f.commit())
+    // Written whole or not at all; a FIFO or a device is refused.
+    if (!VBA::writeFileAtomically(fileName, m_data))
         fail(adErrWriteFile, QStringLiteral("Write to file failed: %1").arg(fileName));
 }
 

@@ -1,6 +1,6 @@
 #include "HtmlWriter.h"
 #include "VbError.h"
-#include <QSaveFile>
+#include "AtomicFile.h"
 
 namespace Export {
 
@@ -71,8 +71,7 @@ QString HtmlWriter::toHtml() const {
 
 void HtmlWriter::save(const QString& path) const {
     const QByteArray bytes = toHtml().toUtf8();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!VBA::writeFileAtomically(path, bytes))
         VBA::Raise(75, QStringLiteral("HtmlWriter"), QStringLiteral("Não foi possível escrever o ficheiro \"%1\".").arg(path));
 }
 

@@ -1,6 +1,6 @@
 #include "XlsWriter.h"
 #include "VbError.h"
-#include <QSaveFile>
+#include "AtomicFile.h"
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
@@ -586,10 +586,10 @@ QByteArray XlsWriter::toBytes() const {
 void XlsWriter::save(const QString& path) const {
     const QByteArray stream = workbookStream();
     const CompoundParts parts = compoundFile(stream);
-    QSaveFile file(path);
-    bool ok = file.open(QIODevice::WriteOnly);
+    VBA::AtomicFile file(path);
+    bool ok = file.open();
     for (const QByteArray* part : {&parts.header, &stream, &parts.padding, &parts.trailer})
-        ok = ok && file.write(*part) == part->size();
+        ok = ok && file.device()->write(*part) == part->size();
     if (!ok || !file.commit())
         VBA::Raise(75, kSource, QStringLiteral("Não foi possível escrever o ficheiro \"%1\".").arg(path));
 }

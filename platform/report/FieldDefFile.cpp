@@ -2,6 +2,7 @@
 #include "ReportErrors.h"
 #include "Text1252.h"
 #include <QFileInfo>
+#include <QSet>
 
 namespace ReportEngine {
 
@@ -15,6 +16,7 @@ QList<FieldDef> readFieldDefFile(const QString& path) {
         raise(errFieldDefFile, QStringLiteral("%1: não foi possível ler o ficheiro (%2)").arg(path, e.Description()));
     }
     QList<FieldDef> fields;
+    QSet<QString> seen;   // names folded to one case
     for (int i = 0; i < lines.size(); ++i) {
         const QString& line = lines[i];
         if (line.trimmed().isEmpty() || line.startsWith(';')) continue;
@@ -32,8 +34,9 @@ QList<FieldDef> readFieldDefFile(const QString& path) {
             f.size = parts[2].trimmed().toInt(&ok);
             if (!ok || f.size < 0) bad(QStringLiteral("tamanho inválido '%1'").arg(parts[2]));
         }
-        for (const auto& other : fields)
-            if (other.name.compare(f.name, Qt::CaseInsensitive) == 0) bad(QStringLiteral("campo repetido '%1'").arg(f.name));
+        const QString folded = f.name.toCaseFolded();
+        if (seen.contains(folded)) bad(QStringLiteral("campo repetido '%1'").arg(f.name));
+        seen.insert(folded);
         fields.append(f);
     }
     return fields;
@@ -50,7 +53,11 @@ void writeFieldDefFile(const QString& path, const QList<FieldDef>& fields, bool 
             raise(errFieldDefFile, QStringLiteral("%1: o nome de campo '%2' não pode ser escrito no ficheiro").arg(path, f.name));
         lines << QStringLiteral("%1\t%2\t%3").arg(f.name, columnTypeName(f.type)).arg(f.size);
     }
-    VBA::Cp1252::writeLines(path, lines);
+    try {
+        VBA::Cp1252::writeLines(path, lines);
+    } catch (const VBA::Error& e) {
+        raise(errFieldDefFile, QStringLiteral("%1: não foi possível escrever o ficheiro (%2)").arg(path, e.Description()));
+    }
 }
 
 } // namespace ReportEngine

@@ -62,6 +62,24 @@ private:
     Token m_tok;
     int m_i = 0;
     int m_aggregateDepth = 0;
+    std::vector<int> m_depths;   // per node: levels of its subtree
+
+    // Levels being read on this thread, formulas that name formulas (compiled on the way) included.
+    static inline thread_local int t_nesting = 0;
+
+    // Counts one level of nesting while it is read.
+    class Nest {
+    public:
+        explicit Nest(Compiler& c) {
+            if (t_nesting >= MaxFormulaNesting)
+                c.fail(c.m_tok.pos, QStringLiteral("fórmula com demasiados níveis de parênteses ou operadores (o máximo é %1)")
+                                        .arg(MaxFormulaNesting));
+            ++t_nesting;
+        }
+        ~Nest() { --t_nesting; }
+        Nest(const Nest&) = delete;
+        Nest& operator=(const Nest&) = delete;
+    };
 
     [[noreturn]] void fail(int pos, const QString& why) const {
         int line = 1, column = 1;
@@ -185,6 +203,16 @@ private:
     }
 
     int add(FormulaNode node) {
+        if (int(m_e.nodes.size()) >= MaxFormulaTerms)
+            fail(node.pos, QStringLiteral("fórmula demasiado longa (o máximo é %1 termos e sinais)").arg(MaxFormulaTerms));
+        int depth = 0;
+        for (int a : node.args) depth = std::max(depth, m_depths[size_t(a)]);
+        if (node.kind == FormulaNode::FormulaRef) depth = std::max(depth, m_scope.formulaExpression(node.index).depth);
+        ++depth;
+        if (depth > MaxFormulaDepth)
+            fail(node.pos, QStringLiteral("fórmula demasiado complexa (mais de %1 níveis de operações)").arg(MaxFormulaDepth));
+        m_depths.push_back(depth);
+        m_e.depth = std::max(m_e.depth, depth);
         m_e.nodes.push_back(std::move(node));
         return int(m_e.nodes.size()) - 1;
     }
@@ -198,6 +226,7 @@ private:
     }
 
     int parseOr() {
+        const Nest nest(*this);
         int left = parseAnd();
         while (isKeyword("Or")) {
             const int pos = m_tok.pos;
@@ -217,6 +246,7 @@ private:
     }
     int parseNot() {
         if (isKeyword("Not")) {
+            const Nest nest(*this);
             const int pos = m_tok.pos;
             next();
             return make(FormulaNode::Not, pos, {parseNot()});
@@ -258,11 +288,13 @@ private:
     }
     int parseUnary() {
         if (isOp("-")) {
+            const Nest nest(*this);
             const int pos = m_tok.pos;
             next();
             return make(FormulaNode::Neg, pos, {parseUnary()});
         }
         if (isOp("+")) {
+            const Nest nest(*this);
             next();
             return parseUnary();
         }
@@ -342,7 +374,7 @@ private:
             node.kind = FormulaNode::FormulaRef;
             node.index = m_scope.formula(t.a);
             if (node.index < 0) fail(t.pos, QStringLiteral("fórmula desconhecida %1").arg(t.text));
-            const Expression& other = m_scope.formulaExpression(node.index);
+            const Expression& other = formulaNamed(t, node.index);
             if (m_aggregateDepth > 0 && (other.usesPage || other.usesAggregates))
                 fail(t.pos, QStringLiteral("não se pode resumir %1: usa resumos ou números de página").arg(t.text));
             m_e.usesPage = m_e.usesPage || other.usesPage;
@@ -357,6 +389,18 @@ private:
             m_e.usesAggregates = true;
         }
         return add(std::move(node));
+    }
+
+    // A formula named here, compiled first when needed; a long chain of formulas naming formulas
+    // is refused before it exhausts the stack.
+    const Expression& formulaNamed(const Token& t, int index) {
+        static thread_local int chain = 0;
+        if (chain >= MaxFormulaChain)
+            fail(t.pos, QStringLiteral("demasiadas fórmulas encadeadas em %1 (o máximo é %2)").arg(t.text).arg(MaxFormulaChain));
+        const Nest nest(*this);
+        ++chain;
+        struct Leave { ~Leave() { --chain; } } leave;
+        return m_scope.formulaExpression(index);
     }
 
     int identifier() {

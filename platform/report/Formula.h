@@ -51,6 +51,7 @@ public:
     bool usesTotalPages = false;   // TotalPageCount
     bool usesAggregates = false;
     std::vector<int> formulaRefs;
+    int depth = 0;   // levels of the tree, with those of the formulas it names
     // The key of a plain reference ({Table.Field} or {@Formula}); empty for anything else.
     QString refKey() const;
 };
@@ -70,8 +71,15 @@ public:
     virtual const class Expression& formulaExpression(int index) const = 0;
 };
 
+// Limits that keep compiling and evaluating within the stack: nesting of brackets and
+// operators while reading, levels of the tree (formulas named included) and its size.
+constexpr int MaxFormulaNesting = 200;
+constexpr int MaxFormulaDepth = 400;
+constexpr int MaxFormulaTerms = 10000;
+constexpr int MaxFormulaChain = 50;   // formulas naming formulas
+
 // Compiles `text`. Raises errTemplateInvalid with `place` (file and place) and the line and
-// column of the fault.
+// column of the fault; a formula beyond the limits above is such a fault.
 Expression compileFormula(const QString& text, const FormulaScope& scope, const QString& place);
 
 // What an evaluation reads.

@@ -2,7 +2,7 @@
 #include "ReportErrors.h"
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
+#include "AtomicFile.h"
 
 namespace ReportEngine {
 
@@ -97,10 +97,10 @@ void RenderedReport::writePdf(QIODevice* device, int first, int last) const {
 }
 
 void writePdfFile(const RenderedReport& pages, const QString& path, int first, int last) {
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
+    VBA::AtomicFile out(path);
+    if (!out.open())
         raise(errExport, QStringLiteral("Não foi possível escrever '%1': %2").arg(path, out.errorString()));
-    pages.writePdf(&out, first, last);
+    pages.writePdf(out.device(), first, last);
     if (!out.commit()) raise(errExport, QStringLiteral("Não foi possível escrever '%1': %2").arg(path, out.errorString()));
 }
 

@@ -1,5 +1,6 @@
 // Reading of ".rpt" templates: JSON to ReportDef, with every complaint naming file and place.
 #include "Template.h"
+#include "AtomicFile.h"
 #include "FieldDefFile.h"
 #include "ReportErrors.h"
 #include "DateTime.h"
@@ -797,6 +798,9 @@ std::shared_ptr<ReportDef> readTemplateFile(const QString& path) {
     QFileInfo info(path);
     if (path.trimmed().isEmpty() || !info.exists() || info.isDir())
         raise(errTemplateNotFound, QStringLiteral("Ficheiro do mapa não encontrado: %1").arg(path));
+    // A FIFO or a device would block or never end.
+    if (!VBA::isRegularFile(path))
+        raise(errTemplateRead, QStringLiteral("%1: não é um ficheiro normal").arg(path));
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         raise(errTemplateRead, QStringLiteral("%1: não foi possível ler o ficheiro (%2)").arg(path, f.errorString()));

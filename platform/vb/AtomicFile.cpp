@@ -95,9 +95,11 @@ AtomicFile::~AtomicFile() { cancel(); }
 bool AtomicFile::open() {
     cancel();
     m_error.clear();
+    m_errno = 0;
     m_committed = false;
     if (m_path.isEmpty()) {
         m_error = QStringLiteral("no file name");
+        m_errno = ENOENT;
         return false;
     }
     const QFileInfo info(m_path);
@@ -106,6 +108,7 @@ bool AtomicFile::open() {
     } else {
         if (!isRegularOrAbsent(m_path)) {
             m_error = QStringLiteral("'%1' is not a regular file").arg(m_path);
+            m_errno = ENOTSUP;
             return false;
         }
         m_target = info.isSymLink() ? info.canonicalFilePath() : info.absoluteFilePath();
@@ -113,13 +116,15 @@ bool AtomicFile::open() {
     const QFileInfo target(m_target);
     if (!target.absoluteDir().exists()) {
         m_error = QStringLiteral("the folder of '%1' does not exist").arg(m_path);
+        m_errno = ENOENT;
         return false;
     }
     QByteArray templ = QFile::encodeName(target.absolutePath() + QLatin1String("/.") + target.fileName()
                                          + QLatin1String(".XXXXXX"));
     const int fd = ::mkstemp(templ.data());
     if (fd < 0) {
-        m_error = QStringLiteral("cannot write '%1': %2").arg(m_path, systemError(errno));
+        m_errno = errno;
+        m_error = QStringLiteral("cannot write '%1': %2").arg(m_path, systemError(m_errno));
         return false;
     }
     m_tempPath = QFile::decodeName(templ);
@@ -132,10 +137,14 @@ QIODevice* AtomicFile::device() { return m_device.get(); }
 bool AtomicFile::commit() {
     auto* dev = static_cast<FdDevice*>(m_device.get());
     if (!dev) {
-        if (m_error.isEmpty()) m_error = QStringLiteral("'%1' was not opened for writing").arg(m_path);
+        if (m_error.isEmpty()) {
+            m_error = QStringLiteral("'%1' was not opened for writing").arg(m_path);
+            m_errno = EBADF;
+        }
         return false;
     }
     auto fail = [&](int err) {
+        m_errno = err;
         m_error = QStringLiteral("cannot write '%1': %2").arg(m_path, systemError(err));
         cancel();
         return false;

@@ -43,6 +43,9 @@ public:
     void cancel();
 
     QString errorString() const { return m_error; }
+    // The system's error number of the failed step (ENOSPC, EACCES, ...); ENOTSUP when the
+    // target is refused for not being a regular file, 0 after success.
+    int errorNumber() const { return m_errno; }
     QString path() const { return m_path; }
 
 private:
@@ -52,6 +55,7 @@ private:
     std::optional<unsigned> m_mode;
     std::unique_ptr<QIODevice> m_device;
     QString m_error;
+    int m_errno = 0;
     bool m_committed = false;
     bool m_replaceLinks = false;
 };

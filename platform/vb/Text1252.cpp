@@ -1,9 +1,10 @@
 #include "Text1252.h"
+#include "AtomicFile.h"
 #include "VbError.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <cerrno>
 #include <array>
 
 namespace VBA::Cp1252 {
@@ -76,21 +77,30 @@ QString joinLines(const QStringList& lines) {
 QString readText(const QString& path) {
     QFile f(path);
     if (!f.exists()) Raise(errFileNotFound, QString(), QStringLiteral("File not found: %1").arg(path));
+    // A FIFO or a device would block or never end: only regular files are read.
+    if (!isRegularFile(path)) Raise(75, QString(), QStringLiteral("Path/File access error: %1").arg(path));
     if (!f.open(QIODevice::ReadOnly)) Raise(errPermissionDenied, QString(), QStringLiteral("Permission denied: %1").arg(path));
     return decode(f.readAll());
 }
 
 QStringList readLines(const QString& path) { return splitLines(readText(path)); }
 
-void writeText(const QString& path, const QString& text) {
+void writeText(const QString& path, const QString& text, std::optional<unsigned> mode) {
     const QFileInfo fi(path);
     if (!fi.absoluteDir().exists()) Raise(errPathNotFound, QString(), QStringLiteral("Path not found: %1").arg(path));
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) Raise(75, QString(), QStringLiteral("Path/File access error: %1").arg(path));
-    const QByteArray bytes = encode(text);
-    if (f.write(bytes) != bytes.size() || !f.commit()) Raise(75, QString(), QStringLiteral("Path/File access error: %1").arg(path));
+    AtomicFile f(path);
+    if (mode) f.setMode(*mode);
+    if (f.open()) {
+        f.device()->write(encode(text));   // a failed write fails the commit
+        if (f.commit()) return;
+    }
+    if (f.errorNumber() == EACCES || f.errorNumber() == EPERM)
+        Raise(errPermissionDenied, QString(), QStringLiteral("Permission denied: %1").arg(path));
+    Raise(75, QString(), QStringLiteral("Path/File access error: %1 (%2)").arg(path, f.errorString()));
 }
 
-void writeLines(const QString& path, const QStringList& lines) { writeText(path, joinLines(lines)); }
+void writeLines(const QString& path, const QStringList& lines, std::optional<unsigned> mode) {
+    writeText(path, joinLines(lines), mode);
+}
 
 } // namespace VBA::Cp1252

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace VBA::Cp1252 {
 
@@ -19,11 +20,13 @@ QStringList splitLines(const QString& text);
 // Lines joined with CR LF, each line ended (the last one too).
 QString joinLines(const QStringList& lines);
 
-// Whole files. Reading a missing file raises 53; writing goes to a temporary file in the same
-// folder that then replaces the target in one step (error 75/76 when it cannot).
+// Whole files. Reading a missing file raises 53, a path that is not a regular file (a FIFO, a
+// device, a folder) 75. Writing goes through the atomic writer: the old file stays byte for byte
+// when any step fails (error 75; 76 missing folder, 70 no access). The new file keeps the old
+// one's mode unless `mode` is given.
 QStringList readLines(const QString& path);
 QString readText(const QString& path);
-void writeLines(const QString& path, const QStringList& lines);
-void writeText(const QString& path, const QString& text);
+void writeLines(const QString& path, const QStringList& lines, std::optional<unsigned> mode = std::nullopt);
+void writeText(const QString& path, const QString& text, std::optional<unsigned> mode = std::nullopt);
 
 } // namespace VBA::Cp1252

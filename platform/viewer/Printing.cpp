@@ -9,7 +9,7 @@
 #include <QPicture>
 #include <QPointer>
 #include <QPrinterInfo>
-#include <QSaveFile>
+#include "AtomicFile.h"
 #include <QTimer>
 
 namespace Viewer {
@@ -171,11 +171,11 @@ void printPages(PageSource& source, const PrintOptions& options) {
 void writePdf(PageSource& source, const QString& path, const QString& title) {
     waitForPages(source);
     if (source.pageCount() == 0) VBA::Raise(errPrinter, kSource, QStringLiteral("Não há páginas para exportar."));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    VBA::AtomicFile file(path);
+    if (!file.open())
         VBA::Raise(75, kSource, QStringLiteral("Não foi possível escrever o ficheiro \"%1\".").arg(path));
     {
-        QPdfWriter pdf(&file);
+        QPdfWriter pdf(file.device());
         pdf.setTitle(title);
         pdf.setCreator(QStringLiteral("Veltrix"));
         pdf.setResolution(72);

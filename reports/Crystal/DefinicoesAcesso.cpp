@@ -38,8 +38,7 @@ QString ler(const QString& chave, const QString& porDefeito) {
 void gravar(const QString& chave, const QString& valor) {
     const QString f = ficheiro();
     QDir().mkpath(QFileInfo(f).absolutePath());
-    vex_geral::TrataIni::Escrever(f, kSeccao, chave, vex_geral::Cl_Seg().Encripta(valor));
-    tornaPrivado(f);
+    vex_geral::TrataIni::Escrever(f, kSeccao, chave, vex_geral::Cl_Seg().Encripta(valor), true);
 }
 
 } // namespace

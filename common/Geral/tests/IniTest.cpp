@@ -1,4 +1,5 @@
 #include "Cl_Seg.h"
+#include "FullDisk.h"
 #include "Cl_ini.h"
 #include "Parametros.h"
 #include "TestSupport.h"
@@ -7,6 +8,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 using namespace vex_geral;
 
@@ -184,6 +187,84 @@ TEST(Ini, FileErrors) {
     EXPECT_VB_ERROR(ini.Escrever("a", "b", "c"), 76);
     ini.setPercurso(tmp.path());
     EXPECT_VB_ERROR(ini.Ler("a", "b"), 75);
+}
+
+// A full disk: error 75 and the old file byte for byte, for reads that create and for rewrites.
+TEST(Ini, AFullDiskRaises75AndKeepsTheOldFile) {
+    TestSupport::FullDisk disk(16 * 1024);
+    const QByteArray before = "[S]\r\nk=1\r\n";
+    disk.seed("s.ini", before);
+    Cl_ini ini;
+    ini.setPercurso(disk.filePath("s.ini"));
+    EXPECT_VB_ERROR(ini.Escrever("S", "k", QString(30000, 'v')), 75);
+    EXPECT_VB_ERROR(ini.EscreverPassword("S", "p", QString(30000, 'v')), 75);
+    EXPECT_EQ(bytesOf(disk.filePath("s.ini")), before);
+    EXPECT_EQ(ini.Ler("S", "k"), QStringLiteral("1"));
+    EXPECT_EQ(disk.strayFiles({"s.ini"}), QStringList());
+}
+
+// Not a regular file: 75 before anything is opened, so a FIFO never blocks and a device is
+// never replaced by a file.
+TEST(Ini, OnlyRegularFilesAreReadOrWritten) {
+    QTemporaryDir tmp;
+    const QString fifo = tmp.path() + "/fifo.ini";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QStringList paths{fifo};
+    const QString device = tmp.path() + "/null.ini";
+    if (::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0) paths << device;
+    const QString dangling = tmp.path() + "/dangling.ini";
+    ASSERT_EQ(::symlink("nowhere", QFile::encodeName(dangling).constData()), 0);
+    paths << dangling;
+    for (const QString& path : paths) {
+        SCOPED_TRACE(qPrintable(path));
+        Cl_ini ini;
+        ini.setPercurso(path);
+        EXPECT_VB_ERROR(ini.Ler("a", "b"), 75);
+        EXPECT_VB_ERROR(ini.Escrever("a", "b", "c"), 75);
+        EXPECT_VB_ERROR(Parametros::GravarMySql_Password(path, "pw"), 75);
+        EXPECT_VB_ERROR(VBA::Cp1252::readText(path), 75);
+    }
+    struct stat st;
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    if (paths.contains(device)) {
+        ASSERT_EQ(::lstat(QFile::encodeName(device).constData(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
+    EXPECT_FALSE(QFile::exists(tmp.path() + "/nowhere"));
+}
+
+// A rewrite that stores a scrambled password makes the file private; other keys keep the mode.
+TEST(Ini, StoringAPasswordMakesTheFilePrivate) {
+    QTemporaryDir tmp;
+    const QString f = tmp.path() + "/shared.ini";
+    writeBytes(f, "[mySQL]\r\nHost=h\r\n");
+    const auto shared = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QFile::setPermissions(f, shared);
+    Parametros::GravarMySql_User(f, "root");
+    EXPECT_EQ(mode(f), shared);
+    Parametros::GravarMySql_Password(f, "pw");
+    EXPECT_EQ(mode(f), kPrivate);
+    Parametros::GravarMySql_Host(f, "outro");
+    EXPECT_EQ(mode(f), kPrivate);
+    EXPECT_EQ(Parametros::LerMySql_Password(f), QStringLiteral("pw"));
+
+    for (auto gravar : {&Parametros::GravarNext_Password, &Parametros::GravarMySql_Password}) {
+        QFile::setPermissions(f, shared);
+        gravar(f, "x");
+        EXPECT_EQ(mode(f), kPrivate);
+    }
+    QFile::setPermissions(f, shared);
+    Parametros::GravarLigacao_Password(f, "x", Parametros::GrupoLigacao);
+    EXPECT_EQ(mode(f), kPrivate);
+    QFile::setPermissions(f, shared);
+    Cl_ini ini;
+    ini.setPercurso(f);
+    bool result = true;
+    ASSERT_TRUE(QMetaObject::invokeMethod(&ini, "EscreverPassword", Q_RETURN_ARG(bool, result), Q_ARG(QString, "G"),
+                                          Q_ARG(QString, "Password"), Q_ARG(QString, Cl_Seg().Encripta("y"))));
+    EXPECT_FALSE(result);
+    EXPECT_EQ(mode(f), kPrivate);
 }
 
 TEST(Ini, PositionsBeyond32767Overflow) {

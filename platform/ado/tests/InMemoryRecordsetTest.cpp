@@ -1,6 +1,8 @@
 // Recordsets built in memory (Fields.Append + Open with no source): cursor, edits, filter, sort,
 // clones, the grid read path and its change signals.
 #include "AdoTestSupport.h"
+#include "FullDisk.h"
+#include <sys/stat.h>
 
 using namespace ADODB;
 using namespace AdoTest;
@@ -193,6 +195,87 @@ TEST(InMemory, GridPathAndSignals)
     EXPECT_EQ(events, (QStringList{"cur 1", "chg 1", "chg 1", "ins 4", "cur 4", "rem 4", "cur 1", "reset"}));
     EXPECT_EQ(errorOf([&] { rs->value(5, 0); }), adErrNoCurrentRecord);
     EXPECT_EQ(errorOf([&] { rs->value(0, 9); }), adErrItemNotFound);
+}
+
+// Saving on a full disk fails and keeps the old file; a FIFO is neither read (no blocking) nor
+// replaced.
+TEST(StreamObject, FilesAreWrittenWholeAndOnlyRegularFilesRead)
+{
+    TestSupport::FullDisk disk(16 * 1024);
+    disk.seed("s.bin", "old");
+    const QString fifo = disk.filePath("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    auto st = Stream::create();
+    st->setType(adTypeBinary);
+    st->Open();
+    st->Write(QByteArray(64 * 1024, 'x'));
+    EXPECT_EQ(errorOf([&] { st->SaveToFile(disk.filePath("s.bin"), adSaveCreateOverWrite); }), adErrWriteFile);
+    EXPECT_EQ(errorOf([&] { st->SaveToFile(fifo, adSaveCreateOverWrite); }), adErrWriteFile);
+    EXPECT_EQ(errorOf([&] { st->LoadFromFile(fifo); }), adErrOpeningFile);
+    EXPECT_EQ(errorOf([&] { st->LoadFromFile(disk.path()); }), adErrOpeningFile);
+    st->LoadFromFile(disk.filePath("s.bin"));
+    EXPECT_EQ(st->Read(), VBA::Variant(QByteArray("old")));
+    EXPECT_EQ(disk.strayFiles({"s.bin", "fifo"}), QStringList());
+}
+
+// Text read in pieces ends at EOS and gives what one read gives, whatever the bytes: a lone
+// byte-order mark, a last character cut short, bytes that are no character.
+TEST(StreamObject, TextReadInPiecesReachesTheEndWithNothingLost)
+{
+    const QByteArray samples[] = {
+        QByteArray("Ol\xc3\xa1\r\nlinha 2\r\n"), QByteArray("\xef\xbb\xbf"), QByteArray("\xff\xfe"),
+        QByteArray("\xff\xfe" "a\0b"), QByteArray("a\0b\0c"), QByteArray("\xe2\x41\x82"),
+        QByteArray("x\xef\xbb\xbfy"), QByteArray("\x3d\xd8\x00\xde"), QByteArray("\xf0\x9f\x98\x80!"), QByteArray(),
+    };
+    for (const char* charset : {"unicode", "utf-8", "windows-1252", "iso-8859-1"}) {
+        for (const QByteArray& bytes : samples) {
+            auto whole = Stream::create();
+            whole->setCharset(QString::fromLatin1(charset));
+            whole->Open();
+            whole->setType(adTypeBinary);
+            whole->Write(bytes);
+            whole->setPosition(0);
+            whole->setType(adTypeText);
+            const QString all = whole->ReadText();
+            EXPECT_TRUE(whole->EOS());
+            for (long piece : {1L, 2L, 3L, 7L}) {
+                SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(QLatin1String(charset), QString::fromLatin1(bytes.toHex())).arg(piece).toStdString());
+                whole->setPosition(0);
+                QString joined;
+                int reads = 0;
+                while (!whole->EOS() && reads <= bytes.size()) {
+                    const QString part = whole->ReadText(piece);
+                    EXPECT_LE(part.size(), piece + 1);
+                    joined += part;
+                    ++reads;
+                }
+                EXPECT_TRUE(whole->EOS());
+                EXPECT_EQ(joined, all);
+            }
+        }
+    }
+}
+
+TEST(StreamObject, BrokenTextReadsAsReplacementCharacters)
+{
+    const struct { const char* charset; QByteArray bytes; QString text; } cases[] = {
+        {"utf-8", QByteArray("\xef\xbb\xbf" "Ol\xc3\xa1"), QStringLiteral("Olá")},
+        {"utf-8", QByteArray("\xe2\x41\x82"), QStringLiteral("\uFFFDA\uFFFD")},
+        {"utf-8", QByteArray("\xe2\x82\xac\xe2\x82"), QStringLiteral("€\uFFFD")},
+        {"utf-8", QByteArray("\xf0\x9f\x98\x80"), QString::fromUtf8("\xf0\x9f\x98\x80")},
+        {"unicode", QByteArray("\xff\xfe" "a\0b", 5), QStringLiteral("a\uFFFD")},
+        {"unicode", QByteArray("\x00\xd8" "a\0", 4), QStringLiteral("\uFFFDa")},
+    };
+    for (const auto& c : cases) {
+        auto st = Stream::create();
+        st->setCharset(QString::fromLatin1(c.charset));
+        st->Open();
+        st->setType(adTypeBinary);
+        st->Write(c.bytes);
+        st->setPosition(0);
+        st->setType(adTypeText);
+        EXPECT_EQ(st->ReadText(), c.text) << c.bytes.toHex().constData();
+    }
 }
 
 TEST(StreamObject, BinaryAndTextBuffers)

@@ -1,8 +1,11 @@
 #include "HtmlWriter.h"
+#include "FullDisk.h"
 #include "TestSupport.h"
+#include "XlsWriter.h"
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using Export::HtmlWriter;
 
@@ -43,6 +46,29 @@ TEST(HtmlWriter, WritesATableInUtf8) {
     EXPECT_TRUE(html.contains(QStringLiteral("<tr><td>&lt;b&gt;</td><td align=\"right\">0,00</td></tr>")));
     EXPECT_TRUE(html.contains(QStringLiteral("<tr><th>Total</th><th align=\"right\">1.234,50</th></tr>")));
     EXPECT_FALSE(html.contains(QStringLiteral("<b>")));
+}
+
+// A full disk or a path that is no regular file: 75, and the old file stays as it was.
+TEST(Export, AFullDiskOrAFifoRaises75AndKeepsTheOldFile) {
+    TestSupport::FullDisk disk(16 * 1024);
+    disk.seed("t.htm", "old htm");
+    disk.seed("t.xls", "old xls");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(disk.filePath("fifo")).constData(), 0600), 0);
+    HtmlWriter html;
+    Export::XlsWriter xls;
+    for (int r = 0; r < 2000; ++r) {
+        html.addRow({QStringLiteral("linha %1 com bastante texto").arg(r)});
+        xls.setText(r, 0, QStringLiteral("linha %1 com bastante texto").arg(r));
+    }
+    EXPECT_VB_ERROR(html.save(disk.filePath("t.htm")), 75);
+    EXPECT_VB_ERROR(xls.save(disk.filePath("t.xls")), 75);
+    EXPECT_VB_ERROR(html.save(disk.filePath("fifo")), 75);
+    EXPECT_VB_ERROR(xls.save(disk.filePath("fifo")), 75);
+    QFile a(disk.filePath("t.htm")), b(disk.filePath("t.xls"));
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), QByteArray("old htm"));
+    EXPECT_EQ(b.readAll(), QByteArray("old xls"));
+    EXPECT_EQ(disk.strayFiles({"t.htm", "t.xls", "fifo"}), QStringList());
 }
 
 TEST(HtmlWriter, UnwritablePlaceIsError75) {

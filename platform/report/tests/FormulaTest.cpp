@@ -3,6 +3,7 @@
 #include "Locale.h"
 #include "ReportErrors.h"
 #include "TestSupport.h"
+#include <map>
 
 using namespace ReportEngine;
 
@@ -197,6 +198,69 @@ TEST(Formula, CompileErrorsNameThePlaceAndPosition) {
             EXPECT_TRUE(e.Description().contains(QString::fromUtf8(expected))) << e.what();
         }
     }
+}
+
+// Formulas nested or long beyond the limits are template errors naming the place, never a
+// crash of the reader or of the run.
+TEST(Formula, DeepOrLongFormulasAreTemplateErrors) {
+    auto repeat = [](const char* s, int n) { return QString::fromUtf8(s).repeated(n); };
+    QString balanced = "1";
+    while (balanced.size() < 100000) balanced = "(" + balanced + "+" + balanced + ")";
+    const std::vector<std::pair<QString, const char*>> cases = {
+        {repeat("(", 5000) + "1" + repeat(")", 5000), "demasiados níveis de parênteses ou operadores (o máximo é 200)"},
+        {repeat("[", 5000) + "1" + repeat("]", 5000), "demasiados níveis"},
+        {repeat("Abs(", 5000) + "1" + repeat(")", 5000), "demasiados níveis"},
+        {repeat("-", 5000) + "1", "demasiados níveis"},
+        {repeat("Not ", 5000) + "True", "demasiados níveis"},
+        {"1" + repeat(" + 1", 29999), "fórmula demasiado complexa (mais de 400 níveis de operações)"},
+        {"\"a\"" + repeat(" & \"a\"", 29999), "demasiado complexa"},
+        {"1" + repeat(" = 1", 29999), "demasiado complexa"},
+        {balanced, "fórmula demasiado longa (o máximo é 10000 termos e sinais)"},
+    };
+    TestScope scope;
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text.left(20).toStdString());
+        try {
+            compileFormula(text, scope, "mapa.rpt: formulas.Funda");
+            ADD_FAILURE() << "no error";
+        } catch (const VBA::Error& e) {
+            EXPECT_EQ(e.Number(), errTemplateInvalid);
+            EXPECT_TRUE(e.Description().startsWith("mapa.rpt: formulas.Funda: linha 1, coluna ")) << e.what();
+            EXPECT_TRUE(e.Description().contains(QString::fromUtf8(expected))) << e.what();
+        }
+    }
+    // Within the limits the same shapes compile and run.
+    TestContext ctx(scope);
+    EXPECT_EQ(show(evaluate(compileFormula(repeat("(", 150) + "1" + repeat(")", 150), scope, "p"), ctx)), "1");
+    EXPECT_EQ(show(evaluate(compileFormula("1" + repeat(" + 1", 399), scope, "s"), ctx)), "400");
+    EXPECT_EQ(show(evaluate(compileFormula(repeat("-", 150) + "1", scope, "n"), ctx)), "1");
+}
+
+// A formula that names a formula that names a formula ... is refused before the stack runs out.
+TEST(Formula, LongChainsOfFormulasAreTemplateErrors) {
+    struct ChainScope : TestScope {
+        int formula(const QString& name) const override { return name.mid(1).toInt(); }
+        const Expression& formulaExpression(int i) const override {
+            auto& e = compiled[i];
+            if (e.isEmpty())
+                e = compileFormula(i == 99999 ? QStringLiteral("1") : QStringLiteral("{@F%1} + 1").arg(i + 1), *this,
+                                   QStringLiteral("formulas.F%1").arg(i));
+            return e;
+        }
+        mutable std::map<int, Expression> compiled;
+    } scope;
+    try {
+        compileFormula("{@F0}", scope, "mapa.rpt: formulas.Topo");
+        ADD_FAILURE() << "no error";
+    } catch (const VBA::Error& e) {
+        EXPECT_EQ(e.Number(), errTemplateInvalid);
+        EXPECT_TRUE(e.Description().contains("demasiadas fórmulas encadeadas")) << e.what();
+    }
+    // A short chain adds up the levels of the formulas it names.
+    scope.compiled.clear();
+    scope.compiled[5] = compileFormula("1", scope, "F5");
+    const Expression top = compileFormula("{@F0}", scope, "Topo");
+    EXPECT_EQ(top.depth, 12);
 }
 
 TEST(Formula, RunTimeErrorsNameTheFormula) {

@@ -1,3 +1,4 @@
+#include "FullDisk.h"
 #include "PrintTestSupport.h"
 #include "ReportErrors.h"
 #include "ReportOutput.h"
@@ -133,6 +134,28 @@ TEST_P(ExcelFormats, OneRowPerDetailRecordWithTotals) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Report, ExcelFormats, ::testing::Values(CRAXDRT::crEFTExcel97, CRAXDRT::crEFTExcel80));
+
+// A full disk under a PDF or Excel export: the export error, and the old file as it was.
+TEST_F(ReportOutputTest, AFullDiskKeepsTheOldFile) {
+    const int formats[] = {CRAXDRT::crEFTPortableDocFormat, CRAXDRT::crEFTExcel97};
+    for (const int format : formats) {   // what a disk with room gets: more than the full disk takes
+        const QString path = dir->filePath(QStringLiteral("cheio%1").arg(format));
+        excelOptions(format, path);
+        report->Export(false);
+        ASSERT_GT(QFileInfo(path).size(), 8192);
+    }
+    TestSupport::FullDisk disk(8192);
+    for (const int format : formats) disk.seed(QStringLiteral("r%1").arg(format), "old contents");
+    for (const int format : formats) {
+        const QString name = QStringLiteral("r%1").arg(format);
+        excelOptions(format, disk.filePath(name));
+        EXPECT_VB_ERROR(report->Export(false), ReportEngine::errExport);
+        QFile f(disk.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("old contents"));
+    }
+    EXPECT_EQ(disk.strayFiles({"r31", "r36"}), QStringList());
+}
 
 TEST_F(ReportOutputTest, WithoutWorksheetFunctionsTotalsAreTheReportsValues) {
     const QString path = dir->filePath(QStringLiteral("sem-funcoes.xls"));

@@ -1,10 +1,13 @@
 // Reading templates: a good one gives its structure, each broken one its clear error.
+#include "AtomicFile.h"
 #include "Compiled.h"
 #include "FieldDefFile.h"
+#include "FullDisk.h"
 #include "ReportErrors.h"
 #include "TestSupport.h"
 #include <QDir>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 using namespace ReportEngine;
 
@@ -109,6 +112,63 @@ TEST(Template, FieldDefinitionFileRoundTripsAndFeedsATable) {
     ASSERT_EQ(def->tables[0].fields.size(), 2);
     EXPECT_EQ(def->tables[0].fields[1].name, QStringLiteral("Propor  o"));
     EXPECT_VB_ERROR(CompiledReport::compile(def), errTemplateInvalid);   // Qtd(g) is gone from the list now
+}
+
+// Formulas nested or long beyond the limits: the template error names the formula.
+TEST(Template, DeepAndLongFormulasAreTemplateErrorsNamingThePlace) {
+    const QByteArray deep = QByteArray(5000, '(') + "1" + QByteArray(5000, ')');
+    QByteArray wide = "1";
+    for (int i = 0; i < 29999; ++i) wide += "+1";
+    for (const auto& [formula, fragment] : {std::pair{deep, "demasiados níveis"}, std::pair{wide, "demasiado complexa"}}) {
+        const QByteArray json = R"({"version": 1, "tables": [{"name": "T", "source": {"recordset": true},
+            "fields": [{"name": "A", "type": "Long"}]}], "formulas": {"Funda": ")" + formula + R"("},
+            "sections": {"details": [{"height": 200, "objects": [{"type": "field", "value": "{@Funda}",
+            "left": 0, "top": 0, "width": 100, "height": 200}]}]}})";
+        try {
+            CompiledReport::compile(readTemplate(json, "/mapas/fundo.rpt"));
+            ADD_FAILURE() << "no error";
+        } catch (const VBA::Error& e) {
+            EXPECT_EQ(e.Number(), errTemplateInvalid);
+            EXPECT_TRUE(e.Description().contains("formulas.Funda: linha 1, coluna")) << e.what();
+            EXPECT_TRUE(e.Description().contains(QString::fromUtf8(fragment))) << e.what();
+        }
+    }
+}
+
+TEST(Template, FieldDefinitionFilesAreWrittenWholeAndReadOnlyWhenRegular) {
+    TestSupport::FullDisk disk(4096);
+    const QString ttx = disk.filePath("c.ttx");
+    disk.seed("c.ttx", "Nome\tString\t30\r\n");
+    QList<FieldDef> many;
+    for (int i = 0; i < 2000; ++i) many.append({QStringLiteral("Campo%1").arg(i), ColumnType::String, 50});
+    EXPECT_VB_ERROR(writeFieldDefFile(ttx, many, true), errFieldDefFile);
+    ASSERT_EQ(readFieldDefFile(ttx).size(), 1);
+    EXPECT_EQ(readFieldDefFile(ttx)[0].name, QStringLiteral("Nome"));
+    EXPECT_EQ(disk.strayFiles({"c.ttx"}), QStringList());
+    const QString fifo = disk.filePath("fifo.ttx");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_VB_ERROR(readFieldDefFile(fifo), errFieldDefFile);
+    EXPECT_VB_ERROR(writeFieldDefFile(fifo, many.mid(0, 1), true), errFieldDefFile);
+    EXPECT_VB_ERROR(loadReport(fifo), errTemplateRead);   // a template is not read from a FIFO either
+}
+
+// Names differing in letter case only are one name, however long the list.
+TEST(Template, RepeatedFieldNamesAreFoundInLongFiles) {
+    QTemporaryDir dir;
+    QByteArray text;
+    for (int i = 0; i < 40000; ++i) text += "Campo" + QByteArray::number(i) + "\tLong\t4\r\n";
+    const QString ok = dir.filePath("ok.ttx"), dup = dir.filePath("dup.ttx");
+    ASSERT_TRUE(VBA::writeFileAtomically(ok, text));
+    ASSERT_TRUE(VBA::writeFileAtomically(dup, text + "CAMPO123\tLong\t4\r\n"));
+    EXPECT_EQ(readFieldDefFile(ok).size(), 40000);
+    try {
+        readFieldDefFile(dup);
+        ADD_FAILURE() << "no error";
+    } catch (const VBA::Error& e) {
+        EXPECT_EQ(e.Number(), errFieldDefFile);
+        EXPECT_TRUE(e.Description().contains("linha 40001")) << e.what();
+        EXPECT_TRUE(e.Description().contains("CAMPO123")) << e.what();
+    }
 }
 
 TEST(Template, MalformedFieldDefinitionFileNamesTheLine) {

@@ -1,6 +1,7 @@
 #include "PageViewer.h"
 #include "PrintTestSupport.h"
 #include "Printing.h"
+#include "FullDisk.h"
 #include "ScriptedServices.h"
 #include "TestPages.h"
 #include "TestSupport.h"
@@ -33,6 +34,17 @@ TEST(Pdf, WritesEveryPageWithItsOwnPaper) {
     EXPECT_TRUE(near(info.sizes[0], kA4));
     EXPECT_TRUE(near(info.sizes[2], kA4Landscape));
     EXPECT_EQ(pageTexts(path, 3), (QStringList{"Página 1", "Página 2", "Página 3"}));
+}
+
+TEST(Pdf, AFullDiskRaises75AndKeepsTheOldFile) {
+    TestPages pages(40);
+    TestSupport::FullDisk disk(4096);
+    disk.seed("p.pdf", "old contents");
+    EXPECT_VB_ERROR(writePdf(pages, disk.filePath("p.pdf")), 75);
+    QFile f(disk.filePath("p.pdf"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("old contents"));
+    EXPECT_EQ(disk.strayFiles({"p.pdf"}), QStringList());
 }
 
 TEST(Pdf, FailsCleanlyWhereItCannotWrite) {

@@ -1,0 +1,199 @@
+#include "AtomicFile.h"
+#include "FullDisk.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+using namespace VBA;
+
+namespace {
+
+QByteArray bytesOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+unsigned modeOf(const QString& path) {
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+bool isLink(const QString& path) {
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+QStringList filesIn(const QString& dir) {
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+QByteArray big(qint64 n) {
+    QByteArray b(n, 'x');
+    for (qint64 i = 0; i < n; i += 61) b[i] = char('a' + i % 26);
+    return b;
+}
+
+TEST(AtomicFile, WritesNewFilesWithTheUmaskOrTheGivenMode) {
+    QTemporaryDir dir;
+    const mode_t mask = ::umask(022);
+    QString why;
+    ASSERT_TRUE(writeFileAtomically(dir.filePath("a"), "alpha", &why)) << qPrintable(why);
+    ASSERT_TRUE(writeFileAtomically(dir.filePath("s"), "secret", &why, 0600)) << qPrintable(why);
+    ::umask(mask);
+    EXPECT_EQ(bytesOf(dir.filePath("a")), QByteArray("alpha"));
+    EXPECT_EQ(modeOf(dir.filePath("a")), 0644u);
+    EXPECT_EQ(modeOf(dir.filePath("s")), 0600u);
+    EXPECT_EQ(filesIn(dir.path()), (QStringList{"a", "s"}));   // no temporary file left
+    ASSERT_TRUE(writeFileAtomically(dir.filePath("empty"), QByteArray()));
+    EXPECT_EQ(QFileInfo(dir.filePath("empty")).size(), 0);
+}
+
+TEST(AtomicFile, ReplacingKeepsTheOldModeUnlessOneIsGiven) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("f");
+    ASSERT_TRUE(writeFileAtomically(path, "one"));
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    ASSERT_TRUE(writeFileAtomically(path, "two"));
+    EXPECT_EQ(modeOf(path), 0640u);
+    EXPECT_EQ(bytesOf(path), QByteArray("two"));
+    ASSERT_TRUE(writeFileAtomically(path, "three", nullptr, 0600));
+    EXPECT_EQ(modeOf(path), 0600u);
+    ASSERT_TRUE(writeFileAtomically(path, "four"));
+    EXPECT_EQ(modeOf(path), 0600u);
+}
+
+// A full disk at any point of the file: the old file stays byte for byte and nothing is left
+// behind; written piece by piece, a writer that ignores the failed write still gets false.
+TEST(AtomicFile, AFullDiskLeavesTheOldFile) {
+    TestSupport::FullDisk disk(16 * 1024);
+    const QByteArray old = "old contents\r\n";
+    disk.seed("f", old);
+    const QString path = disk.filePath("f");
+
+    QString why;
+    EXPECT_FALSE(writeFileAtomically(path, big(64 * 1024), &why));
+    EXPECT_TRUE(why.contains(QString::fromLocal8Bit(strerror(ENOSPC)))) << qPrintable(why);
+    EXPECT_EQ(bytesOf(path), old);
+
+    AtomicFile file(path);
+    ASSERT_TRUE(file.open());
+    for (int i = 0; i < 100; ++i) file.device()->write(big(1000));
+    EXPECT_FALSE(file.commit());
+    EXPECT_EQ(file.errorNumber(), ENOSPC);
+    EXPECT_EQ(bytesOf(path), old);
+    EXPECT_EQ(disk.strayFiles({"f"}), QStringList());
+
+    // Once there is room again the same writer works.
+    ASSERT_TRUE(writeFileAtomically(path, "new")) ;
+    EXPECT_EQ(bytesOf(path), QByteArray("new"));
+}
+
+TEST(AtomicFile, AnInjectedFailureAtAnyOffsetLeavesTheOldFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("f");
+    ASSERT_TRUE(writeFileAtomically(path, "old"));
+    for (qint64 after : {0, 1, 4095, 4096}) {
+        VBA::testing::failWritesAfter(after);
+        EXPECT_FALSE(writeFileAtomically(path, big(8192))) << after;
+        VBA::testing::failWritesAfter(-1);
+        EXPECT_EQ(bytesOf(path), QByteArray("old")) << after;
+    }
+    EXPECT_EQ(filesIn(dir.path()), QStringList{"f"});
+}
+
+TEST(AtomicFile, UncommittedOrCancelledWritesChangeNothing) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("f");
+    ASSERT_TRUE(writeFileAtomically(path, "old"));
+    {
+        AtomicFile f(path);
+        ASSERT_TRUE(f.open());
+        f.device()->write("half");
+    }
+    {
+        AtomicFile f(path);
+        ASSERT_TRUE(f.open());
+        f.device()->write("half");
+        f.cancel();
+        EXPECT_FALSE(f.commit());
+    }
+    EXPECT_EQ(bytesOf(path), QByteArray("old"));
+    EXPECT_EQ(filesIn(dir.path()), QStringList{"f"});
+}
+
+// Not regular files: refused at once (a FIFO must not block), the thing itself untouched.
+TEST(AtomicFile, FifosDevicesAndFoldersAreRefusedWithoutBlocking) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = dir.filePath("folder");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    QStringList refused{fifo, folder, dir.filePath("dangling")};
+    ASSERT_EQ(::symlink("nowhere", QFile::encodeName(dir.filePath("dangling")).constData()), 0);
+    const QString device = dir.filePath("null");
+    if (::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0) refused << device;
+    for (const QString& path : refused) {
+        SCOPED_TRACE(qPrintable(path));
+        EXPECT_FALSE(isRegularFile(path));
+        EXPECT_FALSE(isRegularOrAbsent(path));
+        QString why;
+        EXPECT_FALSE(writeFileAtomically(path, "x", &why));
+        EXPECT_TRUE(why.contains("not a regular file")) << qPrintable(why);
+        AtomicFile f(path);
+        EXPECT_FALSE(f.open());
+        EXPECT_EQ(f.errorNumber(), ENOTSUP);
+    }
+    struct stat st;
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    if (refused.contains(device)) {
+        ASSERT_EQ(::lstat(QFile::encodeName(device).constData(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
+    EXPECT_FALSE(isRegularFile("/dev/null"));
+    EXPECT_FALSE(isRegularOrAbsent("/dev/null"));
+    EXPECT_TRUE(isRegularOrAbsent(dir.filePath("absent")));
+    EXPECT_FALSE(isRegularFile(dir.filePath("absent")));
+}
+
+TEST(AtomicFile, ALinkIsFollowedAndStaysALink) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir().mkdir(dir.filePath("real")));
+    const QString target = dir.filePath("real/settings.ini");
+    ASSERT_TRUE(writeFileAtomically(target, "old"));
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0604), 0);
+    const QString link = dir.filePath("link.ini");
+    ASSERT_EQ(::symlink("real/settings.ini", QFile::encodeName(link).constData()), 0);
+    const QString link2 = dir.filePath("link2.ini");
+    ASSERT_EQ(::symlink("link.ini", QFile::encodeName(link2).constData()), 0);
+
+    EXPECT_TRUE(isRegularFile(link2));
+    ASSERT_TRUE(writeFileAtomically(link2, "new"));
+    EXPECT_TRUE(isLink(link));
+    EXPECT_TRUE(isLink(link2));
+    EXPECT_EQ(bytesOf(target), QByteArray("new"));
+    EXPECT_EQ(modeOf(target), 0604u);
+    EXPECT_EQ(filesIn(dir.filePath("real")), QStringList{"settings.ini"});
+}
+
+TEST(AtomicFile, MissingOrUnwritableFolders) {
+    QTemporaryDir dir;
+    AtomicFile f(dir.filePath("no/such/file"));
+    EXPECT_FALSE(f.open());
+    EXPECT_FALSE(f.commit());
+    EXPECT_FALSE(writeFileAtomically(QString(), "x"));
+    if (::geteuid() != 0) {
+        ASSERT_TRUE(QDir().mkdir(dir.filePath("ro")));
+        ::chmod(QFile::encodeName(dir.filePath("ro")).constData(), 0500);
+        AtomicFile g(dir.filePath("ro/f"));
+        EXPECT_FALSE(g.open());
+        EXPECT_EQ(g.errorNumber(), EACCES);
+    }
+}
+
+} // namespace
