@@ -245,10 +245,20 @@ void Form1::ligarEventos() {
 
 void Form1::aposSelecao(QComboBox* lista) {
     Ui::Guard([&] {
-        if (lista == cbSistema) cbSistema_Click();
-        else if (lista == cbOrigem) cbOrigem_Click();
-        else if (lista == cbCor) cbCor_Click();
+        try {
+            if (lista == cbSistema) cbSistema_Click();
+            else if (lista == cbOrigem) cbOrigem_Click();
+            else if (lista == cbCor) cbCor_Click();
+        } catch (const VBA::Error& e) {
+            notaFalhaDaBase(e);
+            throw;
+        }
     });
+}
+
+// At start-up a database that cannot give the lists (a missing table) ends the program.
+void Form1::notaFalhaDaBase(const VBA::Error& e) {
+    if (m_aArrancar && e.Source() == QLatin1String("DataAccessAPI")) m_arranqueFalhou = true;
 }
 
 // ---- start-up and end ---------------------------------------------------------------------------
@@ -265,7 +275,21 @@ bool Form1::Form_Load() {
         FechaBaseDados();
         return false;
     }
-    Ui::Guard([this] { CarregaSistemas(); });
+    m_aArrancar = true;
+    m_arranqueFalhou = false;
+    Ui::Guard([this] {
+        try {
+            CarregaSistemas();
+        } catch (const VBA::Error& e) {
+            notaFalhaDaBase(e);
+            throw;
+        }
+    });
+    m_aArrancar = false;
+    if (m_arranqueFalhou) {
+        FechaBaseDados();
+        return false;
+    }
     CalculoFormula = std::make_shared<cl_Formula>();
     CalculoFormula->setBd(AcessoDados);
 

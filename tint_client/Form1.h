@@ -4,6 +4,7 @@
 // formula grid and its total. Controls carry their design names as object names.
 #include "ADODB.h"
 #include "Variant.h"
+#include "VbError.h"
 #include <QList>
 #include <QWidget>
 #include <memory>
@@ -83,9 +84,12 @@ private:
                      bool soComItens = false);
     // What a list's selection starts (the cascade), run also when a list ends up empty.
     void aposSelecao(QComboBox* lista);
+    void notaFalhaDaBase(const VBA::Error& e);
     bool focoEm(QWidget* w) const;
 
     QString m_pastaPrograma;
+    bool m_aArrancar = false;
+    bool m_arranqueFalhou = false;
     std::shared_ptr<VeltrixDataAccess::CDataAccess> AcessoDados;
     std::shared_ptr<cl_Formula> CalculoFormula;
 

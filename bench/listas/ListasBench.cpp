@@ -7,6 +7,7 @@
 //   FilterApply      one column filter applied (half the rows hidden)
 // The ratio to the bare fetch is reported as the counter "x_bare".
 #include "ADODB.h"
+#include "Adox.h"
 #include "GridFilter.h"
 #include "Locale.h"
 #include "ScriptedServices.h"
@@ -31,6 +32,7 @@ double bareFetchSeconds = 0;
 void createDatabase() {
     folder = new QTemporaryDir();
     dbPath = folder->filePath(QStringLiteral("bench.mdb"));
+    ADOX::Catalog::create()->Create(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1;").arg(dbPath))->Close();
     sqlite3* db = nullptr;
     sqlite3_open(dbPath.toUtf8().constData(), &db);
     const QByteArray sql = QStringLiteral(

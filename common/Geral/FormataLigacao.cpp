@@ -1,42 +1,14 @@
 #include "FormataLigacao.h"
+#include "ConnectionString.h"
 
 namespace vex_geral {
 
 namespace {
 
-bool needsQuoting(const QString& v) {
-    if (v.isEmpty()) return false;
-    if (v.front().isSpace() || v.back().isSpace()) return true;
-    for (QChar c : v) {
-        switch (c.unicode()) {
-        case ';': case '=': case '{': case '}': case '"': case '\'':
-            return true;
-        default:
-            break;
-        }
-    }
-    return false;
-}
+QString QuoteOleDbValue(const QString& value) { return ADODB::ConnectionStringParts::quoteValue(value, false); }
+QString QuoteOdbcValue(const QString& value) { return ADODB::ConnectionStringParts::quoteValue(value, true); }
 
 } // namespace
-
-QString QuoteOleDbValue(const QString& value) {
-    if (!needsQuoting(value)) return value;
-    const bool dq = value.contains(QLatin1Char('"'));
-    const bool sq = value.contains(QLatin1Char('\''));
-    if (!dq) return QLatin1Char('"') + value + QLatin1Char('"');
-    if (!sq) return QLatin1Char('\'') + value + QLatin1Char('\'');
-    QString inner = value;
-    inner.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + inner + QLatin1Char('"');
-}
-
-QString QuoteOdbcValue(const QString& value) {
-    if (!needsQuoting(value)) return value;
-    QString inner = value;
-    inner.replace(QLatin1String("}"), QLatin1String("}}"));
-    return QLatin1Char('{') + inner + QLatin1Char('}');
-}
 
 QString FormataLigacao::ConstroiLigacao() const {
     switch (m_tipo) {

@@ -48,11 +48,4 @@ private:
     int m_tipo = Access;
 };
 
-// Value quoting of the two connection-string syntaxes (empty and plain values unchanged).
-// OLE DB: in double quotes, or single quotes when the value holds a double quote; when it holds
-// both, double quotes with each inner double quote doubled.
-QString QuoteOleDbValue(const QString& value);
-// ODBC: in braces, each closing brace doubled.
-QString QuoteOdbcValue(const QString& value);
-
 } // namespace vex_geral

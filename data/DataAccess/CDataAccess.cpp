@@ -1,4 +1,5 @@
 #include "CDataAccess.h"
+#include "ConnectionString.h"
 #include "Services.h"
 #include "VbError.h"
 
@@ -43,17 +44,10 @@ Connection& require(const ConnectionPtr& c)
     return *c;
 }
 
-bool persistsSecurity(const QString& connectionString)
+bool persistsSecurity(const ConnectionStringParts& parts)
 {
-    for (const QString& piece : connectionString.split(u';')) {
-        const qsizetype eq = piece.indexOf(u'=');
-        if (eq < 0) continue;
-        if (piece.left(eq).simplified().compare(QStringLiteral("Persist Security Info"), Qt::CaseInsensitive) == 0) {
-            const QString v = piece.mid(eq + 1).trimmed().toLower();
-            return v == u"true" || v == u"yes" || v == u"1";
-        }
-    }
-    return false;
+    const QString v = parts.value(QStringLiteral("Persist Security Info")).trimmed().toLower();
+    return v == u"true" || v == u"yes" || v == u"1";
 }
 
 } // namespace
@@ -87,27 +81,23 @@ CDataAccess::~CDataAccess()
     }
 }
 
-QString CDataAccess::connectionStringPiece(const QString& key) const
+// A value of the live connection string, read by the platform's parser (quoted values whole).
+// ODBC strings spell the keys their own way.
+QString CDataAccess::connectionStringPiece(const QString& key, const QString& odbcKey) const
 {
     if (!m_connection) return {};
-    for (QString piece : m_connection->ConnectionString().split(u';')) {
-        if (!piece.contains(key)) continue;
-        return piece.remove(key);
-    }
-    return {};
+    const ConnectionStringParts parts = ConnectionStringParts::parse(m_connection->ConnectionString());
+    if (key.compare(QStringLiteral("Password"), Qt::CaseInsensitive) == 0 && !persistsSecurity(parts)) return {};
+    if (parts.contains(key)) return parts.value(key);
+    return parts.value(odbcKey);
 }
 
 QString CDataAccess::PrefixoBaseDados() const { return BaseDados() + QStringLiteral(".dbo."); }
-QString CDataAccess::BaseDados() const { return connectionStringPiece(QStringLiteral("Initial Catalog=")); }
-QString CDataAccess::Servidor() const { return connectionStringPiece(QStringLiteral("Data Source=")); }
-QString CDataAccess::UserId() const { return connectionStringPiece(QStringLiteral("User ID=")); }
-
-QString CDataAccess::PassWord() const
-{
-    // Only what the provider keeps: nothing unless "Persist Security Info=True".
-    if (!m_connection || !persistsSecurity(m_connection->ConnectionString())) return {};
-    return connectionStringPiece(QStringLiteral("Password="));
-}
+QString CDataAccess::BaseDados() const { return connectionStringPiece(QStringLiteral("Initial Catalog"), QStringLiteral("DATABASE")); }
+QString CDataAccess::Servidor() const { return connectionStringPiece(QStringLiteral("Data Source"), QStringLiteral("SERVER")); }
+QString CDataAccess::UserId() const { return connectionStringPiece(QStringLiteral("User ID"), QStringLiteral("UID")); }
+// Only what the provider keeps: nothing unless "Persist Security Info=True".
+QString CDataAccess::PassWord() const { return connectionStringPiece(QStringLiteral("Password"), QStringLiteral("PWD")); }
 
 bool CDataAccess::BeginTrans()
 {

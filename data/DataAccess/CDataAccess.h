@@ -66,7 +66,7 @@ public:
     bool GetConnection(ADODB::ConnectionPtr& oConn);
 
 private:
-    QString connectionStringPiece(const QString& key) const;
+    QString connectionStringPiece(const QString& key, const QString& odbcKey) const;
     bool endTransaction(bool commit);
     // The Retry/Cancel box after a provider failure on the held connection: returns after a
     // Retry that reopened it, raises otherwise.

@@ -193,10 +193,11 @@ private:
         if (negative) param = -param;
         if (j < n && m_in.at(j) == ' ') ++j;
         const bool starred = m_starred && m_groupStart;
+        const bool first = m_groupStart;
         m_starred = false;
         m_groupStart = false;
         if (word == "bin") return binary(j, hasParam ? param : 0);
-        word_(word, hasParam, param, starred);
+        word_(word, hasParam, param, starred, first);
         return j;
     }
 
@@ -226,7 +227,7 @@ private:
         case '\\': case '{': case '}': literal(QLatin1Char(c)); break;
         case '~': literal(QChar(0x00A0)); break;
         case '_': literal(QChar(0x2011)); break;
-        case '\n': case '\r': word_("par", false, 0, false); break;
+        case '\n': case '\r': word_("par", false, 0, false, false); break;
         default: break;   // \- optional hyphen, \| and others: nothing
         }
     }
@@ -239,7 +240,8 @@ private:
         return at + count;
     }
 
-    void word_(const QByteArray& w, bool hasParam, qint64 param, bool starred) {
+    // `first`: the word opens its group, where destinations are named.
+    void word_(const QByteArray& w, bool hasParam, qint64 param, bool starred, bool first) {
         if (m_st.dest == Dest::Skip || m_st.dest == Dest::Raw) return;
         if (starred) {
             if (w == "shppict") return;   // the picture within is read
@@ -250,13 +252,21 @@ private:
             pictWord(w, param);
             return;
         }
-        if (w == "fonttbl") { m_st.dest = Dest::FontTable; return; }
-        if (w == "colortbl") { m_st.dest = Dest::ColorTable; return; }
-        if (w == "pict") { flush(); m_st.dest = Dest::Pict; m_pict = Picture{}; return; }
-        if (w == "object") { flush(); m_st.dest = Dest::Raw; return; }
-        if (isSkippedDestination(w)) { m_st.dest = Dest::Skip; return; }
+        if (first) {
+            if (w == "fonttbl") { m_st.dest = Dest::FontTable; return; }
+            if (w == "colortbl") { m_st.dest = Dest::ColorTable; return; }
+            if (w == "pict") { flush(); m_st.dest = Dest::Pict; m_pict = Picture{}; return; }
+            if (w == "object") { flush(); m_st.dest = Dest::Raw; return; }
+            if (isSkippedDestination(w)) { m_st.dest = Dest::Skip; return; }
+        }
         if (m_st.dest == Dest::FontTable) {
             if (w == "f") m_fontIndex = int(param);
+            else if (w == "uc") m_st.uc = clampTo(param, 0, 16);
+            else if (w == "u") {
+                const qint64 v = param < 0 ? param + 65536 : param;
+                if (v >= 0 && v <= 0xFFFF) m_fontName += QChar(char16_t(v));
+                m_skip = m_st.uc;
+            }
             return;
         }
         if (m_st.dest == Dest::ColorTable) {
@@ -334,7 +344,8 @@ private:
             }
             return;
         case Dest::FontTable:
-            if (b == ';') finishFont();
+            if (m_skip > 0) --m_skip;
+            else if (b == ';') finishFont();
             else m_fontName += cp1252Table()[b];
             return;
         case Dest::Text:
@@ -362,13 +373,17 @@ private:
             return;
         }
         if (m_st.dest != Dest::Text) return;
+        if (c.unicode() < 0x20 && c != QLatin1Char('\t')) return;   // control characters carry no text
         if (!m_pending.isEmpty() && !m_pendingState.sameChars(m_st)) flush();
         if (m_pending.isEmpty()) m_pendingState = m_st;
         m_pending += c;
     }
 
     void finishFont() {
-        const QString name = m_fontName.trimmed();
+        QString name;
+        for (QChar ch : m_fontName)
+            if (ch.unicode() >= 0x20) name += ch;   // a font name holds no control characters
+        name = name.trimmed();
         if (m_fontIndex >= 0 && !name.isEmpty() && !m_fonts.contains(m_fontIndex)) m_fonts.insert(m_fontIndex, name);
         m_fontName.clear();
     }
@@ -546,7 +561,9 @@ QByteArray writeRtf(const QTextDocument& doc) {
     out += "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl";
     for (int i = 0; i < fonts.size(); ++i) {
         out += "{\\f" + QByteArray::number(i) + "\\fnil ";
-        appendText(out, fonts[i]);
+        QByteArray name;
+        appendText(name, fonts[i]);
+        out += name.replace(';', "\\'3b");   // a plain ";" ends the name
         out += ";}";
     }
     out += "}\r\n";

@@ -1,20 +1,12 @@
 // The rich-text reader on any bytes: a document or error 321, never a crash; the document
 // written back reads to the same plain text, and writing that again gives the same bytes.
+#include "../FuzzGui.h"
 #include "RtfCodec.h"
 #include "VbError.h"
-#include <QGuiApplication>
 #include <QTextDocument>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static int argc = 1;
-    static char name[] = "fuzz_ajuda_rtf";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QGuiApplication(argc, argv);
-    }();
-    (void)app;
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     QTextDocument doc;
     try {

@@ -13,7 +13,8 @@ enum class Tk { Ident, Quoted, String, Number, Param, Op };
 struct Token {
     Tk kind;
     QString text;
-    bool space = false;   // blank before it in the source
+    bool space = false;    // blank before it in the source
+    bool assign = false;   // the "=" of an UPDATE's SET item, not a comparison
 };
 
 using Tokens = QList<Token>;
@@ -298,6 +299,148 @@ void rewriteDivisions(Tokens& t)
     }
 }
 
+// a ^ b as vx_pow(a, b): above the signs and "*", left to right (-2 ^ 2 is -4, 2 ^ 3 ^ 2 is 64).
+void rewritePower(Tokens& t)
+{
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (!op(t[i], "^")) continue;
+        const qsizetype s = primaryStart(t, i - 1);
+        qsizetype r = i + 1;
+        while (r < t.size() && (op(t[r], "-") || op(t[r], "+"))) ++r;
+        const qsizetype e = primaryEnd(t, r);
+        if (s < 0 || e < 0) syntax(QStringLiteral("Syntax error (missing operator) in query expression."));
+        wrapCall(t, s, i, e, QStringLiteral("vx_pow"));
+        i = s;
+    }
+}
+
+// Start of the multiplicative term (primaries joined by "*" or "%", signs before) that ends at j.
+qsizetype termStart(const Tokens& t, qsizetype j)
+{
+    qsizetype s = -1;
+    for (;;) {
+        const qsizetype ps = primaryStart(t, j);
+        if (ps < 0) return s;
+        s = ps;
+        while (s > 0 && isUnarySign(t, s - 1)) --s;
+        if (s >= 2 && (op(t[s - 1], "*") || op(t[s - 1], "%"))) { j = s - 2; continue; }
+        return s;
+    }
+}
+
+// End of the multiplicative term that starts at j.
+qsizetype termEnd(const Tokens& t, qsizetype j)
+{
+    while (j < t.size() && (op(t[j], "-") || op(t[j], "+"))) ++j;
+    qsizetype e = primaryEnd(t, j);
+    while (e >= 0 && e + 1 < t.size() && (op(t[e + 1], "*") || op(t[e + 1], "%"))) {
+        qsizetype r = e + 2;
+        while (r < t.size() && (op(t[r], "-") || op(t[r], "+"))) ++r;
+        const qsizetype next = primaryEnd(t, r);
+        if (next < 0) break;
+        e = next;
+    }
+    return e;
+}
+
+// a + b as vx_add(a, b): numbers add, texts join (Access "+"); left to right with "-".
+void rewritePlus(Tokens& t)
+{
+    for (qsizetype i = 1; i < t.size(); ++i) {
+        if (!op(t[i], "+") || isUnarySign(t, i)) continue;
+        // Left operand: terms joined by "-" (earlier "+" are calls by now).
+        qsizetype s = termStart(t, i - 1);
+        while (s >= 2 && op(t[s - 1], "-") && !isUnarySign(t, s - 1)) {
+            const qsizetype before = termStart(t, s - 2);
+            if (before < 0) break;
+            s = before;
+        }
+        const qsizetype e = termEnd(t, i + 1);
+        if (s < 0 || e < 0) syntax(QStringLiteral("Syntax error (missing operand) in query expression."));
+        wrapCall(t, s, i, e, QStringLiteral("vx_add"));
+        i = s;
+    }
+}
+
+// Comparisons are worth -1 (true) or 0 (false) where their value is used; where only their truth
+// counts (WHERE, ON, HAVING, WHEN and the AND/OR chains there) they stay as they are, so that
+// indexes still serve them.
+bool isClauseStart(const Token& t) { return kw(t, "WHERE") || kw(t, "ON") || kw(t, "HAVING") || kw(t, "WHEN"); }
+bool isChainWord(const Token& t) { return kw(t, "AND") || kw(t, "OR") || kw(t, "NOT"); }
+bool endsCondition(const Token& t)
+{
+    return kw(t, "AND") || kw(t, "OR") || kw(t, "THEN") || kw(t, "ORDER") || kw(t, "GROUP") || kw(t, "HAVING") ||
+           kw(t, "UNION") || kw(t, "EXCEPT") || kw(t, "INTERSECT") || kw(t, "LIMIT") || kw(t, "INNER") ||
+           kw(t, "LEFT") || kw(t, "RIGHT") || kw(t, "JOIN") || kw(t, "CROSS") || kw(t, "WHERE") || op(t, ";");
+}
+
+bool onlyTruthCounts(const Tokens& t, qsizetype s, qsizetype e)
+{
+    for (int guard = 0; guard < 10000; ++guard) {
+        // (x = y) is x = y.
+        while (opAt(t, s - 1, "(") && opAt(t, e + 1, ")") && matchForward(t, s - 1) == e + 1) {
+            if (s - 2 >= 0 && (kw(t[s - 2], "IN") || (t[s - 2].kind == Tk::Ident && !isKeyword(t[s - 2])))) return false;
+            --s;
+            ++e;
+        }
+        const bool leftOk = s == 0 || isClauseStart(t[s - 1]) || isChainWord(t[s - 1]) || op(t[s - 1], "(");
+        const bool rightOk = e + 1 >= t.size() || endsCondition(t[e + 1]) || op(t[e + 1], ")");
+        if (!leftOk || !rightOk) return false;
+        // Back along the AND/OR chain to the clause or to the parenthesis that holds it.
+        qsizetype j = s - 1;
+        for (; j >= 0; --j) {
+            if (op(t[j], ")")) { j = matchBackward(t, j); continue; }
+            if (kw(t[j], "END")) { j = caseBackward(t, j); continue; }
+            if (isClauseStart(t[j]) || op(t[j], "(")) break;
+            if (op(t[j], ",") || kw(t[j], "SELECT") || kw(t[j], "SET") || kw(t[j], "BY") || kw(t[j], "THEN") ||
+                kw(t[j], "ELSE") || kw(t[j], "FROM") || kw(t[j], "VALUES") || t[j].assign)
+                return false;
+        }
+        if (j < 0) return false;
+        if (isClauseStart(t[j])) return true;
+        // A parenthesised condition: it counts as its parenthesis does.
+        if (j - 1 >= 0 && (kw(t[j - 1], "IN") || (t[j - 1].kind == Tk::Ident && !isKeyword(t[j - 1])))) return false;
+        if (kwAt(t, j + 1, "SELECT")) return false;
+        s = j;
+        e = matchForward(t, j);
+    }
+    return false;
+}
+
+void rewriteComparisons(Tokens& t)
+{
+    for (qsizetype i = 1; i < t.size(); ++i) {
+        const bool like = kw(t[i], "LIKE");
+        if ((!isComparison(t[i]) && !like) || t[i].assign) continue;
+        // Operands: back and forward to what stops an expression.
+        auto stops = [&](const Token& k) { return isKeyword(k) || isComparison(k) || op(k, ",") || op(k, ";"); };
+        const qsizetype from = like && kwAt(t, i - 1, "NOT") ? i - 1 : i;
+        qsizetype s = from;
+        for (qsizetype j = from - 1; j >= 0; --j) {
+            if (op(t[j], ")")) { j = matchBackward(t, j); s = j; continue; }
+            if (kw(t[j], "END")) { j = caseBackward(t, j); s = j; continue; }
+            if (op(t[j], "(") || stops(t[j])) break;
+            s = j;
+        }
+        qsizetype e = i;
+        for (qsizetype j = i + 1; j < t.size(); ++j) {
+            if (op(t[j], "(")) { j = matchForward(t, j); e = j; continue; }
+            if (kw(t[j], "CASE")) { j = caseForward(t, j); e = j; continue; }
+            if (op(t[j], ")") || (stops(t[j]) && !(like && kw(t[j], "ESCAPE")))) break;
+            e = j;
+        }
+        if (s == from || e == i || onlyTruthCounts(t, s, e)) continue;
+        const bool space = t[s].space;
+        t[s].space = false;
+        t.insert(e + 1, opTok(QStringLiteral(")")));
+        t.insert(e + 1, opTok(QStringLiteral(")")));
+        t.insert(s, opTok(QStringLiteral("(")));
+        t.insert(s, opTok(QStringLiteral("-")));
+        t.insert(s, Token{Tk::Op, QStringLiteral("("), space});
+        i = e + 5;
+    }
+}
+
 bool stopsConcat(const Token& t) { return isKeyword(t) || isComparison(t) || op(t, ",") || op(t, ";"); }
 
 // a & b as vx_cat(a, b): "&" binds looser than arithmetic and tighter than comparisons.
@@ -325,25 +468,32 @@ void rewriteConcat(Tokens& t)
     }
 }
 
+// The arguments of a call whose parentheses are at `open` and `close`.
+QList<Tokens> callArguments(const Tokens& t, qsizetype open, qsizetype close)
+{
+    QList<Tokens> args;
+    Tokens cur;
+    for (qsizetype j = open + 1; j < close; ++j) {
+        if (op(t[j], "(")) {
+            const qsizetype m = matchForward(t, j);
+            cur << t.mid(j, m - j + 1);
+            j = m;
+            continue;
+        }
+        if (op(t[j], ",")) { args << cur; cur.clear(); continue; }
+        cur << t[j];
+    }
+    args << cur;
+    return args;
+}
+
 // IIf(c, a, b) as CASE WHEN c THEN a ELSE b END (only the chosen branch is evaluated).
 void rewriteIIf(Tokens& t)
 {
     for (qsizetype i = t.size() - 1; i >= 0; --i) {
         if (!kw(t[i], "IIF") || !opAt(t, i + 1, "(")) continue;
         const qsizetype close = matchForward(t, i + 1);
-        QList<Tokens> args;
-        Tokens cur;
-        for (qsizetype j = i + 2; j < close; ++j) {
-            if (op(t[j], "(")) {
-                const qsizetype m = matchForward(t, j);
-                cur << t.mid(j, m - j + 1);
-                j = m;
-                continue;
-            }
-            if (op(t[j], ",")) { args << cur; cur.clear(); continue; }
-            cur << t[j];
-        }
-        args << cur;
+        const QList<Tokens> args = callArguments(t, i + 1, close);
         if (args.size() != 3 || args[0].isEmpty() || args[1].isEmpty() || args[2].isEmpty())
             syntax(QStringLiteral("Wrong number of arguments used with function in query expression 'IIf'."));
         Tokens out;
@@ -351,6 +501,29 @@ void rewriteIIf(Tokens& t)
             << opTok(QStringLiteral("(")) << args[0] << opTok(QStringLiteral(")"))
             << ident(QStringLiteral("THEN"), true) << args[1] << ident(QStringLiteral("ELSE"), true) << args[2]
             << ident(QStringLiteral("END"), true);
+        t.remove(i, close - i + 1);
+        for (qsizetype k = 0; k < out.size(); ++k) t.insert(i + k, out[k]);
+    }
+}
+
+// Switch(c1, v1, c2, v2, ...) as CASE WHEN c1 THEN v1 WHEN c2 THEN v2 ... END (Null when no
+// condition holds).
+void rewriteSwitch(Tokens& t)
+{
+    for (qsizetype i = t.size() - 1; i >= 0; --i) {
+        if (!kw(t[i], "SWITCH") || !opAt(t, i + 1, "(") || opAt(t, i - 1, ".")) continue;
+        const qsizetype close = matchForward(t, i + 1);
+        const QList<Tokens> args = callArguments(t, i + 1, close);
+        bool empty = false;
+        for (const Tokens& a : args) empty = empty || a.isEmpty();
+        if (args.size() % 2 != 0 || empty)
+            syntax(QStringLiteral("Wrong number of arguments used with function in query expression 'Switch'."));
+        Tokens out;
+        out << ident(QStringLiteral("CASE"), t[i].space);
+        for (qsizetype k = 0; k < args.size(); k += 2)
+            out << ident(QStringLiteral("WHEN"), true) << opTok(QStringLiteral("(")) << args[k] << opTok(QStringLiteral(")"))
+                << ident(QStringLiteral("THEN"), true) << args[k + 1];
+        out << ident(QStringLiteral("END"), true);
         t.remove(i, close - i + 1);
         for (qsizetype k = 0; k < out.size(); ++k) t.insert(i + k, out[k]);
     }
@@ -367,18 +540,36 @@ void rewriteTop(Tokens& t)
         if (i + 1 >= t.size() || t[i + 1].kind != Tk::Number)
             syntax(QStringLiteral("The SELECT statement includes a reserved word or an argument name that is misspelled or missing, or the punctuation is incorrect."));
         const QString count = t[i + 1].text;
-        if (kwAt(t, i + 2, "PERCENT"))
-            syntax(QStringLiteral("TOP n PERCENT is not supported by this provider."));
-        t.remove(i, 2);
+        const bool percent = kwAt(t, i + 2, "PERCENT");
+        t.remove(i, percent ? 3 : 2);
         qsizetype end = i;
+        qsizetype orderBy = -1;
         int depth = 0;
         for (; end < t.size(); ++end) {
             if (op(t[end], "(")) ++depth;
             else if (op(t[end], ")")) { if (depth == 0) break; --depth; }
             else if (depth == 0 && (kw(t[end], "UNION") || kw(t[end], "EXCEPT") || kw(t[end], "INTERSECT"))) break;
+            else if (depth == 0 && kw(t[end], "ORDER") && kwAt(t, end + 1, "BY")) orderBy = end;
         }
-        t.insert(end, Token{Tk::Number, count, true});
-        t.insert(end, ident(QStringLiteral("LIMIT"), true));
+        Tokens limit;
+        limit << ident(QStringLiteral("LIMIT"), true);
+        if (!percent) {
+            limit << Token{Tk::Number, count, true};
+        } else {
+            // n percent of the rows the same SELECT gives, rounded up.
+            const double n = count.toDouble();
+            if (n < 0 || n > 100)
+                syntax(QStringLiteral("The SELECT statement includes a reserved word or an argument name that is misspelled or missing, or the punctuation is incorrect."));
+            Tokens rows = t.mid(sel, (orderBy >= 0 ? orderBy : end) - sel);
+            for (const Token& k : rows)
+                if (k.kind == Tk::Param) syntax(QStringLiteral("TOP n PERCENT cannot be used with parameters."));
+            limit << opTok(QStringLiteral("(")) << ident(QStringLiteral("SELECT")) << ident(QStringLiteral("vx_toppct"), true)
+                  << opTok(QStringLiteral("(")) << ident(QStringLiteral("count")) << opTok(QStringLiteral("("))
+                  << opTok(QStringLiteral("*")) << opTok(QStringLiteral(")")) << opTok(QStringLiteral(","))
+                  << Token{Tk::Number, count} << opTok(QStringLiteral(")")) << ident(QStringLiteral("FROM"), true)
+                  << opTok(QStringLiteral("(")) << rows << opTok(QStringLiteral(")")) << opTok(QStringLiteral(")"));
+        }
+        for (qsizetype k = 0; k < limit.size(); ++k) t.insert(end + k, limit[k]);
     }
 }
 
@@ -398,7 +589,7 @@ void rewriteLiterals(Tokens& t)
             k.text = QStringLiteral("last_insert_rowid");
             t.insert(i + 1, opTok(QStringLiteral(")")));
             t.insert(i + 1, opTok(QStringLiteral("(")));
-        } else if (opAt(t, i + 1, "(") && fns.contains(low)) {
+        } else if (opAt(t, i + 1, "(") && (fns.contains(low) || low == u"first" || low == u"last")) {
             k.text = QStringLiteral("vx_") + low;
         }
     }
@@ -434,6 +625,135 @@ bool hasWord(const Tokens& t, const char* w)
 {
     for (const auto& k : t) if (kw(k, w)) return true;
     return false;
+}
+
+// --- writes
+
+// [from, to) split at the commas outside parentheses.
+QList<std::pair<qsizetype, qsizetype>> splitAtCommas(const Tokens& t, qsizetype from, qsizetype to)
+{
+    QList<std::pair<qsizetype, qsizetype>> out;
+    qsizetype start = from;
+    for (qsizetype j = from; j < to; ++j) {
+        if (op(t[j], "(")) { j = matchForward(t, j); continue; }
+        if (op(t[j], ",")) { out.append({start, j}); start = j + 1; }
+    }
+    out.append({start, to});
+    return out;
+}
+
+bool isName(const Token& t) { return t.kind == Tk::Ident || t.kind == Tk::Quoted; }
+
+const StoredColumn* findColumn(const QList<StoredColumn>& cols, const QString& name)
+{
+    for (const auto& c : cols)
+        if (c.name.compare(name, Qt::CaseInsensitive) == 0) return &c;
+    return nullptr;
+}
+
+// Binary columns keep what SQL gives them; every other known type converts.
+bool converts(const StoredColumn* c)
+{
+    return c && c->type.known && !isBinaryType(DataTypeEnum(c->type.type));
+}
+
+Tokens putCall(Tokens value, const StoredColumn& c)
+{
+    const bool space = value.isEmpty() ? true : value[0].space;
+    if (!value.isEmpty()) value[0].space = false;
+    Tokens out;
+    out << ident(QStringLiteral("vx_put"), space) << opTok(QStringLiteral("(")) << value << opTok(QStringLiteral(","))
+        << Token{Tk::Number, QString::number(c.type.type)} << opTok(QStringLiteral(","))
+        << Token{Tk::Number, QString::number(c.type.scale)} << opTok(QStringLiteral(","))
+        << Token{Tk::String, sqlQuote(c.name)} << opTok(QStringLiteral(")"));
+    return out;
+}
+
+void replaceRange(Tokens& t, qsizetype from, qsizetype to, const Tokens& with)
+{
+    t.remove(from, to - from);
+    for (qsizetype k = 0; k < with.size(); ++k) t.insert(from + k, with[k]);
+}
+
+// INSERT INTO t [(cols)] VALUES (...) | SELECT ...: each value through vx_put by its column.
+void typeInsert(Tokens& t, const ColumnsOf& columnsOf)
+{
+    if (!kwAt(t, 1, "INTO") || t.size() < 4 || !isName(t[2]) || opAt(t, 3, ".")) return;
+    const QList<StoredColumn> cols = columnsOf(unquoteName(t[2]));
+    if (cols.isEmpty()) return;
+    QList<const StoredColumn*> targets;
+    qsizetype p = 3;
+    if (opAt(t, p, "(") && !kwAt(t, p + 1, "SELECT")) {
+        const qsizetype q = matchForward(t, p);
+        for (const auto& [a, b] : splitAtCommas(t, p + 1, q))
+            targets.append(b > a && isName(t[b - 1]) ? findColumn(cols, unquoteName(t[b - 1])) : nullptr);
+        p = q + 1;
+    } else {
+        for (const auto& c : cols) targets.append(&c);
+    }
+    bool any = false;
+    for (const auto* c : targets) any = any || converts(c);
+    if (!any) return;
+    if (kwAt(t, p, "VALUES")) {
+        for (qsizetype i = p + 1; opAt(t, i, "(");) {
+            const auto items = splitAtCommas(t, i + 1, matchForward(t, i));
+            for (qsizetype k = items.size() - 1; k >= 0; --k) {
+                const auto [a, b] = items[k];
+                if (k < targets.size() && converts(targets[k]) && b > a) replaceRange(t, a, b, putCall(t.mid(a, b - a), *targets[k]));
+            }
+            i = matchForward(t, i) + 1;
+            if (!opAt(t, i, ",")) break;
+            ++i;
+        }
+        return;
+    }
+    if (!kwAt(t, p, "SELECT") && !(opAt(t, p, "(") && kwAt(t, p + 1, "SELECT"))) return;
+    // WITH vx_src(c1, ...) AS (the query) INSERT INTO t (cols) SELECT vx_put(c1, ...), ... FROM vx_src
+    Tokens with;
+    with << ident(QStringLiteral("WITH")) << ident(QStringLiteral("vx_src"), true) << opTok(QStringLiteral("("));
+    Tokens select;
+    select << ident(QStringLiteral("SELECT"), true);
+    for (qsizetype k = 0; k < targets.size(); ++k) {
+        const Token name = ident(QStringLiteral("vx_c%1").arg(k + 1), k > 0);
+        if (k) { with << opTok(QStringLiteral(",")); select << opTok(QStringLiteral(",")); }
+        with << name;
+        select << (converts(targets[k]) ? putCall({name}, *targets[k]) : Tokens{name});
+    }
+    with << opTok(QStringLiteral(")")) << ident(QStringLiteral("AS"), true) << opTok(QStringLiteral("(")) << t.mid(p)
+         << opTok(QStringLiteral(")"));
+    select << ident(QStringLiteral("FROM"), true) << ident(QStringLiteral("vx_src"), true);
+    Tokens head = t.mid(0, p);
+    head[0].space = true;
+    t = with;
+    t << head << select;
+}
+
+// UPDATE t SET c = v, ...: each value through vx_put by its column.
+void typeUpdate(Tokens& t, const ColumnsOf& columnsOf)
+{
+    if (t.size() < 4 || !isName(t[1]) || opAt(t, 2, ".")) return;
+    qsizetype set = -1;
+    for (qsizetype j = 2; j < t.size() && set < 0; ++j) {
+        if (op(t[j], "(")) j = matchForward(t, j);
+        else if (kw(t[j], "SET")) set = j;
+    }
+    if (set < 0) return;
+    qsizetype end = set + 1;
+    for (; end < t.size(); ++end) {
+        if (op(t[end], "(")) end = matchForward(t, end);
+        else if (kw(t[end], "WHERE") || kw(t[end], "FROM")) break;
+    }
+    const QList<StoredColumn> cols = columnsOf(unquoteName(t[1]));
+    const auto items = splitAtCommas(t, set + 1, end);
+    for (qsizetype k = items.size() - 1; k >= 0; --k) {
+        const auto [a, b] = items[k];
+        qsizetype eq = a;
+        while (eq < b && !op(t[eq], "=")) ++eq;
+        if (eq >= b || eq == a) continue;
+        t[eq].assign = true;
+        const StoredColumn* c = isName(t[eq - 1]) ? findColumn(cols, unquoteName(t[eq - 1])) : nullptr;
+        if (converts(c) && b > eq + 1) replaceRange(t, eq + 1, b, putCall(t.mid(eq + 1, b - eq - 1), *c));
+    }
 }
 
 // Translates one column definition; `inlinePk` asks for PRIMARY KEY to be added (a table
@@ -631,7 +951,7 @@ DeclaredType parseDeclaredType(const QString& declIn)
     return d;
 }
 
-AccessStatement translateAccessSql(const QString& text)
+AccessStatement translateAccessSql(const QString& text, const ColumnsOf& columnsOf)
 {
     Tokens t = tokenize(text);
     // One statement only; trailing semicolons are allowed.
@@ -680,11 +1000,24 @@ AccessStatement translateAccessSql(const QString& text)
             break;
         }
     }
+    const bool dml = kwAt(t, 0, "SELECT") || kwAt(t, 0, "INSERT") || kwAt(t, 0, "UPDATE") || kwAt(t, 0, "DELETE") ||
+                     kwAt(t, 0, "WITH") || opAt(t, 0, "(");
+    if (kwAt(t, 0, "DELETE")) {
+        // DELETE * FROM t, DELETE t.* FROM t
+        if (opAt(t, 1, "*")) t.removeAt(1);
+        else if (t.size() > 4 && isName(t[1]) && opAt(t, 2, ".") && opAt(t, 3, "*") && kwAt(t, 4, "FROM")) t.remove(1, 3);
+    }
+    if (columnsOf && kwAt(t, 0, "INSERT")) typeInsert(t, columnsOf);
+    if (kwAt(t, 0, "UPDATE")) typeUpdate(t, columnsOf ? columnsOf : ColumnsOf([](const QString&) { return QList<StoredColumn>(); }));
     rewriteLiterals(t);
     rewriteTop(t);
     rewriteIIf(t);
+    if (dml) rewriteSwitch(t);
+    if (dml) rewritePower(t);
     rewriteDivisions(t);
+    if (dml) rewritePlus(t);
     rewriteConcat(t);
+    if (dml) rewriteComparisons(t);
     st.sql = join(t);
     if (!extra.isEmpty()) st.sql += QStringLiteral(";\n") + extra.join(QStringLiteral(";\n"));
     return st;

@@ -1,10 +1,12 @@
 #pragma once
-// The Access SQL dialect turned into SQLite SQL: #date# literals, "&" concatenation, True/False,
-// TOP n, IIf, the VBA functions (renamed to the vx_ functions the SQLite provider registers),
+// The Access SQL dialect turned into SQLite SQL: #date# literals, "&" and "+" as Access joins and
+// adds, comparisons worth -1/0, True/False, TOP n [PERCENT], IIf, Switch, First/Last, "^",
+// DELETE * FROM, typed writes, the VBA functions (renamed to the vx_ functions the SQLite provider registers),
 // "/" as real division that refuses zero, "\" and Mod, double-quoted strings, Access column
 // types in CREATE TABLE / ALTER TABLE, and ALTER DATABASE PASSWORD.
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace ADODB::detail {
@@ -16,12 +18,6 @@ struct AccessStatement {
     std::optional<QString> newPassword;   // nothing for NULL
     std::optional<QString> oldPassword;
 };
-
-// Raises ProviderError (0x80040E14) for text that cannot be a statement.
-AccessStatement translateAccessSql(const QString& text);
-
-// Names of the functions the provider registers, lower case, without the "vx_" prefix.
-const QStringList& accessFunctionNames();
 
 // Declared column type (as written in CREATE TABLE) to ADO type, size, precision and scale.
 struct DeclaredType {
@@ -35,5 +31,19 @@ struct DeclaredType {
     bool known = false;
 };
 DeclaredType parseDeclaredType(const QString& decl);
+
+struct StoredColumn {
+    QString name;
+    DeclaredType type;
+};
+// The columns of a table in their order; empty when there is no such table.
+using ColumnsOf = std::function<QList<StoredColumn>(const QString& table)>;
+
+// Raises ProviderError (0x80040E14) for text that cannot be a statement. With `columnsOf`,
+// the values that INSERT and UPDATE write are converted by the column's type (vx_put).
+AccessStatement translateAccessSql(const QString& text, const ColumnsOf& columnsOf = {});
+
+// Names of the functions the provider registers, lower case, without the "vx_" prefix.
+const QStringList& accessFunctionNames();
 
 } // namespace ADODB::detail

@@ -193,6 +193,10 @@ VBA::Variant coerce(const VBA::Variant& v, DataTypeEnum type, int scale = 0);
 
 // LIKE with both wildcard sets ("%"/"*" any run, "_"/"?" one character), ignoring case.
 bool likeMatch(QStringView pattern, QStringView text, QChar escape = QChar());
+// LIKE of Access SQL: the same, and "#" one digit, "[a-z]" one of a set (ranges allowed),
+// "[!a-z]" one not in it; "[*]", "[?]", "[#]", "[[]" stand for the character itself. A "["
+// without its "]" is a syntax error (ProviderError 0x80040E14).
+bool accessLikeMatch(QStringView pattern, QStringView text, QChar escape = QChar());
 
 // The connection string FreeTDS gets for a SQL Server connection string (OLE DB or DRIVER={SQL Server}).
 QString sqlServerOdbcString(const class ADODB::ConnectionStringParts& parts);

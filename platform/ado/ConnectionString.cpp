@@ -141,10 +141,15 @@ QString ConnectionStringParts::canonicalKey(const QString& key)
 
 QString ConnectionStringParts::quoteValue(const QString& value, bool odbc)
 {
-    const bool needs = value.contains(u';') || value.contains(u'=') ||
-                       (!value.isEmpty() && (value.front().isSpace() || value.back().isSpace() ||
-                                             value.front() == u'{' || value.front() == u'"' ||
-                                             value.front() == u'\''));
+    // Separators, quotes, braces or blanks at either end: quoted, so that no value can add or
+    // change a key. Anything else goes in as it is.
+    bool needs = !value.isEmpty() && (value.front().isSpace() || value.back().isSpace());
+    for (const QChar c : value) {
+        if (c == u';' || c == u'=' || c == u'{' || c == u'}' || c == u'"' || c == u'\'') {
+            needs = true;
+            break;
+        }
+    }
     if (!needs) return value;
     if (odbc) {
         QString v = value;

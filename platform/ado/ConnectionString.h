@@ -29,6 +29,10 @@ public:
     // Key=value pairs joined by ";", values quoted only when they need it.
     // OLE DB quoting uses double (or single) quotes; ODBC quoting uses braces.
     QString toString(bool odbc = false) const;
+    // The one quoting helper for values written into a connection string: plain values go in
+    // as they are; one holding ";", "=", a brace, a quote or blanks at either end is quoted
+    // (OLE DB: double quotes, or single quotes when it holds a double quote, else double quotes
+    // with inner ones doubled; ODBC: braces with "}" doubled).
     static QString quoteValue(const QString& value, bool odbc);
 
 private:

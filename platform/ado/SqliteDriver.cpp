@@ -321,6 +321,34 @@ VBA::Variant fnReplace(const Args& a)
     return VBA::Variant(s.replace(find, text(a[2]), Qt::CaseInsensitive));
 }
 
+// "+": numbers add, texts join, Null gives Null (VBA rules; a whole-number overflow goes on in Double).
+VBA::Variant fnAdd(const Args& a)
+{
+    const VBA::Variant x = dateArg(a[0]), y = dateArg(a[1]);
+    try {
+        return VBA::Add(x, y);
+    } catch (const VBA::Error& e) {
+        if (e.Number() != VBA::errOverflow || x.isString() || y.isString()) throw;
+        return VBA::Variant(VBA::CDbl(x) + VBA::CDbl(y));
+    }
+}
+// Rows that TOP n PERCENT keeps out of `count`: n percent, rounded up.
+VBA::Variant fnTopPercent(const Args& a)
+{
+    const double rows = std::ceil(double(sqlite3_value_int64(a[0])) * sqlite3_value_double(a[1]) / 100.0 - 1e-9);
+    return VBA::Variant(std::max(0.0, rows));
+}
+VBA::Variant fnPow(const Args& a)
+{
+    if (anyNull(a)) return VBA::Variant::Null();
+    const double x = dbl(a[0]), y = dbl(a[1]);
+    if (x == 0.0 && y < 0.0) VBA::Raise(VBA::errInvalidProcedureCall);
+    const double r = std::pow(x, y);
+    if (std::isnan(r)) VBA::Raise(VBA::errInvalidProcedureCall);
+    if (std::isinf(r)) VBA::Raise(VBA::errOverflow);
+    return VBA::Variant(r);
+}
+
 struct FnDef { const char* name; int minArgs; int maxArgs; Fn fn; bool deterministic; };
 const FnDef kFunctions[] = {
     {"div", 2, 2, fnDiv, true}, {"idiv", 2, 2, fnIDiv, true}, {"mod", 2, 2, fnMod, true}, {"cat", 2, 2, fnCat, true},
@@ -338,7 +366,8 @@ const FnDef kFunctions[] = {
     {"instr", 2, 3, fnInStr, true}, {"space", 1, 1, fnSpace, true}, {"string", 2, 2, fnString, true},
     {"format", 1, 2, fnFormat, true}, {"isnull", 1, 1, fnIsNull, true}, {"dateadd", 3, 3, fnDateAdd, true},
     {"datediff", 3, 3, fnDateDiff, true}, {"dateserial", 3, 3, fnDateSerial, true},
-    {"replace", 3, 3, fnReplace, true},
+    {"replace", 3, 3, fnReplace, true}, {"add", 2, 2, fnAdd, true}, {"pow", 2, 2, fnPow, true},
+    {"toppct", 2, 2, fnTopPercent, true},
 };
 
 void callFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -369,7 +398,50 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         if (e.size() != 1) { sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1); return; }
         esc = e[0];
     }
-    sqlite3_result_int(ctx, likeMatch(pattern, subject, esc) ? 1 : 0);
+    try {
+        sqlite3_result_int(ctx, accessLikeMatch(pattern, subject, esc) ? 1 : 0);
+    } catch (const ProviderError& e) {
+        const QByteArray msg = QStringLiteral("vx:%1:%2").arg(e.records.first().number).arg(e.records.first().description).toUtf8();
+        sqlite3_result_error(ctx, msg.constData(), int(msg.size()));
+    }
+}
+
+// vx_put(value, type, scale, column): a value written into a column, converted, rounded or
+// refused by the column's type as a recordset field does it.
+void putFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    const auto type = DataTypeEnum(sqlite3_value_int(argv[1]));
+    try {
+        setResult(ctx, coerce(dateArg(argv[0]), type, sqlite3_value_int(argv[2])));
+    } catch (const ProviderError& e) {
+        const QString column = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[3])));
+        const QByteArray msg = QStringLiteral("vx:%1:%2 (field '%3')")
+                                   .arg(e.records.first().number).arg(e.records.first().description, column).toUtf8();
+        sqlite3_result_error(ctx, msg.constData(), int(msg.size()));
+    }
+}
+
+// First and Last: the value of the group's first or last row.
+void firstStep(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    auto** slot = static_cast<sqlite3_value**>(sqlite3_aggregate_context(ctx, sizeof(sqlite3_value*)));
+    if (!slot) { sqlite3_result_error_nomem(ctx); return; }
+    if (!*slot) *slot = sqlite3_value_dup(argv[0]);
+}
+void lastStep(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    auto** slot = static_cast<sqlite3_value**>(sqlite3_aggregate_context(ctx, sizeof(sqlite3_value*)));
+    if (!slot) { sqlite3_result_error_nomem(ctx); return; }
+    sqlite3_value_free(*slot);
+    *slot = sqlite3_value_dup(argv[0]);
+}
+void firstLastFinal(sqlite3_context* ctx)
+{
+    auto** slot = static_cast<sqlite3_value**>(sqlite3_aggregate_context(ctx, 0));
+    if (!slot || !*slot) { sqlite3_result_null(ctx); return; }
+    sqlite3_result_value(ctx, *slot);
+    sqlite3_value_free(*slot);
+    *slot = nullptr;
 }
 
 // Text compares and sorts ignore case (Unicode-aware), as Access does. Registered for UTF-8 so
@@ -406,6 +478,9 @@ void registerFunctions(sqlite3* db)
     }
     sqlite3_create_function_v2(db, "like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, likeFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "like", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, likeFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "vx_put", 4, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, putFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "vx_first", 1, SQLITE_UTF8, nullptr, nullptr, firstStep, firstLastFinal, nullptr);
+    sqlite3_create_function_v2(db, "vx_last", 1, SQLITE_UTF8, nullptr, nullptr, lastStep, firstLastFinal, nullptr);
     sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, nullptr, noCaseCollation, nullptr);
 }
 
@@ -459,7 +534,7 @@ public:
     bool execute(const QString& sql, const QList<BoundParam>& params, int timeout, ResultSet* rows,
                  long long* affected, int maxRows) override
     {
-        const AccessStatement st = translateAccessSql(sql);
+        const AccessStatement st = translateAccessSql(sql, [this](const QString& table) { return storedColumns(table); });
         if (st.kind == AccessStatement::Kind::SetPassword) {
             setPassword(st.newPassword, st.oldPassword);
             if (affected) *affected = 0;
@@ -545,6 +620,20 @@ public:
         }
         sqlite3_finalize(st);
         return cols.values();
+    }
+
+    // The columns of a table (or view) in their order, with their declared types.
+    QList<StoredColumn> storedColumns(const QString& table)
+    {
+        QList<StoredColumn> cols;
+        sqlite3_stmt* st = nullptr;
+        const QByteArray sql = "PRAGMA table_info(" + quoteIdentifier(table).toUtf8() + ")";
+        if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &st, nullptr) != SQLITE_OK) return {};
+        while (sqlite3_step(st) == SQLITE_ROW)
+            cols.append({fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))),
+                         parseDeclaredType(fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2))))});
+        sqlite3_finalize(st);
+        return cols;
     }
 
     QString quoteIdentifier(const QString& name) const override
@@ -933,6 +1022,16 @@ private:
 
 [[noreturn]] void fileError(const QString& text) { throw ProviderError(Provider::Unspecified, text); }
 
+// The file's application id, or -1 when it cannot be read (not a database).
+int applicationId(sqlite3* db)
+{
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA application_id", -1, &st, nullptr) != SQLITE_OK) return -1;
+    const int id = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+    sqlite3_finalize(st);
+    return id;
+}
+
 } // namespace
 
 QString normalizePath(const QString& path)
@@ -969,12 +1068,10 @@ std::unique_ptr<Driver> openAccess(const AccessOpenOptions& o)
     auto driver = std::make_unique<SqliteDriver>(db, lockFd, path);
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 5000);
-    // A file that is not a database fails here.
-    char* err = nullptr;
-    if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &err) != SQLITE_OK) {
-        sqlite3_free(err);
+    // Only files this provider made: anything else (not a database, an empty file, another
+    // program's SQLite file) is refused as Access refuses a file that is not its own.
+    if (applicationId(db) != kApplicationId)
         fileError(QStringLiteral("Unrecognized database format '%1'.").arg(path));
-    }
     registerFunctions(db);
     sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
     driver->checkPassword(o.password);

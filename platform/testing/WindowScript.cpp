@@ -1,6 +1,7 @@
 #include "WindowScript.h"
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -44,6 +45,15 @@ void whenShown(const QString& objectName, std::function<void(QWidget*)> step, in
         }
     });
     timer->start();
+}
+
+QString screenshotDir() { return qEnvironmentVariable("VELTRIX_SCREENSHOT_DIR"); }
+
+bool saveScreenshot(const QRect& area, const QString& name) {
+    QScreen* s = QGuiApplication::primaryScreen();
+    const QRect r = area.intersected(s->geometry());
+    const QImage shot = s->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+    return !shot.isNull() && shot.save(screenshotDir() + QLatin1Char('/') + name);
 }
 
 void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center()); }

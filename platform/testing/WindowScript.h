@@ -16,5 +16,10 @@ QWidget* visibleWidget(const QString& objectName);
 QList<QWidget*> visibleWindows(const QString& objectName);
 // A left click in the middle of the widget (press and release).
 void click(QWidget* w);
+// The folder that VELTRIX_SCREENSHOT_DIR names ("" when unset: screenshot tests skip).
+QString screenshotDir();
+// Saves what the screen shows in `area` (screen pixels, clipped to the screen) as `name` in
+// screenshotDir(); false when the screen cannot be read or the file not written.
+bool saveScreenshot(const QRect& area, const QString& name);
 
 } // namespace TestSupport

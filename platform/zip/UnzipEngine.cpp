@@ -2,6 +2,7 @@
 // atomic writer and only below the extraction folder.
 #include "ArchiveSupport.h"
 #include "AtomicFile.h"
+#include "CommitPool.h"
 #include "InfoUnzip.h"
 #include "SafePaths.h"
 
@@ -81,8 +82,11 @@ private:
     bool mayReplace(const QString& target, const zip_stat_t& st, const QString& shown);
     // Reads entry i into `file` (null: only checked); 0, or the libzip error that stopped it.
     int copy(zip_file_t* zf, VBA::AtomicFile* file, bool* writeFailed);
-    // Opens, reads and (with `target`) writes one entry, asking for its password as needed.
-    int extract(zip_uint64_t i, const zip_stat_t& st, const QString& name, const QString& target);
+    // Opens, reads and (with `target`) writes one entry, asking for its password as needed; the
+    // file is committed by the pool under `key`.
+    int extract(zip_uint64_t i, const zip_stat_t& st, const QString& name, const QString& target, const QString& key = {});
+    // Waits for the files being committed and notes those that failed.
+    void settle();
 
     const DCL& m_o;
     const UnzipUserFunctions& m_f;
@@ -96,7 +100,16 @@ private:
     int m_worst = PK_OK;
     int m_done = 0;          // members extracted or tested without fault
     int m_badPassword = 0;   // members skipped for want of the right password
+    ZipSupport::CommitPool m_pool;
 };
+
+void Job::settle() {
+    for (const ZipSupport::CommitPool::Failure& f : m_pool.finish()) {
+        print(QStringLiteral("error:  cannot write %1: %2").arg(f.path, f.why));
+        note(PK_DISK);
+        --m_done;
+    }
+}
 
 bool Job::checkLimits() {
     const zip_int64_t n = zip_get_num_entries(m_za, 0);
@@ -176,6 +189,7 @@ int Job::run(const QStringList& include, const QStringList& exclude) {
         if (m_o.List) list(zip_uint64_t(i), st, name);
         else member(zip_uint64_t(i), st, name);
     }
+    settle();
     if (m_aborted) return PK_ABORT;
     for (qsizetype k = 0; k < include.size(); ++k) {
         if (!matched[size_t(k)]) {
@@ -246,6 +260,9 @@ void Job::member(zip_uint64_t i, const zip_stat_t& st, const QString& name) {
             print(QStringLiteral("warning:  skipped unsafe path parts in ") + name);
             note(PK_WARN);
         }
+        // An entry on the way of a file still being committed waits for it, so that the checks
+        // below see the disk as a one-by-one extraction leaves it.
+        if (!parts.isEmpty() && m_pool.pending(parts)) settle();
         if (parts.isEmpty()) {
             if (!folder) note(PK_WARN);   // nothing left of the name
         } else if (folder) {
@@ -268,7 +285,7 @@ void Job::member(zip_uint64_t i, const zip_stat_t& st, const QString& name) {
             } else {
                 const QString target = m_dest + QLatin1Char('/') + shown;
                 if (mayReplace(target, st, shown)) {
-                    const int rc = extract(i, st, name, target);
+                    const int rc = extract(i, st, name, target, shown);
                     if (rc == PK_OK)
                         print((st.comp_method == ZIP_CM_STORE ? QStringLiteral(" extracting: ") : QStringLiteral("  inflating: ")) + shown);
                 }
@@ -308,7 +325,7 @@ int Job::copy(zip_file_t* zf, VBA::AtomicFile* file, bool* writeFailed) {
     }
 }
 
-int Job::extract(zip_uint64_t i, const zip_stat_t& st, const QString& name, const QString& target) {
+int Job::extract(zip_uint64_t i, const zip_stat_t& st, const QString& name, const QString& target, const QString& key) {
     const bool encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
     QByteArray password = m_password;
     bool tryKnown = encrypted && m_havePassword;
@@ -367,13 +384,12 @@ int Job::extract(zip_uint64_t i, const zip_stat_t& st, const QString& name, cons
             return PK_ERR;
         }
         if (file) {
-            if (writeFailed || !file->commit()) {
-                print(QStringLiteral("error:  cannot write %1: %2").arg(target, file->errorString()));
+            if (writeFailed) {
+                print(QStringLiteral("error:  cannot write %1: %2").arg(target, file->device()->errorString()));
                 note(PK_DISK);
                 return PK_DISK;
             }
-            const struct timespec times[2] = {{st.mtime, 0}, {st.mtime, 0}};
-            ::utimensat(AT_FDCWD, ZipSupport::fileName(target).constData(), times, AT_SYMLINK_NOFOLLOW);
+            m_pool.add(std::move(file), st.mtime, key);
         }
         if (encrypted) {
             m_password = password;

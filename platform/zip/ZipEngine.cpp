@@ -62,7 +62,8 @@ public:
         const QString s = ZipSupport::slashes(spec);
         if (s.trimmed().isEmpty()) return false;
         const size_t before = m_items.size();
-        if (!ZipSupport::hasWildcards(s)) {
+        // A name that exists as it is, wildcard characters and all, is taken literally.
+        if (!ZipSupport::hasWildcards(s) || QFileInfo::exists(s)) {
             QFileInfo info(s);
             if (!info.exists()) return false;
             if (info.isDir()) {

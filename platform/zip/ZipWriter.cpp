@@ -47,10 +47,10 @@ int ZipWriter::AppendFiles(const QString& pattern, bool recurse) {
     const QString dir = cut < 0 ? QStringLiteral(".") : (cut == 0 ? QStringLiteral("/") : spec.left(cut));
     const QString namePattern = spec.mid(cut + 1);
     const qsizetype before = m_files.size();
-    if (!ZipSupport::hasWildcards(namePattern) && !recurse) {
-        struct stat st;
-        if (::stat(ZipSupport::fileName(spec).constData(), &st) == 0 && S_ISREG(st.st_mode))
-            m_files.append(File{spec, namePattern});
+    struct stat st;
+    const bool literal = ::stat(ZipSupport::fileName(spec).constData(), &st) == 0 && S_ISREG(st.st_mode);
+    if (!recurse && (literal || !ZipSupport::hasWildcards(namePattern))) {
+        if (literal) m_files.append(File{spec, namePattern});   // wildcard characters and all
     } else {
         QDirIterator it(dir, QDir::Files | QDir::NoDotAndDotDot,
                         recurse ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);

@@ -1,4 +1,5 @@
 #include "modCrystal.h"
+#include "ConnectionString.h"
 #include "CrystalActiveXReportViewer.h"
 #include "DefinicoesAcesso.h"
 #include "FormataLigacao.h"
@@ -21,8 +22,8 @@ const QString kFonte = QStringLiteral("vex_cristal");
 const QString kTituloEmissao = QStringLiteral("Emissão de Mapas");
 const QString kCrLf = QStringLiteral("\r\n");
 
-QString ole(const QString& v) { return vex_geral::QuoteOleDbValue(v); }
-QString odbc(const QString& v) { return vex_geral::QuoteOdbcValue(v); }
+QString ole(const QString& v) { return ADODB::ConnectionStringParts::quoteValue(v, false); }
+QString odbc(const QString& v) { return ADODB::ConnectionStringParts::quoteValue(v, true); }
 } // namespace
 
 modCrystal::modCrystal() : m_crystal(std::make_unique<CRAXDRT::Application>()) {}

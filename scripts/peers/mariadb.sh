@@ -57,6 +57,17 @@ CREATE DATABASE veltrix_test CHARACTER SET utf8mb4;
 CREATE USER 'veltrix'@'127.0.0.1' IDENTIFIED BY '$password';
 GRANT ALL PRIVILEGES ON veltrix_test.* TO 'veltrix'@'127.0.0.1';
 SQL
+  # A database, user and password whose names hold the separators and quotes of both
+  # connection-string syntaxes, so that tests open them for real.
+  odd_db='vx;Initial Catalog=master;"db'"'"'}{='
+  odd_user='vx;UID=root;"u'"'"'}'
+  odd_password="p;PWD=x;\"w'}{=$(head -c 6 /dev/urandom | base64 | tr -d '/+=')"
+  sql_text() { printf "'%s'" "$(printf '%s' "$1" | sed "s/'/''/g")"; }
+  mariadb --no-defaults --socket="$dir/mariadbd.sock" -uroot <<SQL
+CREATE DATABASE \`$odd_db\` CHARACTER SET utf8mb4;
+CREATE USER $(sql_text "$odd_user")@'127.0.0.1' IDENTIFIED BY $(sql_text "$odd_password");
+GRANT ALL PRIVILEGES ON \`$odd_db\`.* TO $(sql_text "$odd_user")@'127.0.0.1';
+SQL
   maodbc=$(odbc_driver libmaodbc.so)
   cat >"$dir/odbc/odbcinst.ini" <<INI
 [MySQL ODBC 5.1 Driver]
@@ -81,6 +92,11 @@ export VELTRIX_MARIADB_DATABASE=veltrix_test
 export VELTRIX_MARIADB_SOCKET=$dir/mariadbd.sock
 export ODBCSYSINI=$dir/odbc
 ENV
+  {
+    printf 'export VELTRIX_MARIADB_ODD_DATABASE=%q\n' "$odd_db"
+    printf 'export VELTRIX_MARIADB_ODD_USER=%q\n' "$odd_user"
+    printf 'export VELTRIX_MARIADB_ODD_PASSWORD=%q\n' "$odd_password"
+  } >>"$state/env"
   echo "mariadb: listening on 127.0.0.1:$port"
   ;;
 stop)

@@ -433,38 +433,31 @@ class Session:
 
     def if_statement(self, s, variables, resp, in_proc):
         # IF <condition> <statement> [ELSE <statement>]: the condition ends where a statement begins.
-        starters = {"SELECT", "INSERT", "UPDATE", "DELETE", "EXEC", "EXECUTE", "SET", "COMMIT", "ROLLBACK", "DROP",
-                    "CREATE", "BEGIN", "PRINT", "ALTER", "RETURN"}
         depth, k = 0, 1
         while k < len(s):
             depth += s[k].text == "("
             depth -= s[k].text == ")"
-            if depth == 0 and s[k].up in starters and k > 1:
+            if depth == 0 and s[k].kind == "word" and s[k].up in tsql._STARTERS and k > 1:
                 break
             k += 1
-        cond = s[1:k]
-        rest = s[k:]
-        other = []
-        depth = 0
-        for n, t in enumerate(rest):
-            depth += t.text == "("
-            depth -= t.text == ")"
-            if depth == 0 and t.up == "ELSE":
-                rest, other = rest[:n], rest[n + 1:]
-                break
-        if rest and rest[0].up == "BEGIN" and (len(rest) < 2 or rest[1].up not in ("TRAN", "TRANSACTION")):
-            rest = rest[1:-1] if rest[-1].up == "END" else rest[1:]
+        end = tsql._statement_end(s, k) if k < len(s) else k
+        rest, other = s[k:end], []
+        e = end
+        if e < len(s) and s[e].text == ";":
+            e += 1
+        if e < len(s) and s[e].up == "ELSE":
+            other = s[e + 1:]
         ctx = self.context(variables)
-        csql = tsql.translate(cond, ctx)
+        csql = tsql.translate(s[1:k], ctx)
         if ctx.uses_sys:
             self.refresh_sys()
         _, rows, _ = self.run_sqlite("SELECT CASE WHEN " + csql + " THEN 1 ELSE 0 END", variables)
         chosen = rest if rows and rows[0][0] else other
+        if chosen and chosen[0].up == "BEGIN" and (len(chosen) < 2 or chosen[1].up not in ("TRAN", "TRANSACTION")):
+            chosen = chosen[1:-1] if chosen[-1].up == "END" else chosen[1:]
         if not chosen:
             return resp.done(w.DONEINPROC if in_proc else w.DONE, self.txstatus(), 0)
-        # re-split the chosen branch: it may hold "COMMIT BEGIN TRANSACTION" and the like
-        joined = " ".join(t.text for t in chosen)
-        for st in tsql.split_batch(joined.replace(" COMMIT BEGIN", " COMMIT; BEGIN").replace(" ROLLBACK BEGIN", " ROLLBACK; BEGIN")):
+        for st in tsql.split_batch(" ".join(t.text for t in chosen)):
             self.statement(st, variables, resp, in_proc)
 
     def refresh_sys(self):

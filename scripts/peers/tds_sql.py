@@ -77,41 +77,135 @@ def sig(tokens):
 
 _ONE_LINERS = {"SET", "USE", "DECLARE", "WAITFOR", "PRINT"}
 _STARTERS = {"SELECT", "INSERT", "UPDATE", "DELETE", "EXEC", "EXECUTE", "SET", "DECLARE", "WAITFOR", "USE", "PRINT",
-             "CREATE", "DROP", "ALTER", "BACKUP", "RESTORE", "BEGIN", "COMMIT", "ROLLBACK", "IF"}
+             "CREATE", "DROP", "ALTER", "BACKUP", "RESTORE", "BEGIN", "COMMIT", "ROLLBACK", "IF", "SAVE", "TRUNCATE",
+             "RETURN"}
 
 
 def split_batch(sql):
-    """Statements of a batch as token lists (comments dropped)."""
-    lines = re.split(r"(?im)^\s*GO\s*;?\s*$", sql)
+    """Statements of a batch as token lists (comments dropped): batches end at "GO" lines, statements
+    at ";" or where T-SQL lets the next one begin (IF ... [ELSE ...] and BEGIN ... END kept whole)."""
     out = []
-    for part in lines:
-        cur, depth = [], 0
-        toks = tokenize(part)
-        head = [t.up for t in sig(toks)[:3]]
+    for part in re.split(r"(?im)^\s*GO\s*;?\s*$", sql):
+        toks = [t for t in tokenize(part) if t.kind != "comment"]
+        head = [t.up for t in sig(toks)[:2]]
         if head[:1] in (["CREATE"], ["ALTER"]) and len(head) > 1 and head[1] in ("PROCEDURE", "PROC", "VIEW", "TRIGGER", "FUNCTION"):
-            out.append([t for t in toks if t.kind != "comment"])   # the whole batch is its body
+            out.append(toks)   # the whole batch is its body
             continue
-        for t in toks:
-            if t.kind == "comment":
+        i = 0
+        while i < len(toks):
+            i = _next_sig(toks, i)
+            if i >= len(toks):
+                break
+            if toks[i].text == ";":
+                i += 1
                 continue
-            if t.text == "(":
-                depth += 1
-            elif t.text == ")":
-                depth -= 1
-            if t.text == ";" and depth == 0:
-                if sig(cur):
-                    out.append(cur)
-                cur = []
-                continue
-            if t.kind == "word" and depth == 0 and t.up in _STARTERS:
-                s = sig(cur)
-                if s and s[0].up in _ONE_LINERS and not (s[0].up == "DECLARE" and len(s) > 1 and s[-1].up in ("FOR", "AS")):
-                    out.append(cur)
-                    cur = []
-            cur.append(t)
-        if sig(cur):
-            out.append(cur)
+            j = _statement_end(toks, i)
+            if j <= i:
+                j = i + 1
+            out.append(toks[i:j])
+            i = j
     return out
+
+
+def _sig_after(toks, i):
+    j = _next_sig(toks, i)
+    return toks[j] if j < len(toks) else None
+
+
+def _statement_end(toks, i):
+    """Index just past the statement that starts at toks[i]."""
+    head = toks[i].up
+    if head == "IF":
+        k, depth = i + 1, 0
+        while k < len(toks):
+            t = toks[k]
+            depth += t.text == "("
+            depth -= t.text == ")"
+            if depth == 0 and t.kind == "word" and t.up in _STARTERS and k > i + 1:
+                break
+            k += 1
+        if k >= len(toks):
+            return k
+        end = _statement_end(toks, k)
+        nxt = _next_sig(toks, end)
+        if nxt < len(toks) and toks[nxt].text == ";":
+            after = _sig_after(toks, nxt + 1)
+            if after is not None and after.up == "ELSE":
+                nxt = _next_sig(toks, nxt + 1)
+        if nxt < len(toks) and toks[nxt].up == "ELSE":
+            e = _next_sig(toks, nxt + 1)
+            return _statement_end(toks, e) if e < len(toks) else e
+        return end
+    nxt = _sig_after(toks, i + 1)
+    if head == "BEGIN" and not (nxt is not None and nxt.up in ("TRAN", "TRANSACTION", "DISTRIBUTED")):
+        level, k = 0, i
+        while k < len(toks):
+            t = toks[k]
+            if t.kind == "word" and (t.up == "CASE" or (t.up == "BEGIN" and not (_sig_after(toks, k + 1) is not None and
+                                                                              _sig_after(toks, k + 1).up in ("TRAN", "TRANSACTION")))):
+                level += 1
+            elif t.kind == "word" and t.up == "END":
+                level -= 1
+                if level == 0:
+                    return k + 1
+            k += 1
+        return k
+    depth, cases = 0, 0
+    seen = [toks[i].up]
+    k = i + 1
+    while k < len(toks):
+        t = toks[k]
+        if t.kind in ("ws",):
+            k += 1
+            continue
+        if t.text == "(":
+            depth += 1
+        elif t.text == ")":
+            depth -= 1
+        elif t.kind == "word" and t.up == "CASE":
+            cases += 1
+        elif t.kind == "word" and t.up == "END":
+            if cases:
+                cases -= 1
+            elif depth == 0:
+                return k
+        elif depth == 0 and cases == 0:
+            if t.text == ";" or (t.kind == "word" and t.up == "ELSE"):
+                return k
+            if t.kind == "word" and t.up in _STARTERS and _begins_statement(head, seen, t, toks, k):
+                return k
+        if t.kind != "ws":
+            seen.append(t.up)
+        k += 1
+    return k
+
+
+def _begins_statement(head, seen, t, toks, k):
+    prev = seen[-1] if seen else ""
+    word = t.up
+    nxt = _sig_after(toks, k + 1)
+    following = nxt.up if nxt is not None else ""
+    if word == "SELECT" and prev in ("UNION", "ALL", "EXCEPT", "INTERSECT", "(", "AS", "FOR", "EXISTS"):
+        return False
+    if word in ("DELETE", "UPDATE") and prev == "ON":
+        return False
+    if word == "IF" and prev in ("TABLE", "PROCEDURE", "PROC", "VIEW", "INDEX", "DATABASE", "TRIGGER", "FUNCTION", "SCHEMA"):
+        return False   # DROP TABLE IF EXISTS
+    if word in ("ALTER", "DROP", "ADD") and following in ("COLUMN", "CONSTRAINT"):
+        return False
+    if head in _ONE_LINERS:
+        return True
+    if head == "INSERT":
+        if word in ("SELECT", "EXEC", "EXECUTE") and "VALUES" not in seen and "SELECT" not in seen:
+            return False
+        return True
+    if head == "UPDATE" and word == "SET" and "SET" not in seen:
+        return False
+    if head == "ALTER" and word == "SET":
+        return False
+    if head == "CREATE" and word in ("SELECT",) and "AS" in seen:
+        return False
+    return True
 
 
 def text(tokens):
@@ -185,10 +279,22 @@ class Context:
         self.limit = None
 
 
+def _respace(toks):
+    """Tokens without their blanks (a statement's significant tokens) get one blank between words again."""
+    if any(t.kind == "ws" for t in toks):
+        return toks
+    out = []
+    for n, t in enumerate(toks):
+        if n and t.text != "." and toks[n - 1].text != "." and t.text != "(":
+            out.append(Tok("ws", " "))
+        out.append(t)
+    return out
+
+
 def translate(tokens, ctx):
     """T-SQL tokens -> SQLite text."""
     out = []
-    toks = [t for t in tokens if t.kind != "comment"]
+    toks = _respace([t for t in tokens if t.kind != "comment"])
     i = 0
     first = True
     while i < len(toks):
@@ -225,7 +331,10 @@ def translate(tokens, ctx):
         elif t.kind == "word" and i + 1 < len(toks) and _next_sig(toks, i + 1) < len(toks) and toks[_next_sig(toks, i + 1)].text == "(" and up in _FUNCS:
             j = _next_sig(toks, i + 1)
             args, k = _args(toks, j)
-            out.extend(_FUNCS[up](args, ctx))
+            made = _FUNCS[up](args, ctx)
+            if up in _STRING_FUNCS or (up in ("CONVERT", "CAST") and "AS TEXT)" in text(made)):
+                made = [Tok("strexpr", text(made))]   # a text value: "+" next to it joins texts
+            out.extend(made)
             i = k
             continue
         elif t.kind == "word" and up in ("CURRENT_TIMESTAMP",):
@@ -233,7 +342,8 @@ def translate(tokens, ctx):
         elif t.kind == "word" and _dotted_start(toks, i):
             i = _dotted(toks, i, out, ctx)
             continue
-        elif t.text == "+" and (_prev_sig_kind(out) in ("str",) or _next_kind(toks, i) in ("str", "nstr")):
+        elif t.text == "+" and (_prev_sig_kind(out) in ("str", "strexpr") or _next_kind(toks, i) in ("str", "nstr") or
+                                _next_is_string_call(toks, i)):
             out.append(Tok("op", "||"))
         else:
             out.append(t)
@@ -268,6 +378,27 @@ def _prev_sig_kind(out):
 def _next_kind(toks, i):
     j = _next_sig(toks, i + 1)
     return toks[j].kind if j < len(toks) else ""
+
+
+_STRING_FUNCS = {"LEFT", "RIGHT", "SUBSTRING", "UPPER", "LOWER", "LTRIM", "RTRIM", "REPLACE", "DB_NAME", "SUSER_SNAME",
+                 "USER_NAME", "NEWID"}
+
+
+def _next_is_string_call(toks, i):
+    j = _next_sig(toks, i + 1)
+    if j >= len(toks) or toks[j].kind != "word":
+        return False
+    k = _next_sig(toks, j + 1)
+    name = toks[j].up
+    if k >= len(toks) or toks[k].text != "(":
+        return False
+    if name in _STRING_FUNCS:
+        return True
+    if name in ("CONVERT", "CAST"):
+        args, _ = _args(toks, k)
+        words = text(args[0]) if name == "CONVERT" else text(args[0]).upper().rsplit(" AS ", 1)[-1]
+        return sqlite_cast_type(words) == "TEXT"
+    return False
 
 
 def _is_name(t):
@@ -396,11 +527,88 @@ def _f_charindex(args, ctx):
     return [Tok("word", "INSTR(")] + _join([args[1], args[0]], ctx) + [Tok("op", ")")]
 
 
+_PARTS = {"year": "years", "yy": "years", "yyyy": "years", "month": "months", "mm": "months", "m": "months",
+          "day": "days", "dd": "days", "d": "days", "hour": "hours", "hh": "hours", "minute": "minutes", "mi": "minutes",
+          "n": "minutes", "second": "seconds", "ss": "seconds", "s": "seconds"}
+
+
+def _part(args):
+    p = text(sig(args[0])).strip().strip("'").lower()
+    if p not in _PARTS:
+        raise SqlError(155, "'%s' is not a recognized datepart option." % p)
+    return _PARTS[p]
+
+
+def _one(arg, ctx):
+    return text(_join([arg], ctx))
+
+
+def _f_dateadd(args, ctx):
+    if len(args) != 3:
+        raise SqlError(174, "The dateadd function requires 3 argument(s).")
+    unit = _part(args)
+    x, n = _one(args[2], ctx), _one(args[1], ctx)
+    if unit not in ("months", "years"):
+        return [Tok("word", "strftime('%%Y-%%m-%%d %%H:%%M:%%f', %s, printf('%%+d %s', %s))" % (x, unit, n))]
+    # Months and years keep the day, cut to the last day of a shorter month (Jan 31 + 1 month = Feb 29).
+    months = "(%s)" % n if unit == "months" else "((%s) * 12)" % n
+    base = "date(%s, 'start of month', printf('%%+d months', %s))" % (x, months)
+    last = "CAST(strftime('%%d', %s, '+1 month', '-1 day') AS INTEGER)" % base
+    day = "min(CAST(strftime('%%d', %s) AS INTEGER), %s)" % (x, last)
+    return [Tok("word", "(date(%s, printf('+%%d days', %s - 1)) || strftime(' %%H:%%M:%%f', %s))" % (base, day, x))]
+
+
+def _f_datediff(args, ctx):
+    if len(args) != 3:
+        raise SqlError(174, "The datediff function requires 3 argument(s).")
+    unit = _part(args)
+    a, b = _one(args[1], ctx), _one(args[2], ctx)
+    # SQL Server counts the boundaries crossed: both ends are cut to the unit first.
+    if unit == "years":
+        expr = "(CAST(strftime('%%Y', %s) AS INTEGER) - CAST(strftime('%%Y', %s) AS INTEGER))" % (b, a)
+    elif unit == "months":
+        expr = ("((CAST(strftime('%%Y', %s) AS INTEGER) * 12 + CAST(strftime('%%m', %s) AS INTEGER)) - "
+                "(CAST(strftime('%%Y', %s) AS INTEGER) * 12 + CAST(strftime('%%m', %s) AS INTEGER)))" % (b, b, a, a))
+    else:
+        cut = {"days": "%Y-%m-%d", "hours": "%Y-%m-%d %H:00:00", "minutes": "%Y-%m-%d %H:%M:00", "seconds": "%Y-%m-%d %H:%M:%S"}[unit]
+        per = {"days": 1, "hours": 24, "minutes": 1440, "seconds": 86400}[unit]
+        expr = ("CAST(round((julianday(strftime('%s', %s)) - julianday(strftime('%s', %s))) * %d) AS INTEGER)"
+                % (cut, b, cut, a, per))
+    return [Tok("word", expr)]
+
+
+def _f_datepart_of(fmt):
+    def f(args, ctx):
+        return [Tok("word", "CAST(strftime('%s', %s) AS INTEGER)" % (fmt, _one(args[0], ctx)))]
+    return f
+
+
+def _f_left(args, ctx):
+    return [Tok("word", "substr(%s, 1, %s)" % (_one(args[0], ctx), _one(args[1], ctx)))]
+
+
+def _f_right(args, ctx):
+    return [Tok("word", "(CASE WHEN (%s) > 0 THEN substr(%s, -(%s)) ELSE '' END)" % (_one(args[1], ctx), _one(args[0], ctx), _one(args[1], ctx)))]
+
+
 _FUNCS = {
+    "DATEADD": _f_dateadd,
+    "DATEDIFF": _f_datediff,
+    "YEAR": _f_datepart_of("%Y"),
+    "MONTH": _f_datepart_of("%m"),
+    "DAY": _f_datepart_of("%d"),
+    "LEFT": _f_left,
+    "RIGHT": _f_right,
+    "UPPER": _f_name("upper"),
+    "LOWER": _f_name("lower"),
+    "LTRIM": _f_name("ltrim"),
+    "RTRIM": _f_name("rtrim"),
+    "REPLACE": _f_name("replace"),
+    "GETUTCDATE": lambda a, c: [Tok("word", "strftime('%Y-%m-%d %H:%M:%f','now')")],
     "ISNULL": _f_isnull,
     "CONVERT": _f_convert,
     "CAST": _f_cast,
-    "LEN": _f_name("LENGTH"),
+    "LEN": lambda a, c: [Tok("word", "length(rtrim(%s))" % _one(a[0], c))],
     "SUBSTRING": _f_name("SUBSTR"),
     "GETDATE": lambda a, c: [Tok("word", _NOW)],
     "SYSDATETIME": lambda a, c: [Tok("word", _NOW)],

@@ -8,6 +8,8 @@
 #include "vex_input.h"
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -389,6 +391,38 @@ TEST(JanelaArranque, AMissingDatabaseEndsTheStartUpAfterItsBox) {
     ASSERT_EQ(msg->asked.size(), 1);
     EXPECT_TRUE(msg->asked[0].prompt.startsWith(QStringLiteral("Erro ")));
     EXPECT_FALSE(QFile::exists(vazia.path() + QStringLiteral("/dados/Dados.Morvela")));
+    Ui::Services::install(std::shared_ptr<Ui::MessageBoxService>());
+}
+
+// A database file that is not the formula database ends the start-up after its box: one that is
+// not a database of ours at all, and one of ours without the tables the lists read.
+TEST(JanelaArranque, AForeignOrIncompleteDatabaseEndsTheStartUpAfterItsBox) {
+    auto msg = std::make_shared<Ui::ScriptedMessageBox>();
+    Ui::Services::install(msg);
+    {
+        QTemporaryDir pasta;
+        QDir(pasta.path()).mkpath(QStringLiteral("dados"));
+        QFile vazio(pasta.path() + QStringLiteral("/dados/Dados.Morvela"));
+        ASSERT_TRUE(vazio.open(QIODevice::WriteOnly));
+        vazio.close();
+        Form1 janela(pasta.path());
+        EXPECT_FALSE(janela.Form_Load());
+        ASSERT_EQ(msg->asked.size(), 1);
+        EXPECT_TRUE(msg->asked[0].prompt.contains(QStringLiteral("Unrecognized database format"))) << msg->asked[0].prompt.toStdString();
+        EXPECT_FALSE(janela.BaseDadosAberta());
+    }
+    msg->asked.clear();
+    for (const char* sql : {"CREATE TABLE Outra (a LONG);\n",
+                            "CREATE TABLE TabelaSistema (Sistema_Codigo LONG, Sistema_Nome TEXT(50));\n"
+                            "INSERT INTO TabelaSistema VALUES (1, 'Decorativo');\n"}) {
+        BaseTeste base(QString::fromLatin1(sql), false);
+        Form1 janela(base.pasta());
+        EXPECT_FALSE(janela.Form_Load()) << sql;
+        ASSERT_GE(msg->asked.size(), 1u) << sql;
+        EXPECT_TRUE(msg->asked[0].prompt.contains(QStringLiteral("cannot find the input table"))) << msg->asked[0].prompt.toStdString();
+        EXPECT_FALSE(janela.BaseDadosAberta());
+        msg->asked.clear();
+    }
     Ui::Services::install(std::shared_ptr<Ui::MessageBoxService>());
 }
 

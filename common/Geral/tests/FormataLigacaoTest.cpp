@@ -1,3 +1,4 @@
+#include "ConnectionString.h"
 #include "FormataLigacao.h"
 #include <QVariant>
 #include <gtest/gtest.h>
@@ -101,15 +102,42 @@ TEST(FormataLigacao, PropertiesReadBackAsWrittenAndByName) {
     EXPECT_EQ(s, f.ConstroiLigacao());
 }
 
-TEST(FormataLigacao, QuotingKeepsPlainValues) {
-    for (const char* v : {"", "abc", "C:\\x\\y.mdb", "p@ss w0rd", "/opt/a b/c"})
-        EXPECT_EQ(vex_geral::QuoteOleDbValue(QString::fromUtf8(v)), QString::fromUtf8(v)) << v;
-    EXPECT_EQ(vex_geral::QuoteOleDbValue("a=b"), QStringLiteral("\"a=b\""));
-    EXPECT_EQ(vex_geral::QuoteOleDbValue("it's"), QStringLiteral("\"it's\""));
-    EXPECT_EQ(vex_geral::QuoteOleDbValue("{x}"), QStringLiteral("\"{x}\""));
-    EXPECT_EQ(vex_geral::QuoteOdbcValue("a=b"), QStringLiteral("{a=b}"));
-    EXPECT_EQ(vex_geral::QuoteOdbcValue(" a"), QStringLiteral("{ a}"));
-    EXPECT_EQ(vex_geral::QuoteOdbcValue("it's"), QStringLiteral("{it's}"));
+// Whatever the values hold, the platform's parser reads each one back whole, and no value adds
+// or changes a key.
+TEST(FormataLigacao, EveryValueReadsBackThroughThePlatformParser) {
+    const QStringList nasty = {
+        QStringLiteral("plain"), QStringLiteral("a;Initial Catalog=master;"), QStringLiteral("x\"y'z"),
+        QStringLiteral("{braced}"), QStringLiteral("}{;=\"\"''"), QStringLiteral(" blanks "), QString(),
+        QStringLiteral("C:\\dados\\b;c.mdb")};
+    struct Kind { int tipo; const char* serverKey; const char* baseKey; const char* userKey; const char* passwordKey; };
+    const Kind kinds[] = {
+        {0, nullptr, "Data Source", nullptr, "Jet OLEDB:Database Password"},
+        {1, "Data Source", "Initial Catalog", "User Id", "Password"},
+        {2, nullptr, nullptr, "UID", "PWD"},
+        {3, "SERVER", "DATABASE", "UID", "PWD"},
+    };
+    for (const Kind& k : kinds) {
+        for (const QString& v : nasty) {
+            FormataLigacao f;
+            f.setTipoLigacao(k.tipo);
+            f.setServidor(v + QStringLiteral("s"));
+            f.setNomeBasedados(v + QStringLiteral("b"));
+            f.setUserName(v + QStringLiteral("u"));
+            f.setPassword(v + QStringLiteral("p"));
+            f.setDSN(v + QStringLiteral("d"));
+            const QString text = f.ConstroiLigacao();
+            const auto parts = ADODB::ConnectionStringParts::parse(text);
+            auto check = [&](const char* key, const QString& expected) {
+                if (key) EXPECT_EQ(parts.value(QLatin1String(key)), expected) << k.tipo << " " << key << " in " << text.toStdString();
+            };
+            check(k.serverKey, v + QStringLiteral("s"));
+            check(k.baseKey, v + QStringLiteral("b"));
+            check(k.userKey, v + QStringLiteral("u"));
+            check(k.passwordKey, v + QStringLiteral("p"));
+            if (k.tipo == 2) check("DSN", v + QStringLiteral("d"));
+            EXPECT_FALSE(parts.value(QStringLiteral("Initial Catalog")) == QStringLiteral("master")) << text.toStdString();
+        }
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
+#include "AdoTestSupport.h"
 #include "Adox.h"
 #include "CDataAccess.h"
+#include "FormataLigacao.h"
 #include "ScriptedServices.h"
 #include "TestSupport.h"
 #include <QTcpServer>
@@ -136,8 +138,11 @@ TEST_F(DataAccess, PropertiesReadTheReportedConnectionString)
     const QString server = QStringLiteral("Provider=SQLOLEDB;Data Source=127.0.0.1,%1;Connect Timeout=2;").arg(port);
     const struct { QString tail; const char* base; const char* user; const char* password; } cases[] = {
         {QStringLiteral("Initial Catalog=Empresa;User ID=sa;Password=x"), "Empresa", "sa", ""},
-        {QStringLiteral("initial catalog=Empresa"), "", "", ""},
-        {QStringLiteral(" Initial Catalog=Empresa;Persist Security Info=True;Password=pw"), " Empresa", "", "pw"},
+        {QStringLiteral("initial catalog=Empresa"), "Empresa", "", ""},
+        {QStringLiteral(" Initial Catalog=Empresa;Persist Security Info=True;Password=pw"), "Empresa", "", "pw"},
+        {QStringLiteral("Initial Catalog=\"a;User ID=x\";User ID='o\"b';Password=\"p;q\";Persist Security Info=True"),
+         "a;User ID=x", "o\"b", "p;q"},
+        {QStringLiteral("Initial Catalog={x;y};Jet OLEDB:Database Password=j"), "x;y", "", ""},
     };
     for (const auto& c : cases) {
         CDataAccess da;
@@ -149,6 +154,17 @@ TEST_F(DataAccess, PropertiesReadTheReportedConnectionString)
         EXPECT_EQ(da.UserId(), QString::fromLatin1(c.user));
         EXPECT_EQ(da.PassWord(), QString::fromLatin1(c.password)) << c.tail.toStdString();
     }
+    // A file whose path holds separators and key texts reads back whole.
+    const QString odd = dir.filePath(QStringLiteral("a;Initial Catalog=master;User ID=sa;\"b'.mdb"));
+    ConnectionStringParts parts;
+    parts.set(QStringLiteral("Provider"), QStringLiteral("Microsoft.Jet.OLEDB.4.0"));
+    parts.set(QStringLiteral("Data Source"), odd);
+    ADOX::Catalog::create()->Create(parts.toString())->Close();
+    CDataAccess other;
+    other.OpenConnection(parts.toString());
+    EXPECT_EQ(other.BaseDados(), QString());
+    EXPECT_EQ(other.Servidor(), odd);
+    EXPECT_EQ(other.UserId(), QStringLiteral("Admin"));
     auto da = opened();
     EXPECT_EQ(da->Servidor(), dir.filePath(QStringLiteral("dados.mdb")));
     EXPECT_EQ(da->UserId(), QStringLiteral("Admin"));
@@ -378,6 +394,180 @@ TEST_F(DataAccess, ReleasingTheObjectClosesItsConnection)
     auto c = held(*da);
     da.reset();
     EXPECT_EQ(c->State(), adStateClosed);
+}
+
+// The members that do not depend on the kind of database, on an "Access" file and on MariaDB.
+template <class B> class OnEachDatabase : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString why;
+        if (!B::available(&why)) GTEST_SKIP() << why.toStdString();
+        ASSERT_TRUE(dir.isValid());
+        auto c = B::open(dir.path());
+        for (const QString& sql : B::schema()) AdoTest::exec(c, sql);
+        c->Close();
+        boxes = std::make_shared<Ui::ScriptedMessageBox>();
+        Ui::Services::install(boxes);
+        da.OpenConnection(B::connectionString(dir.path()));
+    }
+    void TearDown() override { Ui::Services::install(std::shared_ptr<Ui::MessageBoxService>()); }
+    long count(const QString& where = {})
+    {
+        RecordsetPtr rs;
+        da.GetRecordset({}, QStringLiteral("SELECT COUNT(*) AS n FROM items") + where, rs);
+        return VBA::CLng(rs->value(QStringLiteral("n")));
+    }
+
+    QTemporaryDir dir;
+    CDataAccess da;
+    std::shared_ptr<Ui::ScriptedMessageBox> boxes;
+};
+
+using Databases = ::testing::Types<AdoTest::SqliteBackend, AdoTest::MariaBackend>;
+struct DatabaseNames {
+    template <class T> static std::string GetName(int) { return T::name; }
+};
+TYPED_TEST_SUITE(OnEachDatabase, Databases, DatabaseNames);
+
+TYPED_TEST(OnEachDatabase, ReadsWritesBatchesAndTransactions)
+{
+    CDataAccess& da = this->da;
+    EXPECT_TRUE(da.ExecQuery({}, QStringLiteral("INSERT INTO items (name, qty) VALUES ('a', 1)")));
+    EXPECT_TRUE(da.ExecQuery({}, QStringLiteral("INSERT INTO items (name, qty) VALUES ('b', 2)")));
+    RecordsetPtr rs;
+    EXPECT_TRUE(da.GetRecordset({}, QStringLiteral("SELECT id, name, qty FROM items ORDER BY name"), rs));
+    EXPECT_EQ(rs->ActiveConnection(), nullptr);
+    EXPECT_EQ(rs->RecordCount(), 2);
+    rs->setValue(QStringLiteral("qty"), 10);
+    rs->AddNew();
+    rs->setValue(QStringLiteral("name"), QStringLiteral("c"));
+    rs->setValue(QStringLiteral("qty"), 3);
+    rs->Update();
+    EXPECT_TRUE(da.PutRecordset({}, rs));
+    EXPECT_EQ(this->count(QStringLiteral(" WHERE qty = 10 OR name = 'c'")), 2);
+    // A call connection of its own, closed again.
+    EXPECT_TRUE(da.ExecQuery(TypeParam::connectionString(this->dir.path()), QStringLiteral("UPDATE items SET qty = 5 WHERE name = 'b'")));
+    EXPECT_EQ(this->count(QStringLiteral(" WHERE qty = 5")), 1);
+    // Transactions.
+    EXPECT_TRUE(da.BeginTrans());
+    EXPECT_TRUE(da.IsInTransaction());
+    da.ExecQuery({}, QStringLiteral("DELETE FROM items"));
+    EXPECT_TRUE(da.RollbackTrans());
+    EXPECT_FALSE(da.IsInTransaction());
+    EXPECT_EQ(this->count(), 3);
+    da.BeginTrans();
+    da.ExecQuery({}, QStringLiteral("DELETE FROM items WHERE name = 'c'"));
+    EXPECT_TRUE(da.CommitTrans());
+    EXPECT_EQ(this->count(), 2);
+    // A connected, optimistic recordset writes each row at once.
+    RecordsetPtr live;
+    EXPECT_TRUE(da.GetConnectedRecordset(QStringLiteral("SELECT id, name, qty FROM items WHERE 1 = 0"), live));
+    live->AddNew();
+    live->setValue(QStringLiteral("name"), QStringLiteral("z"));
+    live->Update();
+    EXPECT_EQ(this->count(QStringLiteral(" WHERE name = 'z'")), 1);
+}
+
+TYPED_TEST(OnEachDatabase, FailuresComeBackWithTheLibrarySource)
+{
+    CDataAccess& da = this->da;
+    const struct { const char* sql; long number; } cases[] = {
+        {"SELEC name FROM items", Provider::Syntax},
+        {"SELECT name FROM no_such_table", Provider::NoSuchTable},
+    };
+    for (const auto& c : cases) {
+        const Raised r = raised([&] { da.ExecQuery({}, QString::fromLatin1(c.sql)); });
+        EXPECT_EQ(r.number, c.number) << c.sql;
+        EXPECT_EQ(r.source, QStringLiteral("DataAccessAPI")) << c.sql;
+        EXPECT_FALSE(r.description.isEmpty()) << c.sql;
+    }
+    // A query past its time-out asks, and Cancel raises the time-out.
+    ConnectionPtr c;
+    da.GetConnection(c);
+    c->setCommandTimeout(1);
+    this->boxes->answer(Ui::vbCancel);
+    RecordsetPtr rs;
+    const Raised r = raised([&] { da.GetRecordset({}, TypeParam::slowQuery(), rs); });
+    EXPECT_EQ(r.number, Provider::Timeout);
+    EXPECT_EQ(r.source, QStringLiteral("DataAccessAPI"));
+    ASSERT_EQ(this->boxes->asked.size(), 1);
+    EXPECT_TRUE(this->boxes->asked[0].prompt.endsWith(QStringLiteral("Número:      3633\r\n\r\n"))) << this->boxes->asked[0].prompt.toStdString();
+    // The held connection still works.
+    c->setCommandTimeout(30);
+    EXPECT_EQ(this->count(), 0);
+}
+
+TYPED_TEST(OnEachDatabase, PropertiesReadTheLiveConnection)
+{
+    if constexpr (std::is_same_v<TypeParam, AdoTest::MariaBackend>) {
+        EXPECT_EQ(this->da.BaseDados(), qEnvironmentVariable("VELTRIX_MARIADB_DATABASE"));
+        EXPECT_EQ(this->da.Servidor(), qEnvironmentVariable("VELTRIX_MARIADB_HOST", QStringLiteral("127.0.0.1")));
+        EXPECT_EQ(this->da.UserId(), qEnvironmentVariable("VELTRIX_MARIADB_USER"));
+    } else {
+        EXPECT_EQ(this->da.BaseDados(), QString());
+        EXPECT_EQ(this->da.Servidor(), this->dir.filePath(QStringLiteral("test.mdb")));
+        EXPECT_EQ(this->da.UserId(), QStringLiteral("Admin"));
+    }
+    EXPECT_EQ(this->da.PassWord(), QString());
+    EXPECT_EQ(this->da.PrefixoBaseDados(), this->da.BaseDados() + QStringLiteral(".dbo."));
+}
+
+// A database, user and password holding ";", "=", quotes and braces, opened on the real server
+// through each way the suite writes a connection string; each value reads back whole.
+TEST(DataAccessMariaDB, ValuesWithSeparatorsAndQuotesOpenTheRealServer)
+{
+    QString why;
+    if (!AdoTest::MariaBackend::available(&why)) GTEST_SKIP() << why.toStdString();
+    const QString database = qEnvironmentVariable("VELTRIX_MARIADB_ODD_DATABASE");
+    const QString user = qEnvironmentVariable("VELTRIX_MARIADB_ODD_USER");
+    const QString password = qEnvironmentVariable("VELTRIX_MARIADB_ODD_PASSWORD");
+    if (database.isEmpty() || user.isEmpty()) GTEST_SKIP() << "the MariaDB peer made no database with separators in its name";
+    const QString host = qEnvironmentVariable("VELTRIX_MARIADB_HOST", QStringLiteral("127.0.0.1"));
+    const QString port = qEnvironmentVariable("VELTRIX_MARIADB_PORT");
+    ConnectionStringParts odbc;
+    odbc.set(QStringLiteral("DRIVER"), QStringLiteral("MySQL ODBC 5.1 Driver"));
+    odbc.set(QStringLiteral("SERVER"), host);
+    odbc.set(QStringLiteral("PORT"), port);
+    odbc.set(QStringLiteral("DATABASE"), database);
+    odbc.set(QStringLiteral("UID"), user);
+    odbc.set(QStringLiteral("PWD"), password);
+    // The same with the OLE DB key names and quoting, which the provider turns into ODBC.
+    ConnectionStringParts oleDb;
+    oleDb.set(QStringLiteral("DRIVER"), QStringLiteral("MySQL ODBC 5.1 Driver"));
+    oleDb.set(QStringLiteral("Server"), host);
+    oleDb.set(QStringLiteral("PORT"), port);
+    oleDb.set(QStringLiteral("Initial Catalog"), database);
+    oleDb.set(QStringLiteral("User ID"), user);
+    oleDb.set(QStringLiteral("Password"), password);
+    // And as the common routines build it (their MySQL string names no port: it goes after).
+    vex_geral::FormataLigacao built;
+    built.setTipoLigacao(vex_geral::FormataLigacao::mySQL);
+    built.setServidor(host);
+    built.setNomeBasedados(database);
+    built.setUserName(user);
+    built.setPassword(password);
+    const QString common = built.ConstroiLigacao() + QStringLiteral(";PORT=") + port;
+    for (const QString& cs : {odbc.toString(true), oleDb.toString(false), common}) {
+        CDataAccess da;
+        ASSERT_NO_THROW(da.OpenConnection(cs)) << cs.toStdString();
+        RecordsetPtr rs;
+        da.GetRecordset({}, QStringLiteral("SELECT DATABASE() AS d, CURRENT_USER() AS u"), rs);
+        EXPECT_EQ(VBA::CStr(rs->value(QStringLiteral("d"))), database);
+        EXPECT_EQ(VBA::CStr(rs->value(QStringLiteral("u"))), user + QStringLiteral("@127.0.0.1"));
+        EXPECT_EQ(da.BaseDados(), database);
+        EXPECT_EQ(da.UserId(), user);
+        EXPECT_EQ(da.PassWord(), QString());
+        // Work in it.
+        da.ExecQuery({}, QStringLiteral("CREATE TABLE IF NOT EXISTS t (v INT)"));
+        da.ExecQuery({}, QStringLiteral("INSERT INTO t VALUES (1)"));
+        da.GetRecordset({}, QStringLiteral("SELECT COUNT(*) AS n FROM t"), rs);
+        EXPECT_GE(VBA::CLng(rs->value(QStringLiteral("n"))), 1);
+    }
+    // A value that tries to add a key changes nothing: the wrong password is refused.
+    odbc.set(QStringLiteral("PWD"), QStringLiteral("x;PWD=") + password);
+    CDataAccess da;
+    EXPECT_NE(raised([&] { da.OpenConnection(odbc.toString(true)); }).number, 0);
 }
 
 } // namespace

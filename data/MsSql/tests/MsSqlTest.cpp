@@ -383,4 +383,37 @@ TEST_F(Gestor, EachFrameShowsItsFieldsWhole)
     c.Apagar_bd(name);
 }
 
+TEST_F(Gestor, PickersFillTheirFields)
+{
+    auto files = std::make_shared<Ui::ScriptedFileDialog>();
+    auto before = Ui::Services::install(files);
+    const QString data = root() + QStringLiteral("\\data\\");
+    w->show();
+    w->ActivaFrameCriacao();
+    // Name blank: the chosen path stays; the save dialog proposes the field's text with the bare pattern.
+    files->answers.push_back(QStringLiteral("D:\\outro\\dados.mdf"));
+    w->btLista[0]->click();
+    EXPECT_EQ(w->Campo[1]->Text(), QStringLiteral("D:\\outro\\dados.mdf"));
+    ASSERT_EQ(files->asked.size(), 1);
+    EXPECT_EQ(files->asked[0].fileName, data);
+    EXPECT_TRUE(files->asked[0].filter.startsWith(QStringLiteral("*.mdf")));
+    // Name typed: the change handler takes the field back to the name's path.
+    w->Campo[0]->setText(QStringLiteral("Loja"));
+    files->answers.push_back(QStringLiteral("D:\\outro\\dados.mdf"));
+    w->btLista[0]->click();
+    EXPECT_EQ(w->Campo[1]->Text(), data + QStringLiteral("Loja.mdf"));
+    // Cancelled: the field is emptied, then follows the name again.
+    files->answers.push_back(std::nullopt);
+    w->btLista[1]->click();
+    EXPECT_EQ(w->Campo[2]->Text(), data + QStringLiteral("Loja.ldf"));
+    w->desactivaFRames();
+    // Open pickers of the attach frame.
+    w->ActivaFrameAttach();
+    files->answers.push_back(QStringLiteral("C:\\dados\\velha.mdf"));
+    w->btLista[2]->click();
+    EXPECT_EQ(w->Campo[5]->Text(), QStringLiteral("C:\\dados\\velha.mdf"));
+    EXPECT_TRUE(files->asked.last().filter.startsWith(QStringLiteral("*.mdf")));
+    Ui::Services::install(before);
+}
+
 } // namespace

@@ -109,6 +109,7 @@ TEST(RtfCodec, AttributesFontsColoursAndAlignmentRoundTrip) {
     justified.setAlignment(Qt::AlignJustify);
     c.insertBlock(justified);
     c.insertText("justificado", fmt("Verdana", 12));
+    c.insertText(" fonte", fmt("Fonte; estranha \u0133", 12));   // ";" and a character outside 1252 in a name
 
     const QByteArray rtf = writeRtf(doc);
     EXPECT_TRUE(rtf.startsWith("{\\rtf1\\ansi\\ansicpg1252"));
@@ -135,6 +136,8 @@ TEST(RtfCodec, ReadsTheSubsetAsWritten) {
         {"unbalanced end", "{\\rtf1 abc", "abc"},
         {"after the end", "{\\rtf1 abc}def", "abc"},
         {"backslash newline is a paragraph", "{\\rtf1 a\\\nb}", "a\nb"},
+        {"control characters carry no text", "{\\rtf1 a\x07\\'00b\\u1?c}", "abc"},
+        {"a destination word inside a group is none", "{\\rtf1 {x\\pict y}{z\\info w}}", "xyzw"},
     };
     for (const Case& c : cases) {
         QTextDocument doc;

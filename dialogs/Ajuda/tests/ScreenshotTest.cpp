@@ -14,17 +14,11 @@
 using namespace Ajuda;
 
 namespace {
-QString outDir() { return qEnvironmentVariable("VELTRIX_SCREENSHOT_DIR"); }
-void shoot(QWidget* w, const QString& name) {
-    const QRect r = w->frameGeometry();
-    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
-    ASSERT_FALSE(shot.isNull());
-    ASSERT_TRUE(shot.save(outDir() + "/" + name));
-}
+void shoot(QWidget* w, const QString& name) { ASSERT_TRUE(TestSupport::saveScreenshot(w->frameGeometry(), name)); }
 } // namespace
 
 TEST(Screenshot, HelpWindowAndPrompt) {
-    if (outDir().isEmpty()) GTEST_SKIP() << "VELTRIX_SCREENSHOT_DIR not set";
+    if (TestSupport::screenshotDir().isEmpty()) GTEST_SKIP() << "VELTRIX_SCREENSHOT_DIR not set";
     Ui::ScriptedServices services;
     cl_Ajuda help;
     help.Precisa_Password = true;

@@ -17,13 +17,9 @@ using namespace vex_msg;
 
 namespace {
 
-QString outDir() { return qEnvironmentVariable("VELTRIX_SCREENSHOT_DIR"); }
+using TestSupport::screenshotDir;
 
-void shoot(const QRect& area, const QString& name) {
-    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
-    ASSERT_FALSE(shot.isNull());
-    ASSERT_TRUE(shot.save(outDir() + "/" + name));
-}
+void shoot(const QRect& area, const QString& name) { ASSERT_TRUE(TestSupport::saveScreenshot(area, name)); }
 
 // A host window to point at and to show through the shadows.
 struct Host : QWidget {
@@ -44,7 +40,7 @@ struct Host : QWidget {
 } // namespace
 
 TEST(Screenshot, BalloonAndMessageBox) {
-    if (outDir().isEmpty()) GTEST_SKIP() << "VELTRIX_SCREENSHOT_DIR not set";
+    if (screenshotDir().isEmpty()) GTEST_SKIP() << "VELTRIX_SCREENSHOT_DIR not set";
     Ui::ScriptedServices services;
     Host host;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
@@ -73,7 +69,7 @@ TEST(Screenshot, BalloonAndMessageBox) {
 }
 
 TEST(Screenshot, ThreeAlerts) {
-    if (outDir().isEmpty()) GTEST_SKIP() << "VELTRIX_SCREENSHOT_DIR not set";
+    if (screenshotDir().isEmpty()) GTEST_SKIP() << "VELTRIX_SCREENSHOT_DIR not set";
     Ui::ScriptedServices services;
     frmAlert::setAlertCount(0);
     cl_msg().Show_MSG("Encomenda", "A encomenda 1042 foi expedida.");

@@ -1,4 +1,5 @@
 #include "ListasFixture.h"
+#include "Adox.h"
 #include "DateTime.h"
 #include "ScriptedServices.h"
 #include "frmNewList.h"
@@ -40,9 +41,15 @@ void run(const ADODB::CommandPtr& cmd, const VBA::VariantArray& values) {
 
 QString env(const char* name) { return qEnvironmentVariable(name); }
 
+// A new "Access" file (made by the provider, so that it opens), filled through the bare library.
 bool createSqliteFile(const QString& path, const char* sql = nullptr) {
+    try {
+        ADOX::Catalog::create()->Create(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1;").arg(path))->Close();
+    } catch (const VBA::Error&) {
+        return false;
+    }
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         return false;
     bool ok = true;
     if (sql) ok = sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;

@@ -1,5 +1,8 @@
 // The "Access" provider: Access SQL on SQLite files, Access column types, file and password checks.
+#include "AccessSql.h"
+#include "AdoInternal.h"
 #include "AdoTestSupport.h"
+#include <sqlite3.h>
 
 using namespace ADODB;
 using namespace AdoTest;
@@ -153,12 +156,22 @@ TEST_F(Access, FileAndPasswordFailuresAreProviderFailures)
     const struct { QString file; const char* expect; } cases[] = {
         {dir.filePath(QStringLiteral("missing.mdb")), "Could not find file"},
         {dir.filePath(QStringLiteral("text.mdb")), "Unrecognized database format"},
+        {dir.filePath(QStringLiteral("empty.mdb")), "Unrecognized database format"},
+        {dir.filePath(QStringLiteral("foreign.mdb")), "Unrecognized database format"},
         {dir.path(), "Could not find file"},
     };
     QFile t(dir.filePath(QStringLiteral("text.mdb")));
     ASSERT_TRUE(t.open(QIODevice::WriteOnly));
     t.write(QByteArray(4096, 'x'));
     t.close();
+    QFile empty(dir.filePath(QStringLiteral("empty.mdb")));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    // Another program's SQLite file, with a table in it.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(dir.filePath(QStringLiteral("foreign.mdb"))).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE TabelaSistema (Sistema_Id INTEGER, Sistema_Nome TEXT)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
     for (const auto& c : cases) {
         auto other = Connection::create();
         QString text;
@@ -234,6 +247,201 @@ TEST_F(Access, TableNameAsSourceOpensTheTable)
         rs->Open(VBA::Variant(QStringLiteral("[my table]")), conn, adOpenStatic, adLockReadOnly, options);
         EXPECT_EQ(rs->value(QStringLiteral("a")), VBA::Variant(5));
     }
+}
+
+// Values written through SQL are converted, rounded or refused by the column's type, as a
+// recordset field does it, with the same error numbers.
+TEST_F(Access, SqlWritesFollowColumnTypes)
+{
+    exec(conn, QStringLiteral("CREATE TABLE w (id COUNTER PRIMARY KEY, l LONG, s SHORT, b BYTE, c CURRENCY, d DOUBLE, "
+                              "dt DATETIME, yn YESNO, t TEXT(5))"));
+    const VBA::Variant refused;   // Empty: the write fails
+    const struct { const char* column; const char* value; VBA::Variant expected; } cases[] = {
+        {"l", "12.5", 12},
+        {"l", "13.5", 14},
+        {"l", "'42'", 42},
+        {"l", "'notanumber'", refused},
+        {"l", "2147483648", refused},
+        {"b", "255", VBA::Variant(uint8_t(255))},
+        {"b", "300", refused},
+        {"b", "-1", refused},
+        {"s", "40000", refused},
+        {"s", "-32768", VBA::Variant(int16_t(-32768))},
+        {"c", "1.23456", VBA::Currency::fromRaw(12346)},
+        {"c", "-2.71828", VBA::Currency::fromRaw(-27183)},
+        {"c", "'abc'", refused},
+        {"d", "'25'", 25.0},
+        {"dt", "'2024-02-29'", VBA::DateSerial(2024, 2, 29)},
+        {"dt", "#3/1/2024#", VBA::DateSerial(2024, 3, 1)},
+        {"dt", "'notadate'", refused},
+        {"yn", "5", true},
+        {"yn", "0", false},
+        {"t", "12", QStringLiteral("12")},
+        {"l", "Null", VBA::Variant::Null()},
+    };
+    for (const auto& c : cases) {
+        const QString col = QString::fromLatin1(c.column), value = QString::fromUtf8(c.value);
+        const QStringList writes = {
+            QStringLiteral("INSERT INTO w (%1) VALUES (%2)").arg(col, value),
+            QStringLiteral("INSERT INTO w (%1) SELECT %2").arg(col, value),
+            QStringLiteral("UPDATE w SET %1 = %2").arg(col, value),
+        };
+        for (const QString& sql : writes) {
+            if (sql.startsWith(u"UPDATE")) exec(conn, QStringLiteral("INSERT INTO w (l) VALUES (1)"));
+            const long err = errorOf([&] { exec(conn, sql); });
+            if (c.expected.isEmpty()) {
+                EXPECT_EQ(err, Provider::ErrorsOccurred) << sql.toStdString();
+                // The recordset path refuses it with the same number.
+                auto rs = disconnected(conn, QStringLiteral("SELECT * FROM w WHERE 1 = 0"));
+                rs->AddNew();
+                EXPECT_EQ(errorOf([&] { rs->setValue(col, scalar(conn, QStringLiteral("SELECT ") + value)); }), err) << sql.toStdString();
+            } else {
+                ASSERT_EQ(err, 0) << sql.toStdString();
+                const VBA::Variant got = scalar(conn, QStringLiteral("SELECT %1 FROM w").arg(col));
+                EXPECT_EQ(got, c.expected) << sql.toStdString() << " gave " << VBA::DisplayText(got).toStdString();
+                EXPECT_EQ(got.varType(), c.expected.varType()) << sql.toStdString();
+            }
+            exec(conn, QStringLiteral("DELETE FROM w"));
+        }
+    }
+    // Parameters and columns named in another order.
+    auto cmd = Command::create();
+    cmd->setActiveConnection(conn);
+    cmd->setCommandText(QStringLiteral("INSERT INTO w (c, [l]) VALUES (?, ?)"));
+    cmd->Parameters()->Append(Command::CreateParameter({}, adDouble, adParamInput, 0, 2.71828));
+    cmd->Parameters()->Append(Command::CreateParameter({}, adDouble, adParamInput, 0, 7.5));
+    cmd->Execute(nullptr, {}, adExecuteNoRecords);
+    auto rs = conn->Execute(QStringLiteral("SELECT l, c FROM w"));
+    EXPECT_EQ(rs->value(QStringLiteral("l")), VBA::Variant(8));
+    EXPECT_EQ(rs->value(QStringLiteral("c")), VBA::Variant(VBA::Currency::fromRaw(27183)));
+    // A refused row leaves nothing of the statement behind.
+    exec(conn, QStringLiteral("DELETE FROM w"));
+    EXPECT_EQ(errorOf([&] { exec(conn, QStringLiteral("INSERT INTO w (l) VALUES (1), (2), ('x')")); }), Provider::ErrorsOccurred);
+    EXPECT_EQ(VBA::CLng(scalar(conn, QStringLiteral("SELECT COUNT(*) FROM w"))), 0);
+}
+
+// Statements as Access users write them, with the results Access's rules give.
+TEST_F(Access, AccessOperatorsAndFunctions)
+{
+    const VBA::Variant null = VBA::Variant::Null();
+    const VBA::Variant refused;
+    const struct { const char* expr; VBA::Variant expected; } cases[] = {
+        {"'a' + 'b'", QStringLiteral("ab")},
+        {"'a' + Null", null},
+        {"Null + 1", null},
+        {"1 + 2", 3},
+        {"'1' + 2", 3.0},
+        {"'x' + 2", refused},
+        {"1 - 2 + 3", 2},
+        {"2 * 3 + 4 * 5", 26},
+        {"-1 + -2", -3},
+        {"#1/31/2024# + 1", VBA::DateSerial(2024, 2, 1)},
+        {"'n' & 1 + 2", QStringLiteral("n3")},
+        {"2147483647 + 1", 2147483648.0},
+        {"(1 = 1)", -1},
+        {"(1 = 2)", 0},
+        {"1 < 2", -1},
+        {"(1 < 2) + 1", 0},
+        {"(1 = 1) = True", -1},
+        {"Null = 1", null},
+        {"IIf((2 > 1) = True, 'y', 'n')", QStringLiteral("y")},
+        {"IIf(2 > 1 AND 3 > 2, 'y', 'n')", QStringLiteral("y")},
+        {"Abs(3 > 2)", 1.0},
+        {"'abc' LIKE 'a*'", -1},
+        {"'abc' NOT LIKE 'a*'", 0},
+        {"2 ^ 3", 8.0},
+        {"-2 ^ 2", -4.0},
+        {"2 ^ 3 ^ 2", 64.0},
+        {"2 * 3 ^ 2", 18.0},
+        {"4 ^ 0.5 + 1", 3.0},
+        {"Switch(1 = 2, 'a', 2 = 2, 'b', True, 'c')", QStringLiteral("b")},
+        {"Switch(1 = 2, 'a')", null},
+    };
+    for (const auto& c : cases) {
+        VBA::Variant v;
+        const long err = errorOf([&] { v = eval(QString::fromUtf8(c.expr)); });
+        if (c.expected.isEmpty()) {
+            EXPECT_EQ(err, Provider::DataConversion) << c.expr;
+            continue;
+        }
+        ASSERT_EQ(err, 0) << c.expr;
+        if (c.expected.varType() == VBA::vbDouble || v.varType() == VBA::vbDouble)
+            EXPECT_DOUBLE_EQ(VBA::CDbl(v), VBA::CDbl(c.expected)) << c.expr;
+        else
+            EXPECT_EQ(v, c.expected) << c.expr << " gave " << VBA::DisplayText(v).toStdString();
+    }
+    EXPECT_EQ(errorOf([&] { eval(QStringLiteral("Switch(1 = 1)")); }), Provider::Syntax);
+}
+
+TEST_F(Access, LikeTakesAccessWildcards)
+{
+    exec(conn, QStringLiteral("CREATE TABLE w (v TEXT(10))"));
+    for (const char* v : {"abc", "a1c", "aXc", "a*c", "ABC", "bcd", "a#c", "a[c"})
+        exec(conn, QStringLiteral("INSERT INTO w VALUES ('%1')").arg(QLatin1String(v)));
+    const struct { const char* pattern; long count; } cases[] = {
+        {"a?c", 7}, {"a#c", 1}, {"a[0-9]c", 1}, {"a[!0-9]c", 6}, {"a[*]c", 1}, {"a[#]c", 1}, {"a[[]c", 1},
+        {"[a-b]*", 8}, {"*C", 7}, {"[!a]*", 1}, {"A[x-z]C", 1}, {"abc", 2}, {"a*", 7},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(VBA::CLng(scalar(conn, QStringLiteral("SELECT COUNT(*) FROM w WHERE v LIKE '%1'").arg(QLatin1String(c.pattern)))), c.count)
+            << c.pattern;
+    EXPECT_EQ(errorOf([&] { scalar(conn, QStringLiteral("SELECT COUNT(*) FROM w WHERE v LIKE 'a[b'")); }), Provider::Syntax);
+}
+
+TEST_F(Access, AccessStatementForms)
+{
+    exec(conn, QStringLiteral("CREATE TABLE g (id COUNTER PRIMARY KEY, grp TEXT(5), v LONG, big LONG)"));
+    for (int i = 1; i <= 10; ++i)
+        exec(conn, QStringLiteral("INSERT INTO g (grp, v) VALUES ('%1', %2)").arg(i <= 4 ? QStringLiteral("a") : QStringLiteral("b")).arg(i * 10));
+    // First and Last of each group; TOP n PERCENT rounds up.
+    auto rs = conn->Execute(QStringLiteral("SELECT grp, First(v) AS f, Last(v) AS l FROM g GROUP BY grp ORDER BY grp"));
+    EXPECT_EQ(rs->value(QStringLiteral("f")), VBA::Variant(10));
+    EXPECT_EQ(rs->value(QStringLiteral("l")), VBA::Variant(40));
+    rs->MoveNext();
+    EXPECT_EQ(rs->value(QStringLiteral("f")), VBA::Variant(50));
+    EXPECT_EQ(rs->value(QStringLiteral("l")), VBA::Variant(100));
+    const struct { const char* sql; long rows; long firstValue; } tops[] = {
+        {"SELECT TOP 25 PERCENT v FROM g ORDER BY v DESC", 3, 100},
+        {"SELECT TOP 10 PERCENT v FROM g ORDER BY v", 1, 10},
+        {"SELECT TOP 100 PERCENT v FROM g ORDER BY v", 10, 10},
+        {"SELECT TOP 50 PERCENT v FROM g WHERE grp = 'a' ORDER BY v DESC", 2, 40},
+        {"SELECT TOP 2 v FROM g ORDER BY v DESC", 2, 100},
+    };
+    for (const auto& t : tops) {
+        auto r = disconnected(conn, QString::fromLatin1(t.sql));
+        EXPECT_EQ(r->RecordCount(), t.rows) << t.sql;
+        EXPECT_EQ(VBA::CLng(r->value(QStringLiteral("v"))), t.firstValue) << t.sql;
+    }
+    // A comparison stored is -1 or 0.
+    exec(conn, QStringLiteral("UPDATE g SET big = v > 50"));
+    EXPECT_EQ(VBA::CLng(scalar(conn, QStringLiteral("SELECT SUM(big) FROM g"))), -5);
+    EXPECT_EQ(VBA::CLng(scalar(conn, QStringLiteral("SELECT COUNT(*) FROM g WHERE (v > 50) = True"))), 5);
+    EXPECT_EQ(VBA::CLng(scalar(conn, QStringLiteral("SELECT COUNT(*) FROM g WHERE big = (v > 50)"))), 10);
+    // DELETE * FROM and DELETE t.* FROM.
+    exec(conn, QStringLiteral("DELETE * FROM g WHERE grp = 'a'"));
+    EXPECT_EQ(VBA::CLng(scalar(conn, QStringLiteral("SELECT COUNT(*) FROM g"))), 6);
+    exec(conn, QStringLiteral("DELETE g.* FROM g WHERE v = 50"));
+    EXPECT_EQ(VBA::CLng(scalar(conn, QStringLiteral("SELECT COUNT(*) FROM g"))), 5);
+}
+
+// Where only a comparison's truth counts it is left to SQLite as written, so indexes serve it.
+TEST(AccessTranslation, ConditionsStayPlainWhereOnlyTheirTruthCounts)
+{
+    const char* plain[] = {
+        "SELECT a FROM t WHERE a = 1 AND (b = 2 OR NOT c = 3)",
+        "SELECT a FROM (x INNER JOIN y ON x.k = y.k) INNER JOIN z ON y.j = z.j WHERE x.a >= 2",
+        "SELECT a FROM t WHERE a IN (SELECT b FROM u WHERE u.c = t.c) ORDER BY a",
+        "SELECT g, COUNT(*) FROM t GROUP BY g HAVING COUNT(*) > 1",
+        "SELECT CASE WHEN a = 1 THEN 2 ELSE 3 END FROM t",
+        "UPDATE t SET a = 1 WHERE b = 2",
+        "DELETE FROM t WHERE a LIKE 'x*'",
+    };
+    for (const char* sql : plain)
+        EXPECT_FALSE(ADODB::detail::translateAccessSql(QString::fromLatin1(sql)).sql.contains(QStringLiteral("-("))) << sql;
+    const char* valued[] = {"SELECT a = 1 FROM t", "SELECT a FROM t WHERE (a = 1) = b", "UPDATE t SET a = b > 2",
+                            "SELECT a FROM t ORDER BY a > 2", "SELECT Nz(a = 1, 0) FROM t"};
+    for (const char* sql : valued)
+        EXPECT_TRUE(ADODB::detail::translateAccessSql(QString::fromLatin1(sql)).sql.contains(QStringLiteral("-("))) << sql;
 }
 
 } // namespace

@@ -213,4 +213,56 @@ TEST(TdsServer, MalformedPacketsEndOnlyTheirConnection)
     EXPECT_EQ(scalar(c, QStringLiteral("SELECT 40 + 2")), VBA::Variant(42));
 }
 
+// The T-SQL the suite's statements use gives SQL Server's results on the test server.
+TEST(TdsServer, TransactSqlGivesSqlServersResults)
+{
+    QString why;
+    if (!TdsBackend::available(&why)) GTEST_SKIP() << why.toStdString();
+    auto c = Connection::create();
+    c->Open(TdsBackend::serverString(QStringLiteral("master")));
+    const struct { const char* expression; const char* expected; } cases[] = {
+        {"N'O''Brien' + N' ' + 'x'", "O'Brien x"},
+        {"ISNULL(NULL, 7)", "7"},
+        {"LEN('ab  ')", "2"},
+        {"LEFT('abcdef', 2) + RIGHT('abcdef', 2)", "abef"},
+        {"CHARINDEX('c', 'abcd')", "3"},
+        {"CONVERT(INT, '42') + 1", "43"},
+        {"CAST(12 AS NVARCHAR(10))", "12"},
+        {"DATEADD(day, 3, '2024-01-30')", "2024-02-02 00:00:00.000"},
+        {"DATEADD(month, 1, '2024-01-31')", "2024-02-29 00:00:00.000"},
+        {"DATEDIFF(day, '2024-01-01 23:00', '2024-01-02 01:00')", "1"},
+        {"DATEDIFF(month, '2024-01-31', '2024-02-01')", "1"},
+        {"YEAR('2024-05-06') * 100 + MONTH('2024-05-06')", "202405"},
+        {"DB_NAME()", "master"},
+        {"DB_ID('tempdb')", "2"},
+        {"(SELECT TOP 1 name FROM sys.databases ORDER BY database_id DESC) IS NOT NULL", ""},
+    };
+    for (const auto& k : cases) {
+        const QString expr = QString::fromUtf8(k.expression);
+        if (expr.endsWith(QStringLiteral("IS NOT NULL"))) {
+            EXPECT_EQ(VBA::CLng(scalar(c, QStringLiteral("SELECT CASE WHEN %1 THEN 1 ELSE 0 END").arg(expr))), 1) << k.expression;
+            continue;
+        }
+        EXPECT_EQ(VBA::CStr(scalar(c, QStringLiteral("SELECT ") + expr)), QString::fromUtf8(k.expected)) << k.expression;
+    }
+    // TOP, brackets and a transaction rolled back.
+    exec(c, QStringLiteral("CREATE TABLE [tsql t] ([a b] INT IDENTITY(1,1) PRIMARY KEY, [v] NVARCHAR(10))"));
+    exec(c, QStringLiteral("INSERT INTO [tsql t] (v) VALUES (N'x'), (N'y'), (N'z')"));
+    EXPECT_EQ(VBA::CLng(scalar(c, QStringLiteral("SELECT @@IDENTITY"))), 3);
+    EXPECT_EQ(VBA::CStr(scalar(c, QStringLiteral("SELECT TOP 1 v FROM dbo.[tsql t] ORDER BY [a b] DESC"))), QStringLiteral("z"));
+    c->BeginTrans();
+    exec(c, QStringLiteral("DELETE FROM [tsql t]"));
+    c->RollbackTrans();
+    EXPECT_EQ(VBA::CLng(scalar(c, QStringLiteral("SELECT COUNT(*) FROM master.dbo.[tsql t]"))), 3);
+    exec(c, QStringLiteral("DROP TABLE [tsql t]"));
+    // Statements without ";" between them: IF applies to the one statement after it.
+    for (int run = 0; run < 2; ++run)
+        exec(c, QStringLiteral("IF OBJECT_ID('tsql_u') IS NOT NULL DROP TABLE tsql_u\n"
+                               "CREATE TABLE tsql_u (id INT IDENTITY(1,1) PRIMARY KEY, v NVARCHAR(5))"));
+    EXPECT_EQ(VBA::CLng(scalar(c, QStringLiteral("INSERT INTO tsql_u (v) VALUES (N'a') SELECT SCOPE_IDENTITY()"))), 1);
+    EXPECT_EQ(VBA::CStr(scalar(c, QStringLiteral("IF 1 = 0 BEGIN SELECT 'no' END ELSE SELECT CASE WHEN 1 = 1 THEN 'yes' ELSE 'no' END"))),
+              QStringLiteral("yes"));
+    exec(c, QStringLiteral("DROP TABLE tsql_u"));
+}
+
 } // namespace

@@ -1,4 +1,5 @@
 #include "ReportFixtures.h"
+#include "Adox.h"
 #include "AdoSources.h"
 #include <QFile>
 #include <QProcess>
@@ -32,12 +33,7 @@ ReportEngine::RowSet salesRows(const std::vector<Sale>& list) {
 
 ADODB::ConnectionPtr createAccessDatabase(const QString& path) {
     QFile::remove(path);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return nullptr;
-    f.close();
-    ADODB::ConnectionPtr c = ADODB::Connection::create();
-    c->Open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1").arg(path));
-    return c;
+    return ADOX::Catalog::create()->Create(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1").arg(path));
 }
 
 void insertRows(const ADODB::ConnectionPtr& c, const QString& sql, const std::vector<VBA::VariantArray>& rows) {

@@ -1,4 +1,5 @@
 #include "ReportTestData.h"
+#include "Adox.h"
 #include "ADODB.h"
 #include "TestSupport.h"
 #include <QDir>
@@ -19,11 +20,8 @@ Article article(int i) {
 
 void createDatabase(const QString& path, int n) {
     QFile::remove(path);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot create the test database");
-    f.close();
-    ADODB::ConnectionPtr c = ADODB::Connection::create();
-    c->Open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1").arg(path));
+    ADODB::ConnectionPtr c =
+        ADOX::Catalog::create()->Create(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1").arg(path));
     c->Execute(QStringLiteral("CREATE TABLE Artigos (Codigo TEXT(10) PRIMARY KEY, Nome TEXT(40), Data DATETIME, Qtd LONG, "
                               "Preco CURRENCY, Activo YESNO)"));
     ADODB::CommandPtr cmd = ADODB::Command::create();

@@ -1,4 +1,5 @@
 #include "CrystalTestSupport.h"
+#include "Adox.h"
 #include "CRAXDRT.h"
 #include "TestSupport.h"
 #include "fPreview.h"
@@ -13,11 +14,7 @@ QString dado(const QString& nome) { return QDir(TestSupport::dataDir()).filePath
 
 void criaArtigos(const QString& caminho) {
     QFile::remove(caminho);
-    QFile f(caminho);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.close();
-    ADODB::ConnectionPtr c = ADODB::Connection::create();
-    c->Open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + caminho);
+    ADODB::ConnectionPtr c = ADOX::Catalog::create()->Create(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + caminho);
     c->Execute(QStringLiteral("CREATE TABLE Artigos (Codigo TEXT(10), Nome TEXT(40), Preco DOUBLE)"));
     c->Execute(QStringLiteral("INSERT INTO Artigos VALUES ('A1', 'Parafuso', 1.5)"));
     c->Execute(QStringLiteral("INSERT INTO Artigos VALUES ('A2', 'Porca', 0.25)"));

@@ -228,6 +228,21 @@ TEST(NewZip, EventsAndAbort) {
     EXPECT_EQ(fileBytes(name), before);
 }
 
+TEST(ClassesBoth, NamesWithWildcardCharactersAreTakenAsTheyAre) {
+    Folder dir;
+    const QString odd = dir.write("relatório[2024].txt", "odd");
+    dir.write("relatório2.txt", "other");
+    BoundedArray<QString> files({odd, dir("*2.txt")});
+    vex_zip::cl_zip a;
+    QString za = dir("a.zip");
+    ASSERT_TRUE(a.Criar_zip(za, files));
+    EXPECT_EQ(entryNames(za), QStringList({"relatório[2024].txt", "relatório2.txt"}));
+    vex_zip::New_Zip b;
+    QString zb = dir("b.zip");
+    ASSERT_TRUE(b.Criar_zip(zb, files));
+    EXPECT_EQ(entryNames(zb), QStringList({"relatório[2024].txt", "relatório2.txt"}));
+}
+
 TEST(NewZip, RefusalsComeBackThroughErros) {
     Sources s;
     Folder out;

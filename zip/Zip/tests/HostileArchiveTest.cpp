@@ -105,7 +105,9 @@ TEST(HostileArchive, LinksPlantedInTheDestinationAreNeverFollowed) {
         EXPECT_FALSE(root.exists("outside/new.txt")) << overwrite;
         // Overwriting replaces the link itself by a plain file; otherwise the link is kept.
         EXPECT_EQ(QFileInfo(dest + "/file.txt").isSymLink(), !overwrite);
-        if (overwrite) EXPECT_EQ(root.read("dest/file.txt"), QByteArray("evil"));
+        if (overwrite) {
+            EXPECT_EQ(root.read("dest/file.txt"), QByteArray("evil"));
+        }
     }
 
     // The same through cl_zip, flat: the planted link is kept, nothing outside changes.
@@ -120,4 +122,16 @@ TEST(HostileArchive, LinksPlantedInTheDestinationAreNeverFollowed) {
     z.DescompactarZip(archive, destino);
     EXPECT_EQ(root.read("outside/target.txt"), QByteArray("untouched"));
     EXPECT_TRUE(QFileInfo(root("dest/file.txt")).isSymLink());
+}
+
+TEST(HostileArchive, OneTargetTwiceEndsAsTakenInOrder) {
+    for (bool overwrite : {false, true}) {
+        Folder gen, dest;
+        cUnzip u;
+        u.setZipFile(makeArchive(gen, "[('x/f.txt', 'primeiro', 0), ('y/f.txt', 'segundo', 0)]"));
+        u.setUnzipFolder(dest.path());
+        u.setOverwriteExisting(overwrite);
+        EXPECT_TRUE(u.Unzip());
+        EXPECT_EQ(dest.read("f.txt"), overwrite ? QByteArray("segundo") : QByteArray("primeiro"));
+    }
 }

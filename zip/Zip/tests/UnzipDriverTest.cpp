@@ -1,6 +1,7 @@
 // The unzip driver: listing fields against zipinfo -v, the include list from the selection, the
 // extraction options, passwords asked again at most twice, results as the unzip tool's codes,
 // bad archives refused without writing, and errors raised with the source of the unzip run.
+#include "AtomicFile.h"
 #include "DateTime.h"
 #include "TestSupport.h"
 #include "ZipFixture.h"
@@ -317,6 +318,22 @@ TEST(UnzipDriver, BadArchivesWriteNothing) {
     u.setUnzipFolder(src("a.txt") + "/dentro");
     EXPECT_FALSE(u.Unzip());
     EXPECT_EQ(u.lastResult(), 50);
+
+    // A full disk: the file being written is dropped, an existing one stays as it was.
+    {
+        Folder dest;
+        dest.write("a.txt", "antes");
+        cUnzip full;
+        full.setZipFile(src("ok.zip"));
+        full.setUnzipFolder(dest.path());
+        full.setOverwriteExisting(true);
+        VBA::testing::failWritesAfter(100);
+        EXPECT_FALSE(full.Unzip());
+        VBA::testing::failWritesAfter(-1);
+        EXPECT_EQ(full.lastResult(), 50);
+        EXPECT_EQ(dest.tree(), QStringList({"a.txt"}));
+        EXPECT_EQ(dest.read("a.txt"), QByteArray("antes"));
+    }
 
     // An entry that claims far more than its packed size would give is refused up front.
     QByteArray bomb = good;

@@ -183,6 +183,21 @@ TEST(ZipDriver, UpdateFreshenDeleteAndComment) {
     EXPECT_EQ(archiveComment(archive), VBA::Cp1252::encode("Cópia de segurança"));
     EXPECT_EQ(entryNames(archive), QStringList({"raiz.txt", "a.txt"}));
     EXPECT_EQ(run("unzip", {"-tq", archive}).exitCode, 0);
+
+    // At most 255 bytes of it; a blank comment cancels the run and keeps the archive.
+    auto longComment = [](cZip& z) {
+        z.setAddComment(true);
+        QObject::connect(&z, &cZip::CommentRequest, [](QString& s, bool&) { s = QString(300, QChar(0xE7)); });
+    };
+    EXPECT_EQ(zipIn(t, archive, {"p/a.txt"}, longComment).result, 0);
+    EXPECT_EQ(archiveComment(archive), QByteArray(255, char(0xE7)));
+    const QByteArray before = fileBytes(archive);
+    auto blank = [](cZip& z) {
+        z.setAddComment(true);
+        QObject::connect(&z, &cZip::CommentRequest, [](QString& s, bool&) { s = "   "; });
+    };
+    EXPECT_EQ(zipIn(t, archive, {"lf.txt"}, blank).result, 9);
+    EXPECT_EQ(fileBytes(archive), before);
 }
 
 TEST(ZipDriver, LineEndConversions) {
