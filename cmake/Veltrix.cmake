@@ -33,15 +33,22 @@ function(veltrix_test target)
     return()
   endif()
   cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SOURCES;LINKS;LABELS;ENV" ${ARGN})
-  add_executable(${target} ${ARG_SOURCES})
+  # Where the program finds its fixtures and the source tree when run from any folder without
+  # the variables CTest gives it.
+  set(paths ${CMAKE_CURRENT_BINARY_DIR}/${target}_paths.cpp)
+  file(CONFIGURE OUTPUT ${paths} CONTENT
+       "namespace TestSupport {\nextern const char* const builtDataDir = \"${CMAKE_CURRENT_SOURCE_DIR}/tests/data\";\nextern const char* const builtSourceDir = \"${PROJECT_SOURCE_DIR}\";\n}\n")
+  add_executable(${target} ${ARG_SOURCES} ${paths})
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   if(ARG_GUI)
     target_link_libraries(${target} PRIVATE ${ARG_LINKS} veltrix_testmain_gui GTest::gmock)
   else()
     target_link_libraries(${target} PRIVATE ${ARG_LINKS} veltrix_testmain GTest::gmock)
   endif()
+  # Run from the build folder: a program that reached its fixtures through the working folder
+  # would fail here as it would anywhere else.
   add_test(NAME ${target} COMMAND ${target} --gtest_color=no
-           WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+           WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set(env "QT_QPA_PLATFORM=offscreen" "VELTRIX_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
           "VELTRIX_SOURCE_DIR=${PROJECT_SOURCE_DIR}" ${ARG_ENV})
   set(timeout 600)
@@ -58,5 +65,6 @@ function(veltrix_bench target)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LINKS} benchmark::benchmark)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/bench)
   add_dependencies(veltrix_benchmarks ${target})
 endfunction()

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchain
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev ccache
   # libraries
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite
   unixodbc unixodbc-dev libsqlite3-dev sqlite3 libzip-dev zip unzip p7zip-full libssh-dev libssl-dev

@@ -7,8 +7,17 @@ build="${VELTRIX_BUILD_DIR:-$root/build}"
 jobs=$(nproc)
 
 bash "$root/scripts/install-deps.sh"
+# ccache when present: its cache lives outside the clone (~/.cache/ccache unless CCACHE_DIR says
+# otherwise), and paths under the clone are hashed relative to it, so a rebuild of the same
+# sources hits in any folder the clone is in.
+launcher=()
+if command -v ccache >/dev/null 2>&1 && [ "${VELTRIX_CCACHE:-1}" != 0 ]; then
+  export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 # -O1 without debug information: the tests run as fast, and the build takes a third less time.
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DVELTRIX_TESTS=ON
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DVELTRIX_TESTS=ON \
+  "${launcher[@]}"
 cmake --build "$build" -j"$jobs"
 
 state=$(mktemp -d /tmp/veltrix-peers.XXXXXX)

@@ -6,6 +6,7 @@
 #include "SGGrid.h"
 #include "Services.h"
 #include "Extender.h"
+#include "FitText.h"
 #include "Locale.h"
 #include "Twips.h"
 #include "Validation.h"
@@ -92,6 +93,7 @@ Form1::Form1(const QString& pastaPrograma, QWidget* parent)
     criarControlos();
     ordemTabulacao();
     ligarEventos();
+    Ui::KeepTextsFitted(this);
     qApp->installEventFilter(this);
 }
 

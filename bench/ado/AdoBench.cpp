@@ -1,17 +1,21 @@
 // ADODB against the bare database libraries on the same data, in the same run:
 //   Read*      100,000 rows of 10 columns read into a disconnected recordset and walked field by
-//              field, against a bare sqlite3_step loop / a bare SQLFetch loop that reads every
-//              value into plain C++ rows;
+//              field, against a bare sqlite3_step loop / a bare bound-column block fetch (ODBC)
+//              that reads every value into plain C++ rows;
 //   Batch*     UpdateBatch of 10,000 changed rows, against a bare prepared UPDATE loop in one
 //              transaction.
-// The MariaDB pairs run when VELTRIX_MARIADB_PORT is set (scripts/peers/mariadb.sh). The ratios
-// are printed at the end. The allocator is told to keep freed memory, for both sides alike, so
-// that the timings measure the work and not the page faults of memory handed back to the system
-// after every iteration.
+// Then the scaling runs: the SQLite read at 10k, 100k and 1M rows, each side in a child process
+// of its own, with its peak memory next to the raw size of the cells (UTF-16 text, 8 bytes for
+// a number or a date).
+// The MariaDB pairs run when VELTRIX_MARIADB_PORT is set (scripts/peers/mariadb.sh). The allocator
+// is told to keep freed memory, for both sides alike, so that the timings measure the work and
+// not the page faults of memory handed back to the system after every iteration.
 #include "ADODB.h"
+#include "BenchCompare.h"
 #include "Adox.h"
 #include "Locale.h"
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -38,42 +42,50 @@ struct PlainRow {
 
 // --- data
 
+void fillBig(sqlite3* db, int rows)
+{
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO big VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", -1, &st, nullptr);
+    for (int i = 1; i <= rows; ++i) {
+        const std::string code = "C" + std::to_string(100000 + i);
+        const std::string name = "Artigo numero " + std::to_string(i) + " de teste";
+        const std::string city = i % 2 ? "Lisboa" : "Porto";
+        char made[32];
+        std::snprintf(made, sizeof made, "2024-%02d-%02d 10:%02d:00", 1 + i % 12, 1 + i % 28, i % 60);
+        sqlite3_bind_int(st, 1, i);
+        sqlite3_bind_text(st, 2, code.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 3, name.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 4, city.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(st, 5, i % 1000);
+        sqlite3_bind_int(st, 6, i % 77);
+        sqlite3_bind_double(st, 7, i * 0.25);
+        sqlite3_bind_double(st, 8, 1.0 / i);
+        sqlite3_bind_double(st, 9, (i % 10000) / 100.0);
+        sqlite3_bind_text(st, 10, made, -1, SQLITE_TRANSIENT);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+}
+
+const char* kBigTable = "CREATE TABLE big (id LONG PRIMARY KEY, code TEXT(20), name TEXT(50), city TEXT(30), "
+                        "qty LONG, stock LONG, weight DOUBLE, factor DOUBLE, price CURRENCY, made DATETIME)";
+
 QString accessPath()
 {
     static QTemporaryDir dir;
     static QString path = [] {
         const QString p = dir.filePath(QStringLiteral("bench.mdb"));
         auto c = ADOX::Catalog::create()->Create(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + p);
-        c->Execute(QStringLiteral("CREATE TABLE big (id LONG PRIMARY KEY, code TEXT(20), name TEXT(50), city TEXT(30), "
-                                  "qty LONG, stock LONG, weight DOUBLE, factor DOUBLE, price CURRENCY, made DATETIME)"));
+        c->Execute(QString::fromLatin1(kBigTable));
         c->Execute(QStringLiteral("CREATE TABLE small (id LONG PRIMARY KEY, name TEXT(50), qty LONG)"));
         c->Close();
         // Filled through the bare library: faster, and the data is the same for both sides.
         sqlite3* db = nullptr;
         sqlite3_open(p.toUtf8().constData(), &db);
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        fillBig(db, ReadRows);
         sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO big VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", -1, &st, nullptr);
-        for (int i = 1; i <= ReadRows; ++i) {
-            const std::string code = "C" + std::to_string(100000 + i);
-            const std::string name = "Artigo numero " + std::to_string(i) + " de teste";
-            const std::string city = i % 2 ? "Lisboa" : "Porto";
-            char made[32];
-            std::snprintf(made, sizeof made, "2024-%02d-%02d 10:%02d:00", 1 + i % 12, 1 + i % 28, i % 60);
-            sqlite3_bind_int(st, 1, i);
-            sqlite3_bind_text(st, 2, code.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(st, 3, name.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(st, 4, city.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int(st, 5, i % 1000);
-            sqlite3_bind_int(st, 6, i % 77);
-            sqlite3_bind_double(st, 7, i * 0.25);
-            sqlite3_bind_double(st, 8, 1.0 / i);
-            sqlite3_bind_double(st, 9, (i % 10000) / 100.0);
-            sqlite3_bind_text(st, 10, made, -1, SQLITE_TRANSIENT);
-            sqlite3_step(st);
-            sqlite3_reset(st);
-        }
-        sqlite3_finalize(st);
         sqlite3_prepare_v2(db, "INSERT INTO small VALUES (?, ?, 0)", -1, &st, nullptr);
         for (int i = 1; i <= BatchRows; ++i) {
             const std::string name = "linha " + std::to_string(i);
@@ -146,24 +158,37 @@ ADODB::ConnectionPtr mariaConnection()
 
 // --- reading
 
+// Reads `sql` into a disconnected recordset.
+ADODB::RecordsetPtr readRecordset(const ADODB::ConnectionPtr& conn)
+{
+    auto rs = ADODB::Recordset::create();
+    rs->setActiveConnection(conn);
+    rs->setCursorLocation(ADODB::adUseClient);
+    rs->setLockType(ADODB::adLockBatchOptimistic);
+    rs->Open(VBA::Variant(QStringLiteral("SELECT * FROM big")), nullptr, ADODB::adOpenStatic);
+    rs->setActiveConnection(nullptr);
+    return rs;
+}
+
+// Reads every field of every row; gives the row count.
+long long walkRecordset(const ADODB::RecordsetPtr& rs)
+{
+    std::vector<ADODB::FieldPtr> fields;
+    for (int i = 0; i < rs->Fields()->Count(); ++i) fields.push_back(rs->Fields(i));
+    long long n = 0;
+    while (!rs->EOF_()) {
+        for (const auto& f : fields) benchmark::DoNotOptimize(f->Value());
+        ++n;
+        rs->MoveNext();
+    }
+    return n;
+}
+
 void walk(benchmark::State& state, const ADODB::ConnectionPtr& conn)
 {
     for (auto _ : state) {
-        auto rs = ADODB::Recordset::create();
-        rs->setActiveConnection(conn);
-        rs->setCursorLocation(ADODB::adUseClient);
-        rs->setLockType(ADODB::adLockBatchOptimistic);
-        rs->Open(VBA::Variant(QStringLiteral("SELECT * FROM big")), nullptr, ADODB::adOpenStatic);
-        rs->setActiveConnection(nullptr);
-        std::vector<ADODB::FieldPtr> fields;
-        for (int i = 0; i < rs->Fields()->Count(); ++i) fields.push_back(rs->Fields(i));
-        long long n = 0;
-        while (!rs->EOF_()) {
-            for (const auto& f : fields) benchmark::DoNotOptimize(f->Value());
-            ++n;
-            rs->MoveNext();
-        }
-        if (n != ReadRows) state.SkipWithError("wrong row count");
+        auto rs = readRecordset(conn);
+        if (walkRecordset(rs) != ReadRows) state.SkipWithError("wrong row count");
     }
     state.SetItemsProcessed(state.iterations() * ReadRows);
 }
@@ -180,23 +205,27 @@ std::string text(sqlite3_stmt* st, int c)
     return std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), size_t(sqlite3_column_bytes(st, c)));
 }
 
+std::vector<PlainRow> bareSqliteRead(sqlite3* db)
+{
+    std::vector<PlainRow> rows;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT * FROM big", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        rows.push_back(PlainRow{sqlite3_column_int64(st, 0), text(st, 1), text(st, 2), text(st, 3),
+                                sqlite3_column_int64(st, 4), sqlite3_column_int64(st, 5), sqlite3_column_double(st, 6),
+                                sqlite3_column_double(st, 7), sqlite3_column_double(st, 8), text(st, 9)});
+    }
+    sqlite3_finalize(st);
+    for (const auto& r : rows) benchmark::DoNotOptimize(r);
+    return rows;
+}
+
 void BM_ReadBareSqlite(benchmark::State& state)
 {
     sqlite3* db = nullptr;
     sqlite3_open_v2(accessPath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    for (auto _ : state) {
-        std::vector<PlainRow> rows;
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "SELECT * FROM big", -1, &st, nullptr);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            rows.push_back(PlainRow{sqlite3_column_int64(st, 0), text(st, 1), text(st, 2), text(st, 3),
-                                    sqlite3_column_int64(st, 4), sqlite3_column_int64(st, 5), sqlite3_column_double(st, 6),
-                                    sqlite3_column_double(st, 7), sqlite3_column_double(st, 8), text(st, 9)});
-        }
-        sqlite3_finalize(st);
-        for (const auto& r : rows) benchmark::DoNotOptimize(r);
-        if (rows.size() != ReadRows) state.SkipWithError("wrong row count");
-    }
+    for (auto _ : state)
+        if (bareSqliteRead(db).size() != ReadRows) state.SkipWithError("wrong row count");
     sqlite3_close(db);
     state.SetItemsProcessed(state.iterations() * ReadRows);
 }
@@ -226,41 +255,56 @@ struct Odbc {
     }
 };
 
-std::string odbcText(SQLHSTMT st, SQLUSMALLINT c)
-{
-    char buf[256];
-    SQLLEN ind = 0;
-    SQLGetData(st, c, SQL_C_CHAR, buf, sizeof buf, &ind);
-    return ind > 0 ? std::string(buf, size_t(ind)) : std::string();
-}
-long long odbcInt(SQLHSTMT st, SQLUSMALLINT c)
-{
-    long long v = 0;
-    SQLLEN ind = 0;
-    SQLGetData(st, c, SQL_C_SBIGINT, &v, 0, &ind);
-    return v;
-}
-double odbcDouble(SQLHSTMT st, SQLUSMALLINT c)
-{
-    double v = 0;
-    SQLLEN ind = 0;
-    SQLGetData(st, c, SQL_C_DOUBLE, &v, 0, &ind);
-    return v;
-}
+struct OdbcRow {
+    long long id;
+    std::string code, name, city;
+    long long qty, stock;
+    double weight, factor, price;
+    SQL_TIMESTAMP_STRUCT made;
+};
 
-void BM_ReadBareSqlFetch(benchmark::State& state)
+// Columns bound to arrays, fetched a block of rows per call.
+void BM_ReadBareBlockFetch(benchmark::State& state)
 {
     if (!haveMaria()) { state.SkipWithError("VELTRIX_MARIADB_PORT not set"); return; }
     mariaConnection();
     Odbc odbc;
+    constexpr SQLULEN Block = 256;
+    constexpr SQLLEN Code = 21 * 4, Name = 51 * 4, City = 31 * 4;
+    std::vector<long long> id(Block), qty(Block), stock(Block);
+    std::vector<double> weight(Block), factor(Block), price(Block);
+    std::vector<char> code(Block * Code), name(Block * Name), city(Block * City);
+    std::vector<SQL_TIMESTAMP_STRUCT> made(Block);
+    std::vector<SQLLEN> ind(Block * 10);
     for (auto _ : state) {
-        std::vector<PlainRow> rows;
+        std::vector<OdbcRow> rows;
         SQLHSTMT st = SQL_NULL_HSTMT;
+        SQLULEN fetched = 0;
         SQLAllocHandle(SQL_HANDLE_STMT, odbc.dbc, &st);
+        SQLSetStmtAttr(st, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
+        SQLSetStmtAttr(st, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(Block), 0);
+        SQLSetStmtAttr(st, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
         SQLExecDirect(st, (SQLCHAR*)"SELECT * FROM big", SQL_NTS);
-        while (SQLFetch(st) == SQL_SUCCESS) {
-            rows.push_back(PlainRow{odbcInt(st, 1), odbcText(st, 2), odbcText(st, 3), odbcText(st, 4), odbcInt(st, 5),
-                                    odbcInt(st, 6), odbcDouble(st, 7), odbcDouble(st, 8), odbcDouble(st, 9), odbcText(st, 10)});
+        SQLLEN* i = ind.data();
+        SQLBindCol(st, 1, SQL_C_SBIGINT, id.data(), 0, i);
+        SQLBindCol(st, 2, SQL_C_CHAR, code.data(), Code, i + Block);
+        SQLBindCol(st, 3, SQL_C_CHAR, name.data(), Name, i + 2 * Block);
+        SQLBindCol(st, 4, SQL_C_CHAR, city.data(), City, i + 3 * Block);
+        SQLBindCol(st, 5, SQL_C_SBIGINT, qty.data(), 0, i + 4 * Block);
+        SQLBindCol(st, 6, SQL_C_SBIGINT, stock.data(), 0, i + 5 * Block);
+        SQLBindCol(st, 7, SQL_C_DOUBLE, weight.data(), 0, i + 6 * Block);
+        SQLBindCol(st, 8, SQL_C_DOUBLE, factor.data(), 0, i + 7 * Block);
+        SQLBindCol(st, 9, SQL_C_DOUBLE, price.data(), 0, i + 8 * Block);
+        SQLBindCol(st, 10, SQL_C_TYPE_TIMESTAMP, made.data(), 0, i + 9 * Block);
+        auto str = [&](const std::vector<char>& b, SQLLEN w, int col, SQLULEN r) {
+            const SQLLEN n = i[size_t(col) * Block + r];
+            return n > 0 ? std::string(b.data() + r * w, size_t(n)) : std::string();
+        };
+        SQLRETURN rc;
+        while ((rc = SQLFetch(st)) == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
+            for (SQLULEN r = 0; r < fetched; ++r)
+                rows.push_back(OdbcRow{id[r], str(code, Code, 1, r), str(name, Name, 2, r), str(city, City, 3, r), qty[r],
+                                       stock[r], weight[r], factor[r], price[r], made[r]});
         }
         SQLFreeHandle(SQL_HANDLE_STMT, st);
         for (const auto& r : rows) benchmark::DoNotOptimize(r);
@@ -355,39 +399,86 @@ void BM_BatchBareOdbc(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * BatchRows);
 }
 
-BENCHMARK(BM_ReadAccess)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_ReadBareSqlite)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_ReadMariaDB)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_ReadBareSqlFetch)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_BatchAccess)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_BatchBareSqlite)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_BatchMariaDB)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_BatchBareOdbc)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_ReadAccess)->Apply([](auto* b) { BenchCompare::compared(b); });
+BENCHMARK(BM_ReadBareSqlite)->Apply([](auto* b) { BenchCompare::compared(b); });
+BENCHMARK(BM_ReadMariaDB)->Apply([](auto* b) { BenchCompare::compared(b); });
+BENCHMARK(BM_ReadBareBlockFetch)->Apply([](auto* b) { BenchCompare::compared(b); });
+BENCHMARK(BM_BatchAccess)->Apply([](auto* b) { BenchCompare::compared(b); });
+BENCHMARK(BM_BatchBareSqlite)->Apply([](auto* b) { BenchCompare::compared(b); });
+BENCHMARK(BM_BatchMariaDB)->Apply([](auto* b) { BenchCompare::compared(b); });
+BENCHMARK(BM_BatchBareOdbc)->Apply([](auto* b) { BenchCompare::compared(b); });
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
-                std::string name = r.benchmark_name();
-                name = name.substr(0, name.find('/'));
-                times[name] = r.GetAdjustedRealTime();
-            }
-        ConsoleReporter::ReportRuns(runs);
+// --- scaling: the SQLite read at three sizes, each side in a child of its own
+
+QString scalePath(int rows)
+{
+    static QTemporaryDir dir;
+    const QString p = dir.filePath(QStringLiteral("scale-%1.mdb").arg(rows));
+    if (QFileInfo::exists(p)) return p;
+    auto c = ADOX::Catalog::create()->Create(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + p);
+    c->Execute(QString::fromLatin1(kBigTable));
+    c->Close();
+    sqlite3* db = nullptr;
+    sqlite3_open(p.toUtf8().constData(), &db);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    fillBig(db, rows);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return p;
+}
+
+// The cells in their value types: UTF-16 text, 8 bytes for anything else that is not Null.
+double rawBytes(const ADODB::RecordsetPtr& rs)
+{
+    double bytes = 0;
+    for (int r = 0; r < rs->rowCount(); ++r)
+        for (int c = 0; c < rs->columnCount(); ++c) {
+            const VBA::Variant& v = rs->value(r, c);
+            if (v.isString()) bytes += 2.0 * double(std::get<QString>(v.raw()).size());
+            else if (!v.isNull()) bytes += 8;
+        }
+    return bytes;
+}
+
+int scaleChild(const std::string& side, const QString& path, int rows)
+{
+    const int repetitions = rows >= 1000000 ? 2 : 3;
+    const QString cs = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + path;
+    if (side == "ours") {
+        auto conn = ADODB::Connection::create();
+        conn->Open(cs);
+        return BenchCompare::childMeasure(
+            repetitions,
+            [&] {
+                auto rs = readRecordset(conn);
+                if (walkRecordset(rs) != rows) std::abort();
+            },
+            [&] { return rawBytes(readRecordset(conn)); });
     }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const std::pair<const char*, const char*> pairs[] = {
-            {"BM_ReadAccess", "BM_ReadBareSqlite"}, {"BM_ReadMariaDB", "BM_ReadBareSqlFetch"},
-            {"BM_BatchAccess", "BM_BatchBareSqlite"}, {"BM_BatchMariaDB", "BM_BatchBareOdbc"}};
-        for (const auto& [ours, bare] : pairs)
-            if (times.count(ours) && times.count(bare))
-                std::printf("%s / %s: %.2f (goal: under 1.5)\n", ours, bare, times[ours] / times[bare]);
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    return BenchCompare::childMeasure(
+        repetitions, [&] { if (bareSqliteRead(db).size() != size_t(rows)) std::abort(); }, [] { return 0.0; });
+}
+
+void scaling()
+{
+    std::printf("\nScaling: SQLite read into memory (ours: disconnected recordset walked field by field; bare: "
+                "sqlite3_step into plain C++ rows); peak = resident growth while the rows are held\n");
+    std::printf("%9s %23s %23s %12s %12s %14s %10s\n", "rows", "ours min/median ms", "bare min/median ms",
+                "ratio med", "ours B/row", "raw B/row", "ours/raw");
+    for (int rows : {10000, 100000, 1000000}) {
+        const QString path = scalePath(rows);
+        const auto o = BenchCompare::runChild({"--scale-child", "ours", path.toStdString(), std::to_string(rows)});
+        const auto b = BenchCompare::runChild({"--scale-child", "bare", path.toStdString(), std::to_string(rows)});
+        if (!o.ok || !b.ok) { std::printf("%9d child failed\n", rows); continue; }
+        const double ourRow = o.peakKb * 1024.0 / rows, rawRow = o.extra / rows;
+        std::printf("%9d %10.1f/%-12.1f %10.1f/%-12.1f %12.2f %12.0f %14.0f %10.2f  (bare %.0f B/row)\n", rows, o.minMs,
+                    o.medianMs, b.minMs, b.medianMs, o.medianMs / b.medianMs, ourRow, rawRow, ourRow / rawRow,
+                    b.peakKb * 1024.0 / rows);
     }
-    std::map<std::string, double> times;
-};
+    std::printf("goal: recordset memory at 1M rows <= 2x the raw data\n");
+}
 
 } // namespace
 
@@ -397,10 +488,23 @@ int main(int argc, char** argv)
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     QCoreApplication app(argc, argv);
     VBA::Locale::set(VBA::LocaleProfile::portuguese());
+    if (argc == 5 && std::string(argv[1]) == "--scale-child")
+        return scaleChild(argv[2], QString::fromLocal8Bit(argv[3]), std::atoi(argv[4]));
+    bool scale = true;
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--no-scaling") scale = false;
     benchmark::Initialize(&argc, argv);
     accessPath();
-    RatioReporter reporter;
+    BenchCompare::Reporter reporter(
+        {{"BM_ReadAccess", "BM_ReadBareSqlite", 1.2, "read 100k x 10, SQLite"},
+         {"BM_ReadMariaDB", "BM_ReadBareBlockFetch", 1.2, "read 100k x 10, MariaDB"},
+         {"BM_BatchAccess", "BM_BatchBareSqlite", 1.2, "UpdateBatch 10k, SQLite", true},
+         {"BM_BatchMariaDB", "BM_BatchBareOdbc", 1.2, "UpdateBatch 10k, MariaDB", true}},
+        "SQLite reads: sqlite3_step into a vector of plain rows (std::string text); ODBC reads: columns bound "
+        "to arrays, a block of 256 rows per SQLFetch; writes: one prepared UPDATE bound and stepped per row, in "
+        "one transaction");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    if (scale) scaling();
     return 0;
 }

@@ -202,6 +202,7 @@ int main(int argc, char** argv) {
     VBA::Locale::set(VBA::LocaleProfile::portuguese());
     Ui::ScriptedServices services;
     createDatabase();
+    connection();   // opened once, outside every timer, as the bare side opens its database
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

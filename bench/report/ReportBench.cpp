@@ -2,18 +2,24 @@
 //   BM_ReportToPdf  opens vendas.rpt, reads 10,000 rows from an SQLite file through ADODB,
 //                   sorts, groups, totals, lays out and writes the PDF;
 //   BM_BarePdfLoop  a QPdfWriter/QPainter loop drawing the same texts, lines and boxes at the
-//                   same places with the same fonts (copied out of one run before timing).
-// Both report pages per second; the ratio of their times is printed at the end.
+//                   same places with the same fonts (copied out of one run before timing),
+//                   written to disk the same way (write, sync, rename).
+// Min and median of each side and the ratio of the medians are printed at the end; then the
+// scaling runs, 1k, 10k and 100k rows, each side in a child process of its own with its peak
+// memory, and the time of five runs in a row in one process (later runs must not slow down).
+#include "AtomicFile.h"
+#include "BenchCompare.h"
 #include "CRAXDRT.h"
 #include "Locale.h"
 #include "ReportFixtures.h"
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <chrono>
 #include <map>
 
 namespace {
@@ -38,11 +44,18 @@ struct Shared {
     Drawing drawing;
 };
 
+// The database of the run; a scaling child is given its own.
+QString givenDatabase;
+
 Shared& shared() {
     static Shared* s = [] {
         auto* sh = new Shared;
-        sh->database = sh->dir.filePath("vendas.mdb");
-        ReportFixtures::createSalesDatabase(sh->database, ReportFixtures::sales(Rows));
+        if (!givenDatabase.isEmpty()) {
+            sh->database = givenDatabase;
+        } else {
+            sh->database = sh->dir.filePath("vendas.mdb");
+            ReportFixtures::createSalesDatabase(sh->database, ReportFixtures::sales(Rows));
+        }
         return sh;
     }();
     return *s;
@@ -81,17 +94,48 @@ const Drawing& drawing() {
     return d;
 }
 
+int exportPdf(const QString& out) {
+    CRAXDRT::ReportPtr r = openReport();
+    r->ExportOptions()->FormatType = CRAXDRT::crEFTPortableDocFormat;
+    r->ExportOptions()->DestinationType = CRAXDRT::crEDTDiskFile;
+    r->ExportOptions()->DiskFileName = out;
+    r->Export(false);
+    return 1;
+}
+
+void barePdf(const Drawing& d, const QString& out) {
+    VBA::AtomicFile file(out);
+    if (!file.open()) std::abort();
+    QPdfWriter writer(file.device());
+    writer.setResolution(1440);
+    writer.setPageLayout(d.layout);
+    QPainter painter(&writer);
+    for (int p = 0; p < d.pages; ++p) {
+        if (p) writer.newPage();
+        for (const auto& s : d.shapes[size_t(p)]) {
+            painter.setPen(d.pens[size_t(s.pen)].first);
+            painter.setBrush(d.pens[size_t(s.pen)].second);
+            if (s.line) painter.drawLine(QPointF(s.x1, s.y1), QPointF(s.x2, s.y2));
+            else painter.drawRect(QRectF(QPointF(s.x1, s.y1), QPointF(s.x2, s.y2)));
+        }
+        int font = -1;
+        for (const auto& t : d.texts[size_t(p)]) {
+            if (t.font != font) {
+                painter.setFont(d.fonts[size_t(t.font)].font);
+                painter.setPen(d.fonts[size_t(t.font)].color);
+                font = t.font;
+            }
+            painter.drawText(QPointF(t.x, t.y), t.text);
+        }
+    }
+    painter.end();
+    if (!file.commit()) std::abort();
+}
+
 void BM_ReportToPdf(benchmark::State& state) {
     const QString out = shared().dir.filePath("report.pdf");
-    int pages = 0;
-    for (auto _ : state) {
-        CRAXDRT::ReportPtr r = openReport();
-        r->ExportOptions()->FormatType = CRAXDRT::crEFTPortableDocFormat;
-        r->ExportOptions()->DestinationType = CRAXDRT::crEDTDiskFile;
-        r->ExportOptions()->DiskFileName = out;
-        r->Export(false);
-        pages = r->render()->pageCount();
-    }
+    for (auto _ : state) exportPdf(out);
+    const int pages = drawing().pages;
     state.counters["pages"] = pages;
     state.counters["pages/s"] = benchmark::Counter(double(pages) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -99,64 +143,53 @@ void BM_ReportToPdf(benchmark::State& state) {
 void BM_BarePdfLoop(benchmark::State& state) {
     const Drawing& d = drawing();
     const QString out = shared().dir.filePath("bare.pdf");
-    for (auto _ : state) {
-        QSaveFile file(out);
-        file.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&file);
-        writer.setResolution(1440);
-        writer.setPageLayout(d.layout);
-        QPainter painter(&writer);
-        for (int p = 0; p < d.pages; ++p) {
-            if (p) writer.newPage();
-            for (const auto& s : d.shapes[size_t(p)]) {
-                painter.setPen(d.pens[size_t(s.pen)].first);
-                painter.setBrush(d.pens[size_t(s.pen)].second);
-                if (s.line) painter.drawLine(QPointF(s.x1, s.y1), QPointF(s.x2, s.y2));
-                else painter.drawRect(QRectF(QPointF(s.x1, s.y1), QPointF(s.x2, s.y2)));
-            }
-            int font = -1;
-            for (const auto& t : d.texts[size_t(p)]) {
-                if (t.font != font) {
-                    painter.setFont(d.fonts[size_t(t.font)].font);
-                    painter.setPen(d.fonts[size_t(t.font)].color);
-                    font = t.font;
-                }
-                painter.drawText(QPointF(t.x, t.y), t.text);
-            }
-        }
-        painter.end();
-        file.commit();
-    }
+    for (auto _ : state) barePdf(d, out);
     state.counters["pages"] = d.pages;
     state.counters["pages/s"] = benchmark::Counter(double(d.pages) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_ReportToPdf)->Unit(benchmark::kMillisecond)->MinTime(2)->Repetitions(3);
-BENCHMARK(BM_BarePdfLoop)->Unit(benchmark::kMillisecond)->MinTime(2)->Repetitions(3);
+BENCHMARK(BM_ReportToPdf)->Apply([](auto* b) { BenchCompare::compared(b, 5, 1.0); });
+BENCHMARK(BM_BarePdfLoop)->Apply([](auto* b) { BenchCompare::compared(b, 5, 1.0); });
 
-// Prints the ratio of the two benchmarks (best repetition of each, wall and CPU time) once both
-// have run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration) continue;
-            const std::string name = r.run_name.function_name;
-            auto& [real, cpu] = best[name];
-            real = real > 0 ? std::min(real, r.GetAdjustedRealTime()) : r.GetAdjustedRealTime();
-            cpu = cpu > 0 ? std::min(cpu, r.GetAdjustedCPUTime()) : r.GetAdjustedCPUTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
+// --- scaling: each side in a child of its own
+
+int scaleChild(const std::string& side, int rows) {
+    const QString out = shared().dir.filePath("scale.pdf");
+    const int repetitions = rows >= 100000 ? 2 : 3;
+    if (side == "ours") return BenchCompare::childMeasure(repetitions, [&] { exportPdf(out); }, [] { return 0.0; });
+    const Drawing& d = drawing();
+    return BenchCompare::childMeasure(repetitions, [&] { barePdf(d, out); }, [&] { return double(d.pages); });
+}
+
+void scaling() {
+    QTemporaryDir dir;
+    std::printf("\nScaling: vendas.rpt to PDF (ours: template, ADODB read, sort, groups, layout, PDF; bare: the "
+                "same drawing from memory through QPdfWriter); peak = resident growth during the runs\n");
+    std::printf("%8s %7s %23s %23s %10s %12s %12s\n", "rows", "pages", "ours min/median ms", "bare min/median ms",
+                "ratio med", "ours peak MB", "bare peak MB");
+    for (int rows : {1000, 10000, 100000}) {
+        const QString db = dir.filePath(QStringLiteral("vendas-%1.mdb").arg(rows));
+        ReportFixtures::createSalesDatabase(db, ReportFixtures::sales(rows));
+        const auto o = BenchCompare::runChild({"--scale-child", "ours", std::to_string(rows), db.toStdString()});
+        const auto b = BenchCompare::runChild({"--scale-child", "bare", std::to_string(rows), db.toStdString()});
+        if (!o.ok || !b.ok) { std::printf("%8d child failed\n", rows); continue; }
+        std::printf("%8d %7.0f %10.1f/%-12.1f %10.1f/%-12.1f %10.2f %12.1f %12.1f\n", rows, b.extra, o.minMs, o.medianMs,
+                    b.minMs, b.medianMs, o.medianMs / b.medianMs, o.peakKb / 1024.0, b.peakKb / 1024.0);
     }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const auto engine = best["BM_ReportToPdf"], bare = best["BM_BarePdfLoop"];
-        if (engine.first > 0 && bare.first > 0)
-            std::printf("report engine / bare loop: %.2f wall, %.2f CPU (best of 3 each; goal: under 2)\n",
-                        engine.first / bare.first, engine.second / bare.second);
+    std::printf("goal: <= 1.5x the bare loop at every size; memory flat in the row count\n");
+}
+
+// Five exports in a row in this process: a later run must cost what the first one did.
+void laterRuns() {
+    const QString out = shared().dir.filePath("again.pdf");
+    std::printf("\nFive exports of %d rows in a row, one process (ms):", Rows);
+    for (int i = 0; i < 5; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        exportPdf(out);
+        std::printf(" %.1f", std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
-    std::map<std::string, std::pair<double, double>> best;
-};
+    std::printf("\n");
+}
 
 } // namespace
 
@@ -164,10 +197,25 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     VBA::Locale::set(VBA::LocaleProfile::portuguese());
+    // The allocator set up as the engine sets it for its PDF pages, for both sides alike.
+    ReportEngine::tuneAllocatorForPdf();
+    if (argc == 5 && std::string(argv[1]) == "--scale-child") {
+        givenDatabase = QString::fromLocal8Bit(argv[4]);
+        if (!QFileInfo::exists(givenDatabase))   // run by hand: made here
+            ReportFixtures::createSalesDatabase(givenDatabase, ReportFixtures::sales(std::atoi(argv[3])));
+        return scaleChild(argv[2], std::atoi(argv[3]));
+    }
+    bool scale = true;
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--no-scaling") scale = false;
     benchmark::Initialize(&argc, argv);
+    laterRuns();
     drawing();
-    RatioReporter reporter;
+    BenchCompare::Reporter reporter({{"BM_ReportToPdf", "BM_BarePdfLoop", 1.5, "report -> PDF, 10k rows"}},
+                                    "a QPdfWriter/QPainter loop drawing the texts, lines and boxes of one run of "
+                                    "the report from memory, written through AtomicFile as the report is");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    if (scale) scaling();
     return 0;
 }

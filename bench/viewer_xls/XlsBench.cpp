@@ -1,10 +1,15 @@
-// The .xls writer against the plainest export of the same cells: a CSV file written through a
-// buffered stream. 65,000 rows of 10 columns (text, numbers, a date and a Boolean), a bold
-// heading row; both end with a complete file on disk. The last line printed is the ratio.
+// The .xls writer against the plainest export of the same cells: a CSV writer that formats each
+// value once straight into one buffer (UTF-8 text, shortest round-trip numbers, dd-mm-yyyy dates)
+// and writes it as the suite writes every file (AtomicFile: write, sync, rename). 65,000 rows of
+// 10 columns (text, numbers, a date and a Boolean), a bold heading row; both end with a complete
+// file on disk. Min and median of each side and the ratio of the medians are printed at the end.
+#include "AtomicFile.h"
+#include "BenchCompare.h"
 #include "XlsWriter.h"
+#include <charconv>
 #include <QCoreApplication>
 #include <QDate>
-#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -61,29 +66,69 @@ void writeXls(const QString& path) {
     w.save(path);
 }
 
-QByteArray csvText(const QString& s) {
-    if (!s.contains(QLatin1Char(';')) && !s.contains(QLatin1Char('"')) && !s.contains(QLatin1Char('\n'))) return s.toUtf8();
-    QString q = s;
-    q.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return '"' + q.toUtf8() + '"';
+// A text field: UTF-8, quoted when it holds the separator, a quote or a line break.
+void csvText(QByteArray& out, const QString& s) {
+    bool quote = false;
+    for (QChar c : s)
+        if (c == u';' || c == u'"' || c == u'\n') { quote = true; break; }
+    if (quote) out += '"';
+    const char16_t* p = reinterpret_cast<const char16_t*>(s.constData());
+    const char16_t* end = p + s.size();
+    for (; p < end; ++p) {
+        char32_t u = *p;
+        if (u < 0x80) {
+            if (u == u'"' && quote) out += '"';
+            out += char(u);
+            continue;
+        }
+        if (u >= 0xD800 && u < 0xDC00 && p + 1 < end) u = 0x10000 + ((u - 0xD800) << 10) + (*++p - 0xDC00);
+        char b[4];
+        int n;
+        if (u < 0x800) { b[0] = char(0xC0 | (u >> 6)); b[1] = char(0x80 | (u & 0x3F)); n = 2; }
+        else if (u < 0x10000) { b[0] = char(0xE0 | (u >> 12)); b[1] = char(0x80 | ((u >> 6) & 0x3F)); b[2] = char(0x80 | (u & 0x3F)); n = 3; }
+        else { b[0] = char(0xF0 | (u >> 18)); b[1] = char(0x80 | ((u >> 12) & 0x3F)); b[2] = char(0x80 | ((u >> 6) & 0x3F)); b[3] = char(0x80 | (u & 0x3F)); n = 4; }
+        out.append(b, n);
+    }
+    if (quote) out += '"';
+}
+
+void csvNumber(QByteArray& out, double v) {
+    char b[32];
+    const auto r = std::to_chars(b, b + sizeof b, v);
+    out.append(b, int(r.ptr - b));
+}
+
+void csvDate(QByteArray& out, VBA::Date d) {
+    int y, m, day;
+    QDate(1899, 12, 30).addDays(qint64(d.serial)).getDate(&y, &m, &day);
+    const char b[10] = {char('0' + day / 10), char('0' + day % 10), '-', char('0' + m / 10), char('0' + m % 10), '-',
+                        char('0' + y / 1000), char('0' + y / 100 % 10), char('0' + y / 10 % 10), char('0' + y % 10)};
+    out.append(b, 10);
 }
 
 void writeCsv(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) std::abort();
-    QByteArray line;
-    for (int c = 0; c < kCols; ++c) line += (c ? ";" : "") + csvText(kHeadings[c]);
-    line += "\r\n";
-    f.write(line);
-    for (const Row& row : data()) {
-        line.clear();
-        line += csvText(row.code) + ';' + csvText(row.name) + ';' + csvText(row.unit);
-        for (double v : row.values) line += ';' + QByteArray::number(v, 'g', 15);
-        line += ';' + row.date.toQDate().toString(QStringLiteral("dd-MM-yyyy")).toLatin1();
-        line += row.active ? ";1\r\n" : ";0\r\n";
-        f.write(line);
+    QByteArray out;
+    out.reserve(kRows * 96);
+    for (int c = 0; c < kCols; ++c) {
+        if (c) out += ';';
+        csvText(out, kHeadings[c]);
     }
-    f.close();
+    out += "\r\n";
+    for (const Row& row : data()) {
+        csvText(out, row.code);
+        out += ';';
+        csvText(out, row.name);
+        out += ';';
+        csvText(out, row.unit);
+        for (double v : row.values) {
+            out += ';';
+            csvNumber(out, v);
+        }
+        out += ';';
+        csvDate(out, row.date);
+        out += row.active ? ";1\r\n" : ";0\r\n";
+    }
+    if (!VBA::writeFileAtomically(path, out)) std::abort();
 }
 
 void BM_Xls(benchmark::State& state) {
@@ -92,7 +137,7 @@ void BM_Xls(benchmark::State& state) {
     for (auto _ : state) writeXls(dir.filePath(QStringLiteral("lista.xls")));
     state.SetItemsProcessed(state.iterations() * kRows * kCols);
 }
-BENCHMARK(BM_Xls)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Xls)->Apply([](auto* b) { BenchCompare::compared(b, 7); });
 
 void BM_Csv(benchmark::State& state) {
     QTemporaryDir dir;
@@ -100,29 +145,22 @@ void BM_Csv(benchmark::State& state) {
     for (auto _ : state) writeCsv(dir.filePath(QStringLiteral("lista.csv")));
     state.SetItemsProcessed(state.iterations() * kRows * kCols);
 }
-BENCHMARK(BM_Csv)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-// Keeps each benchmark's time per iteration to print the ratio at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            const std::string name = r.benchmark_name();
-            times[name.substr(0, name.find('/'))] = r.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
+BENCHMARK(BM_Csv)->Apply([](auto* b) { BenchCompare::compared(b, 7); });
 
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    BenchCompare::Reporter reporter({{"BM_Xls", "BM_Csv", 1.5, ".xls 65k x 10 / CSV"}},
+                                    "a CSV writer formatting each value once into one buffer (UTF-8 text, "
+                                    "std::to_chars numbers, dd-mm-yyyy dates), written through AtomicFile as the .xls is");
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double xls = reporter.times["BM_Xls"], csv = reporter.times["BM_Csv"];
-    if (xls > 0 && csv > 0) std::printf("\nxls/csv time ratio: %.2f (xls %.1f ms, csv %.1f ms)\n", xls / csv, xls, csv);
+    benchmark::Shutdown();
+    QTemporaryDir dir;
+    writeXls(dir.filePath(QStringLiteral("a.xls")));
+    writeCsv(dir.filePath(QStringLiteral("a.csv")));
+    std::printf("file sizes: .xls %lld bytes, .csv %lld bytes\n", QFileInfo(dir.filePath(QStringLiteral("a.xls"))).size(),
+                QFileInfo(dir.filePath(QStringLiteral("a.csv"))).size());
     return 0;
 }

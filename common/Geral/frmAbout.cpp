@@ -1,5 +1,6 @@
 #include "frmAbout.h"
 #include "ControlArray.h"
+#include "FitText.h"
 #include "OleColor.h"
 #include "Twips.h"
 #include "vexBotao.h"
@@ -77,6 +78,7 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
     sair->setWidth(1200);
     sair->setHeight(585);
     btConf->on(&vexBotoes::vexBotao::Click, this, [this](int) { close(); });
+    Ui::KeepTextsFitted(this);
 }
 
 frmAbout::~frmAbout() = default;

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <exception>
+#include <new>
 
 namespace vex_img {
 
@@ -194,12 +196,23 @@ bool ShowImg::Mostra() {
         m_imagem->update();
         return true;
     } catch (const VBA::Error& e) {
-        Ui::ShowError(e, QStringLiteral("Na função Mostra do ShowImg"), Ui::vbOKOnly, QStringLiteral("vex_img"));
-        m_labelWidget->hide();
-        m_imagem->show();
-        m_imagem->update();
-        return false;
+        return falhou(e);
+    } catch (const std::bad_alloc&) {
+        return falhou(VBA::Error(VBA::errOutOfMemory, QStringLiteral("vex_img"), QStringLiteral("Out of memory")));
+    } catch (const std::exception& e) {
+        return falhou(VBA::Error(51, QStringLiteral("vex_img"), QString::fromLocal8Bit(e.what())));
+    } catch (...) {
+        return falhou(VBA::Error(51, QStringLiteral("vex_img"), QStringLiteral("Internal error")));
     }
+}
+
+// Every failure to show the picture ends the same way: its box, the empty container, False.
+bool ShowImg::falhou(const VBA::Error& e) {
+    Ui::ShowError(e, QStringLiteral("Na função Mostra do ShowImg"), Ui::vbOKOnly, QStringLiteral("vex_img"));
+    m_labelWidget->hide();
+    m_imagem->show();
+    m_imagem->update();
+    return false;
 }
 
 quint8 ShowImg::Reset() {

@@ -5,6 +5,7 @@
 // opens the file with its program. Sizes of the parts are kept in twips, as singles.
 #include "OleColor.h"
 #include "PropertyBag.h"
+#include "VbError.h"
 #include <QFrame>
 #include <QImage>
 #include <QRectF>
@@ -49,6 +50,7 @@ signals:
     void PropertyChanged(const QString& name);
 
 private:
+    bool falhou(const VBA::Error& e);
     class ImageBox;
     void place(QWidget* w, const QRectF& twips);
     void setOwnBorderStyle(short style);

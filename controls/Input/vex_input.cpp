@@ -8,6 +8,7 @@
 #include "Win32.h"
 #include "VbError.h"
 #include <QApplication>
+#include <QScopedValueRollback>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMetaType>
@@ -244,7 +245,9 @@ QWidget* vex_input::campo(int index) const {
     return m_boxes[index];
 }
 
-void vex_input::changed(const char* name) { emit PropertyChanged(QString::fromLatin1(name)); }
+void vex_input::changed(const char* name) {
+    if (!m_loading) emit PropertyChanged(QString::fromLatin1(name));
+}
 
 QFont vex_input::ambientFont() const {
     return parentWidget() ? parentWidget()->font() : QApplication::font();
@@ -425,7 +428,12 @@ void vex_input::changeEvent(QEvent* e) {
     QWidget::changeEvent(e);
     if (e->type() == QEvent::EnabledChange) {
         m_boxes[m_tipoCampo]->setEnabled(isEnabled());
-        changed("Enabled");
+        // Only the control's own setting is a property write; a parent's follows from the parent.
+        const bool own = !testAttribute(Qt::WA_ForceDisabled);
+        if (own != m_ownEnabled) {
+            m_ownEnabled = own;
+            changed("Enabled");
+        }
     }
 }
 
@@ -466,6 +474,8 @@ void vex_input::InitProperties() {
 
 void vex_input::ReadProperties(const Ui::PropertyBag& bag) {
     using VBA::Variant;
+    // Loading what was saved writes no property.
+    const QScopedValueRollback<bool> loading(m_loading, true);
     auto read = [&bag](const char* name, const Variant& def) { return bag.ReadProperty(QString::fromLatin1(name), def); };
 
     const int tipo = VBA::CLng(read("Tipo_Campo", 0));

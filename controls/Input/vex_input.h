@@ -196,6 +196,8 @@ private:
     std::array<bool, 3> m_focusLook{false, false, false};
     bool m_forwarding = false;      // a key the control itself hands to a box
     bool m_afterDblClick = false;
+    bool m_loading = false;         // saved properties being read: no PropertyChanged
+    bool m_ownEnabled = true;       // the control's own Enabled setting (not its parent's)
 
     Tipo_de_Campo m_tipoCampo = Normal;
     Formato_do_Campo m_formatoCampo = texto;

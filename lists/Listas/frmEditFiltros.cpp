@@ -1,4 +1,5 @@
 #include "frmEditFiltros.h"
+#include "FitText.h"
 #include "Services.h"
 #include "Twips.h"
 #include "crmVwLstXRptFiltros.h"
@@ -52,6 +53,7 @@ frmEditFiltros::frmEditFiltros(QWidget* parent) : QDialog(parent) {
 
     connect(cmdConfirmar, &QPushButton::clicked, this, &frmEditFiltros::cmdConfirmar_Click);
     connect(cmdCancelar, &QPushButton::clicked, this, &frmEditFiltros::cmdCancelar_Click);
+    Ui::KeepTextsFitted(this);
 }
 
 frmEditFiltros::~frmEditFiltros() = default;

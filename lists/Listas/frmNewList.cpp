@@ -1,4 +1,5 @@
 #include "frmNewList.h"
+#include "FitText.h"
 #include "GridExport.h"
 #include "GridFilter.h"
 #include "GridPictures.h"
@@ -140,6 +141,7 @@ frmNewList::frmNewList(QWidget* parent) : QDialog(parent) {
     txtPesq->installEventFilter(this);
     connect(Visualizador, &Viewer::PageViewer::toolClicked, this,
             [this](int tool) { Ui::Guard([&] { VisualizadorToolClick(tool); }); });
+    Ui::KeepTextsFitted(this);
 }
 
 frmNewList::~frmNewList() {

@@ -134,10 +134,14 @@ public:
     // Runs a stored procedure.
     virtual bool callProcedure(const QString& name, const QList<BoundParam>& params, int timeoutSeconds,
                                ResultSet* rows, long long* affected) = 0;
-    // A write of the batch: the statement is prepared once and kept for the next calls with the
-    // same text. Gives the number of rows affected.
-    virtual long long executeCached(const QString& sql, const std::vector<VBA::Variant>& params,
-                                    int timeoutSeconds) = 0;
+    // Writes of a batch. A statement is prepared once per text and kept (until
+    // clearStatementCache) under the number prepareCached gives; executeCached runs it and gives
+    // the number of rows affected. Between beginWrites and endWrites each run has
+    // `timeoutSeconds` (0: no limit).
+    virtual int prepareCached(const QString& sql) = 0;
+    virtual long long executeCached(int statement, const std::vector<VBA::Variant>& params) = 0;
+    virtual void beginWrites(int timeoutSeconds) = 0;
+    virtual void endWrites() = 0;
     virtual void clearStatementCache() = 0;
     virtual long long lastInsertId() = 0;
 
@@ -209,6 +213,11 @@ VBA::Currency currencyFromDouble(double d);
 QString dateToSql(VBA::Date d);
 bool sqlToDate(const QString& text, VBA::Date* out);
 bool sqlToDate(const char* text, int len, VBA::Date* out);
+// A date from its parts; false when they name no date or time.
+bool partsToDate(int year, int month, int day, int hour, int minute, int second, VBA::Date* out);
+// A DECIMAL/NUMERIC value from its text ("-123.45"): Currency for 1 to 4 decimals, a whole
+// number for none, a Double beyond.
+VBA::Variant decimalValue(const char* text, int len, int scale);
 
 // A recordset over rows a statement gave (closed when it gave none), as Execute returns it.
 RecordsetPtr makeRecordset(ResultSet&& rows, bool gaveRows, const ConnectionPtr& connection, const QString& source);

@@ -252,13 +252,22 @@ VBA::Currency currencyFromDouble(double d)
 
 QString dateToSql(VBA::Date d)
 {
-    const QDateTime dt = d.toQDateTime();
-    const QDate day = dt.date();
-    const QTime t = dt.time();
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", day.year(), day.month(), day.day(),
-                  t.hour(), t.minute(), t.second());
-    return QString::fromLatin1(buf);
+    // Day and time apart: no time-zone work.
+    int y, mo, da;
+    d.toQDate().getDate(&y, &mo, &da);
+    const int secs = d.toQTime().msecsSinceStartOfDay() / 1000;
+    if (y < 0 || y > 9999) {
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", y, mo, da, secs / 3600, secs / 60 % 60, secs % 60);
+        return QString::fromLatin1(buf);
+    }
+    const int h = secs / 3600, mi = secs / 60 % 60, se = secs % 60;
+    const char16_t text[19] = {char16_t(u'0' + y / 1000), char16_t(u'0' + y / 100 % 10), char16_t(u'0' + y / 10 % 10),
+                               char16_t(u'0' + y % 10), u'-', char16_t(u'0' + mo / 10), char16_t(u'0' + mo % 10), u'-',
+                               char16_t(u'0' + da / 10), char16_t(u'0' + da % 10), u' ', char16_t(u'0' + h / 10),
+                               char16_t(u'0' + h % 10), u':', char16_t(u'0' + mi / 10), char16_t(u'0' + mi % 10), u':',
+                               char16_t(u'0' + se / 10), char16_t(u'0' + se % 10)};
+    return QString(reinterpret_cast<const QChar*>(text), 19);
 }
 
 bool sqlToDate(const char* s, int len, VBA::Date* out)
@@ -282,13 +291,61 @@ bool sqlToDate(const char* s, int len, VBA::Date* out)
             return false;
         if (len > 19 && s[19] != '.') return false;
     }
+    return partsToDate(y, mo, d, h, mi, se, out);
+}
+
+bool partsToDate(int y, int mo, int d, int h, int mi, int se, VBA::Date* out)
+{
     static const QDate epoch(1899, 12, 30);
     const QDate day(y, mo, d);
-    if (!day.isValid() || h > 23 || mi > 59 || se > 59) return false;
+    if (!day.isValid() || h < 0 || h > 23 || mi < 0 || mi > 59 || se < 0 || se > 59) return false;
     const double days = double(epoch.daysTo(day));
     const double frac = (h * 3600 + mi * 60 + se) / 86400.0;
     out->serial = days >= 0 ? days + frac : days - frac;
     return true;
+}
+
+VBA::Variant decimalValue(const char* s, int len, int scale)
+{
+    if (scale >= 0 && scale <= 4) {
+        // Plain digits with an optional sign and point, read straight into a whole number.
+        int i = 0;
+        const bool negative = len > 0 && s[0] == '-';
+        if (len > 0 && (s[0] == '-' || s[0] == '+')) ++i;
+        int64_t whole = 0;
+        int decimals = -1, digits = 0;
+        bool plain = i < len;
+        for (; i < len && plain; ++i) {
+            const char c = s[i];
+            if (c == '.' && decimals < 0) { decimals = 0; continue; }
+            if (c < '0' || c > '9' || ++digits > 18) { plain = false; break; }
+            if (decimals >= 0) {
+                if (++decimals > 4) { if (c != '0') plain = false; --decimals; continue; }
+            }
+            whole = whole * 10 + (c - '0');
+        }
+        if (plain && digits > 0) {
+            if (decimals < 0) decimals = 0;
+            if (scale == 0 && decimals == 0) {
+                const int64_t v = negative ? -whole : whole;
+                if (v >= INT32_MIN && v <= INT32_MAX) return VBA::Variant(int(v));
+                return VBA::Variant(double(v));
+            }
+            if (scale >= 1) {
+                __int128 raw = whole;
+                for (int k = decimals; k < 4; ++k) raw *= 10;
+                if (raw <= INT64_MAX) return VBA::Variant(VBA::Currency::fromRaw(negative ? -int64_t(raw) : int64_t(raw)));
+            }
+        }
+    }
+    const QString t = QString::fromLatin1(s, len);
+    if (scale >= 1 && scale <= 4) return VBA::Variant(VBA::Currency::fromInvariant(t));
+    if (scale == 0) {
+        bool okLong = false;
+        const qlonglong l = t.toLongLong(&okLong);
+        if (okLong) return l >= INT32_MIN && l <= INT32_MAX ? VBA::Variant(int(l)) : VBA::Variant(double(l));
+    }
+    return VBA::Variant(t.toDouble());
 }
 
 bool sqlToDate(const QString& text, VBA::Date* out)

@@ -4,6 +4,7 @@
 #include <QMutex>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <sql.h>
@@ -369,14 +370,7 @@ VBA::Variant readCell(SQLHSTMT st, SQLUSMALLINT c, const OdbcColumn& col)
         rc = SQLGetData(st, c, SQL_C_CHAR, buf, sizeof buf, &ind);
         if (!ok(rc)) break;
         if (ind == SQL_NULL_DATA) return VBA::Variant::Null();
-        const QString t = QString::fromLatin1(buf);
-        if (col.scale >= 1 && col.scale <= 4) return VBA::Variant(VBA::Currency::fromInvariant(t));
-        if (col.scale == 0) {
-            bool okLong = false;
-            const qlonglong l = t.toLongLong(&okLong);
-            if (okLong) return wholeOrDouble(l);
-        }
-        return VBA::Variant(t.toDouble());
+        return decimalValue(buf, int(std::min<SQLLEN>(ind, sizeof buf - 1)), col.scale);
     }
     case Reader::Stamp: {
         // The canonical text form ("yyyy-mm-dd hh:mm:ss[.fff]", "hh:mm:ss" for times).
@@ -447,6 +441,149 @@ VBA::Variant readCell(SQLHSTMT st, SQLUSMALLINT c, const OdbcColumn& col)
     }
     raiseDiag(SQL_HANDLE_STMT, st, QStringLiteral("A value could not be read."));
 }
+
+// Columns bound to arrays, a block of rows per SQLFetch. Only for results whose every column
+// has a bounded size: long data is read cell by cell with SQLGetData.
+class BlockReader {
+public:
+    static constexpr SQLULEN Rows = 256;
+
+    // False (nothing bound) when some column needs SQLGetData.
+    bool bind(SQLHSTMT h, const std::vector<OdbcColumn>& cols, const QList<ColumnInfo>& info, SQLULEN rows)
+    {
+        m_h = h;
+        m_rows = std::min(rows, Rows);
+        for (size_t c = 0; c < cols.size(); ++c) {
+            const ColumnInfo& ci = info[qsizetype(c)];
+            const long size = ci.definedSize;
+            Bound b{cols[c], SQL_C_CHAR, 0, {}, {}};
+            if (ci.attributes & adFldLong) return false;
+            switch (cols[c].reader) {
+            case Reader::Int: b.cType = SQL_C_SBIGINT; b.width = sizeof(int64_t); break;
+            case Reader::Bool: b.cType = SQL_C_BIT; b.width = 1; break;
+            case Reader::Double: b.cType = SQL_C_DOUBLE; b.width = sizeof(double); break;
+            case Reader::Decimal: b.cType = SQL_C_CHAR; b.width = 80; break;
+            case Reader::Stamp:
+                if (cols[c].type == adDBTime) { b.cType = SQL_C_CHAR; b.width = 64; }
+                else { b.cType = SQL_C_TYPE_TIMESTAMP; b.width = sizeof(SQL_TIMESTAMP_STRUCT); }
+                break;
+            case Reader::Text:
+                if (cols[c].type == adGUID || size <= 0 || size > 4000) return false;
+                b.cType = SQL_C_WCHAR; b.width = SQLLEN(size * 2 + 1) * SQLLEN(sizeof(SQLWCHAR));
+                break;
+            case Reader::Utf8Text:
+                if (size <= 0 || size > 4000) return false;
+                b.cType = SQL_C_CHAR; b.width = SQLLEN(size) * 4 + 1;
+                break;
+            case Reader::Binary: return false;
+            }
+            b.data.resize(size_t(b.width) * m_rows);
+            b.ind.resize(m_rows);
+            m_cols.push_back(std::move(b));
+        }
+        m_status.resize(m_rows);
+        if (!ok(SQLSetStmtAttr(h, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0)) ||
+            !ok(SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(m_rows), 0))) {
+            release();
+            return false;
+        }
+        m_bound = true;
+        SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, &m_fetched, 0);
+        SQLSetStmtAttr(h, SQL_ATTR_ROW_STATUS_PTR, m_status.data(), 0);
+        for (size_t c = 0; c < m_cols.size(); ++c) {
+            Bound& b = m_cols[c];
+            if (!ok(SQLBindCol(h, SQLUSMALLINT(c + 1), b.cType, b.data.data(), b.width, b.ind.data()))) {
+                release();
+                return false;
+            }
+        }
+        return true;
+    }
+    ~BlockReader() { release(); }
+
+    SQLULEN fetched() const { return m_fetched; }
+    bool rowOk(SQLULEN r) const { return m_status[r] != SQL_ROW_ERROR && m_status[r] != SQL_ROW_NOROW; }
+
+    // The value of column `c` in row `r` of the block.
+    VBA::Variant value(size_t c, SQLULEN r) const
+    {
+        const Bound& b = m_cols[c];
+        const SQLLEN ind = b.ind[r];
+        if (ind == SQL_NULL_DATA) return VBA::Variant::Null();
+        const char* p = b.data.data() + size_t(b.width) * r;
+        switch (b.col.reader) {
+        case Reader::Int: {
+            int64_t v;
+            std::memcpy(&v, p, sizeof v);
+            if (b.col.type == adSmallInt && v >= INT16_MIN && v <= INT16_MAX) return VBA::Variant(int16_t(v));
+            if (b.col.type == adUnsignedTinyInt && v >= 0 && v <= 255) return VBA::Variant(uint8_t(v));
+            return wholeOrDouble(v);
+        }
+        case Reader::Bool: return VBA::Variant(*p != 0);
+        case Reader::Double: {
+            double v;
+            std::memcpy(&v, p, sizeof v);
+            return b.col.type == adSingle ? VBA::Variant(float(v)) : VBA::Variant(v);
+        }
+        case Reader::Decimal: return decimalValue(p, int(std::min<SQLLEN>(ind, b.width - 1)), b.col.scale);
+        case Reader::Stamp: {
+            if (b.cType == SQL_C_CHAR) {
+                int hh = 0, mm = 0, ss = 0;
+                if (std::sscanf(p, "%d:%d:%d", &hh, &mm, &ss) >= 2) return VBA::Variant(VBA::Date{(hh * 3600 + mm * 60 + ss) / 86400.0});
+                return VBA::Variant::Null();
+            }
+            SQL_TIMESTAMP_STRUCT ts;
+            std::memcpy(&ts, p, sizeof ts);
+            VBA::Date d;
+            if (partsToDate(ts.year, ts.month, ts.day, ts.hour, ts.minute, ts.second, &d)) return VBA::Variant(d);
+            return VBA::Variant::Null();   // zero dates of MySQL
+        }
+        case Reader::Text:
+            checkLength(ind, b);
+            return VBA::Variant(qstr(reinterpret_cast<const SQLWCHAR*>(p), ind / 2));
+        case Reader::Utf8Text:
+            checkLength(ind, b);
+            return VBA::Variant(QString::fromUtf8(p, ind));
+        case Reader::Binary: break;
+        }
+        return VBA::Variant::Null();
+    }
+
+private:
+    struct Bound {
+        OdbcColumn col;
+        SQLSMALLINT cType;
+        SQLLEN width;
+        std::vector<char> data;
+        std::vector<SQLLEN> ind;
+    };
+    // A text longer than its column said it could be is not cut short silently.
+    static void checkLength(SQLLEN ind, const Bound& b)
+    {
+        const SQLLEN room = b.width - (b.cType == SQL_C_WCHAR ? SQLLEN(sizeof(SQLWCHAR)) : 1);
+        if (ind == SQL_NO_TOTAL || ind > room)
+            throw ProviderError(Provider::Unspecified, QStringLiteral("Text could not be read: longer than its column."));
+    }
+    void release()
+    {
+        if (!m_h) return;
+        SQLFreeStmt(m_h, SQL_UNBIND);
+        if (m_bound) {
+            SQLSetStmtAttr(m_h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)), 0);
+            SQLSetStmtAttr(m_h, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+            SQLSetStmtAttr(m_h, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
+        }
+        m_bound = false;
+        m_h = SQL_NULL_HSTMT;
+    }
+
+    SQLHSTMT m_h = SQL_NULL_HSTMT;
+    SQLULEN m_rows = Rows;
+    SQLULEN m_fetched = 0;
+    bool m_bound = false;
+    std::vector<Bound> m_cols;
+    std::vector<SQLUSMALLINT> m_status;
+};
 
 class Statement {
 public:
@@ -519,21 +656,26 @@ public:
         return execute(call, params, timeout, rows, affected, 0);
     }
 
-    long long executeCached(const QString& sql, const std::vector<VBA::Variant>& params, int timeout) override
+    int prepareCached(const QString& sql) override
     {
-        auto it = m_cache.find(sql);
-        if (it == m_cache.end()) {
-            auto st = std::make_unique<Statement>(m_dbc);
-            if (!ok(SQLPrepareW(st->h, const_cast<SQLWCHAR*>(wstr(sql)), SQL_NTS)))
-                raiseDiag(SQL_HANDLE_STMT, st->h, QStringLiteral("Statement could not be prepared."));
-            it = m_cache.emplace(sql, std::move(st)).first;
-        }
-        SQLHSTMT h = it->second->h;
+        auto it = m_cacheIndex.find(sql);
+        if (it != m_cacheIndex.end()) return it->second;
+        auto st = std::make_unique<Statement>(m_dbc);
+        if (!ok(SQLPrepareW(st->h, const_cast<SQLWCHAR*>(wstr(sql)), SQL_NTS)))
+            raiseDiag(SQL_HANDLE_STMT, st->h, QStringLiteral("Statement could not be prepared."));
+        m_cache.push_back(std::move(st));
+        m_cacheIndex.emplace(sql, int(m_cache.size()) - 1);
+        return int(m_cache.size()) - 1;
+    }
+
+    long long executeCached(int statement, const std::vector<VBA::Variant>& params) override
+    {
+        SQLHSTMT h = m_cache.at(size_t(statement))->h;
         SQLFreeStmt(h, SQL_CLOSE);
         SQLFreeStmt(h, SQL_RESET_PARAMS);
         ParamBuffers b;
         for (size_t i = 0; i < params.size(); ++i) bindOne(h, SQLUSMALLINT(i + 1), params[i], adEmpty, b);
-        TimedScope timed(m_watchdog, h, timeout);
+        TimedScope timed(m_watchdog, h, m_writeTimeout);
         const SQLRETURN rc = SQLExecute(h);
         timed.check();
         if (!ok(rc) && rc != SQL_NO_DATA) raiseDiag(SQL_HANDLE_STMT, h, QStringLiteral("Statement failed."));
@@ -543,7 +685,14 @@ public:
         return count;
     }
 
-    void clearStatementCache() override { m_cache.clear(); }
+    void beginWrites(int timeout) override { m_writeTimeout = std::max(0, timeout); }
+    void endWrites() override { m_writeTimeout = 0; }
+
+    void clearStatementCache() override
+    {
+        m_cache.clear();
+        m_cacheIndex.clear();
+    }
 
     long long lastInsertId() override
     {
@@ -667,6 +816,25 @@ private:
         describe(h, n, out, cols, m_utf8Text);
         out.cells.clear();
         out.rows = 0;
+        BlockReader block;
+        if (block.bind(h, cols, out.columns, maxRows > 0 ? SQLULEN(maxRows) : BlockReader::Rows)) {
+            for (;;) {
+                const SQLRETURN rc = SQLFetch(h);
+                if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) timed.check();
+                if (rc == SQL_NO_DATA) break;
+                if (!ok(rc)) raiseDiag(SQL_HANDLE_STMT, h, QStringLiteral("Rows could not be read."));
+                for (SQLULEN r = 0; r < block.fetched(); ++r) {
+                    if (!block.rowOk(r)) raiseDiag(SQL_HANDLE_STMT, h, QStringLiteral("Rows could not be read."));
+                    for (size_t c = 0; c < cols.size(); ++c) out.cells.push_back(block.value(c, r));
+                    ++out.rows;
+                    if (maxRows > 0 && out.rows >= maxRows) break;
+                }
+                if (maxRows > 0 && out.rows >= maxRows) break;
+            }
+            SQLCloseCursor(h);
+            timed.check();
+            return;
+        }
         for (;;) {
             const SQLRETURN rc = SQLFetch(h);
             if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) timed.check();
@@ -692,7 +860,9 @@ private:
     QString m_database;
     int m_depth = 0;
     bool m_utf8Text = false;
-    std::map<QString, std::unique_ptr<Statement>> m_cache;
+    std::vector<std::unique_ptr<Statement>> m_cache;   // the batch writes' statements, by number
+    std::map<QString, int> m_cacheIndex;
+    int m_writeTimeout = 0;
     Watchdog m_watchdog;
 };
 

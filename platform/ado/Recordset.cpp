@@ -71,6 +71,7 @@ void RowStore::keepOriginal(long long row, std::vector<VBA::Variant> values)
     if (m.original >= 0) return;
     originals.push_back(std::move(values));
     m.original = int(originals.size() - 1);
+    ++keptOriginals;
 }
 
 void RowStore::dropOriginal(long long row)
@@ -80,7 +81,7 @@ void RowStore::dropOriginal(long long row)
     originals[size_t(m.original)].clear();
     m.original = -1;
     // Compact once nothing refers to the kept rows any more.
-    if (std::none_of(meta.begin(), meta.end(), [](const RowMeta& x) { return x.original >= 0; })) originals.clear();
+    if (--keptOriginals == 0) originals.clear();
 }
 
 long long RowStore::find(long long id) const
@@ -361,15 +362,20 @@ namespace {
 // Writes rows back to their table. Statements of the same shape (which columns are set, which
 // originals are Null) are built once per writer and prepared once by the driver.
 struct RowWriter {
-    RowWriter(Driver& d, RowStore& st, int t) : drv(d), s(st), timeout(t), table(d.quoteIdentifier(st.table))
+    RowWriter(Driver& d, RowStore& st, int timeout) : drv(d), s(st), table(d.quoteIdentifier(st.table))
     {
         for (int f = 0; f < s.ncols(); ++f) {
             const ColumnInfo& c = s.columns[f];
             quoted.push_back(drv.quoteIdentifier(c.baseColumn.isEmpty() ? c.name : c.baseColumn));
             belongs.push_back(!c.baseTable.isEmpty() && c.baseTable.compare(s.table, Qt::CaseInsensitive) == 0);
             comparable.push_back(!isLongType(c.type) && c.type != adSingle && c.type != adVariant);
+            key.push_back(std::find(s.keyFields.begin(), s.keyFields.end(), f) != s.keyFields.end());
         }
+        drv.beginWrites(timeout);
     }
+    ~RowWriter() { drv.endWrites(); }
+    RowWriter(const RowWriter&) = delete;
+    RowWriter& operator=(const RowWriter&) = delete;
 
     // Writes one row; false when the row was not found (changed or deleted meanwhile).
     // `generated` gets the value of an autoincrement field filled by the database.
@@ -377,10 +383,12 @@ struct RowWriter {
     {
         const long st = s.meta[size_t(r)].status;
         const int n = s.ncols();
-        std::vector<VBA::Variant> params;
-        std::string shape(size_t(n) + 1, '-');
+        params.clear();
+        whereParams.clear();
+        shape.assign(size_t(2 * n + 1), '-');
         if (st & adRecNew) {
             shape[0] = 'I';
+            shape.resize(size_t(n) + 1);
             int autoField = -1;
             for (int f = 0; f < n; ++f) {
                 if (!belongs[size_t(f)]) continue;
@@ -391,24 +399,24 @@ struct RowWriter {
                 shape[f + 1] = 's';
                 params.push_back(v);
             }
-            drv.executeCached(statement(shape), params, timeout);
+            drv.executeCached(statement(), params);
             if (autoField >= 0) {
                 const long long id = drv.lastInsertId();
                 generated.emplace_back(autoField, id >= INT32_MIN && id <= INT32_MAX ? VBA::Variant(int(id)) : VBA::Variant(double(id)));
             }
             return true;
         }
-        const std::vector<VBA::Variant> orig = s.originalRow(r);
-        std::vector<VBA::Variant> whereParams;
         bool anyChange = false;
         if (st & adRecDeleted) {
             shape[0] = 'D';
         } else {
             shape[0] = 'U';
             for (int f = 0; f < n; ++f) {
-                if (!belongs[size_t(f)] || s.columns[f].autoIncrement || s.at(r, f) == orig[size_t(f)]) continue;
+                if (!belongs[size_t(f)] || s.columns[f].autoIncrement) continue;
+                const VBA::Variant& now = s.at(r, f);
+                if (now == s.originalAt(r, f)) continue;
                 shape[f + 1] = 's';
-                params.push_back(s.at(r, f));
+                params.push_back(now);
                 anyChange = true;
             }
             if (!anyChange) return true;
@@ -417,22 +425,22 @@ struct RowWriter {
         // all its original values when the table has no key.
         auto inWhere = [&](int f) {
             if (s.keyFields.empty()) return bool(belongs[size_t(f)] && comparable[size_t(f)]);
-            if (std::find(s.keyFields.begin(), s.keyFields.end(), f) != s.keyFields.end()) return true;
+            if (key[size_t(f)]) return true;
             return shape[f + 1] == 's' && comparable[size_t(f)];
         };
-        std::string where(size_t(n), '-');
         for (int f = 0; f < n; ++f) {
             if (!inWhere(f)) continue;
-            const VBA::Variant& o = orig[size_t(f)];
-            if (o.isNull() || o.isEmpty()) where[f] = 'n';
-            else { where[f] = 'v'; whereParams.push_back(o); }
+            const VBA::Variant& o = s.originalAt(r, f);
+            if (o.isNull() || o.isEmpty()) shape[size_t(n + 1 + f)] = 'n';
+            else { shape[size_t(n + 1 + f)] = 'v'; whereParams.push_back(o); }
         }
         params.insert(params.end(), whereParams.begin(), whereParams.end());
-        return drv.executeCached(statement(shape + where), params, timeout) > 0;
+        return drv.executeCached(statement(), params) > 0;
     }
 
 private:
-    const QString& statement(const std::string& shape)
+    // The driver's statement for `shape`.
+    int statement()
     {
         auto it = cache.find(shape);
         if (it != cache.end()) return it->second;
@@ -462,16 +470,18 @@ private:
         default:
             sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, sets.join(u','), conditions.join(QStringLiteral(" AND ")));
         }
-        return cache.emplace(shape, sql).first->second;
+        return cache.emplace(shape, drv.prepareCached(sql)).first->second;
     }
 
     Driver& drv;
     RowStore& s;
-    int timeout;
     QString table;
     std::vector<QString> quoted;
-    std::vector<bool> belongs, comparable;
-    std::unordered_map<std::string, QString> cache;
+    std::vector<bool> belongs, comparable, key;
+    std::unordered_map<std::string, int> cache;
+    // Reused from row to row.
+    std::string shape;
+    std::vector<VBA::Variant> params, whereParams;
 };
 
 [[noreturn]] void raiseConflict(ConnectionImpl& ci, int count)

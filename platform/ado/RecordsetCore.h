@@ -21,6 +21,7 @@ struct RowStore {
     CellVector cells;                           // row-major
     std::vector<RowMeta> meta;
     std::vector<std::vector<VBA::Variant>> originals;
+    long long keptOriginals = 0;                // rows whose meta refers to `originals`
     long long nextId = 1;
     bool fabricated = false;                    // Fields.Append + Open with no source
     QString table;                              // base table written back to
@@ -37,6 +38,11 @@ struct RowStore {
     void removeRow(long long row);
     // Values as read (or as last written back).
     std::vector<VBA::Variant> originalRow(long long row) const;
+    const VBA::Variant& originalAt(long long row, int col) const
+    {
+        const int o = meta[size_t(row)].original;
+        return o >= 0 ? originals[size_t(o)][size_t(col)] : at(row, col);
+    }
     void keepOriginal(long long row, std::vector<VBA::Variant> values);
     void dropOriginal(long long row);
     long long find(long long id) const;

@@ -550,21 +550,25 @@ public:
         return execute(QStringLiteral("SELECT * FROM [%1]").arg(name), params, timeout, rows, affected, 0);
     }
 
-    long long executeCached(const QString& sql, const std::vector<VBA::Variant>& params, int timeout) override
+    int prepareCached(const QString& sql) override
     {
-        sqlite3_stmt* st = sql == m_lastSql ? m_lastStmt : m_cache.value(sql);
-        if (!st) {
-            const QByteArray utf8 = sql.toUtf8();
-            if (sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK)
-                fail(sqlite3_extended_errcode(m_db), true);
-            m_cache.insert(sql, st);
-        }
-        m_lastSql = sql;
-        m_lastStmt = st;
+        auto it = m_cacheIndex.constFind(sql);
+        if (it != m_cacheIndex.constEnd()) return *it;
+        sqlite3_stmt* st = nullptr;
+        const QByteArray utf8 = sql.toUtf8();
+        if (sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK)
+            fail(sqlite3_extended_errcode(m_db), true);
+        m_cache.push_back(st);
+        m_cacheIndex.insert(sql, int(m_cache.size()) - 1);
+        return int(m_cache.size()) - 1;
+    }
+
+    long long executeCached(int statement, const std::vector<VBA::Variant>& params) override
+    {
+        sqlite3_stmt* st = m_cache.at(size_t(statement));
         sqlite3_reset(st);
-        sqlite3_clear_bindings(st);
         for (size_t i = 0; i < params.size(); ++i) bindValue(st, int(i + 1), params[i]);
-        Deadline dl(this, timeout);
+        if (m_writeTimeout > 0) m_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(m_writeTimeout);
         const int rc = sqlite3_step(st);
         if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
             sqlite3_reset(st);
@@ -574,12 +578,29 @@ public:
         return sqlite3_changes64(m_db);
     }
 
+    // One arm for the whole batch: each write then only moves the deadline.
+    void beginWrites(int timeout) override
+    {
+        m_writeTimeout = std::max(0, timeout);
+        if (m_writeTimeout > 0) {
+            sqlite3_progress_handler(m_db, 1000, &Deadline::check, this);
+            sqlite3_busy_timeout(m_db, m_writeTimeout * 1000);
+        }
+    }
+    void endWrites() override
+    {
+        if (m_writeTimeout > 0) {
+            sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+            sqlite3_busy_timeout(m_db, 5000);
+        }
+        m_writeTimeout = 0;
+    }
+
     void clearStatementCache() override
     {
-        for (auto* st : std::as_const(m_cache)) sqlite3_finalize(st);
+        for (auto* st : m_cache) sqlite3_finalize(st);
         m_cache.clear();
-        m_lastSql.clear();
-        m_lastStmt = nullptr;
+        m_cacheIndex.clear();
     }
 
     long long lastInsertId() override { return sqlite3_last_insert_rowid(m_db); }
@@ -1014,9 +1035,9 @@ private:
     int m_lockFd;
     QString m_path;
     int m_depth = 0;
-    QHash<QString, sqlite3_stmt*> m_cache;
-    QString m_lastSql;
-    sqlite3_stmt* m_lastStmt = nullptr;
+    std::vector<sqlite3_stmt*> m_cache;     // the batch writes' statements, by number
+    QHash<QString, int> m_cacheIndex;
+    int m_writeTimeout = 0;
     std::chrono::steady_clock::time_point m_deadline;
 };
 

@@ -111,6 +111,33 @@ int builtInFormat(const QString& f) {
     return f.isEmpty() ? 0 : known.value(f, -1);
 }
 
+// The RK form of a number (a 30-bit whole number or the top 30 bits of the double, either
+// possibly divided by 100) when it gives back exactly the same value.
+bool rkOf(double v, uint32_t* rk) {
+    auto bitsOf = [](double d) { uint64_t b; std::memcpy(&b, &d, sizeof b); return b; };
+    for (int hundredths = 0; hundredths < 2; ++hundredths) {
+        const double x = hundredths ? v * 100.0 : v;
+        if (x >= -536870912.0 && x <= 536870911.0 && x == std::floor(x)) {
+            const int32_t n = int32_t(x);
+            if ((hundredths ? double(n) / 100.0 : double(n)) == v && !(v == 0 && std::signbit(v))) {
+                *rk = (uint32_t(n) << 2) | 2u | uint32_t(hundredths);
+                return true;
+            }
+        }
+        const uint64_t b = bitsOf(x);
+        if ((b & 0x3FFFFFFFFull) == 0) {
+            double back;
+            const uint64_t top = b;
+            std::memcpy(&back, &top, sizeof back);
+            if ((hundredths ? back / 100.0 : back) == v && bitsOf(hundredths ? back / 100.0 : back) == bitsOf(v)) {
+                *rk = uint32_t(b >> 32) | uint32_t(hundredths);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 // BIFF8 cell reference bits: both row and column relative (A1 rather than $A$1).
 constexpr uint16_t kRelative = 0xC000;
 
@@ -263,7 +290,9 @@ int XlsWriter::addSheet(const QString& name) {
         if (s.name.compare(name, Qt::CaseInsensitive) == 0)
             VBA::Raise(VBA::errInvalidProcedureCall, kSource, QStringLiteral("Já existe uma folha \"%1\".").arg(name));
     m_lastCells = nullptr;   // the sheets may move
-    m_sheets.push_back(Sheet{name, {}, {}, {}, true});
+    Sheet sheet;
+    sheet.name = name;
+    m_sheets.push_back(std::move(sheet));
     m_current = int(m_sheets.size()) - 1;
     return m_current;
 }
@@ -285,9 +314,19 @@ void XlsWriter::check(int row, int col) const {
 void XlsWriter::put(int row, int col, const Cell& cell) {
     // Rows are mostly filled one after the other: the last row used is kept at hand.
     if (m_lastSheet != m_current || m_lastRow != row || !m_lastCells) {
-        m_lastCells = &m_sheets[size_t(m_current)].rows[row];
+        Sheet& s = m_sheets[size_t(m_current)];
+        if (size_t(row) >= s.rows.size()) {
+            m_lastCells = nullptr;   // the rows move
+            s.rows.resize(std::max(size_t(row) + 1, std::min(s.rows.size() * 2, size_t(MaxRows))));
+        }
+        if (s.firstRow < 0 || row < s.firstRow) s.firstRow = row;
+        if (row > s.lastRow) s.lastRow = row;
+        if (m_lastCells) m_lastWidth = m_lastCells->size();
+        m_lastCells = &s.rows[size_t(row)];
         m_lastSheet = m_current;
         m_lastRow = row;
+        // A table's rows are alike: room for as many cells as the row before.
+        if (m_lastCells->empty()) m_lastCells->reserve(std::max<size_t>(m_lastWidth, 1));
     }
     std::vector<Cell>& cells = *m_lastCells;
     if (cells.empty() || cells.back().col < col) {
@@ -300,18 +339,17 @@ void XlsWriter::put(int row, int col, const Cell& cell) {
 }
 
 const XlsWriter::Cell* XlsWriter::find(const Sheet& s, int row, int col) const {
-    auto r = s.rows.find(row);
-    if (r == s.rows.end()) return nullptr;
-    auto it = std::lower_bound(r->second.begin(), r->second.end(), col, [](const Cell& c, int k) { return c.col < k; });
-    return it != r->second.end() && it->col == col ? &*it : nullptr;
+    if (row < 0 || size_t(row) >= s.rows.size()) return nullptr;
+    const std::vector<Cell>& cells = s.rows[size_t(row)];
+    auto it = std::lower_bound(cells.begin(), cells.end(), col, [](const Cell& c, int k) { return c.col < k; });
+    return it != cells.end() && it->col == col ? &*it : nullptr;
 }
 
 uint16_t XlsWriter::xfFor(const CellStyle& style) {
-    if (m_lastStyleXf && style.bold == m_lastStyle.bold && style.numberFormat == m_lastStyle.numberFormat)
-        return *m_lastStyleXf;
+    for (const auto& [known, xf] : m_styleXfs)
+        if (known.bold == style.bold && known.numberFormat == style.numberFormat) return xf;
     const uint16_t found = findXf(style);
-    m_lastStyle = style;
-    m_lastStyleXf = found;
+    if (m_styleXfs.size() < 32) m_styleXfs.emplace_back(style, found);
     return found;
 }
 
@@ -336,12 +374,28 @@ uint16_t XlsWriter::findXf(const CellStyle& style) {
 }
 
 uint32_t XlsWriter::stringIndex(const QString& text) {
-    auto it = m_stringIndex.constFind(text);
-    if (it != m_stringIndex.constEnd()) return *it;
-    const uint32_t i = uint32_t(m_strings.size());
+    if (size_t(m_strings.size()) * 2 >= m_slots.size()) {
+        // Grow (or make) the table, at most half full.
+        m_slots.assign(std::max<size_t>(4096, m_slots.size() * 2), 0);
+        const size_t mask = m_slots.size() - 1;
+        for (size_t k = 0; k < m_hashes.size(); ++k) {
+            size_t i = m_hashes[k] & mask;
+            while (m_slots[i]) i = (i + 1) & mask;
+            m_slots[i] = uint32_t(k + 1);
+        }
+    }
+    const size_t hash = qHash(text);
+    const size_t mask = m_slots.size() - 1;
+    size_t i = hash & mask;
+    while (const uint32_t slot = m_slots[i]) {
+        if (m_hashes[slot - 1] == hash && m_strings[slot - 1] == text) return slot - 1;
+        i = (i + 1) & mask;
+    }
+    const uint32_t index = uint32_t(m_strings.size());
+    m_slots[i] = index + 1;
+    m_hashes.push_back(hash);
     m_strings << text;
-    m_stringIndex.insert(text, i);
-    return i;
+    return index;
 }
 
 void XlsWriter::setText(int row, int col, const QString& text, const CellStyle& style) {
@@ -425,15 +479,15 @@ void XlsWriter::setColumnWidth(int col, double characters) {
 
 int XlsWriter::rowCount() const {
     const Sheet& s = m_sheets[size_t(m_current)];
-    return s.rows.empty() ? 0 : s.rows.rbegin()->first + 1;
+    return s.lastRow + 1;
 }
 
 // The value a SUM shows until the reader computes it again: numbers and other sums in the range.
 double XlsWriter::sumOf(const Sheet& s, const Range& r, int depth) const {
     if (depth > 64) return 0;   // sums of sums this deep are a cycle
     double total = 0;
-    for (auto it = s.rows.lower_bound(r.firstRow); it != s.rows.end() && it->first <= r.lastRow; ++it) {
-        for (const Cell& c : it->second) {
+    for (int row = std::max(r.firstRow, 0); row <= r.lastRow && size_t(row) < s.rows.size(); ++row) {
+        for (const Cell& c : s.rows[size_t(row)]) {
             if (c.col < r.firstCol || c.col > r.lastCol) continue;
             if (c.kind == Kind::Number) total += c.number;
             else if (c.kind == Kind::Sum) total += sumOf(s, s.sums[c.index], depth + 1);
@@ -497,18 +551,19 @@ QByteArray XlsWriter::workbookStream() const {
         record(g, 0x0085, b.data);
     }
     uint32_t textCells = 0;
+    qsizetype cellBytes = 0;   // at most, per cell: a FORMULA record is the longest
     for (const Sheet& s : m_sheets)
-        for (const auto& [row, cells] : s.rows)
-            for (const Cell& c : cells) textCells += c.kind == Kind::Text;
+        for (const auto& cells : s.rows)
+            for (const Cell& c : cells) {
+                textCells += c.kind == Kind::Text;
+                cellBytes += c.kind == Kind::Sum ? 4 + 22 + kSumTokenBytes : 18;
+            }
     g.append(sharedStrings(m_strings, textCells, int(g.size())));
     record(g, 0x000A);                     // EOF
 
     // --- the sheets
-    qsizetype cells = 0;
-    for (const Sheet& s : m_sheets)
-        for (const auto& [row, list] : s.rows) cells += qsizetype(list.size());
     Bytes w;   // the whole stream: the globals, then each sheet
-    w.data.reserve(g.size() + cells * 20 + qsizetype(m_sheets.size()) * 1024);
+    w.data.reserve(g.size() + cellBytes + qsizetype(m_sheets.size()) * 8192);
     w.data.append(g);
     for (size_t si = 0; si < m_sheets.size(); ++si) {
         const Sheet& s = m_sheets[si];
@@ -531,39 +586,80 @@ QByteArray XlsWriter::workbookStream() const {
             record(w.data, 0x007D, c.data);   // COLINFO
         }
         int lastCol = -1;
-        for (const auto& [row, cells] : s.rows)
+        for (const auto& cells : s.rows)
             if (!cells.empty()) lastCol = std::max(lastCol, int(cells.back().col));
         {
             Bytes d;
-            const bool empty = s.rows.empty() || lastCol < 0;
-            d.u32(empty ? 0 : uint32_t(s.rows.begin()->first)).u32(empty ? 0 : uint32_t(s.rows.rbegin()->first + 1))
+            const bool empty = s.lastRow < 0 || lastCol < 0;
+            d.u32(empty ? 0 : uint32_t(s.firstRow)).u32(empty ? 0 : uint32_t(s.lastRow + 1))
              .u16(0).u16(empty ? 0 : unsigned(lastCol + 1)).u16(0);
             record(w.data, 0x0200, d.data);   // DIMENSIONS
         }
-        for (const auto& [row, cells] : s.rows) {
-            for (const Cell& c : cells) {
-                switch (c.kind) {
-                case Kind::Number: w.head(0x0203, 14); break;     // NUMBER
-                case Kind::Text: w.head(0x00FD, 10); break;       // LABELSST
-                case Kind::Boolean: w.head(0x0205, 8); break;     // BOOLERR
-                case Kind::Sum: w.head(0x0006, 22 + kSumTokenBytes); break;   // FORMULA
-                case Kind::Blank: w.head(0x0201, 6); break;       // BLANK
+        // The cells, straight into the stream's buffer (reserved above for the longest records).
+        const qsizetype start = w.data.size();
+        w.data.resize(start + cellBytes);
+        char* const begin = w.data.data() + start;
+        char* p = begin;
+        auto put16 = [&p](unsigned v) { qToLittleEndian<uint16_t>(uint16_t(v), p); p += 2; };
+        auto put32 = [&p](uint32_t v) { qToLittleEndian<uint32_t>(v, p); p += 4; };
+        auto put64 = [&p](double v) {
+            uint64_t bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            qToLittleEndian<uint64_t>(bits, p);
+            p += 8;
+        };
+        for (int row = std::max(s.firstRow, 0); row <= s.lastRow; ++row) {
+            const std::vector<Cell>& cells = s.rows[size_t(row)];
+            for (size_t i = 0; i < cells.size(); ++i) {
+                const Cell& c = cells[i];
+                uint32_t rk;
+                if (c.kind == Kind::Number && rkOf(c.number, &rk)) {
+                    // Numbers in adjacent columns that all fit RK share one MULRK record.
+                    size_t j = i + 1;
+                    uint32_t next;
+                    while (j < cells.size() && cells[j].kind == Kind::Number && cells[j].col == cells[j - 1].col + 1 &&
+                           rkOf(cells[j].number, &next) && 6 + 6 * (j - i + 1) <= size_t(kMaxRecordData))
+                        ++j;
+                    if (j - i == 1) {
+                        put16(0x027E); put16(10);                        // RK
+                        put16(unsigned(row)); put16(c.col); put16(c.xf); put32(rk);
+                        continue;
+                    }
+                    put16(0x00BD); put16(unsigned(6 + 6 * (j - i)));   // MULRK
+                    put16(unsigned(row)); put16(c.col);
+                    for (size_t k = i; k < j; ++k) {
+                        rkOf(cells[k].number, &rk);
+                        put16(cells[k].xf); put32(rk);
+                    }
+                    put16(cells[j - 1].col);
+                    i = j - 1;
+                    continue;
                 }
-                w.u16(unsigned(row)).u16(c.col).u16(c.xf);
                 switch (c.kind) {
-                case Kind::Number: w.f64(c.number); break;
-                case Kind::Text: w.u32(c.index); break;
-                case Kind::Boolean: w.u8(c.number != 0).u8(0); break;
+                case Kind::Number: put16(0x0203); put16(14); break;     // NUMBER
+                case Kind::Text: put16(0x00FD); put16(10); break;       // LABELSST
+                case Kind::Boolean: put16(0x0205); put16(8); break;     // BOOLERR
+                case Kind::Sum: put16(0x0006); put16(22 + kSumTokenBytes); break;   // FORMULA
+                case Kind::Blank: put16(0x0201); put16(6); break;       // BLANK
+                }
+                put16(unsigned(row)); put16(c.col); put16(c.xf);
+                switch (c.kind) {
+                case Kind::Number: put64(c.number); break;
+                case Kind::Text: put32(c.index); break;
+                case Kind::Boolean: *p++ = char(c.number != 0); *p++ = 0; break;
                 case Kind::Sum: {
                     const Range& r = s.sums[c.index];
                     const QByteArray tokens = sumFormula(r.firstRow, r.firstCol, r.lastRow, r.lastCol);
-                    w.f64(sumOf(s, r, 0)).u16(0x0003).u32(0).u16(unsigned(tokens.size())).raw(tokens);
+                    put64(sumOf(s, r, 0)); put16(0x0003); put32(0); put16(unsigned(tokens.size()));
+                    std::memcpy(p, tokens.constData(), size_t(tokens.size()));
+                    p += tokens.size();
                     break;
                 }
                 case Kind::Blank: break;
                 }
             }
         }
+        w.data.resize(start + (p - begin));
         {
             Bytes win;
             // Shown: formulas' values, gridlines (0x02), headings, zeros, outline symbols; the

@@ -77,7 +77,8 @@ private:
     struct Range { int firstRow, firstCol, lastRow, lastCol; };
     struct Sheet {
         QString name;
-        std::map<int, std::vector<Cell>> rows;
+        std::vector<std::vector<Cell>> rows;   // by row number; an empty row has no cells
+        int firstRow = -1, lastRow = -1;       // the rows in use
         std::vector<Range> sums;
         std::map<int, uint16_t> widths;   // 1/256 of a character
         bool gridlines = true;
@@ -96,14 +97,17 @@ private:
     std::vector<Sheet> m_sheets;
     int m_current = 0;
     QStringList m_strings;
-    QHash<QString, uint32_t> m_stringIndex;
+    // Open addressing over m_strings: string number + 1 per slot, 0 for a free slot.
+    std::vector<uint32_t> m_slots;
+    std::vector<size_t> m_hashes;             // of each string, for growing the slots
     QStringList m_formats;                    // custom number formats, ids from 164
     std::vector<std::pair<uint16_t, bool>> m_xfs;   // cell formats from 16: (format id, bold)
     // The row and the cell format used last, kept at hand for the next cell.
     int m_lastSheet = -1, m_lastRow = -1;
     std::vector<Cell>* m_lastCells = nullptr;
-    CellStyle m_lastStyle;
-    std::optional<uint16_t> m_lastStyleXf;
+    size_t m_lastWidth = 0;                   // cells of the row filled before
+    // The cell formats of the styles used so far (a table has few).
+    std::vector<std::pair<CellStyle, uint16_t>> m_styleXfs;
 };
 
 } // namespace Export

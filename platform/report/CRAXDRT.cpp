@@ -428,6 +428,15 @@ std::shared_ptr<const ReportEngine::RenderedReport> Report::render() {
     return m_rendered;
 }
 
+int Report::streamPages(ReportEngine::PageSink& sink) {
+    if (m_rendered) {
+        for (int i = 0; i < m_rendered->pageCount(); ++i) sink.page(*m_rendered, i);
+        return m_rendered->pageCount();
+    }
+    auto pool = std::make_shared<ReportEngine::AdoConnections>();
+    return ReportEngine::streamReport(*m_compiled, *runInput(pool), sink);
+}
+
 void Report::Export(bool prompt) { ReportOutput::Export(*this, prompt); }
 
 void Report::PrintOut(bool prompt, int copies, bool collated, int startPage, int stopPage) {

@@ -438,6 +438,9 @@ public:
     // The engine side, for viewers and printers: the pages computed from the current values,
     // logon, data and page set-up (the data is read again only after a change).
     std::shared_ptr<const ReportEngine::RenderedReport> render();
+    // Hands the pages to `sink` one by one: the saved pages when there are any, else pages laid
+    // out as they go, none of them kept (outputs that paint once). Gives the page count.
+    int streamPages(ReportEngine::PageSink& sink);
     // Forgets the computed pages: the next render() reads the data again.
     Q_INVOKABLE void DiscardSavedData() { m_rendered.reset(); }
     QString fileName() const;

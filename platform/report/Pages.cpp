@@ -2,6 +2,8 @@
 #include "ReportErrors.h"
 #include <QPainter>
 #include <QPdfWriter>
+#include <malloc.h>
+#include <mutex>
 #include "AtomicFile.h"
 
 namespace ReportEngine {
@@ -79,21 +81,48 @@ QStringList RenderedReport::pageTexts(int index) const {
     return texts;
 }
 
+PdfPageSink::PdfPageSink(QIODevice* device, int first, int last) : m_device(device), m_first(std::max(0, first)), m_last(last) {}
+
+PdfPageSink::~PdfPageSink() = default;
+
+void tuneAllocatorForPdf() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    });
+}
+
+void PdfPageSink::start(const RenderedReport& pages) {
+    tuneAllocatorForPdf();
+    m_writer = std::make_unique<QPdfWriter>(m_device);
+    m_writer->setResolution(1440);   // one device unit is one twip
+    m_writer->setPageLayout(pages.pageLayout());
+    m_writer->setTitle(pages.summary().title);
+    m_writer->setCreator(QStringLiteral("Veltrix"));
+    m_painter = std::make_unique<QPainter>();
+    if (!m_painter->begin(m_writer.get())) raise(errExport, QStringLiteral("Não foi possível começar o documento PDF"));
+}
+
+void PdfPageSink::page(const RenderedReport& pages, int index) {
+    ++m_seen;
+    if (index < m_first || (m_last >= 0 && index > m_last)) return;
+    if (!m_writer) start(pages);
+    if (m_any) m_writer->newPage();
+    m_any = true;
+    pages.paintPage(index, *m_painter);
+}
+
+void PdfPageSink::finish(const RenderedReport* pages) {
+    if (!m_writer && pages) start(*pages);
+    if (m_painter) m_painter->end();
+}
+
 void RenderedReport::writePdf(QIODevice* device, int first, int last) const {
     if (last < 0 || last >= pageCount()) last = pageCount() - 1;
-    first = std::max(0, first);
-    QPdfWriter writer(device);
-    writer.setResolution(1440);   // one device unit is one twip
-    writer.setPageLayout(pageLayout());
-    writer.setTitle(m_summary.title);
-    writer.setCreator(QStringLiteral("Veltrix"));
-    QPainter painter;
-    if (!painter.begin(&writer)) raise(errExport, QStringLiteral("Não foi possível começar o documento PDF"));
-    for (int i = first; i <= last; ++i) {
-        if (i > first) writer.newPage();
-        paintPage(i, painter);
-    }
-    painter.end();
+    PdfPageSink sink(device, first, last);
+    for (int i = std::max(0, first); i <= last; ++i) sink.page(*this, i);
+    sink.finish(this);
 }
 
 void writePdfFile(const RenderedReport& pages, const QString& path, int first, int last) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 class QPainter;
+class QPdfWriter;
 class QIODevice;
 
 namespace ReportEngine {
@@ -87,9 +88,45 @@ private:
     std::vector<BandRecord> m_bands;
 };
 
+// Takes the pages of a run one by one as the layout completes them. `pages` holds the page
+// `index` (and the styles and images) only during the call.
+class PageSink {
+public:
+    virtual ~PageSink() = default;
+    virtual void page(const RenderedReport& pages, int index) = 0;
+};
+
+// Paints pages `first` to `last` (0-based, -1 for the last one) into a PDF document on `device`
+// as they come; finish() ends the document.
+class PdfPageSink : public PageSink {
+public:
+    PdfPageSink(QIODevice* device, int first = 0, int last = -1);
+    ~PdfPageSink() override;
+    void page(const RenderedReport& pages, int index) override;
+    // Ends the document (an empty range still gives a valid one-page document).
+    void finish(const RenderedReport* pages = nullptr);
+    int pagesSeen() const { return m_seen; }
+private:
+    void start(const RenderedReport& pages);
+    QIODevice* m_device;
+    int m_first, m_last;
+    int m_seen = 0;
+    bool m_any = false;
+    std::unique_ptr<QPdfWriter> m_writer;
+    std::unique_ptr<QPainter> m_painter;
+};
+
 // Writes pages `first` to `last` (0-based, -1 for the last page) to a PDF file; an existing file
 // is replaced only once the new one is complete. Raises errExport when it can't be written.
 void writePdfFile(const RenderedReport& pages, const QString& path, int first = 0, int last = -1);
+
+// Sets the allocator up for PDF pages (once per process; the PDF outputs call it). Qt's PDF
+// engine takes two 16 MB buffers for each page it compresses; with the allocator's moving
+// thresholds these are mapped and unmapped, or the heap grown and trimmed, on every page,
+// which costs more than the drawing itself and makes later runs in a process slower than the
+// first. Kept on the heap, with up to 64 MB of freed memory left at its top, every page costs
+// the same.
+void tuneAllocatorForPdf();
 
 // Paper size of an engine paper code, in twips (portrait).
 QSizeF paperSizeTwips(int paperSize);

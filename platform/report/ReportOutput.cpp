@@ -1,4 +1,5 @@
 #include "ReportOutput.h"
+#include "AtomicFile.h"
 #include "ReportErrors.h"
 #include "ReportPages.h"
 #include "Services.h"
@@ -39,23 +40,29 @@ std::optional<QPrinter::PaperSource> paperSource(int code) {
     return std::nullopt;
 }
 
-void writePdf(const ReportEngine::RenderedReport& pages, const CRAXDRT::ExportOptions& o, const QString& path) {
-    int first = 0, last = pages.pageCount() - 1;
-    if (!o.PDFExportAllPages) {
-        if (o.PDFFirstPageNumber < 1 || o.PDFLastPageNumber < o.PDFFirstPageNumber || o.PDFLastPageNumber > pages.pageCount())
-            ReportEngine::raise(errExport, QStringLiteral("Páginas %1 a %2 fora do mapa (%3 páginas)")
-                                               .arg(o.PDFFirstPageNumber).arg(o.PDFLastPageNumber).arg(pages.pageCount()));
-        first = o.PDFFirstPageNumber - 1;
-        last = o.PDFLastPageNumber - 1;
-    }
-    ReportEngine::writePdfFile(pages, path, first, last);
-}
-
 bool isExcel(int format) { return format == CRAXDRT::crEFTExcel97 || format == CRAXDRT::crEFTExcel80; }
 
-void writeFile(const ReportEngine::RenderedReport& pages, const CRAXDRT::ExportOptions& o, const QString& path) {
-    if (o.FormatType == CRAXDRT::crEFTPortableDocFormat) writePdf(pages, o, path);
-    else writeExcel(pages, o, path);
+// The report to a PDF file, each page painted as the layout completes it: nothing of the
+// drawing is kept, so memory does not grow with the pages. A page range outside the report
+// leaves the old file as it was.
+void writePdf(CRAXDRT::Report& report, const CRAXDRT::ExportOptions& o, const QString& path) {
+    const bool range = !o.PDFExportAllPages;
+    const int first = range ? o.PDFFirstPageNumber - 1 : 0;
+    const int last = range ? o.PDFLastPageNumber - 1 : -1;
+    VBA::AtomicFile out(path);
+    if (!out.open()) ReportEngine::raise(errExport, QStringLiteral("Não foi possível escrever '%1': %2").arg(path, out.errorString()));
+    ReportEngine::PdfPageSink sink(out.device(), first, last);
+    const int pages = report.streamPages(sink);
+    if (range && (o.PDFFirstPageNumber < 1 || o.PDFLastPageNumber < o.PDFFirstPageNumber || o.PDFLastPageNumber > pages))
+        ReportEngine::raise(errExport, QStringLiteral("Páginas %1 a %2 fora do mapa (%3 páginas)")
+                                           .arg(o.PDFFirstPageNumber).arg(o.PDFLastPageNumber).arg(pages));
+    sink.finish();
+    if (!out.commit()) ReportEngine::raise(errExport, QStringLiteral("Não foi possível escrever '%1': %2").arg(path, out.errorString()));
+}
+
+void writeFile(CRAXDRT::Report& report, const CRAXDRT::ExportOptions& o, const QString& path) {
+    if (o.FormatType == CRAXDRT::crEFTPortableDocFormat) writePdf(report, o, path);
+    else writeExcel(*report.render(), o, path);
 }
 
 // How well an object's span matches a column's: the shared width against the wider of the two.
@@ -235,7 +242,7 @@ void exportTo(CRAXDRT::Report& report, int format, const QString& path) {
     o.FormatType = format;
     if (format != CRAXDRT::crEFTPortableDocFormat && !isExcel(format))
         ReportEngine::raise(errExport, QStringLiteral("Formato de exportação não suportado: %1").arg(format));
-    writeFile(*report.render(), o, forwardSlashes(path));
+    writeFile(report, o, forwardSlashes(path));
 }
 
 void Export(CRAXDRT::Report& report, bool prompt) {
@@ -248,7 +255,7 @@ void Export(CRAXDRT::Report& report, bool prompt) {
     if (o.DestinationType == CRAXDRT::crEDTDiskFile) {
         if (file.isEmpty())
             ReportEngine::raise(errExport, QStringLiteral("Falta o nome do ficheiro de exportação (DiskFileName)"));
-        writeFile(*report.render(), o, file);
+        writeFile(report, o, file);
         return;
     }
     if (o.DestinationType != CRAXDRT::crEDTEMailMAPI)
@@ -262,7 +269,7 @@ void Export(CRAXDRT::Report& report, bool prompt) {
         dir.setAutoRemove(false);
         file = dir.filePath(reportName(report) + extension);
     }
-    writeFile(*report.render(), o, file);
+    writeFile(report, o, file);
     auto recipients = [](const QString& list) {
         QStringList out;
         for (const QString& r : list.split(QRegularExpression(QStringLiteral("[;,]"))))

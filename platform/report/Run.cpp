@@ -255,6 +255,7 @@ std::vector<Row> fetchTable(const CompiledReport& cr, int t, const RunInput& in,
         r.reserve(map.size());
         for (int c : map) r.push_back(size_t(c) < src.size() ? std::move(src[size_t(c)]) : VBA::Variant::Null());
         rows.push_back(std::move(r));
+        Row().swap(src);   // the rows as delivered go as they are taken: not all held twice
     }
     return rows;
 }
@@ -458,13 +459,27 @@ struct SubData {
     QHash<QString, std::vector<int>> index;   // link key -> rows in print order
 };
 
+// The rows of a run, read once for all its layout passes.
+struct RunData {
+    std::shared_ptr<BaseData> base;
+    std::map<const CompiledObject*, SubData> subs;
+};
+
+// A layout pass that hands each page on as soon as it is complete and keeps none.
+struct Streaming {
+    PageSink* sink = nullptr;      // null: pages are only counted
+    int total = 0;                 // the page count, when known (0: not yet)
+};
+
 } // namespace runimpl
 
 using namespace runimpl;
 
 class PageBuilder {
 public:
-    PageBuilder(const CompiledReport& cr, const RunInput& in, RenderedReport& out) : m_cr(cr), m_in(in), m_out(out) {}
+    PageBuilder(const CompiledReport& cr, const RunInput& in, RenderedReport& out, RunData& data,
+                const Streaming* streaming = nullptr)
+        : m_cr(cr), m_in(in), m_out(out), m_data(data), m_subs(data.subs), m_stream(streaming) {}
 
     void run() {
         const PageSetupDef& page = m_in.page;
@@ -480,7 +495,8 @@ public:
                 if (!s.def->suppress) m_pfHeight += s.def->height;
 
         auto view = std::make_shared<View>();
-        view->base = fetchBase(m_cr, m_in);
+        if (!m_data.base) m_data.base = fetchBase(m_cr, m_in);
+        view->base = m_data.base;
         view->order = view->base->sorted;
         view->computeGroups();
         m_view = view;
@@ -491,13 +507,20 @@ public:
         walk(m_cr, view, sink, m_left);
         ensurePageHeader();
         closePage();
-        finish();
+        if (m_stream) flushPage();
+        else finish();
     }
+
+    int pageCount() const { return m_page + 1; }
 
 private:
     const CompiledReport& m_cr;
     const RunInput& m_in;
     RenderedReport& m_out;
+    RunData& m_data;
+    std::map<const CompiledObject*, SubData>& m_subs;
+    const Streaming* m_stream;
+    bool counting() const { return m_stream && !m_stream->sink; }
     std::shared_ptr<View> m_view;
     double m_left = 0;
     double m_pfHeight = 0;
@@ -515,7 +538,6 @@ private:
     QHash<std::pair<double, QString>, QString> m_dateTexts;   // (date, format) -> text
     QHash<QString, int> m_fileImages;
     QHash<QByteArray, int> m_blobImages;
-    std::map<const CompiledObject*, SubData> m_subs;
 
     class MainSink : public Sink {
     public:
@@ -686,6 +708,10 @@ private:
         Piece piece;
         piece.def = &o;
         Block& b = piece.block;
+        // Counting pages: what cannot grow changes no height, so it need not be computed.
+        const bool fixedSize = o.kind == ObjectKind::Text || o.kind == ObjectKind::Field || o.kind == ObjectKind::Line ||
+                               o.kind == ObjectKind::Box;
+        if (counting() && fixedSize && !o.canGrow) return piece;
         switch (o.kind) {
         case ObjectKind::Text: {
             const double h = addText(b, o, o.text, false, o.left, o.top);
@@ -912,10 +938,11 @@ private:
             m_deferred.push_back({m_page, std::move(d)});
         }
         std::move(b.items.begin(), b.items.end(), std::back_inserter(items));
-        for (auto& band : b.bands) {
-            band.page = m_page;
-            m_out.m_bands.push_back(std::move(band));
-        }
+        if (!m_stream)
+            for (auto& band : b.bands) {
+                band.page = m_page;
+                m_out.m_bands.push_back(std::move(band));
+            }
         m_y += b.height;
         if (m_pos >= 0) m_lastPos = m_pos;
     }
@@ -1001,28 +1028,42 @@ private:
 
     void newPage() {
         closePage();
+        if (m_stream) flushPage();
         openPage(true);
+    }
+
+    // Streaming: the page is complete; its page numbers are filled in, it goes to the sink and
+    // its drawing is dropped.
+    void flushPage() {
+        if (m_stream->sink) {
+            for (Placed& p : m_deferred) resolve(p, m_stream->total);
+            m_stream->sink->page(m_out, m_page);
+        }
+        m_deferred.clear();
+        std::vector<PageItem>().swap(m_out.m_pages[size_t(m_page)]);
+    }
+
+    void resolve(Placed& p, int total) {
+        Deferred& d = p.d;
+        Context ctx(*d.view->base, d.view.get());
+        ctx.setPos(d.pos);
+        ctx.setPages(p.page + 1, total);
+        const ObjectDef& o = *d.object->def;
+        const VBA::Variant v = evaluate(d.object->value, ctx);
+        Block tmp;
+        addText(tmp, o, displayText(v, o.format), isNumber(v), d.left, d.top);
+        auto& items = m_out.m_pages[size_t(p.page)];
+        if (tmp.items.empty()) {
+            items[size_t(d.item)].text.clear();
+            return;
+        }
+        items[size_t(d.item)] = std::move(tmp.items.front());
     }
 
     // Texts that show page numbers, now that the count is known.
     void finish() {
         const int total = int(m_out.m_pages.size());
-        for (Placed& p : m_deferred) {
-            Deferred& d = p.d;
-            Context ctx(*d.view->base, d.view.get());
-            ctx.setPos(d.pos);
-            ctx.setPages(p.page + 1, total);
-            const ObjectDef& o = *d.object->def;
-            const VBA::Variant v = evaluate(d.object->value, ctx);
-            Block tmp;
-            addText(tmp, o, displayText(v, o.format), isNumber(v), d.left, d.top);
-            auto& items = m_out.m_pages[size_t(p.page)];
-            if (tmp.items.empty()) {
-                items[size_t(d.item)].text.clear();
-                continue;
-            }
-            items[size_t(d.item)] = std::move(tmp.items.front());
-        }
+        for (Placed& p : m_deferred) resolve(p, total);
     }
 };
 
@@ -1030,8 +1071,40 @@ std::shared_ptr<const RenderedReport> runReport(const CompiledReport& report, co
     if (!isKnownPaperSize(input.page.paperSize))
         raise(errData, QStringLiteral("Tamanho de papel desconhecido: %1").arg(input.page.paperSize));
     auto out = std::make_shared<RenderedReport>();
-    PageBuilder(report, input, *out).run();
+    RunData data;
+    PageBuilder(report, input, *out, data).run();
     return out;
+}
+
+namespace {
+bool usesTotalPages(const CompiledReport& cr) {
+    for (const CompiledArea& a : cr.areas)
+        for (const CompiledSection& s : a.sections)
+            for (const CompiledObject& o : s.objects) {
+                if (o.value.usesTotalPages) return true;
+                if (o.subreport && usesTotalPages(*o.subreport)) return true;
+            }
+    return false;
+}
+} // namespace
+
+int streamReport(const CompiledReport& report, const RunInput& input, PageSink& sink) {
+    if (!isKnownPaperSize(input.page.paperSize))
+        raise(errData, QStringLiteral("Tamanho de papel desconhecido: %1").arg(input.page.paperSize));
+    RunData data;
+    Streaming streaming;
+    if (usesTotalPages(report)) {
+        // The page count first, from a pass that keeps no drawing.
+        RenderedReport counted;
+        PageBuilder counter(report, input, counted, data, &streaming);
+        counter.run();
+        streaming.total = counter.pageCount();
+    }
+    streaming.sink = &sink;
+    RenderedReport out;
+    PageBuilder builder(report, input, out, data, &streaming);
+    builder.run();
+    return builder.pageCount();
 }
 
 } // namespace ReportEngine

@@ -54,4 +54,9 @@ struct RunInput {
 // Raises errParameterValue, errData or errFormula (or the data source's own errors).
 std::shared_ptr<const RenderedReport> runReport(const CompiledReport& report, const RunInput& input);
 
+// Lays the report out and hands each page to `sink` as soon as it is complete, keeping no page
+// after that (a report that prints its page count is laid out twice, the first time only to
+// count). Gives the number of pages. Raises as runReport does.
+int streamReport(const CompiledReport& report, const RunInput& input, PageSink& sink);
+
 } // namespace ReportEngine

@@ -30,7 +30,8 @@ void FullDisk::seed(const QString& name, const QByteArray& bytes) {
     if (!m_mounted) VBA::testing::failWritesAfter(-1);
     QString why;
     const bool ok = VBA::writeFileAtomically(filePath(name), bytes, &why);
-    if (!m_mounted) VBA::testing::failWritesAfter(m_room);
+    m_room -= (bytes.size() + 4095) / 4096 * 4096;   // the pages a tmpfs gives the file
+    if (!m_mounted) VBA::testing::failWritesAfter(qMax<qint64>(m_room, 0));
     if (!ok) qFatal("cannot seed %s: %s", qPrintable(name), qPrintable(why));
 }
 

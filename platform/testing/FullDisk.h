@@ -2,7 +2,7 @@
 // A folder that fills up like a full disk: a tiny tmpfs mounted over a temporary folder when this
 // process may mount one (root), else the atomic writer's injected failure (ENOSPC once `room`
 // bytes of a file are written; also when VELTRIX_TEST_NO_MOUNT is set). Either way a write of
-// more than `room` bytes fails there.
+// more than `room` bytes, less the pages of the files seeded, fails there.
 #include <QString>
 #include <QTemporaryDir>
 
@@ -21,8 +21,7 @@ public:
     bool mounted() const { return m_mounted; }
     // Files in the folder other than `keep` (left-over temporary files).
     QStringList strayFiles(const QStringList& keep) const;
-    // Writes `bytes` as `name` with room to spare (the injection paused, or before the tmpfs is
-    // full): the old file of a test.
+    // Writes `bytes` as `name`, the old file of a test; its pages (4 KiB each) leave less room.
     void seed(const QString& name, const QByteArray& bytes);
 
 private:

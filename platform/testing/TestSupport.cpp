@@ -3,8 +3,12 @@
 #include <QProcessEnvironment>
 
 namespace TestSupport {
-QString dataDir() { return qEnvironmentVariable("VELTRIX_TEST_DATA", "tests/data"); }
-QString sourceDir() { return qEnvironmentVariable("VELTRIX_SOURCE_DIR", "."); }
+// Given by each test program (cmake/Veltrix.cmake writes them), so it runs from any folder.
+extern const char* const builtDataDir;
+extern const char* const builtSourceDir;
+
+QString dataDir() { return qEnvironmentVariable("VELTRIX_TEST_DATA", QString::fromUtf8(builtDataDir)); }
+QString sourceDir() { return qEnvironmentVariable("VELTRIX_SOURCE_DIR", QString::fromUtf8(builtSourceDir)); }
 QString python() { return QStringLiteral("/usr/bin/python3"); }
 QString runProgram(const QString& program, const QStringList& args, int* exitCode) {
     QProcess p;

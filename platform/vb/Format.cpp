@@ -202,6 +202,15 @@ QList<DateToken> tokenizeDate(const QString& pat) {
     return out;
 }
 
+// The short date in the profile's order ("/" stands for its separator).
+QString shortDatePattern(const LocaleProfile& p) {
+    switch (p.dateOrder) {
+    case LocaleProfile::DateOrder::MDY: return QStringLiteral("mm/dd/yyyy");
+    case LocaleProfile::DateOrder::YMD: return QStringLiteral("yyyy/mm/dd");
+    default: return QStringLiteral("dd/mm/yyyy");
+    }
+}
+
 QString formatDate(Date d, const QString& pat) {
     const LocaleProfile& p = Locale::current();
     const QDate date = d.toQDate();
@@ -329,7 +338,7 @@ QString Format(const Variant& value, const QString& pattern) {
     if (named == "yes/no") return CBool(value) ? QStringLiteral("Yes") : QStringLiteral("No");
     if (named == "true/false") return CBool(value) ? p.trueText : p.falseText;
     if (named == "on/off") return CBool(value) ? QStringLiteral("On") : QStringLiteral("Off");
-    if (named == "short date") return formatDate(CDate(value), QStringLiteral("dd/mm/yyyy"));
+    if (named == "short date") return formatDate(CDate(value), shortDatePattern(p));
     if (named == "long date") return formatDate(CDate(value), QStringLiteral("dddddd"));
     if (named == "medium date") return formatDate(CDate(value), QStringLiteral("dd-mmm-yy"));
     if (named == "short time") return formatDate(CDate(value), QStringLiteral("hh:nn"));

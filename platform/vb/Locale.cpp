@@ -30,20 +30,34 @@ LocaleProfile LocaleProfile::english() {
     return p;
 }
 
-LocaleProfile LocaleProfile::fromSystem() {
-    const QLocale l = QLocale::system();
+LocaleProfile LocaleProfile::fromSystem() { return fromLocale(QLocale::system()); }
+
+LocaleProfile LocaleProfile::fromLocale(const QLocale& l) {
     if (l.language() == QLocale::Portuguese) return portuguese();
     LocaleProfile p;
     p.name = l.name();
-    p.decimal = l.decimalPoint().isEmpty() ? QChar('.') : l.decimalPoint().at(0);
-    p.grouping = l.groupSeparator().isEmpty() ? QChar(',') : l.groupSeparator().at(0);
+    p.decimal = l.decimalPoint().size() == 1 ? l.decimalPoint().at(0) : QChar('.');
+    p.grouping = l.groupSeparator().size() == 1 ? l.groupSeparator().at(0) : QChar(',');
+    if (p.grouping == p.decimal) p.grouping = p.decimal == QLatin1Char(',') ? QChar('.') : QChar(',');
+    // Order and separator of the numeric short date; a format that writes the month as a name
+    // or separates with blanks (the C locale's "d MMM yyyy") gets "/" ("-" for year first),
+    // the separators dates are read back with.
     const QString fmt = l.dateFormat(QLocale::ShortFormat);
-    for (QChar c : fmt) if (!c.isLetter()) { p.dateSeparator = c; break; }
-    const int dpos = fmt.indexOf('d'), mpos = fmt.indexOf('M'), ypos = fmt.indexOf('y');
-    if (ypos >= 0 && ypos < mpos) p.dateOrder = LocaleProfile::DateOrder::YMD;
-    else if (dpos >= 0 && dpos < mpos) p.dateOrder = LocaleProfile::DateOrder::DMY;
-    else p.dateOrder = LocaleProfile::DateOrder::MDY;
+    const qsizetype dpos = fmt.indexOf('d'), mpos = fmt.indexOf('M'), ypos = fmt.indexOf('y');
+    if (ypos >= 0 && ypos < mpos && ypos < dpos) p.dateOrder = DateOrder::YMD;
+    else if (dpos >= 0 && dpos < mpos) p.dateOrder = DateOrder::DMY;
+    else p.dateOrder = DateOrder::MDY;
+    p.dateSeparator = p.dateOrder == DateOrder::YMD ? QChar('-') : QChar('/');
+    static const QString readable = QStringLiteral("/-.");
+    for (qsizetype i = 0; i + 1 < fmt.size(); ++i) {
+        if (fmt[i].isLetter() && readable.contains(fmt[i + 1]) && i + 2 < fmt.size() && fmt[i + 2].isLetter()) {
+            p.dateSeparator = fmt[i + 1];
+            break;
+        }
+    }
+    if (p.dateSeparator == p.decimal && p.dateSeparator != QLatin1Char('.')) p.dateSeparator = QChar('/');
     p.currencySymbol = l.currencySymbol();
+    p.currencySymbolAfter = l.toCurrencyString(1.0).startsWith(QLatin1Char('1'));
     return p;
 }
 

@@ -2,6 +2,7 @@
 // The locale service: separators, date order and Boolean texts as the regional settings give
 // them. Tests pin the Portuguese profile (decimal ",", grouping ".", dates dd-mm-yyyy).
 #include <QChar>
+#include <QLocale>
 #include <QString>
 #include <optional>
 
@@ -23,7 +24,10 @@ struct LocaleProfile {
 
     static LocaleProfile portuguese();
     static LocaleProfile english();
-    static LocaleProfile fromSystem();   // Qt's system locale
+    // The user's regional settings (Qt's system locale), or those of any Qt locale: numeric
+    // date order and a separator that dates are read back with, in every locale.
+    static LocaleProfile fromSystem();
+    static LocaleProfile fromLocale(const QLocale& locale);
 };
 
 class Locale {

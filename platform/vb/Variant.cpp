@@ -216,6 +216,29 @@ double CDbl(const Variant& v) {
 
 namespace {
 template <class T> T toInteger(const Variant& v) {
+    auto whole = [](long long n) {
+        if (n < std::numeric_limits<T>::min() || n > std::numeric_limits<T>::max()) Raise(errOverflow);
+        return T(n);
+    };
+    switch (kindOf(v)) {
+    case Kind::Empty: return T(0);
+    case Kind::Integer: return whole(*as<int16_t>(v));
+    case Kind::Long: return whole(*as<int32_t>(v));
+    case Kind::Byte: return whole(*as<uint8_t>(v));
+    case Kind::Boolean: return whole(*as<bool>(v) ? -1 : 0);
+    case Kind::Double: case Kind::Single: case Kind::Date: {
+        // Below 2^52 the nearest whole number, ties to even, is what the rounding of the
+        // shortest text gives: a tie is exactly .5 there.
+        const double x = CDbl(v);
+        if (std::fabs(x) < 4503599627370496.0) {
+            const double d = std::nearbyint(x);
+            if (!(d >= double(std::numeric_limits<T>::min()) && d <= double(std::numeric_limits<T>::max()))) Raise(errOverflow);
+            return T(d);
+        }
+        break;
+    }
+    default: break;
+    }
     double d;
     if (kindOf(v) == Kind::Currency) {
         // Exact half-even from the fixed-point value.

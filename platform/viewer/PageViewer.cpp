@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -290,14 +292,82 @@ PageViewer::PageViewer(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_toolBar = new QToolBar(this);
-    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_toolBar->setIconSize(QSize(20, 20));
+    m_toolBar = newToolRow();
     m_view = new PageView(this);
-    layout->addWidget(m_toolBar);
     layout->addWidget(m_view, 1);
     buildToolBar();
     updateTools();
+}
+
+QToolBar* PageViewer::newToolRow() {
+    auto* bar = new QToolBar(this);
+    bar->setObjectName(m_rows.isEmpty() ? QStringLiteral("toolBar") : QStringLiteral("toolBar%1").arg(m_rows.size() + 1));
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    bar->setIconSize(QSize(20, 20));
+    bar->setMovable(false);
+    static_cast<QVBoxLayout*>(layout())->insertWidget(int(m_rows.size()), bar);
+    m_rows << bar;
+    return bar;
+}
+
+// The tools run on in rows as wide as the viewer: those that do not fit on a row open the next
+// one, so no tool ever ends in an overflow menu.
+void PageViewer::flowTools() {
+    m_flowPending = false;
+    QList<QAction*> all;
+    for (const Tool& t : m_tools) all << t.action;
+    auto widgetOf = [this](QAction* a) -> QWidget* {
+        for (QToolBar* bar : m_rows)
+            if (QWidget* w = bar->widgetForAction(a)) return w;
+        return nullptr;
+    };
+    const QStyle* st = m_toolBar->style();
+    const int spacing = st->pixelMetric(QStyle::PM_ToolBarItemSpacing, nullptr, m_toolBar);
+    const int edge = 2 * (st->pixelMetric(QStyle::PM_ToolBarItemMargin, nullptr, m_toolBar) +
+                          st->pixelMetric(QStyle::PM_ToolBarFrameWidth, nullptr, m_toolBar)) +
+                     m_toolBar->contentsMargins().left() + m_toolBar->contentsMargins().right();
+    // Kept clear as the toolbar keeps it for its overflow button, so a full row never overflows.
+    const int room = std::max(1, width() - edge - st->pixelMetric(QStyle::PM_ToolBarExtensionExtent, nullptr, m_toolBar) - 2 * spacing);
+    QList<QList<QAction*>> rows(1);
+    int used = 0;
+    for (QAction* a : all) {
+        const QWidget* w = widgetOf(a);
+        const int need = a->isVisible() && w ? w->sizeHint().width() + spacing : 0;
+        if (used + need > room && used > 0 && rows.size() < 8) {
+            rows.append(QList<QAction*>());
+            used = 0;
+        }
+        rows.last() << a;
+        used += need;
+    }
+    bool same = rows.size() <= m_rows.size();
+    for (int r = 0; same && r < m_rows.size(); ++r) same = m_rows[r]->actions() == rows.value(r);
+    if (same) return;
+    for (QToolBar* bar : m_rows)
+        for (QAction* a : bar->actions()) bar->removeAction(a);
+    while (m_rows.size() < rows.size()) newToolRow();
+    for (int r = 0; r < m_rows.size(); ++r) {
+        m_rows[r]->addActions(rows.value(r));
+        m_rows[r]->setVisible(r == 0 || !rows.value(r).isEmpty());
+    }
+}
+
+void PageViewer::scheduleFlow() {
+    if (m_flowPending) return;
+    m_flowPending = true;
+    QTimer::singleShot(0, this, [this] { flowTools(); });
+}
+
+void PageViewer::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    flowTools();
+}
+
+QWidget* PageViewer::toolWidget(int tool) const {
+    QAction* a = toolAction(tool);
+    for (QToolBar* bar : m_rows)
+        if (QWidget* w = a ? bar->widgetForAction(a) : nullptr) return w;
+    return nullptr;
 }
 
 PageViewer::~PageViewer() {
@@ -306,6 +376,7 @@ PageViewer::~PageViewer() {
 
 QAction* PageViewer::makeTool(int id, const QString& tip, const QIcon& icon, bool checkable) {
     QAction* a = m_toolBar->addAction(icon, QString());
+    connect(a, &QAction::changed, this, &PageViewer::scheduleFlow);
     a->setToolTip(tip);
     a->setCheckable(checkable);
     connect(a, &QAction::triggered, this, [this, id] { onToolTriggered(id); });
@@ -558,8 +629,14 @@ void PageViewer::setToolIcon(int tool, const QIcon& icon) { requireTool(this, to
 int PageViewer::addTool(const QString& caption, const QString& tip, const QIcon& icon) {
     const int id = int(m_tools.size());
     QAction* a = makeTool(id, tip.isEmpty() ? caption : tip, icon);
+    // After the last row's last tool.
+    if (m_rows.last() != m_toolBar) {
+        m_toolBar->removeAction(a);
+        m_rows.last()->addAction(a);
+    }
     a->setText(caption);
     m_tools.push_back({a, false, false});
+    scheduleFlow();
     return id;
 }
 

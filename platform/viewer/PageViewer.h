@@ -90,8 +90,11 @@ public:
     // What the print tool and printOut use: printer, copies, paper.
     PrintOptions& printOptions() { return m_printOptions; }
 
-    // The toolbar. Tools are addressed by number (ViewerTool, or what addTool gave).
+    // The toolbar (its first row: tools that do not fit run on in further rows). Tools are
+    // addressed by number (ViewerTool, or what addTool gave).
     QToolBar* toolBar() const { return m_toolBar; }
+    // The button or box that shows a tool, whichever row it is on (nullptr for an unknown one).
+    QWidget* toolWidget(int tool) const;
     int toolCount() const { return int(m_tools.size()); }
     QAction* toolAction(int tool) const;   // nullptr for an unknown number
     Q_INVOKABLE void setToolVisible(int tool, bool visible);
@@ -131,8 +134,14 @@ signals:
     void exportButtonClicked(bool& useDefault);
     void busyChanged(bool busy);
 
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
 private:
     friend class PageView;
+    QToolBar* newToolRow();
+    void flowTools();
+    void scheduleFlow();
     struct Tool { QAction* action = nullptr; bool hostHidden = false; bool hostDisabled = false; };
     void buildToolBar();
     QAction* makeTool(int id, const QString& tip, const QIcon& icon, bool checkable = false);
@@ -150,6 +159,8 @@ private:
 
     std::shared_ptr<PageSource> m_source;
     QToolBar* m_toolBar = nullptr;
+    QList<QToolBar*> m_rows;
+    bool m_flowPending = false;
     PageView* m_view = nullptr;
     std::vector<Tool> m_tools;
     QComboBox* m_zoomBox = nullptr;

@@ -1,5 +1,6 @@
 #include "fPreview.h"
 #include "CrystalActiveXReportViewer.h"
+#include "FitText.h"
 #include "Impressoras.h"
 #include "Services.h"
 #include "modCrystal.h"
@@ -28,6 +29,7 @@ fPreview::fPreview(QWidget* parent) : QWidget(parent) {
         const QRect area = ecra->availableGeometry();
         resize(std::min(area.width(), 1000), area.height() * 9 / 10);
     }
+    Ui::KeepTextsFitted(this);
 }
 
 fPreview::~fPreview() = default;

@@ -1,4 +1,5 @@
 // The main window, offscreen, on a small database built here.
+#include "LayoutCheck.h"
 #include "BaseTeste.h"
 #include "SGGrid.h"
 #include "ScriptedServices.h"
@@ -155,6 +156,21 @@ TEST_F(JanelaTest, ControlsKeepTheirDesignPlacesAndFonts) {
     janela->resize(300, 200);
     EXPECT_GE(janela->width(), Ui::twipsToPx(12585));
     EXPECT_GE(janela->height(), Ui::twipsToPx(7740));
+}
+
+// The start panel, then the formula panel with a formula on show: every text whole and clear
+// of its neighbours ("Quantidade" of "Unidade").
+TEST_F(JanelaTest, EveryPanelIsReadable) {
+    EXPECT_READABLE(janela.get());
+    LayoutCheck::screenshot(janela.get(), QStringLiteral("Form1_inicio"));
+    abrirPainel();
+    escolher("cbCor", QStringLiteral("S 0500 - Branco"));
+    obter();
+    ASSERT_TRUE(grelha()->isVisible());
+    EXPECT_READABLE(janela.get());
+    LayoutCheck::screenshot(janela.get(), QStringLiteral("Form1_formula"));
+    const QRect quantidade = ctl("Label_6")->geometry(), unidade = ctl("Label_7")->geometry();
+    EXPECT_LT(quantidade.right(), unidade.left());
 }
 
 TEST_F(JanelaTest, TabOrderRunsThroughTheChoices) {

@@ -310,4 +310,48 @@ TEST_F(CalculoTest, AFailedReadShowsItsBoxThenTheCalculationsBox) {
     EXPECT_EQ(msg->asked[1].prompt, caixa(VBA::errObjectVariableNotSet, QStringLiteral("CalculaDensidadeProduto")));
 }
 
+// Totals of formulas of the shipped sample database, against numbers worked out apart from this
+// code: tests/data/totais_da_amostra.py reads the rows of dados/Dados.Morvela.sql with Python's
+// sqlite3 and adds them up in exact decimals, rounding half-even to 4 places where the program
+// keeps money-typed values (python3 tests/data/totais_da_amostra.py dados/Dados.Morvela.sql).
+TEST(CalculoDaAmostra, TotalsMatchNumbersWorkedOutApart) {
+    struct Caso {
+        const char* cor; int sistema; const char* origem; const char* nuance; int verniz;
+        cl_Formula::Unidade unidade; const char* quantidade; bool diluida;
+        const char* gramas; const char* ml; const char* densidade; const char* venda;
+    };
+    const Caso casos[] = {
+        {"TD-01", 1, "Tendências 2024", "", 0, cl_Formula::Quilos, "2.5", false, "2500.0000", "1730.8417", "1.4444", "21.0690"},
+        {"5010", 1, "RAL", "75", 0, cl_Formula::Litros, "4", false, "5716.4000", "3999.9371", "1.4291", "44.3188"},
+        {"6005", 1, "RAL", "", 2, cl_Formula::Quilos, "0.75", false, "750.0000", "531.2528", "1.4118", "6.6587"},
+        {"TD-01", 1, "Tendências 2024", "", 0, cl_Formula::Quilos, "1", true, "1000.0001", "663.9932", "1.5060", "11.9822"},
+        {"5010", 1, "RAL", "", 0, cl_Formula::Litros, "1", true, "1406.9000", "1036.0963", "1.3579", "25.5300"},
+    };
+    auto msg = std::make_shared<Ui::ScriptedMessageBox>();
+    Ui::Services::install(msg);
+    BaseTeste amostra(BaseTeste::sqlDaAmostra(), false);
+    cl_Formula formula;
+    formula.setBd(amostra.abrir());
+    auto cur = [](const char* t) { return Currency::fromInvariant(QString::fromLatin1(t)); };
+    for (const Caso& c : casos) {
+        const std::string onde = std::string(c.cor) + (c.diluida ? " diluida" : "");
+        formula.setSistema_Id(QString::number(c.sistema));
+        formula.setOrigem_Codigo(QString::fromUtf8(c.origem));
+        formula.setNuance(QString::fromUtf8(c.nuance));
+        formula.setTipoDeVerniz(c.verniz);
+        formula.setDiluicao(c.diluida ? QStringLiteral("1") : QStringLiteral("0"));
+        formula.setCorRAl(QString::fromUtf8(c.cor));
+        Totais t;
+        auto rs = formula.CalculaFormula(c.unidade, cur(c.quantidade), t.total, t.ml, t.custo, t.densidade, t.venda);
+        ASSERT_TRUE(rs) << onde;
+        EXPECT_EQ(t.total, cur(c.gramas)) << onde << ": " << t.total.toInvariant().toStdString();
+        EXPECT_EQ(t.ml, cur(c.ml)) << onde << ": " << t.ml.toInvariant().toStdString();
+        EXPECT_EQ(t.densidade, cur(c.densidade)) << onde << ": " << t.densidade.toInvariant().toStdString();
+        EXPECT_EQ(t.venda, cur(c.venda)) << onde << ": " << t.venda.toInvariant().toStdString();
+        EXPECT_EQ(t.custo, Currency()) << onde;
+    }
+    EXPECT_TRUE(msg->asked.isEmpty());
+    Ui::Services::install(std::shared_ptr<Ui::MessageBoxService>());
+}
+
 } // namespace

@@ -1,3 +1,4 @@
+#include "LayoutCheck.h"
 #include "ControlArray.h"
 #include "cl_about.h"
 #include "frmAbout.h"
@@ -58,6 +59,8 @@ TEST(About, ShowsTheTextsAndClosesWithSair) {
     EXPECT_EQ(sair->Caption(), QStringLiteral("&Sair"));
     EXPECT_EQ(sair->geometry(), QRect(416, 280, 80, 39));
     EXPECT_FALSE(f->grab().isNull());
+    EXPECT_READABLE(f.data());
+    LayoutCheck::screenshot(f.data(), QStringLiteral("frmAbout"));
 
     emit sair->Click();
     flushDeletes();

@@ -191,13 +191,14 @@ TEST(Ini, FileErrors) {
 
 // A full disk: error 75 and the old file byte for byte, for reads that create and for rewrites.
 TEST(Ini, AFullDiskRaises75AndKeepsTheOldFile) {
-    TestSupport::FullDisk disk(16 * 1024);
+    TestSupport::FullDisk disk(8192);
     const QByteArray before = "[S]\r\nk=1\r\n";
     disk.seed("s.ini", before);
     Cl_ini ini;
     ini.setPercurso(disk.filePath("s.ini"));
-    EXPECT_VB_ERROR(ini.Escrever("S", "k", QString(30000, 'v')), 75);
-    EXPECT_VB_ERROR(ini.EscreverPassword("S", "p", QString(30000, 'v')), 75);
+    // Small enough for a buffered writer to take it whole and fail only when it flushes.
+    EXPECT_VB_ERROR(ini.Escrever("S", "k", QString(6000, 'v')), 75);
+    EXPECT_VB_ERROR(ini.EscreverPassword("S", "p", QString(6000, 'v')), 75);
     EXPECT_EQ(bytesOf(disk.filePath("s.ini")), before);
     EXPECT_EQ(ini.Ler("S", "k"), QStringLiteral("1"));
     EXPECT_EQ(disk.strayFiles({"s.ini"}), QStringList());

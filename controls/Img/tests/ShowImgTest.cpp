@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
+#include <stdexcept>
 #include <gtest/gtest.h>
 
 using vex_img::ShowImg;
@@ -143,6 +145,41 @@ TEST_F(ShowImgTest, MissingOrCorruptFileGivesTheErrorBoxAndStaysUsable) {
     img.setFicheiro(path("land.bmp"));
     EXPECT_TRUE(img.Mostra());
     EXPECT_EQ(img.ContentorTwips(), shown);
+}
+
+// Whatever breaks while the picture loads (here: something the control lets run while it
+// waits, failing with an exception of its own, then memory running out) ends in the box and
+// False, never in an exception for the host.
+TEST_F(ShowImgTest, AnyFailureWhileLoadingReturnsFalse) {
+    struct Failing : QObject {
+        std::function<void()> fail;
+        bool event(QEvent* e) override {
+            if (e->type() == QEvent::User) fail();
+            return QObject::event(e);
+        }
+    };
+    struct Case { std::function<void()> fail; const char* text; };
+    const Case cases[] = {
+        {[] { throw std::runtime_error("disco avariado"); }, "Erro 51\r\n(disco avariado)\r\nNa função Mostra do ShowImg"},
+        {[] { throw std::bad_alloc(); }, "Erro 7\r\n(Out of memory)\r\nNa função Mostra do ShowImg"},
+    };
+    for (const Case& c : cases) {
+        ShowImg img;
+        img.InitProperties();
+        sizeTwips(img, 4800, 3600);
+        img.setFicheiro(path("land.bmp"));
+        Failing failing;
+        failing.fail = c.fail;
+        QCoreApplication::postEvent(&failing, new QEvent(QEvent::User));
+        msg().asked.clear();
+        bool shown = true;
+        EXPECT_NO_THROW(shown = img.Mostra());
+        EXPECT_FALSE(shown);
+        ASSERT_EQ(msg().asked.size(), 1);
+        EXPECT_EQ(msg().asked[0].prompt, QString::fromUtf8(c.text));
+        // The control stays usable.
+        EXPECT_TRUE(img.Mostra());
+    }
 }
 
 TEST_F(ShowImgTest, DefaultPathFailsAndOpensNothing) {

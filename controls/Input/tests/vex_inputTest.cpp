@@ -663,3 +663,34 @@ TEST(vex_input, HostWindowLooksNormal) {
 }
 
 } // namespace
+
+namespace {
+
+// Opening a saved form, or enabling the form around the control, writes no property: only
+// the host's own property writes are reported.
+TEST(vex_input, ReportsOnlyRealPropertyWrites) {
+    QWidget host;
+    vex_input input(&host);
+    QStringList changed;
+    QObject::connect(&input, &vex_input::PropertyChanged, [&](const QString& n) { changed << n; });
+
+    Ui::PropertyBag bag;
+    bag.WriteProperty("Formato_Campo", 2);
+    bag.WriteProperty("Text", "5");
+    bag.WriteProperty("BackColor", int(0xC0C0C0));
+    bag.WriteProperty("Enabled", false);
+    input.ReadProperties(bag);
+    EXPECT_FALSE(input.isEnabled());
+    EXPECT_EQ(changed, QStringList());
+
+    input.setEnabled(true);
+    host.setEnabled(false);
+    host.setEnabled(true);
+    EXPECT_EQ(changed, QStringList({"Enabled"}));
+    changed.clear();
+    input.setEnabled(false);
+    input.setBackColor(0xFFFFFF);
+    EXPECT_EQ(changed, QStringList({"Enabled", "BackColor"}));
+}
+
+} // namespace

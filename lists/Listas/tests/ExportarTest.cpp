@@ -1,4 +1,5 @@
 // Exports (.xls read back with xlrd, .htm with an HTML parser) and the print preview.
+#include "LayoutCheck.h"
 #include "GridFilter.h"
 #include "ListasFixture.h"
 #include "PageViewer.h"
@@ -181,6 +182,22 @@ TEST_F(Exportar, PrintPreviewSwitchesBackAndForth) {
     w->Visualizador->clickTool(w->ferramentaVoltar());
     EXPECT_EQ(w->ctlActivo(), w->Grelha);
     EXPECT_TRUE(services.msg->asked.isEmpty()) << askedBoxes();
+}
+
+// The list and its print preview at the size they were designed with: every text whole, no
+// two controls over each other, every tool of the preview (its "&Voltar a Lista" included) on
+// the toolbar rather than in its overflow menu.
+TEST_F(Exportar, ListAndPreviewAreReadableAtTheDesignedSize) {
+    QCoreApplication::processEvents();
+    EXPECT_READABLE(w.get());
+    LayoutCheck::screenshot(w.get(), QStringLiteral("frmNewList"));
+    click("print");
+    QCoreApplication::processEvents();
+    EXPECT_READABLE(w.get());
+    LayoutCheck::screenshot(w.get(), QStringLiteral("frmNewList_preview"));
+    const QWidget* voltar = w->Visualizador->toolWidget(w->ferramentaVoltar());
+    ASSERT_TRUE(voltar);
+    EXPECT_TRUE(voltar->isVisible());
 }
 
 // Pictures of the window for a person to look at: a list with a filtered column, and its print

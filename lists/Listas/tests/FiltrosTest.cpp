@@ -1,4 +1,5 @@
 // Column filters: the operations, negation, the case option, the popup and the editor.
+#include "LayoutCheck.h"
 #include "GridFilter.h"
 #include "GridPictures.h"
 #include "ListasFixture.h"
@@ -201,6 +202,20 @@ TEST_F(Filtros, TheEditorCanChangeTheOperation) {
     EXPECT_EQ(f().GetOperacao(QStringLiteral("Cidade")), QStringLiteral("MAIOR"));
     EXPECT_EQ(shown(), 150);
     EXPECT_EQ(w->PaneText(vex_listas::PaneColuna), QStringLiteral("Cidade"));
+}
+
+// The filter editor as it opens over the list: "Mostrar as linhas em que a coluna:" and
+// "Diferenciar maiusculas de minusculas" whole, the column name clear of the line after it.
+TEST_F(Filtros, TheEditorIsReadable) {
+    w->Grelha->setCol(1);
+    rightClickHeading(3);
+    UiScript script({onEditor([](frmEditFiltros* e) {
+        EXPECT_READABLE(e);
+        LayoutCheck::screenshot(e, QStringLiteral("frmEditFiltros"));
+        e->cmdCancelar->click();
+    })});
+    command(988)->trigger();
+    QTRY_VERIFY(script.finished());
 }
 
 TEST_F(Filtros, TheEditorShowsTheStoredValueAndCancelChangesNothing) {

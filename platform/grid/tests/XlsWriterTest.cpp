@@ -190,11 +190,11 @@ TEST(XlsWriter, ManyAndLongTextsSurviveRecordBoundaries) {
 }
 
 TEST(XlsWriter, AFullSheetNeedsTheExtendedAllocationTable) {
-    // 65,536 rows of 7 numbers: a stream over 7 MB, whose allocation table no longer fits the
-    // file header alone.
+    // 65,536 rows of 7 numbers that need all their 8 bytes (no compact form): a stream over
+    // 7 MB, whose allocation table no longer fits the file header alone.
     XlsWriter w;
     for (int r = 0; r < XlsWriter::MaxRows; ++r)
-        for (int c = 0; c < 7; ++c) w.setNumber(r, c, r * 10 + c);
+        for (int c = 0; c < 7; ++c) w.setNumber(r, c, r * 10 + c + 1.0 / 3);
     EXPECT_EQ(w.rowCount(), 65536);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("cheia.xls"));
@@ -202,8 +202,36 @@ TEST(XlsWriter, AFullSheetNeedsTheExtendedAllocationTable) {
     EXPECT_GT(QFileInfo(path).size(), 7 * 1024 * 1024);
     const QJsonObject s = readBack(path)["sheets"].toArray()[0].toObject();
     EXPECT_EQ(s["nrows"].toInt(), 65536);
-    EXPECT_DOUBLE_EQ(cell(s, 65535, 6)[1].toDouble(), 655356);
-    EXPECT_DOUBLE_EQ(cell(s, 40000, 3)[1].toDouble(), 400003);
+    EXPECT_DOUBLE_EQ(cell(s, 65535, 6)[1].toDouble(), 655356 + 1.0 / 3);
+    EXPECT_DOUBLE_EQ(cell(s, 40000, 3)[1].toDouble(), 400003 + 1.0 / 3);
+}
+
+TEST(XlsWriter, NumbersInEveryStoredFormReadBackExactly) {
+    // Whole numbers of 30 bits, hundredths, doubles whose low bits are zero, and the rest; in
+    // runs of neighbouring cells (one record for the run), alone, and between texts.
+    const double values[] = {0, 1, -1, 536870911, -536870912, 536870912, 12.34, -0.01, 0.5, 1.0 / 3,
+                             1e300, -2.5e-300, 45000, 123456789.12, 0.1, 5e-324};
+    XlsWriter w;
+    const int n = int(std::size(values));
+    for (int c = 0; c < n; ++c) {
+        w.setNumber(0, c, values[c]);
+        w.setNumber(1 + c, 0, values[c]);
+        w.setText(1 + c, 1, QStringLiteral("x"));
+        w.setNumber(1 + c, 2, values[c], CellStyle{QStringLiteral("0.00"), false});
+        w.setNumber(1 + c, 3, values[(c + 1) % n]);
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("numeros.xls"));
+    w.save(path);
+    const QJsonObject s = readBack(path)["sheets"].toArray()[0].toObject();
+    for (int c = 0; c < n; ++c) {
+        SCOPED_TRACE(values[c]);
+        EXPECT_EQ(cell(s, 0, c)[1].toDouble(), values[c]);
+        EXPECT_EQ(cell(s, 1 + c, 0)[1].toDouble(), values[c]);
+        EXPECT_EQ(cell(s, 1 + c, 1)[1].toString(), QStringLiteral("x"));
+        EXPECT_EQ(cell(s, 1 + c, 2)[1].toDouble(), values[c]);
+        EXPECT_EQ(cell(s, 1 + c, 3)[1].toDouble(), values[(c + 1) % n]);
+    }
 }
 
 TEST(XlsWriter, RefusesWhatTheFormatCannotHold) {

@@ -1,8 +1,10 @@
 // The runner's runs: destinations and their results, the boxes, the parameter values.
+#include "LayoutCheck.h"
 #include "CRAXDRT.h"
 #include "CrystalActiveXReportViewer.h"
 #include "CrystalTestSupport.h"
 #include "TestSupport.h"
+#include "WindowScript.h"
 #include "fPreview.h"
 #include "modCrystal.h"
 #include <QFile>
@@ -193,6 +195,8 @@ TEST_F(Executa, EcraMostraOPreviewSemEsperar) {
     EXPECT_EQ(p->CrMapa->PageCount(), 1);
     EXPECT_TRUE(p->CrMapa->EnablePrintButton());
     EXPECT_TRUE(p->CrMapa->EnableExportButton());
+    EXPECT_READABLE(p);
+    LayoutCheck::screenshot(p, QStringLiteral("fPreview"));
 }
 
 TEST_F(Executa, NaoPermiteImprimirMandaParaOEcraSemImprimirNemExportar) {
@@ -213,7 +217,8 @@ TEST_F(Executa, JanelaModalSoVoltaDepoisDeFecharOPreview) {
     r->in_Destino = modCrystal::Tv_Ecra;
     r->setJanelaModal(true);
     bool estavaAberto = false;
-    QTimer::singleShot(50, [&] {
+    // Closed once it shows, however long the report takes to load.
+    TestSupport::whenShown(QStringLiteral("fPreview"), [&](QWidget*) {
         estavaAberto = previews().size() == 1 && previews()[0]->isVisible();
         if (estavaAberto) previews()[0]->close();
     });

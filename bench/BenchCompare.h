@@ -1,0 +1,191 @@
+#pragma once
+// Side-by-side measures shared by the benchmarks.
+//
+// Every side runs after a warm-up and is repeated; the reporter keeps each repetition and prints,
+// per pair, min and median of both sides, the ratio of the medians (wall and CPU) and the goal.
+// Scaling runs go to a child process per side and size (the program runs itself again), so that
+// each one's peak memory is its own: the child resets the peak after its set-up and reports the
+// growth while it works.
+#include <benchmark/benchmark.h>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace BenchCompare {
+
+// A measured path against its bare counterpart; `goal` is the highest ratio of medians allowed.
+struct Pair {
+    std::string ours, bare;
+    double goal;
+    std::string label;
+    bool cpu = false;   // the goal is on CPU time
+};
+
+inline double median(std::vector<double> v)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+inline double minimum(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
+
+// Warm-up, repetitions and the min statistic next to Google Benchmark's mean/median.
+inline benchmark::internal::Benchmark* compared(benchmark::internal::Benchmark* b, int repetitions = 5,
+                                                double warmUpSeconds = 0.5)
+{
+    return b->Unit(benchmark::kMillisecond)
+        ->MinWarmUpTime(warmUpSeconds)
+        ->Repetitions(repetitions)
+        ->ComputeStatistics("min", [](const std::vector<double>& v) { return minimum(v); });
+}
+
+class Reporter : public benchmark::ConsoleReporter {
+public:
+    Reporter(std::vector<Pair> pairs, std::string bareNote) : m_pairs(std::move(pairs)), m_note(std::move(bareNote)) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        std::vector<Run> shown;
+        for (const Run& r : runs) {
+            if (r.run_type == Run::RT_Iteration) {
+                if (r.error_occurred) continue;
+                auto& s = m_samples[r.run_name.function_name];
+                s.real.push_back(r.GetAdjustedRealTime());
+                s.cpu.push_back(r.GetAdjustedCPUTime());
+                if (r.repetitions <= 1) shown.push_back(r);
+            } else {
+                shown.push_back(r);
+            }
+        }
+        if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::printf("\nbare: %s\n", m_note.c_str());
+        std::printf("%-34s %21s %21s %13s %13s  %s\n", "pair (times in ms)", "ours min/median", "bare min/median",
+                    "wall med/min", "CPU median", "goal");
+        for (const Pair& p : m_pairs) {
+            if (!m_samples.count(p.ours) || !m_samples.count(p.bare)) continue;
+            const auto& o = m_samples[p.ours];
+            const auto& b = m_samples[p.bare];
+            const double wall = median(o.real) / median(b.real);
+            const double wallMin = minimum(o.real) / minimum(b.real);
+            const double cpu = median(o.cpu) / median(b.cpu);
+            const double judged = p.cpu ? cpu : wall;
+            std::printf("%-34s %10.2f/%-10.2f %10.2f/%-10.2f %6.2f/%-6.2f %13.2f  <= %.2f%s: %s\n", p.label.c_str(),
+                        minimum(o.real), median(o.real), minimum(b.real), median(b.real), wall, wallMin, cpu, p.goal,
+                        p.cpu ? " CPU" : "", judged <= p.goal ? "met" : "MISSED");
+        }
+        double load[3] = {0, 0, 0};
+        if (getloadavg(load, 3) > 0) std::printf("load average at the end: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+        std::fflush(stdout);
+    }
+
+private:
+    struct Samples { std::vector<double> real, cpu; };
+    std::vector<Pair> m_pairs;
+    std::string m_note;
+    std::map<std::string, Samples> m_samples;
+};
+
+// --- peak memory
+
+inline long statusKb(const char* key)
+{
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    const std::string k = std::string(key) + ":";
+    while (std::getline(f, line))
+        if (line.compare(0, k.size(), k) == 0) return std::strtol(line.c_str() + k.size(), nullptr, 10);
+    return 0;
+}
+
+// Sets the peak resident size back to the current one; false when the kernel does not allow it.
+inline bool resetPeak()
+{
+    std::ofstream f("/proc/self/clear_refs");
+    if (!f) return false;
+    f << "5";
+    f.flush();
+    return bool(f);
+}
+
+// What a child reports: times of its repetitions and the memory it grew by.
+struct ScaleResult {
+    double minMs = 0, medianMs = 0;
+    long peakKb = 0;        // peak resident size above the size after set-up
+    double extra = 0;       // a figure of the measure's own (raw bytes, pages, ...)
+    bool ok = false;
+};
+
+// In the child: the memory the first run of `work` grows by (before anything the allocator
+// could reuse), then the times of `repetitions` more runs; `extra` is asked for last. Prints
+// the result line.
+template <class F, class G> int childMeasure(int repetitions, F&& work, G&& extra)
+{
+    const long base = statusKb("VmRSS");
+    const bool reset = resetPeak();
+    work();
+    const long peak = statusKb("VmHWM") - (reset ? base : 0);
+    std::vector<double> ms;
+    for (int i = 0; i < repetitions; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        work();
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    const double x = extra();
+    std::printf("scale-result %f %f %ld %f\n", minimum(ms), median(ms), peak, x);
+    std::fflush(stdout);
+    return 0;
+}
+
+// In the parent: runs this program again with `args` and reads the child's result line.
+inline ScaleResult runChild(const std::vector<std::string>& args)
+{
+    ScaleResult r;
+    int fd[2];
+    if (pipe(fd) != 0) return r;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fd[1], 1);
+        close(fd[0]);
+        close(fd[1]);
+        std::vector<char*> argv;
+        static std::string self = "/proc/self/exe";
+        argv.push_back(self.data());
+        std::vector<std::string> copy = args;
+        for (auto& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv("/proc/self/exe", argv.data());
+        _exit(127);
+    }
+    close(fd[1]);
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fd[0], buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+    close(fd[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const size_t at = out.find("scale-result ");
+    if (at != std::string::npos) {
+        std::istringstream in(out.substr(at + 13));
+        in >> r.minMs >> r.medianMs >> r.peakKb >> r.extra;
+        r.ok = bool(in);
+    }
+    return r;
+}
+
+} // namespace BenchCompare

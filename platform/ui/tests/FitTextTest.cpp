@@ -1,0 +1,120 @@
+#include "FitText.h"
+#include "LayoutCheck.h"
+#include "Twips.h"
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+namespace {
+
+QRect twips(int left, int top, int width, int height) {
+    return QRect(Ui::twipsToPx(left), Ui::twipsToPx(top), Ui::twipsToPx(width), Ui::twipsToPx(height));
+}
+
+// A form drawn for narrower fonts: a caption too small for its text with a field right after
+// it, a check box and a button too narrow, and a field far away that nothing reaches.
+struct NarrowForm {
+    QDialog form;
+    QLabel* caption = new QLabel(QStringLiteral("Mostrar as linhas em que a coluna:"), &form);
+    QLineEdit* next = new QLineEdit(&form);
+    QLineEdit* far = new QLineEdit(&form);
+    QCheckBox* check = new QCheckBox(QStringLiteral("Diferenciar maiusculas de minusculas"), &form);
+    QPushButton* ok = new QPushButton(QStringLiteral("&Confirmar e fechar a janela"), &form);
+    QPushButton* cancel = new QPushButton(QStringLiteral("C&ancelar"), &form);
+    NarrowForm() {
+        form.setObjectName(QStringLiteral("NarrowForm"));
+        form.setFixedSize(Ui::twipsToPx(9000), Ui::twipsToPx(2400));
+        caption->setGeometry(twips(225, 180, 1500, 195));
+        next->setGeometry(twips(1800, 150, 2000, 315));
+        far->setGeometry(twips(7000, 150, 1500, 315));
+        check->setGeometry(twips(225, 900, 1500, 255));
+        ok->setGeometry(twips(225, 1740, 1095, 360));
+        cancel->setGeometry(twips(1365, 1740, 1095, 360));
+    }
+};
+
+TEST(FitTexts, TextsGrowAndOnlyWhatTheyReachMoves) {
+    NarrowForm f;
+    const QRect farBefore = f.far->geometry();
+    const QPoint captionAt = f.caption->pos();
+    f.form.show();
+    // As drawn, the check sees every clipped text and the overlaps.
+    const QStringList before = LayoutCheck::problems(&f.form);
+    EXPECT_GE(before.size(), 3) << before.join('\n').toStdString();
+    EXPECT_FALSE(LayoutCheck::readable(&f.form));
+
+    Ui::FitTexts(&f.form);
+    EXPECT_READABLE(&f.form);
+    // Grown to the right, starting where it was drawn.
+    EXPECT_EQ(f.caption->x(), captionAt.x());
+    EXPECT_GE(f.caption->width(), f.caption->sizeHint().width());
+    // The field after it moved just past it; the far field was not reached and stayed.
+    EXPECT_GT(f.next->x(), f.caption->geometry().right());
+    EXPECT_LE(f.next->x(), f.caption->geometry().right() + 6);
+    EXPECT_EQ(f.far->geometry(), farBefore);
+    EXPECT_GT(f.cancel->x(), f.ok->geometry().right());
+    // Fitting again changes nothing.
+    const QRect nextAt = f.next->geometry();
+    Ui::FitTexts(&f.form);
+    EXPECT_EQ(f.next->geometry(), nextAt);
+}
+
+TEST(FitTexts, ContainerAndFixedWindowGrowToHoldWhatMoved) {
+    QDialog form;
+    form.setObjectName(QStringLiteral("Small"));
+    form.setFixedSize(200, 80);
+    auto* box = new QGroupBox(&form);
+    box->setGeometry(10, 10, 180, 60);
+    auto* a = new QLabel(QStringLiteral("Uma etiqueta bastante comprida"), box);
+    a->setGeometry(10, 20, 60, 20);
+    auto* b = new QPushButton(QStringLiteral("Seguinte"), box);
+    b->setGeometry(100, 20, 70, 24);
+    form.show();
+    Ui::FitTexts(&form);
+    EXPECT_READABLE(&form);
+    EXPECT_GT(box->width(), 180);
+    EXPECT_EQ(form.minimumSize(), form.maximumSize());
+    EXPECT_GE(form.width(), box->geometry().right() + 1);
+}
+
+TEST(FitTexts, ATextChangedLaterIsFittedAgain) {
+    NarrowForm f;
+    Ui::KeepTextsFitted(&f.form);
+    f.form.show();
+    EXPECT_READABLE(&f.form);
+    f.caption->setText(QStringLiteral("Mostrar as linhas em que a coluna escolhida acima:"));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_READABLE(&f.form);
+}
+
+TEST(LayoutCheck, SeesToolsInTheOverflowMenuAndCoveredPanels) {
+    QWidget window;
+    window.setObjectName(QStringLiteral("Window"));
+    window.resize(120, 200);
+    auto* bar = new QToolBar(&window);
+    bar->setGeometry(0, 0, 120, 30);
+    for (const char* t : {"&Voltar a Lista", "Imprimir", "Exportar"}) bar->addAction(QString::fromLatin1(t));
+    // A panel with its own background lies over another one: not an overlap.
+    auto* under = new QWidget(&window);
+    under->setGeometry(0, 40, 120, 100);
+    new QLabel(QStringLiteral("escondida debaixo do painel"), under);
+    auto* cover = new QWidget(&window);
+    cover->setAutoFillBackground(true);
+    cover->setGeometry(0, 40, 120, 100);
+    window.show();
+    const QStringList found = LayoutCheck::problems(&window);
+    ASSERT_EQ(found.size(), 1) << found.join('\n').toStdString();
+    EXPECT_TRUE(found[0].contains(QStringLiteral("overflow"))) << found[0].toStdString();
+    bar->resize(bar->sizeHint().width(), 30);
+    window.resize(bar->width(), 200);
+    EXPECT_READABLE(&window);
+}
+
+} // namespace
