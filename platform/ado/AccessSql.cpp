@@ -15,9 +15,13 @@ struct Token {
     QString text;
     bool space = false;    // blank before it in the source
     bool assign = false;   // the "=" of an UPDATE's SET item, not a comparison
+    bool truth = false;    // a "(" whose contents count only as true or false
+    bool done = false;     // a comparison already given its value
 };
 
 using Tokens = QList<Token>;
+
+constexpr int kMaxPercentTops = 8;   // each copies its SELECT, nested ones included
 
 [[noreturn]] void syntax(const QString& what)
 {
@@ -379,6 +383,7 @@ bool onlyTruthCounts(const Tokens& t, qsizetype s, qsizetype e)
     for (int guard = 0; guard < 10000; ++guard) {
         // (x = y) is x = y.
         while (opAt(t, s - 1, "(") && opAt(t, e + 1, ")") && matchForward(t, s - 1) == e + 1) {
+            if (t[s - 1].truth) return true;
             if (s - 2 >= 0 && (kw(t[s - 2], "IN") || (t[s - 2].kind == Tk::Ident && !isKeyword(t[s - 2])))) return false;
             --s;
             ++e;
@@ -391,6 +396,7 @@ bool onlyTruthCounts(const Tokens& t, qsizetype s, qsizetype e)
         for (; j >= 0; --j) {
             if (op(t[j], ")")) { j = matchBackward(t, j); continue; }
             if (kw(t[j], "END")) { j = caseBackward(t, j); continue; }
+            if (op(t[j], "(") && t[j].truth) return true;
             if (isClauseStart(t[j]) || op(t[j], "(")) break;
             if (op(t[j], ",") || kw(t[j], "SELECT") || kw(t[j], "SET") || kw(t[j], "BY") || kw(t[j], "THEN") ||
                 kw(t[j], "ELSE") || kw(t[j], "FROM") || kw(t[j], "VALUES") || t[j].assign)
@@ -407,11 +413,24 @@ bool onlyTruthCounts(const Tokens& t, qsizetype s, qsizetype e)
     return false;
 }
 
+bool endsChainLeft(const Token& t)
+{
+    return op(t, ",") || op(t, "(") || op(t, ";") || t.assign || kw(t, "SELECT") || kw(t, "DISTINCT") || kw(t, "SET") ||
+           kw(t, "BY") || kw(t, "THEN") || kw(t, "ELSE") || kw(t, "WHEN") || kw(t, "FROM") || kw(t, "VALUES") ||
+           kw(t, "WHERE") || kw(t, "ON") || kw(t, "HAVING");
+}
+bool endsChainRight(const Token& t)
+{
+    return op(t, ",") || op(t, ")") || op(t, ";") || kw(t, "AS") || kw(t, "FROM") || kw(t, "ORDER") || kw(t, "GROUP") ||
+           kw(t, "HAVING") || kw(t, "WHERE") || kw(t, "THEN") || kw(t, "ELSE") || kw(t, "END") || kw(t, "WHEN") ||
+           kw(t, "UNION") || kw(t, "EXCEPT") || kw(t, "INTERSECT") || kw(t, "LIMIT") || kw(t, "INTO");
+}
+
 void rewriteComparisons(Tokens& t)
 {
     for (qsizetype i = 1; i < t.size(); ++i) {
         const bool like = kw(t[i], "LIKE");
-        if ((!isComparison(t[i]) && !like) || t[i].assign) continue;
+        if ((!isComparison(t[i]) && !like) || t[i].assign || t[i].done) continue;
         // Operands: back and forward to what stops an expression.
         auto stops = [&](const Token& k) { return isKeyword(k) || isComparison(k) || op(k, ",") || op(k, ";"); };
         const qsizetype from = like && kwAt(t, i - 1, "NOT") ? i - 1 : i;
@@ -429,15 +448,49 @@ void rewriteComparisons(Tokens& t)
             if (op(t[j], ")") || (stops(t[j]) && !(like && kw(t[j], "ESCAPE")))) break;
             e = j;
         }
-        if (s == from || e == i || onlyTruthCounts(t, s, e)) continue;
+        if (s == from || e == i || onlyTruthCounts(t, s, e)) {
+            t[i].done = true;
+            continue;
+        }
+        // In an AND/OR/NOT chain the whole chain takes the value; its parts count as true or false.
+        qsizetype ss = s, se = e;
+        while (opAt(t, ss - 1, "(") && opAt(t, se + 1, ")") && matchForward(t, ss - 1) == se + 1 &&
+               !(ss - 2 >= 0 && (kw(t[ss - 2], "IN") || (t[ss - 2].kind == Tk::Ident && !isKeyword(t[ss - 2]))))) {
+            --ss;
+            ++se;
+        }
+        const bool chain = (ss > 0 && isChainWord(t[ss - 1])) || kwAt(t, se + 1, "AND") || kwAt(t, se + 1, "OR");
+        if (chain) {
+            s = ss;
+            e = se;
+            for (qsizetype j = s - 1; j >= 0 && !endsChainLeft(t[j]); --j) {
+                if (op(t[j], ")")) j = matchBackward(t, j);
+                else if (kw(t[j], "END")) j = caseBackward(t, j);
+                s = j;
+            }
+            for (qsizetype j = e + 1; j < t.size() && !endsChainRight(t[j]); ++j) {
+                if (op(t[j], "(")) j = matchForward(t, j);
+                else if (kw(t[j], "CASE")) j = caseForward(t, j);
+                e = j;
+            }
+            // Its own comparisons count as true or false now.
+            for (qsizetype j = s; j <= e; ++j) {
+                if (op(t[j], "(")) j = matchForward(t, j);
+                else if (kw(t[j], "CASE")) j = caseForward(t, j);
+                else if (isComparison(t[j]) || kw(t[j], "LIKE")) t[j].done = true;
+            }
+        }
+        t[i].done = true;
         const bool space = t[s].space;
         t[s].space = false;
+        Token inner = opTok(QStringLiteral("("));
+        inner.truth = chain;
         t.insert(e + 1, opTok(QStringLiteral(")")));
         t.insert(e + 1, opTok(QStringLiteral(")")));
-        t.insert(s, opTok(QStringLiteral("(")));
+        t.insert(s, inner);
         t.insert(s, opTok(QStringLiteral("-")));
         t.insert(s, Token{Tk::Op, QStringLiteral("("), space});
-        i = e + 5;
+        i = chain ? s + 2 : e + 5;
     }
 }
 
@@ -532,6 +585,7 @@ void rewriteSwitch(Tokens& t)
 // SELECT TOP n ... as ... LIMIT n at the end of that SELECT.
 void rewriteTop(Tokens& t)
 {
+    int percentTops = 0;
     for (qsizetype i = 0; i < t.size(); ++i) {
         if (!kw(t[i], "TOP")) continue;
         qsizetype sel = i - 1;
@@ -561,6 +615,7 @@ void rewriteTop(Tokens& t)
             if (n < 0 || n > 100)
                 syntax(QStringLiteral("The SELECT statement includes a reserved word or an argument name that is misspelled or missing, or the punctuation is incorrect."));
             Tokens rows = t.mid(sel, (orderBy >= 0 ? orderBy : end) - sel);
+            if (++percentTops > kMaxPercentTops) syntax(QStringLiteral("Query is too complex."));
             for (const Token& k : rows)
                 if (k.kind == Tk::Param) syntax(QStringLiteral("TOP n PERCENT cannot be used with parameters."));
             limit << opTok(QStringLiteral("(")) << ident(QStringLiteral("SELECT")) << ident(QStringLiteral("vx_toppct"), true)

@@ -347,6 +347,15 @@ TEST_F(Access, AccessOperatorsAndFunctions)
         {"IIf((2 > 1) = True, 'y', 'n')", QStringLiteral("y")},
         {"IIf(2 > 1 AND 3 > 2, 'y', 'n')", QStringLiteral("y")},
         {"Abs(3 > 2)", 1.0},
+        {"(1 = 1) AND (2 = 2)", -1},
+        {"1 = 1 AND 2 = 3", 0},
+        {"1 = 2 OR 2 = 2", -1},
+        {"NOT (1 = 2)", -1},
+        {"NOT 1 = 1", 0},
+        {"(1 = 1 AND 2 = 2) + 1", 0},
+        {"1 = 1 AND (2 = 2 OR 3 = 4)", -1},
+        {"Nz(1 = 1 AND 2 < 3, 5)", -1},
+        {"(1 = 2) = (3 = 4)", -1},
         {"'abc' LIKE 'a*'", -1},
         {"'abc' NOT LIKE 'a*'", 0},
         {"2 ^ 3", 8.0},
@@ -439,7 +448,8 @@ TEST(AccessTranslation, ConditionsStayPlainWhereOnlyTheirTruthCounts)
     for (const char* sql : plain)
         EXPECT_FALSE(ADODB::detail::translateAccessSql(QString::fromLatin1(sql)).sql.contains(QStringLiteral("-("))) << sql;
     const char* valued[] = {"SELECT a = 1 FROM t", "SELECT a FROM t WHERE (a = 1) = b", "UPDATE t SET a = b > 2",
-                            "SELECT a FROM t ORDER BY a > 2", "SELECT Nz(a = 1, 0) FROM t"};
+                            "SELECT a FROM t ORDER BY a > 2", "SELECT Nz(a = 1, 0) FROM t",
+                            "SELECT a = 1 AND b = 2 FROM t", "SELECT NOT a = 1, b FROM t"};
     for (const char* sql : valued)
         EXPECT_TRUE(ADODB::detail::translateAccessSql(QString::fromLatin1(sql)).sql.contains(QStringLiteral("-("))) << sql;
 }
