@@ -89,6 +89,7 @@ frmAjuda::frmAjuda(QWidget* parent) : QWidget(parent, Qt::Window) {
     StatusBar->setSizeGripEnabled(false);
     StatusPanel1 = new QLabel(StatusBar);
     StatusPanel1->setObjectName(QStringLiteral("Panel1"));
+    StatusPanel1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     StatusBar->addWidget(StatusPanel1, 1);
     Texto = new QTextEdit(this);
     Texto->setObjectName(QStringLiteral("Texto"));
@@ -110,6 +111,12 @@ void frmAjuda::resizeEvent(QResizeEvent* e) {
     Toolbar->setGeometry(0, 0, width(), toolbarH);
     StatusBar->setGeometry(0, height() - statusH, width(), statusH);
     Texto->setGeometry(0, toolbarH, width(), height() - statusH - toolbarH);
+    showPanelText();
+}
+
+void frmAjuda::showPanelText() {
+    const int room = qMax(20, width() - 16);
+    StatusPanel1->setText(StatusPanel1->fontMetrics().elidedText(m_panelText, Qt::ElideMiddle, room));
 }
 
 void frmAjuda::showEvent(QShowEvent* e) {
@@ -129,7 +136,9 @@ void frmAjuda::AbrirFicheiro(const QString& NomeFicheiro) {
     if (f.size() > RtfLimits::MaxBytes) VBA::Raise(errInvalidFileFormat, kSource, QStringLiteral("Invalid file format (file too large)"));
     const QByteArray bytes = f.read(RtfLimits::MaxBytes + 1);
     readRtf(bytes, *Texto->document());
-    StatusPanel1->setText(NomeFicheiro);
+    m_panelText = NomeFicheiro;
+    StatusPanel1->setToolTip(NomeFicheiro);
+    showPanelText();
     m_file = NomeFicheiro;
     QFont base = Texto->document()->defaultFont();
     base.setBold(false);

@@ -46,6 +46,9 @@ public:
     QToolBar* Toolbar;
     QStatusBar* StatusBar;
     QLabel* StatusPanel1;
+    // The first panel's text as it was set (the panel shows a long name shortened in the middle,
+    // the whole of it as its tool tip).
+    QString panelText() const { return m_panelText; }
     QTextEdit* Texto;
 
 protected:
@@ -56,7 +59,10 @@ private:
     void setAlignment(Qt::Alignment a);
     template <class Test, class Set> void toggle(Test isOn, Set set);
 
+    void showPanelText();
+
     QString m_file;
+    QString m_panelText;
     QByteArray m_passwordDigest;
     bool m_placed = false;
 };

@@ -90,7 +90,8 @@ TEST_F(Help, LoadsDocksAndKeepsItsMinimumSize) {
         auto* h = static_cast<frmAjuda*>(w);
         EXPECT_EQ(h->windowTitle(), "vex_Ajuda");
         EXPECT_EQ(h->Texto->toPlainText(), "Ajuda do programa\nSegunda linha");
-        EXPECT_EQ(h->StatusPanel1->text(), file);
+        EXPECT_EQ(h->panelText(), file);
+        EXPECT_EQ(h->StatusPanel1->text(), file);   // a short name shows whole
         EXPECT_EQ(h->frameGeometry().right(), screen.right());
         EXPECT_EQ(h->frameGeometry().top(), screen.top());
         EXPECT_EQ(h->Texto->geometry().top(), h->Toolbar->geometry().bottom() + 1);
@@ -111,7 +112,7 @@ TEST_F(Help, MissingFileOpensEmptyAndSavesNowhere) {
     frmAjuda* h = open();
     ASSERT_TRUE(h);
     EXPECT_EQ(h->Texto->toPlainText(), "");
-    EXPECT_EQ(h->StatusPanel1->text(), "");
+    EXPECT_EQ(h->panelText(), "");
     h->Texto->setPlainText("texto novo");
     h->Toolbar_ButtonClick("Gravar");
     EXPECT_FALSE(QFile::exists(file));
