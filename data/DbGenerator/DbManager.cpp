@@ -3,7 +3,7 @@
 #include "SqlDmo.h"
 #include "VbError.h"
 #include <QRegularExpression>
-#include <QSet>
+#include <QHash>
 
 namespace vex_DBGenerator {
 
@@ -228,7 +228,39 @@ void DbManager::runTolerating(const QString& sql, long tolerated, const QString&
     }
 }
 
-// Creates the table, or gives an existing one the script's missing columns; rows stay.
+// What a column definition of the script says of its type and nullability; `known` is false for
+// what is not compared (identity and computed columns, a definition not understood).
+struct ColumnShape {
+    bool known = false;
+    QString type;      // lower case, no brackets
+    int length = 0;    // of a text type: characters, -1 for max; 0 when none is given
+    bool nullable = true;
+    QString sql;       // "type[(n)] [NOT] NULL"
+};
+
+ColumnShape shapeOf(const QString& def, qsizetype afterName)
+{
+    ColumnShape c;
+    const QString rest = def.mid(afterName).trimmed();
+    static const QRegularExpression typeRe(QStringLiteral(R"(^\[?(\w+)\]?\s*(\(\s*(\d+|max)\s*(,\s*\d+\s*)?\))?)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression skipRe(QStringLiteral(R"(\bIDENTITY\b|\bROWGUIDCOL\b|^AS\b)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression notNullRe(QStringLiteral(R"(\bNOT\s+NULL\b)"), QRegularExpression::CaseInsensitiveOption);
+    const auto m = typeRe.match(rest);
+    if (!m.hasMatch() || skipRe.match(rest).hasMatch()) return c;
+    c.known = true;
+    c.type = m.captured(1).toLower();
+    static const QStringList textTypes = {QStringLiteral("char"), QStringLiteral("varchar"), QStringLiteral("nchar"), QStringLiteral("nvarchar")};
+    if (textTypes.contains(c.type))
+        c.length = m.captured(3).isEmpty() ? 1 : m.captured(3).compare(QStringLiteral("max"), Qt::CaseInsensitive) == 0 ? -1 : m.captured(3).toInt();
+    c.nullable = !notNullRe.match(rest).hasMatch();
+    c.sql = m.captured(0).trimmed() + (c.nullable ? QStringLiteral(" NULL") : QStringLiteral(" NOT NULL"));
+    return c;
+}
+
+// Creates the table, or brings an existing one to the script's columns: missing ones added, a
+// column whose type, length or nullability differs altered (the server refuses when its rows do
+// not convert); columns the script lacks stay. Rows stay.
 void DbManager::bringTable(const oProc& table)
 {
     QString name = table.Nome();
@@ -238,14 +270,19 @@ void DbManager::bringTable(const oProc& table)
     }
     const QString bare = unbracket(name);
     auto conn = m_gen->GetConnection();
-    QSet<QString> existing;
+    QHash<QString, ColumnShape> existing;
     bool exists = false;
     {
-        auto rs = conn->Execute(QStringLiteral("SELECT COLUMN_NAME FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = ") +
-                                SQLDMO::QuoteString(bare));
+        auto rs = conn->Execute(QStringLiteral("SELECT COLUMN_NAME, DATA_TYPE, CHARACTER_MAXIMUM_LENGTH, IS_NULLABLE "
+                                               "FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = ") + SQLDMO::QuoteString(bare));
         while (!rs->EOF_()) {
             exists = true;
-            existing.insert(VBA::CStr(rs->Fields(0)->Value()).toLower());
+            ColumnShape c;
+            c.type = VBA::CStr(rs->Fields(1)->Value()).trimmed().toLower();
+            const VBA::Variant length = rs->Fields(2)->Value();
+            c.length = VBA::IsNull(length) ? 0 : int(VBA::CLng(length));
+            c.nullable = VBA::CStr(rs->Fields(3)->Value()).trimmed().compare(QStringLiteral("YES"), Qt::CaseInsensitive) == 0;
+            existing.insert(VBA::CStr(rs->Fields(0)->Value()).toLower(), c);
             rs->MoveNext();
         }
     }
@@ -256,7 +293,15 @@ void DbManager::bringTable(const oProc& table)
     for (const QString& def : columnDefinitions(table.Comando())) {
         qsizetype pos = 0;
         const QString column = unbracket(identifierAt(def, pos));
-        if (existing.contains(column.toLower())) continue;
+        const auto found = existing.constFind(column.toLower());
+        if (found != existing.constEnd()) {
+            const ColumnShape want = shapeOf(def, pos);
+            const bool lengthDiffers = want.length != 0 && found->length != 0 && want.length != found->length;
+            if (want.known && (want.type != found->type || lengthDiffers || want.nullable != found->nullable))
+                m_gen->DbTabelaCriar(table.Nome(), {}, QStringLiteral("ALTER TABLE ") + SQLDMO::QuoteName(bare) + QStringLiteral(" ALTER COLUMN ") +
+                                                        SQLDMO::QuoteName(column) + u' ' + want.sql);
+            continue;
+        }
         m_gen->DbTabelaCriar(table.Nome(), {}, QStringLiteral("ALTER TABLE ") + SQLDMO::QuoteName(bare) + QStringLiteral(" ADD ") + def);
     }
 }

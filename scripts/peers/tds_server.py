@@ -484,7 +484,8 @@ class Session:
             "TABLE_TYPE NVARCHAR(10))",
             "DROP TABLE IF EXISTS sys.is_columns",
             "CREATE TABLE sys.is_columns (TABLE_CATALOG NVARCHAR(128), TABLE_SCHEMA NVARCHAR(128), TABLE_NAME NVARCHAR(128), "
-            "COLUMN_NAME NVARCHAR(128), ORDINAL_POSITION INT, DATA_TYPE NVARCHAR(128), IS_NULLABLE NVARCHAR(3))",
+            "COLUMN_NAME NVARCHAR(128), ORDINAL_POSITION INT, DATA_TYPE NVARCHAR(128), IS_NULLABLE NVARCHAR(3), "
+            "CHARACTER_MAXIMUM_LENGTH INT)",
         ]
         for st in stmts:
             self.db.run(st)
@@ -514,9 +515,12 @@ class Session:
                         {"c": self.database, "n": name, "t": "BASE TABLE" if typ == "table" else "VIEW"})
             _, cols, _ = self.db.run("SELECT cid, name, type, \"notnull\" FROM pragma_table_info(@n)", {"n": name})
             for cid, cname, ctype, nn in cols:
-                self.db.run("INSERT INTO sys.is_columns VALUES (@c, 'dbo', @t, @n, @p, @d, @u)",
+                size = re.search(r"\(\s*(\d+)", ctype or "")
+                base = (ctype or "").split("(")[0].strip().lower()
+                self.db.run("INSERT INTO sys.is_columns VALUES (@c, 'dbo', @t, @n, @p, @d, @u, @l)",
                             {"c": self.database, "t": name, "n": cname, "p": cid + 1,
-                             "d": (ctype or "").split("(")[0].lower(), "u": "NO" if nn else "YES"})
+                             "d": base, "u": "NO" if nn else "YES",
+                             "l": int(size.group(1)) if size and base in ("char", "varchar", "nchar", "nvarchar") else None})
 
     # plain SQL on SQLite
     def sql_statement(self, tokens, s, variables, resp, done_tok):
@@ -529,6 +533,9 @@ class Session:
             body = re.sub(r"(?i)\bWITH\s*\([^)]*\)|\bON\s+\[PRIMARY\]|(\[dbo\]|\bdbo)\s*\.\s*", "",
                           tsql.text([t for t in tokens if t.up not in ("CLUSTERED", "NONCLUSTERED")]))
             sql = tsql.translate(tsql.tokenize(body), ctx)
+        elif head == "ALTER" and len(s) > 5 and s[1].up == "TABLE" and s[3].up == "ALTER" and s[4].up == "COLUMN":
+            self.alter_column(s, ctx)
+            return resp.done(done_tok, self.txstatus(), 0)
         elif head == "ALTER" and len(s) > 4 and s[1].up == "TABLE" and s[3].up in ("CHECK", "NOCHECK") and s[4].up == "CONSTRAINT":
             return resp.done(done_tok, self.txstatus(), 0)   # constraints are not enforced after the fact
         elif head == "ALTER" and len(s) > 3 and s[1].up == "TABLE" and self.alter_add_at(s) and (len(s) <= self.alter_add_at(s) + 1 or s[self.alter_add_at(s) + 1].up not in ("CONSTRAINT", "PRIMARY", "FOREIGN", "UNIQUE", "CHECK")):
@@ -563,6 +570,55 @@ class Session:
         self.rowcount = count
         status = self.txstatus() | (w.DONE_COUNT if head in ("INSERT", "UPDATE", "DELETE") and not self.nocount else 0)
         return resp.done(done_tok, status, 0xC3 if head == "INSERT" else 0xC5, count)
+
+    def alter_column(self, s, ctx):
+        """ALTER TABLE t ALTER COLUMN c type [NOT] NULL: the table is rebuilt with the column's new
+        definition and its rows copied; rows that do not convert fail the statement (8152, 515) and
+        leave the table as it was."""
+        table, column = unquote(s[2]), unquote(s[5])
+        rows = self.run_sqlite("SELECT sql FROM main.sqlite_master WHERE type = 'table' AND name = @t COLLATE NOCASE", {"t": table})[1]
+        if not rows:
+            raise SqlError(4902, "Cannot find the object \"%s\" because it does not exist or you do not have permissions." % table)
+        create = rows[0][0]
+        fake = tsql.translate_create_table(tsql.tokenize("CREATE TABLE x (" + tsql.text(s[5:]) + ")"), ctx)
+        newdef = fake[fake.index("(") + 1:fake.rindex(")")].strip()
+        k = create.index("(")
+        parts, depth, cur = [], 0, ""
+        for ch in create[k + 1:create.rindex(")")]:
+            if ch == "(":
+                depth += 1
+            elif ch == ")":
+                depth -= 1
+            if ch == "," and depth == 0:
+                parts.append(cur)
+                cur = ""
+                continue
+            cur += ch
+        parts.append(cur)
+        found = False
+        for n, part in enumerate(parts):
+            first = part.strip().split(None, 1)[0] if part.strip() else ""
+            if first.strip('"[]`').lower() == column.lower():
+                parts[n] = " " + newdef
+                found = True
+        if not found:
+            raise SqlError(4924, "ALTER TABLE ALTER COLUMN failed because column '%s' does not exist in table '%s'." % (column, table))
+        indexes = [r[0] for r in self.run_sqlite("SELECT sql FROM main.sqlite_master WHERE type = 'index' AND tbl_name = @t "
+                                                 "COLLATE NOCASE AND sql IS NOT NULL", {"t": table})[1]]
+        rebuilt = 'CREATE TABLE "vx_rebuild" (' + ",".join(parts) + ")"
+        self.run_sqlite("SAVEPOINT vx_alter")
+        try:
+            self.run_sqlite(rebuilt)
+            self.run_sqlite('INSERT INTO main."vx_rebuild" SELECT * FROM main.%s' % tsql.qident(table))
+            self.run_sqlite("DROP TABLE main.%s" % tsql.qident(table))
+            self.run_sqlite('ALTER TABLE main."vx_rebuild" RENAME TO %s' % tsql.qident(table))
+            for sql in indexes:
+                self.run_sqlite(sql)
+        except BaseException:
+            self.run_sqlite("ROLLBACK TO vx_alter")
+            self.run_sqlite("RELEASE vx_alter")
+            raise
+        self.run_sqlite("RELEASE vx_alter")
 
     @staticmethod
     def alter_add_at(s):
@@ -743,8 +799,12 @@ class Session:
             raise SqlError(102, "Incorrect syntax near '%s'." % (name or ""))
 
     def in_use(self, name, number, text):
-        if self.server.users_of(name):
-            raise SqlError(number, text)
+        # A client that has just closed its connection may not have been seen to go yet.
+        deadline = time.monotonic() + 1.0
+        while self.server.users_of(name):
+            if self in self.server.users_of(name) or time.monotonic() > deadline:
+                raise SqlError(number, text)
+            time.sleep(0.02)
 
     def create_database(self, s, variables, resp):
         name = self.name_value(s[2], variables)

@@ -110,22 +110,40 @@ TEST_F(DbManagerServer, StructureStepRunsAgainKeepingRows)
     EXPECT_EQ(rows(c, QStringLiteral("SELECT name FROM sys.objects WHERE type = 'P' ORDER BY name")), QStringList({"sp_Conta", "sp_Limpa"}));
     c->Execute(QStringLiteral("INSERT INTO Artigos (Codigo, Nome, Preco) VALUES (N'A1', N'Tinta', 12.5)"));
 
-    // a newer script: one more column, everything else as before
+    // newer scripts: one more column and a wider one; then one too narrow for the rows
     QTemporaryDir dir;
     QFile in(fixture("company.sql"));
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-    QByteArray newer = in.readAll();
-    newer.replace("[Preco] [money] NULL \r\n", "[Preco] [money] NULL ,\r\n\t[Stock] [int] NULL \r\n");
-    const QString script = dir.filePath(QStringLiteral("newer.sql"));
-    QFile out(script);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(newer);
-    out.close();
+    const QByteArray base = in.readAll();
+    const auto variant = [&](const char* file, std::initializer_list<std::pair<const char*, const char*>> edits) {
+        QByteArray text = base;
+        for (const auto& [from, to] : edits) text.replace(from, to);
+        const QString path = dir.filePath(QString::fromLatin1(file));
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text);
+        return path;
+    };
+    const QString newer = variant("newer.sql", {{"[Preco] [money] NULL \r\n", "[Preco] [money] NULL ,\r\n\t[Stock] [int] NULL \r\n"},
+                                                {"[Nome] [nvarchar] (60) NULL", "[Nome] [nvarchar] (80) NULL"},
+                                                {"N'Artigos da loja'", "N'Artigos e tintas'"}});
+    const QString narrow = variant("narrow.sql", {{"[Nome] [nvarchar] (60) NULL", "[Nome] [nvarchar] (3) NULL"}});
 
     EXPECT_TRUE(m.EmpresaCriar({}, name, fixture("company.sql"), tcSoEstrutura, false));
-    EXPECT_TRUE(m.EmpresaCriar({}, name, script, tcSoEstrutura, false));
+    EXPECT_TRUE(m.EmpresaCriar({}, name, newer, tcSoEstrutura, false));
     c = open(name);
     EXPECT_EQ(rows(c, QStringLiteral("SELECT Codigo, Nome, Stock FROM Artigos")), QStringList({"A1|Tinta|"}));
+    EXPECT_EQ(rows(c, QStringLiteral("SELECT CHARACTER_MAXIMUM_LENGTH FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = N'Artigos' AND COLUMN_NAME = N'Nome'")),
+              QStringList({"80"}));
+    c->Execute(QStringLiteral("INSERT INTO Artigos (Codigo, Nome) VALUES (N'A2', N'%1')").arg(QString(70, u'x')));
+    const Raised refused = raised([&] { m.EmpresaCriar({}, name, narrow, tcSoEstrutura, false); });
+    EXPECT_NE(refused.number, 0);
+    EXPECT_TRUE(refused.description.contains(QStringLiteral("truncated"))) << refused.description.toStdString();
+    c = open(name);
+    EXPECT_EQ(rows(c, QStringLiteral("SELECT Codigo, Nome FROM Artigos ORDER BY Codigo")), QStringList({"A1|Tinta", "A2|" + QString(70, u'x')}));
+    // the newer generator's script, twice, in the same database
+    EXPECT_TRUE(m.EmpresaCriar({}, name, fixture("company2016.sql"), tcSoEstrutura, false));
+    EXPECT_TRUE(m.EmpresaCriar({}, name, fixture("company2016.sql"), tcSoEstrutura, false));
     EXPECT_EQ(rows(c, QStringLiteral("SELECT name FROM sys.objects WHERE type = 'P' ORDER BY name")), QStringList({"sp_Conta", "sp_Limpa"}));
     c.reset();
     EXPECT_TRUE(m.EmpresaRemover(name));
