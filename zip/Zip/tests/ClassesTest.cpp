@@ -61,7 +61,10 @@ TEST(ClZip, PasswordArchiveOpensWithTheTools) {
     z.setPassword("  Segredo€1 ");   // trimmed only for the test; the answer is trimmed by the driver
     ASSERT_TRUE(z.Criar_zip(name, files));
     Folder x;
-    EXPECT_EQ(run("unzip", {"-q", "-P", "wrong", name, "-d", x.path()}).exitCode, 82);
+    // Traditional encryption checks a password against one byte, so a wrong one passes that check
+    // once in 256 entries and unzip then fails on the data (exit 2) instead of refusing it (82).
+    const int wrong = run("unzip", {"-q", "-P", "wrong", name, "-d", x.path()}).exitCode;
+    EXPECT_TRUE(wrong == 82 || wrong == 2) << wrong;
     EXPECT_EQ(entryBytes(name, "a.txt", "Segredo€1"), fileBytes(s.a));
     EXPECT_EQ(entryBytes(name, "dados.bin", "Segredo€1"), fileBytes(s.c));
 
