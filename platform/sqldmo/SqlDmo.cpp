@@ -54,11 +54,18 @@ template <class F> void onWorker(F&& f)
     throw VBA::Error(native ? vbObjectError + native : e.Number(), kSource, texts.join(QStringLiteral("\r\n")));
 }
 
+QString sizeClause(long size)
+{
+    return size < 0 ? QString() : QStringLiteral(", SIZE = %1MB").arg(size);
+}
+
+// Size, then growth.
 QString growthClause(const DBFile& f)
 {
-    if (f.FileGrowth() < 0) return {};
-    return f.FileGrowthType() == SQLDMOGrowth_Percent ? QStringLiteral(", FILEGROWTH = %1%").arg(f.FileGrowth())
-                                                      : QStringLiteral(", FILEGROWTH = %1MB").arg(f.FileGrowth());
+    QString out = sizeClause(f.Size());
+    if (f.FileGrowth() < 0) return out;
+    return out + (f.FileGrowthType() == SQLDMOGrowth_Percent ? QStringLiteral(", FILEGROWTH = %1%").arg(f.FileGrowth())
+                                                             : QStringLiteral(", FILEGROWTH = %1MB").arg(f.FileGrowth()));
 }
 
 QString fileSpec(const QString& name, const QString& physical, const QString& growth)
@@ -119,7 +126,7 @@ QString CreateDatabaseSql(const Database& db)
 {
     QStringList data, logs;
     for (const auto& f : db.primary().files()) data << fileSpec(f->Name(), f->PhysicalName(), growthClause(*f));
-    for (const auto& f : db.logFiles()) logs << fileSpec(f->Name(), f->PhysicalName(), {});
+    for (const auto& f : db.logFiles()) logs << fileSpec(f->Name(), f->PhysicalName(), sizeClause(f->Size()));
     QString sql = QStringLiteral("CREATE DATABASE ") + QuoteName(db.Name());
     if (!data.isEmpty()) sql += QStringLiteral(" ON PRIMARY ") + data.join(QStringLiteral(", "));
     if (!logs.isEmpty()) sql += QStringLiteral(" LOG ON ") + logs.join(QStringLiteral(", "));

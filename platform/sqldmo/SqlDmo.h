@@ -44,9 +44,12 @@ public:
     void setFileGrowthType(int v) { m_growthType = v; }
     long FileGrowth() const { return m_growth; }
     void setFileGrowth(long v) { m_growth = v; }
+    long Size() const { return m_size; }          // initial size in MB; -1: the server's default
+    void setSize(long v) { m_size = v; }
 
 private:
     QString m_name, m_physical;
+    long m_size = -1;
     bool m_primary = false;
     int m_growthType = SQLDMOGrowth_MB;
     long m_growth = -1;   // -1: the server's default
@@ -59,9 +62,12 @@ public:
     void setName(const QString& v) { m_name = v; }
     QString PhysicalName() const { return m_physical; }
     void setPhysicalName(const QString& v) { m_physical = v; }
+    long Size() const { return m_size; }          // initial size in MB; -1: the server's default
+    void setSize(long v) { m_size = v; }
 
 private:
     QString m_name, m_physical;
+    long m_size = -1;
 };
 using LogFilePtr = std::shared_ptr<LogFile>;
 

@@ -484,7 +484,8 @@ class Session:
             "TABLE_TYPE NVARCHAR(10))",
             "DROP TABLE IF EXISTS sys.is_columns",
             "CREATE TABLE sys.is_columns (TABLE_CATALOG NVARCHAR(128), TABLE_SCHEMA NVARCHAR(128), TABLE_NAME NVARCHAR(128), "
-            "COLUMN_NAME NVARCHAR(128), ORDINAL_POSITION INT, DATA_TYPE NVARCHAR(128), IS_NULLABLE NVARCHAR(3))",
+            "COLUMN_NAME NVARCHAR(128), ORDINAL_POSITION INT, DATA_TYPE NVARCHAR(128), IS_NULLABLE NVARCHAR(3), "
+            "CHARACTER_MAXIMUM_LENGTH INT)",
         ]
         for st in stmts:
             self.db.run(st)
@@ -501,7 +502,7 @@ class Session:
         for dev in cat.devices.values():
             self.db.run("INSERT INTO sys.backup_devices VALUES (@n, 2, 'DISK', @p)", {"n": dev["name"], "p": dev["physical"]})
         _, rows, _ = self.db.run("SELECT name, rowid, type FROM main.sqlite_master WHERE type IN ('table', 'view') "
-                                 "AND name NOT LIKE 'sqlite_%' AND name NOT LIKE 'vx_procedures'")
+                                 "AND name NOT LIKE 'sqlite_%' AND name NOT IN ('vx_procedures', 'vx_constraints', 'vx_extprops')")
         if self.db.run("SELECT 1 FROM main.sqlite_master WHERE name = 'vx_procedures'")[1]:
             for name, oid in self.db.run("SELECT name, rowid FROM main.vx_procedures")[1]:
                 self.db.run("INSERT INTO sys.objects VALUES (@n, @i, 'P')", {"n": name, "i": 1000000 + oid})
@@ -514,9 +515,12 @@ class Session:
                         {"c": self.database, "n": name, "t": "BASE TABLE" if typ == "table" else "VIEW"})
             _, cols, _ = self.db.run("SELECT cid, name, type, \"notnull\" FROM pragma_table_info(@n)", {"n": name})
             for cid, cname, ctype, nn in cols:
-                self.db.run("INSERT INTO sys.is_columns VALUES (@c, 'dbo', @t, @n, @p, @d, @u)",
+                size = re.search(r"\(\s*(\d+)", ctype or "")
+                base = (ctype or "").split("(")[0].strip().lower()
+                self.db.run("INSERT INTO sys.is_columns VALUES (@c, 'dbo', @t, @n, @p, @d, @u, @l)",
                             {"c": self.database, "t": name, "n": cname, "p": cid + 1,
-                             "d": (ctype or "").split("(")[0].lower(), "u": "NO" if nn else "YES"})
+                             "d": base, "u": "NO" if nn else "YES",
+                             "l": int(size.group(1)) if size and base in ("char", "varchar", "nchar", "nvarchar") else None})
 
     # plain SQL on SQLite
     def sql_statement(self, tokens, s, variables, resp, done_tok):
@@ -525,12 +529,23 @@ class Session:
         if head == "CREATE" and len(s) > 1 and s[1].up == "TABLE":
             sql = tsql.translate_create_table(tokens, ctx)
         elif head == "CREATE" and any(t.up == "INDEX" for t in s[:4]):
-            sql = tsql.translate([t for t in tokens if t.up not in ("CLUSTERED", "NONCLUSTERED")], ctx)
-        elif head == "ALTER" and len(s) > 3 and s[1].up == "TABLE" and s[3].up == "ADD" and (len(s) < 5 or s[4].up not in ("CONSTRAINT", "PRIMARY", "FOREIGN", "UNIQUE", "CHECK")):
+            # The script generator's index options and file group go; SQLite names the table bare.
+            body = re.sub(r"(?i)\bWITH\s*\([^)]*\)|\bON\s+\[PRIMARY\]|(\[dbo\]|\bdbo)\s*\.\s*", "",
+                          tsql.text([t for t in tokens if t.up not in ("CLUSTERED", "NONCLUSTERED")]))
+            sql = tsql.translate(tsql.tokenize(body), ctx)
+        elif head == "ALTER" and len(s) > 5 and s[1].up == "TABLE" and s[3].up == "ALTER" and s[4].up == "COLUMN":
+            self.alter_column(s, ctx)
+            return resp.done(done_tok, self.txstatus(), 0)
+        elif head == "ALTER" and len(s) > 4 and s[1].up == "TABLE" and s[3].up in ("CHECK", "NOCHECK") and s[4].up == "CONSTRAINT":
+            return resp.done(done_tok, self.txstatus(), 0)   # constraints are not enforced after the fact
+        elif head == "ALTER" and len(s) > 3 and s[1].up == "TABLE" and self.alter_add_at(s) and (len(s) <= self.alter_add_at(s) + 1 or s[self.alter_add_at(s) + 1].up not in ("CONSTRAINT", "PRIMARY", "FOREIGN", "UNIQUE", "CHECK")):
             sql = tsql.translate(tokens, ctx)
             sql = re.sub(r"(?i)\bADD\b", "ADD COLUMN", sql, count=1)
-        elif head == "ALTER" and len(s) > 3 and s[1].up == "TABLE" and s[3].up == "ADD":
-            return resp.done(done_tok, self.txstatus(), 0)   # table constraints added later are not kept
+        elif head == "ALTER" and len(s) > 3 and s[1].up == "TABLE" and self.alter_add_at(s):
+            # Table constraints added later are not enforced; their names are kept, as SQL Server's
+            # objects, so that one added twice is refused.
+            self.add_constraint_names(s)
+            return resp.done(done_tok, self.txstatus(), 0)
         elif head == "TRUNCATE":
             sql = "DELETE FROM " + tsql.translate(s[2:], ctx)
         else:
@@ -555,6 +570,73 @@ class Session:
         self.rowcount = count
         status = self.txstatus() | (w.DONE_COUNT if head in ("INSERT", "UPDATE", "DELETE") and not self.nocount else 0)
         return resp.done(done_tok, status, 0xC3 if head == "INSERT" else 0xC5, count)
+
+    def alter_column(self, s, ctx):
+        """ALTER TABLE t ALTER COLUMN c type [NOT] NULL: the table is rebuilt with the column's new
+        definition and its rows copied; rows that do not convert fail the statement (8152, 515) and
+        leave the table as it was."""
+        table, column = unquote(s[2]), unquote(s[5])
+        rows = self.run_sqlite("SELECT sql FROM main.sqlite_master WHERE type = 'table' AND name = @t COLLATE NOCASE", {"t": table})[1]
+        if not rows:
+            raise SqlError(4902, "Cannot find the object \"%s\" because it does not exist or you do not have permissions." % table)
+        create = rows[0][0]
+        fake = tsql.translate_create_table(tsql.tokenize("CREATE TABLE x (" + tsql.text(s[5:]) + ")"), ctx)
+        newdef = fake[fake.index("(") + 1:fake.rindex(")")].strip()
+        k = create.index("(")
+        parts, depth, cur = [], 0, ""
+        for ch in create[k + 1:create.rindex(")")]:
+            if ch == "(":
+                depth += 1
+            elif ch == ")":
+                depth -= 1
+            if ch == "," and depth == 0:
+                parts.append(cur)
+                cur = ""
+                continue
+            cur += ch
+        parts.append(cur)
+        found = False
+        for n, part in enumerate(parts):
+            first = part.strip().split(None, 1)[0] if part.strip() else ""
+            if first.strip('"[]`').lower() == column.lower():
+                parts[n] = " " + newdef
+                found = True
+        if not found:
+            raise SqlError(4924, "ALTER TABLE ALTER COLUMN failed because column '%s' does not exist in table '%s'." % (column, table))
+        indexes = [r[0] for r in self.run_sqlite("SELECT sql FROM main.sqlite_master WHERE type = 'index' AND tbl_name = @t "
+                                                 "COLLATE NOCASE AND sql IS NOT NULL", {"t": table})[1]]
+        rebuilt = 'CREATE TABLE "vx_rebuild" (' + ",".join(parts) + ")"
+        self.run_sqlite("SAVEPOINT vx_alter")
+        try:
+            self.run_sqlite(rebuilt)
+            self.run_sqlite('INSERT INTO main."vx_rebuild" SELECT * FROM main.%s' % tsql.qident(table))
+            self.run_sqlite("DROP TABLE main.%s" % tsql.qident(table))
+            self.run_sqlite('ALTER TABLE main."vx_rebuild" RENAME TO %s' % tsql.qident(table))
+            for sql in indexes:
+                self.run_sqlite(sql)
+        except BaseException:
+            self.run_sqlite("ROLLBACK TO vx_alter")
+            self.run_sqlite("RELEASE vx_alter")
+            raise
+        self.run_sqlite("RELEASE vx_alter")
+
+    @staticmethod
+    def alter_add_at(s):
+        """Where ADD stands in ALTER TABLE t [WITH [NO]CHECK] ADD ..., or 0."""
+        if len(s) > 3 and s[3].up == "ADD":
+            return 3
+        if len(s) > 5 and s[3].up == "WITH" and s[4].up in ("CHECK", "NOCHECK") and s[5].up == "ADD":
+            return 5
+        return 0
+
+    def add_constraint_names(self, s):
+        names = [unquote(s[n + 1]) for n in range(len(s) - 1) if s[n].up == "CONSTRAINT"]
+        self.run_sqlite("CREATE TABLE IF NOT EXISTS main.vx_constraints (name TEXT PRIMARY KEY COLLATE NOCASE, tbl TEXT)")
+        for n in names:
+            if self.run_sqlite("SELECT 1 FROM main.vx_constraints WHERE name = @n", {"n": n})[1]:
+                raise SqlError(2714, "There is already an object named '%s' in the database." % n)
+        for n in names:
+            self.run_sqlite("INSERT INTO main.vx_constraints VALUES (@n, @t)", {"n": n, "t": unquote(s[2])})
 
     def identity_after_insert(self, s):
         k = 1
@@ -717,8 +799,12 @@ class Session:
             raise SqlError(102, "Incorrect syntax near '%s'." % (name or ""))
 
     def in_use(self, name, number, text):
-        if self.server.users_of(name):
-            raise SqlError(number, text)
+        # A client that has just closed its connection may not have been seen to go yet.
+        deadline = time.monotonic() + 1.0
+        while self.server.users_of(name):
+            if self in self.server.users_of(name) or time.monotonic() > deadline:
+                raise SqlError(number, text)
+            time.sleep(0.02)
 
     def create_database(self, s, variables, resp):
         name = self.name_value(s[2], variables)
@@ -1075,6 +1161,9 @@ def map_sqlite_error(msg):
     m = re.match(r"table (\S+) already exists", msg)
     if m:
         return SqlError(2714, "There is already an object named '%s' in the database." % m.group(1).strip('"'))
+    m = re.match(r"index (\S+) already exists", msg)
+    if m:
+        return SqlError(1913, "The operation failed because an index or statistics with name '%s' already exists." % m.group(1).strip('"'))
     m = re.match(r"no such function: (\w+)", msg)
     if m:
         return SqlError(195, "'%s' is not a recognized built-in function name." % m.group(1))
@@ -1216,7 +1305,39 @@ def p_databases(sess, params, resp):
     sess.results(resp, cols, rows)
 
 
-PROCS = {"sp_addextendedproperty": lambda sess, params, resp: None, "sp_pkeys": p_pkeys, "sp_columns": p_columns, "sp_executesql": p_executesql, "sp_attach_db": p_attach_db,
+def _property(params):
+    """The property's name and the object it describes, as a key and as SQL Server names it."""
+    levels = [_arg(params, n, k) for n, k in enumerate(("name", "value", "level0type", "level0name", "level1type",
+                                                        "level1name", "level2type", "level2name"))]
+    name = levels[0]
+    if not name:
+        raise SqlError(201, "Procedure or function expects parameter '@name', which was not supplied.")
+    obj = ".".join(str(v) for v in levels[3::2] if v)
+    key = "|".join(str(v or "").lower() for v in [levels[0]] + levels[2:])
+    return key, name, obj or "object", levels[1]
+
+
+def _properties(sess):
+    sess.run_sqlite("CREATE TABLE IF NOT EXISTS main.vx_extprops (key TEXT PRIMARY KEY, value TEXT)")
+
+
+def p_addextendedproperty(sess, params, resp):
+    key, name, obj, value = _property(params)
+    _properties(sess)
+    if sess.run_sqlite("SELECT 1 FROM main.vx_extprops WHERE key = @k", {"k": key})[1]:
+        raise SqlError(15233, "Property cannot be added. Property '%s' already exists for '%s'." % (name, obj))
+    sess.run_sqlite("INSERT INTO main.vx_extprops VALUES (@k, @v)", {"k": key, "v": None if value is None else str(value)})
+
+
+def p_updateextendedproperty(sess, params, resp):
+    key, name, obj, value = _property(params)
+    _properties(sess)
+    if not sess.run_sqlite("SELECT 1 FROM main.vx_extprops WHERE key = @k", {"k": key})[1]:
+        raise SqlError(15217, "Property cannot be updated or deleted. Property '%s' does not exist for '%s'." % (name, obj))
+    sess.run_sqlite("UPDATE main.vx_extprops SET value = @v WHERE key = @k", {"k": key, "v": None if value is None else str(value)})
+
+
+PROCS = {"sp_addextendedproperty": p_addextendedproperty, "sp_updateextendedproperty": p_updateextendedproperty, "sp_pkeys": p_pkeys, "sp_columns": p_columns, "sp_executesql": p_executesql, "sp_attach_db": p_attach_db,
          "sp_detach_db": p_detach_db, "sp_addumpdevice": p_addumpdevice, "sp_dropdevice": p_dropdevice,
          "xp_instance_regread": p_regread, "xp_regread": p_regread, "sp_databases": p_databases}
 

@@ -654,11 +654,15 @@ def translate_create_table(tokens, ctx):
             continue
         if sa[0].up in ("CONSTRAINT", "PRIMARY", "UNIQUE", "FOREIGN", "CHECK", "INDEX"):
             body = [t for t in a if t.up not in ("CLUSTERED", "NONCLUSTERED")]
-            cols.append((n, translate(body, ctx).strip()))
+            # The script generator's index options and file group of a key go.
+            btext = re.sub(r"(?i)\bWITH\s*\([^)]*\)|\bON\s+\[PRIMARY\]", "", text(body))
+            cols.append((n, translate(tokenize(btext), ctx).strip()))
             continue
         name = unquote(sa[0])
         rest = a[a.index(sa[0]) + 1:]
         rtext = text(rest)
+        # A type name in brackets, as the script generator writes it: "[nvarchar] (20)".
+        rtext = re.sub(r"^\s*\[(\w+)\]", r" \1", rtext)
         identity = re.search(r"\bIDENTITY\b(\s*\(\s*\d+\s*,\s*\d+\s*\))?", rtext, re.I)
         if identity:
             rtext = rtext[:identity.start()] + rtext[identity.end():]
@@ -672,7 +676,8 @@ def translate_create_table(tokens, ctx):
             else:
                 check = " CONSTRAINT %s CHECK (length(%s) <= %s)" % (qident("vxlen_" + name), qident(name), size)
         rtrans = translate(tokenize(rtext), ctx)
-        if identity and (re.search(r"\bPRIMARY\s+KEY\b", rtrans, re.I) or pk_cols == {name.lower()}):
+        # An identity column is the rowid also when its key is added later by ALTER TABLE.
+        if identity and (re.search(r"\bPRIMARY\s+KEY\b", rtrans, re.I) or pk_cols == {name.lower()} or not pk_cols):
             rtrans = re.sub(r"^\s*\w+(\s*\([^)]*\))?", " INTEGER", rtrans)
             if re.search(r"\bPRIMARY\s+KEY\b", rtrans, re.I):
                 rtrans = re.sub(r"\bPRIMARY\s+KEY\b", "PRIMARY KEY AUTOINCREMENT", rtrans, flags=re.I)

@@ -1,0 +1,54 @@
+#pragma once
+// The company-database manager (vex_DBGenerator.DbManager): connects to a SQL Server, tells
+// whether a company database exists, creates it (database, structure from a structure script, or
+// both) and drops it. Shows nothing: every failure is raised with the number it had, the source
+// "Gestor Base Dados: " + the operation's label and a Portuguese text.
+//
+// The structure step can run again on a database that has it: an existing table keeps its rows
+// and gains the script's missing columns; an index or a constraint that exists is left as it is;
+// an extended property that exists is updated. Procedures are dropped and created again.
+#include "DbScript.h"
+#include "SqlGenerator.h"
+#include <QObject>
+#include <QString>
+#include <memory>
+
+namespace vex_DBGenerator {
+
+enum DbManag_TipoCriacaoBD { tcSoBaseDados = 0, tcSoEstrutura = 1, tcAmbas = 2 };
+// Both members are 0, as the type library has them.
+enum DbManag_TipoMensagem { tmStatus = 0, tmErro = 0 };
+
+class DbManager : public QObject {
+    Q_OBJECT
+public:
+    DbManager();
+    ~DbManager() override;
+
+    // uTipo outside the three kinds: nothing is done and the result is False.
+    bool EmpresaCriar(const QString& sPerc, const QString& sNome, const QString& sCatl, int uTipo, bool bDestroiSeExiste);
+    bool EmpresaExiste(const QString& sNome);
+    bool EmpresaRemover(const QString& sNome);
+    bool ServidorLigar(const QString& sServer, const QString& sUser, const QString& sPassword);
+    bool ServidorDesligar();
+
+    // The structure step's connection string; values quoted where they need it.
+    static QString connectionString(const QString& provider, const QString& server, const QString& database,
+                                    const QString& user, const QString& password);
+
+signals:
+    // Declared for callers that bind to it; never raised.
+    void StatusMessage(int utTipo, long lMsgId, const QString& sMsgTx, bool* bCancel);
+
+private:
+    void databaseStep(const QString& sPerc, const QString& sNome, bool bDestroiSeExiste);
+    void structureStep(const QString& sNome, const QString& sCatl);
+    void bringTable(const oProc& table);
+    void runTolerating(const QString& sql, long nativeError, const QString& fallbackSql = {});
+
+    QString m_server, m_user, m_password;
+    std::unique_ptr<SqlGenerator> m_gen;
+    std::unique_ptr<DbScript> m_script;
+};
+
+} // namespace vex_DBGenerator

@@ -1,0 +1,261 @@
+#include "DbScript.h"
+#include "AtomicFile.h"
+#include "Text1252.h"
+#include "VbError.h"
+#include <QFile>
+#include <QStringDecoder>
+
+namespace vex_DBGenerator {
+
+namespace {
+
+const QString kSource = QStringLiteral("DbScript");
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kDbo = QStringLiteral("[dbo].");
+
+// Lines of the text, cleaned, one at a time.
+class LineReader {
+public:
+    explicit LineReader(const QString& text) : m_text(text) {}
+
+    bool next(QString& line)
+    {
+        const qsizetype n = m_text.size();
+        if (m_pos >= n) return false;
+        qsizetype end = m_pos;
+        const QChar* s = m_text.constData();
+        while (end < n && s[end] != u'\r' && s[end] != u'\n') ++end;
+        if (end - m_pos > DbScript::MaxLine) VBA::Raise(VBA::errOverflow, kSource);
+        line = clean(QStringView(s + m_pos, end - m_pos));
+        m_pos = end;
+        if (m_pos < n && s[m_pos] == u'\r') {
+            ++m_pos;
+            if (m_pos < n && s[m_pos] == u'\n') ++m_pos;
+        } else if (m_pos < n) {
+            ++m_pos;   // a bare LF
+        }
+        return true;
+    }
+
+private:
+    // Control characters become blanks; blanks at either end go.
+    static QString clean(QStringView raw)
+    {
+        qsizetype b = 0, e = raw.size();
+        while (b < e && raw[b].unicode() <= 0x20) ++b;
+        while (e > b && raw[e - 1].unicode() <= 0x20) --e;
+        QString out = raw.mid(b, e - b).toString();
+        for (QChar& c : out)
+            if (c.unicode() < 0x20) c = u' ';
+        return out;
+    }
+
+    const QString& m_text;
+    qsizetype m_pos = 0;
+};
+
+enum class Kind { Table, Procedure, AlterTable, ExtendedProperty, Index };
+
+bool takePrefix(QStringView& s, QLatin1StringView prefix)
+{
+    if (!s.startsWith(prefix)) return false;
+    s = s.mid(prefix.size());
+    while (!s.isEmpty() && s.front() == u' ') s = s.mid(1);
+    return true;
+}
+
+// The kind of statement a cleaned first line opens, with the text behind its keywords (`rest`)
+// and, for an index, the words between CREATE and INDEX.
+bool sortLine(const QString& line, Kind& kind, QString& rest, QString& qualifier)
+{
+    QStringView s(line);
+    if (takePrefix(s, QLatin1StringView("CREATE"))) {
+        if (takePrefix(s, QLatin1StringView("TABLE"))) kind = Kind::Table;
+        else if (takePrefix(s, QLatin1StringView("PROCEDURE"))) kind = Kind::Procedure;
+        else {
+            // The plain form and the generator's qualified forms of an index.
+            QStringList words;
+            if (takePrefix(s, QLatin1StringView("UNIQUE "))) words << QStringLiteral("UNIQUE");
+            if (takePrefix(s, QLatin1StringView("CLUSTERED "))) words << QStringLiteral("CLUSTERED");
+            else if (takePrefix(s, QLatin1StringView("NONCLUSTERED "))) words << QStringLiteral("NONCLUSTERED");
+            if (!takePrefix(s, QLatin1StringView("INDEX"))) return false;
+            kind = Kind::Index;
+            qualifier = words.join(u' ');
+        }
+    } else if (takePrefix(s, QLatin1StringView("ALTER"))) {
+        if (!takePrefix(s, QLatin1StringView("TABLE"))) return false;
+        kind = Kind::AlterTable;
+    } else if (s.size() >= 4 && s.left(4).compare(QLatin1StringView("EXEC"), Qt::CaseInsensitive) == 0) {
+        s = s.mid(std::min<qsizetype>(5, s.size()));
+        while (!s.isEmpty() && s.front() == u' ') s = s.mid(1);
+        if (!takePrefix(s, QLatin1StringView("sp_addextendedproperty")) &&
+            !takePrefix(s, QLatin1StringView("sys.sp_addextendedproperty")))
+            return false;
+        kind = Kind::ExtendedProperty;
+    } else {
+        return false;
+    }
+    rest = s.toString();
+    return true;
+}
+
+// "[name]" up to the first "]" (empty when there is none).
+QString nameOf(const QString& r)
+{
+    const qsizetype close = r.indexOf(u']');
+    return close < 0 ? QString() : r.left(close + 1);
+}
+
+QString trimEnd(QString s)
+{
+    qsizetype e = s.size();
+    while (e > 0 && s[e - 1] == u' ') --e;
+    s.truncate(e);
+    return s;
+}
+
+// The lines up to the next "GO" line (dropped), each followed by `sep`.
+QString bodyLines(LineReader& lines, const QString& sep)
+{
+    QString body, line;
+    while (lines.next(line)) {
+        if (line == QLatin1StringView("GO")) break;
+        body += line;
+        body += sep;
+    }
+    return body;
+}
+
+} // namespace
+
+oProcPtr colProcs::Add(const QString& Nome, const QString& Parametros, const QString& Comando, const QString& sKey)
+{
+    if (!sKey.isEmpty() && indexOfKey(sKey) >= 0) VBA::Raise(VBA::errKeyAlreadyAssociated, kSource);
+    auto p = std::make_shared<oProc>();
+    p->setNome(Nome);
+    p->setParametros(Parametros);
+    p->setComando(Comando);
+    m_items.append(p);
+    m_keys.append(sKey);
+    return p;
+}
+
+int colProcs::indexOfKey(const QString& key) const
+{
+    for (int i = 0; i < m_keys.size(); ++i)
+        if (!m_keys[i].isEmpty() && m_keys[i].compare(key, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+oProcPtr colProcs::Item(int index) const
+{
+    if (index < 1 || index > m_items.size()) VBA::Raise(VBA::errInvalidProcedureCall, kSource);
+    return m_items[index - 1];
+}
+
+oProcPtr colProcs::Item(const QString& key) const
+{
+    const int i = indexOfKey(key);
+    if (i < 0) VBA::Raise(VBA::errInvalidProcedureCall, kSource);
+    return m_items[i];
+}
+
+void colProcs::Remove(int index)
+{
+    if (index < 1 || index > m_items.size()) VBA::Raise(VBA::errInvalidProcedureCall, kSource);
+    m_items.removeAt(index - 1);
+    m_keys.removeAt(index - 1);
+}
+
+void colProcs::Remove(const QString& key)
+{
+    const int i = indexOfKey(key);
+    if (i < 0) VBA::Raise(VBA::errInvalidProcedureCall, kSource);
+    m_items.removeAt(i);
+    m_keys.removeAt(i);
+}
+
+QString DbScript::decode(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder d(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        return d.decode(bytes.mid(2));
+    }
+    if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes.mid(3));
+    return VBA::Cp1252::decode(bytes);
+}
+
+void DbScript::newLists()
+{
+    m_procedures = std::make_shared<colProcs>();
+    m_alterTables = std::make_shared<colProcs>();
+    m_index = std::make_shared<colProcs>();
+    m_tabelas = std::make_shared<colProcs>();
+}
+
+void DbScript::Load(const QString& sNome, ADODB::ConnectionPtr oConn)
+{
+    newLists();
+    m_conn = std::move(oConn);
+    QFile f(sNome);
+    if (!f.exists()) VBA::Raise(VBA::errFileNotFound, kSource);
+    if (!VBA::isRegularFile(sNome)) VBA::Raise(75, kSource, QStringLiteral("Path/File access error"));
+    if (!f.open(QIODevice::ReadOnly)) VBA::Raise(VBA::errPermissionDenied, kSource);
+    if (f.size() > MaxFileBytes) VBA::Raise(VBA::errOutOfMemory, kSource);
+    const QByteArray bytes = f.read(MaxFileBytes + 1);
+    if (bytes.size() > MaxFileBytes) VBA::Raise(VBA::errOutOfMemory, kSource);
+    LoadBytes(bytes);
+}
+
+void DbScript::LoadBytes(const QByteArray& bytes)
+{
+    newLists();
+    const QString text = decode(bytes);
+    LineReader lines(text);
+    QString line, r, qualifier;
+    Kind kind;
+    while (lines.next(line)) {
+        if (!sortLine(line, kind, r, qualifier)) continue;
+        switch (kind) {
+        case Kind::Table:
+        case Kind::Procedure:
+        case Kind::AlterTable: {
+            r.remove(kDbo);
+            const QString n = nameOf(r);
+            QString cmd = kind == Kind::Table       ? QStringLiteral("CREATE TABLE ")
+                          : kind == Kind::Procedure ? QStringLiteral("CREATE PROCEDURE ")
+                                                    : QStringLiteral("ALTER TABLE ");
+            cmd += n + trimEnd(r.mid(n.size()));
+            // A procedure's header line and its next line stay apart ("sp_X" + "AS").
+            if (kind != Kind::Table) cmd += kCrLf;
+            cmd += bodyLines(lines, kCrLf);
+            colProcs& list = kind == Kind::Table ? *m_tabelas : kind == Kind::Procedure ? *m_procedures : *m_alterTables;
+            list.Add(n, {}, cmd);
+            break;
+        }
+        case Kind::ExtendedProperty:
+            r.remove(kDbo);
+            m_procedures->Add({}, {}, QStringLiteral("exec sp_addextendedproperty ") + r + kCrLf + bodyLines(lines, kCrLf));
+            break;
+        case Kind::Index: {
+            const QString n = nameOf(r);
+            QString cmd = QStringLiteral("CREATE ");
+            if (!qualifier.isEmpty()) cmd += qualifier + u' ';
+            cmd += QStringLiteral("INDEX ") + n + r.mid(n.size()) + u' ' + bodyLines(lines, QStringLiteral(" "));
+            m_index->Add(n, {}, cmd);
+            break;
+        }
+        }
+    }
+}
+
+void DbScript::Unload()
+{
+    m_procedures.reset();
+    m_alterTables.reset();
+    m_index.reset();
+    m_tabelas.reset();
+    m_conn.reset();
+}
+
+} // namespace vex_DBGenerator

@@ -1,0 +1,231 @@
+// The company-database manager and its SQL generator against the TDS test server (skipped without
+// VELTRIX_TDS_PORT): create of each kind, exists without regard to case, the structure step on a
+// fresh database and again on one with rows, remove, and the numbers, sources and texts of the
+// failures.
+#include "ADODB.h"
+#include "DbManager.h"
+#include "SqlGenerator.h"
+#include "VbError.h"
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vex_DBGenerator;
+
+namespace {
+
+QString address() { return QStringLiteral("127.0.0.1,") + qEnvironmentVariable("VELTRIX_TDS_PORT"); }
+QString user() { return qEnvironmentVariable("VELTRIX_TDS_USER"); }
+QString password() { return qEnvironmentVariable("VELTRIX_TDS_PASSWORD"); }
+QString unique(const char* stem) { return QString::fromLatin1(stem) + QString::number(QCoreApplication::applicationPid()); }
+QString fixture(const char* name) { return qEnvironmentVariable("VELTRIX_TEST_DATA") + u'/' + QString::fromLatin1(name); }
+
+struct Raised {
+    long number = 0;
+    QString source, description;
+};
+template <class F> Raised raised(F&& f)
+{
+    try {
+        f();
+    } catch (const VBA::Error& e) {
+        return {e.Number(), e.Source(), e.Description()};
+    }
+    return {};
+}
+
+class DbManagerServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("VELTRIX_TDS_PORT")) GTEST_SKIP() << "no TDS test server: VELTRIX_TDS_PORT is not set";
+    }
+    ADODB::ConnectionPtr open(const QString& db)
+    {
+        auto c = ADODB::Connection::create();
+        c->Open(DbManager::connectionString(QStringLiteral("SQLOLEDB"), address(), db, user(), password()));
+        return c;
+    }
+    QStringList rows(const ADODB::ConnectionPtr& c, const QString& sql)
+    {
+        auto rs = c->Execute(sql);
+        QStringList out;
+        while (!rs->EOF_()) {
+            QStringList cells;
+            for (long i = 0; i < rs->Fields()->Count(); ++i) {
+                const VBA::Variant v = rs->Fields(i)->Value();
+                cells << (VBA::IsNull(v) ? QString() : VBA::CStr(v));
+            }
+            out << cells.join(u'|');
+            rs->MoveNext();
+        }
+        return out;
+    }
+    QStringList files(const QString& db)
+    {
+        return rows(open(QStringLiteral("master")),
+                    QStringLiteral("SELECT f.name, f.physical_name FROM sys.master_files f JOIN sys.databases d ON d.database_id = f.database_id "
+                                   "WHERE d.name = N'%1' ORDER BY f.file_id").arg(db));
+    }
+};
+
+TEST_F(DbManagerServer, CreatesEachKindFindsAndRemoves)
+{
+    DbManager m;
+    ASSERT_TRUE(m.ServidorLigar(address(), user(), password()));
+    const QString name = unique("vxEmp");
+    EXPECT_FALSE(m.EmpresaExiste(name));
+    EXPECT_TRUE(m.EmpresaCriar({}, name, {}, tcSoBaseDados, false));
+    EXPECT_TRUE(m.EmpresaExiste(name.toUpper()));
+    EXPECT_EQ(files(name), QStringList({name + QStringLiteral("|C:\\Program Files\\Microsoft SQL Server\\MSSQL\\DATA\\") + name + QStringLiteral("_Data.mdf"),
+                                        name + QStringLiteral("_Log|C:\\Program Files\\Microsoft SQL Server\\MSSQL\\DATA\\") + name + QStringLiteral("_Log.ldf")}));
+
+    // a name that exists: creation fails and the structure step does not run
+    const Raised again = raised([&] { m.EmpresaCriar({}, name, fixture("company.sql"), tcAmbas, false); });
+    EXPECT_EQ(again.source, QStringLiteral("Gestor Base Dados: Criar Empresa"));
+    EXPECT_TRUE(again.description.startsWith(QStringLiteral("Não foi possivel Criar Base de Dados ") + name + QStringLiteral(".\r\n")))
+        << again.description.toStdString();
+    EXPECT_TRUE(rows(open(name), QStringLiteral("SELECT name FROM sys.tables")).isEmpty());
+
+    // destroy-if-exists, with a folder given with and without its final "\"
+    EXPECT_TRUE(m.EmpresaCriar(QStringLiteral("C:\\Program Files\\Microsoft SQL Server\\MSSQL\\Backup\\"), name, fixture("company.sql"), tcAmbas, true));
+    EXPECT_EQ(files(name).value(0), name + QStringLiteral("|C:\\Program Files\\Microsoft SQL Server\\MSSQL\\Backup\\") + name + QStringLiteral("_Data.mdf"));
+    EXPECT_EQ(SqlGenerator::fileFolder(QStringLiteral("D:\\x"), {}), SqlGenerator::fileFolder(QStringLiteral("D:\\x\\"), {}));
+    EXPECT_EQ(rows(open(name), QStringLiteral("SELECT name FROM sys.tables ORDER BY name")), QStringList({"Artigos", "Cores"}));
+
+    EXPECT_FALSE(m.EmpresaCriar({}, name, {}, 3, false));
+    EXPECT_TRUE(m.EmpresaRemover(name));
+    EXPECT_FALSE(m.EmpresaExiste(name));
+    EXPECT_TRUE(m.ServidorDesligar());
+}
+
+TEST_F(DbManagerServer, StructureStepRunsAgainKeepingRows)
+{
+    DbManager m;
+    ASSERT_TRUE(m.ServidorLigar(address(), user(), password()));
+    const QString name = unique("vxEst");
+    ASSERT_TRUE(m.EmpresaCriar({}, name, fixture("company.sql"), tcAmbas, true));
+    auto c = open(name);
+    EXPECT_EQ(rows(c, QStringLiteral("SELECT name FROM sys.objects WHERE type = 'P' ORDER BY name")), QStringList({"sp_Conta", "sp_Limpa"}));
+    c->Execute(QStringLiteral("INSERT INTO Artigos (Codigo, Nome, Preco) VALUES (N'A1', N'Tinta', 12.5)"));
+
+    // newer scripts: one more column and a wider one; then one too narrow for the rows
+    QTemporaryDir dir;
+    QFile in(fixture("company.sql"));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray base = in.readAll();
+    const auto variant = [&](const char* file, std::initializer_list<std::pair<const char*, const char*>> edits) {
+        QByteArray text = base;
+        for (const auto& [from, to] : edits) text.replace(from, to);
+        const QString path = dir.filePath(QString::fromLatin1(file));
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text);
+        return path;
+    };
+    const QString newer = variant("newer.sql", {{"[Preco] [money] NULL \r\n", "[Preco] [money] NULL ,\r\n\t[Stock] [int] NULL \r\n"},
+                                                {"[Nome] [nvarchar] (60) NULL", "[Nome] [nvarchar] (80) NULL"},
+                                                {"N'Artigos da loja'", "N'Artigos e tintas'"}});
+    const QString narrow = variant("narrow.sql", {{"[Nome] [nvarchar] (60) NULL", "[Nome] [nvarchar] (3) NULL"}});
+
+    EXPECT_TRUE(m.EmpresaCriar({}, name, fixture("company.sql"), tcSoEstrutura, false));
+    EXPECT_TRUE(m.EmpresaCriar({}, name, newer, tcSoEstrutura, false));
+    c = open(name);
+    EXPECT_EQ(rows(c, QStringLiteral("SELECT Codigo, Nome, Stock FROM Artigos")), QStringList({"A1|Tinta|"}));
+    EXPECT_EQ(rows(c, QStringLiteral("SELECT CHARACTER_MAXIMUM_LENGTH FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = N'Artigos' AND COLUMN_NAME = N'Nome'")),
+              QStringList({"80"}));
+    c->Execute(QStringLiteral("INSERT INTO Artigos (Codigo, Nome) VALUES (N'A2', N'%1')").arg(QString(70, u'x')));
+    const Raised refused = raised([&] { m.EmpresaCriar({}, name, narrow, tcSoEstrutura, false); });
+    EXPECT_NE(refused.number, 0);
+    EXPECT_TRUE(refused.description.contains(QStringLiteral("truncated"))) << refused.description.toStdString();
+    c = open(name);
+    EXPECT_EQ(rows(c, QStringLiteral("SELECT Codigo, Nome FROM Artigos ORDER BY Codigo")), QStringList({"A1|Tinta", "A2|" + QString(70, u'x')}));
+    // the newer generator's script, twice, in the same database
+    EXPECT_TRUE(m.EmpresaCriar({}, name, fixture("company2016.sql"), tcSoEstrutura, false));
+    EXPECT_TRUE(m.EmpresaCriar({}, name, fixture("company2016.sql"), tcSoEstrutura, false));
+    EXPECT_EQ(rows(c, QStringLiteral("SELECT name FROM sys.objects WHERE type = 'P' ORDER BY name")), QStringList({"sp_Conta", "sp_Limpa"}));
+    c.reset();
+    EXPECT_TRUE(m.EmpresaRemover(name));
+}
+
+TEST_F(DbManagerServer, FailuresCarryNumbersSourcesAndTexts)
+{
+    const QString name = unique("vxErr");
+    {
+        DbManager m;   // not connected
+        const Raised r = raised([&] { m.EmpresaCriar({}, name, {}, tcSoBaseDados, false); });
+        EXPECT_EQ(r.number, 55000);
+        EXPECT_EQ(r.source, QStringLiteral("Gestor Base Dados: Criar Empresa"));
+        EXPECT_EQ(r.description, QStringLiteral("Não foi possivel Criar Base de Dados ") + name + QStringLiteral(".\r\nNão foi feita ligação ao servidor."));
+        const Raised e = raised([&] { m.EmpresaExiste(name); });
+        EXPECT_EQ(e.number, 55000);
+        EXPECT_EQ(e.source, QStringLiteral("Gestor Base Dados: Verificar existência de Empresa"));
+        EXPECT_EQ(e.description, QStringLiteral("Não foi feita ligação ao servidor."));
+    }
+    {
+        SqlGenerator g;
+        const Raised r = raised([&] { g.DbRemover(name); });
+        EXPECT_EQ(r.number, 55000);
+        EXPECT_EQ(r.source, QStringLiteral("SQL Generator: DbRemover"));
+    }
+    {
+        DbManager m;   // wrong password: the stored values stay empty
+        const Raised r = raised([&] { m.ServidorLigar(address(), user(), password() + QStringLiteral("x")); });
+        EXPECT_NE(r.number, 0);
+        EXPECT_EQ(r.source, QStringLiteral("Gestor Base Dados: Ligar ao Servidor"));
+        EXPECT_TRUE(r.description.startsWith(QStringLiteral("Não foi possivel ligar ao Servidor ") + address() + QStringLiteral(".\r\n")));
+        EXPECT_TRUE(r.description.contains(QStringLiteral("Login failed"))) << r.description.toStdString();
+    }
+    {
+        DbManager m;   // no server on that port
+        const Raised r = raised([&] { m.ServidorLigar(QStringLiteral("127.0.0.1,1"), user(), password()); });
+        EXPECT_NE(r.number, 0);
+        EXPECT_EQ(r.source, QStringLiteral("Gestor Base Dados: Ligar ao Servidor"));
+    }
+    auto held = std::make_unique<DbManager>();
+    DbManager& m = *held;
+    ASSERT_TRUE(m.ServidorLigar(address(), user(), password()));
+    // structure only on a database that does not exist: the statement connection fails
+    const Raised open = raised([&] { m.EmpresaCriar({}, name, fixture("company.sql"), tcSoEstrutura, false); });
+    EXPECT_NE(open.number, 0);
+    EXPECT_EQ(open.source, QStringLiteral("Gestor Base Dados: Criar Empresa"));
+    // a failing statement: the provider's text, a blank and its name
+    QTemporaryDir dir;
+    const QString bad = dir.filePath(QStringLiteral("bad.sql"));
+    QFile f(bad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("CREATE TABLE [T] (a int)\r\nGO\r\nCREATE TABLE [U] (a nosuchtype(\r\nGO\r\n");
+    f.close();
+    const Raised stmt = raised([&] { m.EmpresaCriar({}, name, bad, tcAmbas, true); });
+    EXPECT_NE(stmt.number, 0);
+    EXPECT_EQ(stmt.source, QStringLiteral("Gestor Base Dados: Criar Empresa"));
+    EXPECT_TRUE(stmt.description.endsWith(QStringLiteral(" Microsoft OLE DB Provider for SQL Server"))) << stmt.description.toStdString();
+    // a script from which nothing is taken is no built database
+    const QString empty = dir.filePath(QStringLiteral("empty.sql"));
+    QFile e(empty);
+    ASSERT_TRUE(e.open(QIODevice::WriteOnly));
+    e.write("create table t (a int)\nGO\n");
+    e.close();
+    EXPECT_NE(raised([&] { m.EmpresaCriar({}, name, empty, tcSoEstrutura, false); }).number, 0);
+    // the failed step left its connection open until the manager goes
+    held.reset();
+    DbManager other;
+    ASSERT_TRUE(other.ServidorLigar(address(), user(), password()));
+    EXPECT_TRUE(other.EmpresaRemover(name));
+}
+
+TEST(DbManager, ConnectionStringOfTheStructureStep)
+{
+    EXPECT_EQ(DbManager::connectionString(QStringLiteral("SQLOLEDB"), QStringLiteral("srv"), QStringLiteral("Emp"), QStringLiteral("sa"), QStringLiteral("pw")),
+              QStringLiteral("Provider=SQLOLEDB;Data Source=srv;Initial Catalog=Emp;User Id=sa;Password=pw; "));
+    EXPECT_EQ(DbManager::connectionString(QStringLiteral("SQLOLEDB"), QStringLiteral("srv"), QStringLiteral("Emp"), {}, {}),
+              QStringLiteral("Provider=SQLOLEDB;Data Source=srv;Initial Catalog=Emp;Integrated Security=SSPI;"));
+    // a password with a semicolon stays one value
+    const auto parts = ADODB::ConnectionStringParts::parse(DbManager::connectionString(
+        QStringLiteral("SQLOLEDB"), QStringLiteral("srv"), QStringLiteral("Emp"), QStringLiteral("sa"), QStringLiteral("a;Initial Catalog=x")));
+    EXPECT_EQ(parts.value(QStringLiteral("Password")), QStringLiteral("a;Initial Catalog=x"));
+    EXPECT_EQ(parts.value(QStringLiteral("Initial Catalog")), QStringLiteral("Emp"));
+}
+
+} // namespace
