@@ -58,8 +58,8 @@ public:
     NameExpander(const ZPOPT& o, const struct stat* archive) : m_opt(o), m_archive(archive) {}
 
     // Expands one name; false when it matches nothing readable.
-    bool expand(const QString& spec) {
-        const QString s = ZipSupport::slashes(spec);
+    bool expand(const QString& given) {
+        const QString s = ZipSupport::slashes(given);
         if (s.trimmed().isEmpty()) return false;
         const size_t before = m_items.size();
         // A name that exists as it is, wildcard characters and all, is taken literally.
@@ -226,8 +226,8 @@ int deleteEntries(ZipSupport::WritableArchive& archive, const QStringList& names
     bool any = false;
     for (zip_int64_t i = 0; i < n; ++i) {
         const QString entry = QString::fromUtf8(zip_get_name(za, zip_uint64_t(i), ZIP_FL_ENC_GUESS));
-        for (const QString& spec : names) {
-            const QString pattern = storedName(spec, false) + (spec.endsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString());
+        for (const QString& given : names) {
+            const QString pattern = storedName(given, false) + (given.endsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString());
             if (ZipSupport::wildMatch(pattern, entry, true, false, false) || pattern + QLatin1Char('/') == entry) {
                 zip_delete(za, zip_uint64_t(i));
                 print(QStringLiteral("deleting: ") + entry);
@@ -312,7 +312,7 @@ int ZpSetOptions(const ZPOPT& options) {
 int ZpArchive(int count, const QString& zipFile, const QStringList& names) {
     const QString path = ZipSupport::slashes(zipFile);
     if (path.trimmed().isEmpty()) return ZE_PARMS;
-    const QStringList specs = names.mid(0, qMax(0, count));
+    const QStringList givenNames = names.mid(0, qMax(0, count));
 
     struct stat archiveStat;
     const bool exists = ::stat(ZipSupport::fileName(path).constData(), &archiveStat) == 0;
@@ -321,9 +321,9 @@ int ZpArchive(int count, const QString& zipFile, const QStringList& names) {
     std::vector<Item> items;
     if (!g_options.DeleteEntries) {
         NameExpander expander(g_options, exists ? &archiveStat : nullptr);
-        for (const QString& spec : specs) {
-            if (!expander.expand(spec)) {
-                print(QStringLiteral("zip warning: name not matched: ") + spec);
+        for (const QString& given : givenNames) {
+            if (!expander.expand(given)) {
+                print(QStringLiteral("zip warning: name not matched: ") + given);
                 return ZE_OPEN;
             }
         }
@@ -342,7 +342,7 @@ int ZpArchive(int count, const QString& zipFile, const QStringList& names) {
     int result = ZE_OK;
     bool changed = false;
     if (g_options.DeleteEntries) {
-        result = deleteEntries(archive, specs);
+        result = deleteEntries(archive, givenNames);
         changed = result == ZE_OK;
     } else {
         result = addEntries(archive, items, &changed);

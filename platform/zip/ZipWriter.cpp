@@ -42,15 +42,15 @@ int ZipWriter::NewZip(const QString& path) {
 }
 
 int ZipWriter::AppendFiles(const QString& pattern, bool recurse) {
-    const QString spec = ZipSupport::slashes(pattern);
-    const int cut = spec.lastIndexOf(QLatin1Char('/'));
-    const QString dir = cut < 0 ? QStringLiteral(".") : (cut == 0 ? QStringLiteral("/") : spec.left(cut));
-    const QString namePattern = spec.mid(cut + 1);
+    const QString path = ZipSupport::slashes(pattern);
+    const int cut = path.lastIndexOf(QLatin1Char('/'));
+    const QString dir = cut < 0 ? QStringLiteral(".") : (cut == 0 ? QStringLiteral("/") : path.left(cut));
+    const QString namePattern = path.mid(cut + 1);
     const qsizetype before = m_files.size();
     struct stat st;
-    const bool literal = ::stat(ZipSupport::fileName(spec).constData(), &st) == 0 && S_ISREG(st.st_mode);
+    const bool literal = ::stat(ZipSupport::fileName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
     if (!recurse && (literal || !ZipSupport::hasWildcards(namePattern))) {
-        if (literal) m_files.append(File{spec, namePattern});   // wildcard characters and all
+        if (literal) m_files.append(File{path, namePattern});   // wildcard characters and all
     } else {
         QDirIterator it(dir, QDir::Files | QDir::NoDotAndDotDot,
                         recurse ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);

@@ -824,12 +824,12 @@ class Session:
                 attach = True
             if t.text == "(":
                 args, i = tsql._args(s, i)
-                spec = {}
+                file_clause = {}
                 for a in args:
                     a = sig(a)
                     if len(a) >= 3 and a[1].text == "=":
-                        spec[a[0].up] = self.name_value(a[2], variables) if a[2].kind != "num" else a[2].text
-                groups[section].append(spec)
+                        file_clause[a[0].up] = self.name_value(a[2], variables) if a[2].kind != "num" else a[2].text
+                groups[section].append(file_clause)
                 continue
             i += 1
         with cat.lock:
@@ -1229,12 +1229,12 @@ def p_attach_db(sess, params, resp):
     data = [f for f in files if not f.lower().endswith(".ldf")] or files[:1]
     logs = [f for f in files if f not in data]
 
-    def spec(n, f):
+    def file_clause(n, f):
         return "(NAME = N'%s', FILENAME = N'%s')" % (n.replace("'", "''"), f.replace("'", "''"))
     sql = "CREATE DATABASE [%s] ON %s" % (name.replace("]", "]]"),
-                                          ", ".join(spec(name if n == 0 else "%s_%d" % (name, n), f) for n, f in enumerate(data)))
+                                          ", ".join(file_clause(name if n == 0 else "%s_%d" % (name, n), f) for n, f in enumerate(data)))
     if logs:
-        sql += " LOG ON " + ", ".join(spec("%s_log%s" % (name, "" if n == 0 else "_%d" % n), f) for n, f in enumerate(logs))
+        sql += " LOG ON " + ", ".join(file_clause("%s_log%s" % (name, "" if n == 0 else "_%d" % n), f) for n, f in enumerate(logs))
     sess.create_database(sig(tsql.split_batch(sql + " FOR ATTACH")[0]), {}, resp)
 
 
