@@ -14,6 +14,20 @@ QString sourceDir();
 QString runProgram(const QString& program, const QStringList& args, int* exitCode = nullptr);
 // /usr/bin/python3 (the Debian one, with the packages the tests use).
 QString python();
+
+// The number, source and description of the error `f` raises (all empty when none).
+struct Raised {
+    long number = 0;
+    QString source, description;
+};
+template <class F> Raised raised(F&& f) {
+    try {
+        f();
+    } catch (const VBA::Error& e) {
+        return {e.Number(), e.Source(), e.Description()};
+    }
+    return {};
+}
 } // namespace TestSupport
 
 // Asserts that `stmt` raises a VBA::Error with the given number.

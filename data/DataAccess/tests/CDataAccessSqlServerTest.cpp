@@ -5,25 +5,15 @@
 #include "ScriptedServices.h"
 #include <QUuid>
 #include <gtest/gtest.h>
+#include "TestSupport.h"
 
 using namespace ADODB;
 using namespace VeltrixDataAccess;
 
 namespace {
 
-struct Raised {
-    long number = 0;
-    QString source, description;
-};
-template <class F> Raised raised(F&& f)
-{
-    try {
-        f();
-    } catch (const VBA::Error& e) {
-        return {e.Number(), e.Source(), e.Description()};
-    }
-    return {};
-}
+using TestSupport::Raised;
+using TestSupport::raised;
 
 class SqlServerAccess : public ::testing::Test {
 protected:

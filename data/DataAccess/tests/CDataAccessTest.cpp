@@ -13,21 +13,10 @@ using namespace VeltrixDataAccess;
 
 namespace {
 
-const QString kTitle = QStringLiteral("Problemas no acesso á Base de Dados");
+using TestSupport::Raised;
+using TestSupport::raised;
 
-struct Raised {
-    long number = 0;
-    QString source, description;
-};
-template <class F> Raised raised(F&& f)
-{
-    try {
-        f();
-    } catch (const VBA::Error& e) {
-        return {e.Number(), e.Source(), e.Description()};
-    }
-    return {};
-}
+const QString kTitle = QStringLiteral("Problemas no acesso á Base de Dados");
 
 class DataAccess : public ::testing::Test {
 protected:

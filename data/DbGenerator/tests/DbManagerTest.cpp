@@ -10,30 +10,20 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include "TestSupport.h"
 
 using namespace vex_DBGenerator;
 
 namespace {
+
+using TestSupport::Raised;
+using TestSupport::raised;
 
 QString address() { return QStringLiteral("127.0.0.1,") + qEnvironmentVariable("VELTRIX_TDS_PORT"); }
 QString user() { return qEnvironmentVariable("VELTRIX_TDS_USER"); }
 QString password() { return qEnvironmentVariable("VELTRIX_TDS_PASSWORD"); }
 QString unique(const char* stem) { return QString::fromLatin1(stem) + QString::number(QCoreApplication::applicationPid()); }
 QString fixture(const char* name) { return qEnvironmentVariable("VELTRIX_TEST_DATA") + u'/' + QString::fromLatin1(name); }
-
-struct Raised {
-    long number = 0;
-    QString source, description;
-};
-template <class F> Raised raised(F&& f)
-{
-    try {
-        f();
-    } catch (const VBA::Error& e) {
-        return {e.Number(), e.Source(), e.Description()};
-    }
-    return {};
-}
 
 class DbManagerServer : public ::testing::Test {
 protected:
