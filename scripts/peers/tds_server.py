@@ -96,6 +96,16 @@ def now_text():
     return datetime.datetime.now().strftime("%Y-%m-%d %H:%M:%S.%f")[:-3]
 
 
+def remove_files(host, suffixes):
+    """Removes a data file and its companions; one already gone (SQLite removes -wal and -shm as
+    the last handle closes) is not an error."""
+    for extra in suffixes:
+        try:
+            os.remove(host + extra)
+        except FileNotFoundError:
+            pass
+
+
 def make_files(cat, files):
     for f in files:
         path = cat.host(f["physical"])
@@ -895,9 +905,7 @@ class Session:
                 self.in_use(name, 3702, "Cannot drop database \"%s\" because it is currently in use." % d["name"])
                 for f in d["files"]:
                     host = cat.host(f["physical"])
-                    for extra in ("", "-wal", "-shm"):
-                        if os.path.exists(host + extra):
-                            os.remove(host + extra)
+                    remove_files(host, ("", "-wal", "-shm"))
                 del cat.dbs[name.lower()]
                 cat.save()
 
@@ -1050,9 +1058,7 @@ class Session:
             for f in files:
                 h = cat.host(f["physical"])
                 if f["type"] == 0:
-                    for extra in ("-wal", "-shm"):
-                        if os.path.exists(h + extra):
-                            os.remove(h + extra)
+                    remove_files(h, ("-wal", "-shm"))
                     tmp = h + ".vxtmp"
                     with open(tmp, "wb") as out:
                         out.write(data)
@@ -1448,8 +1454,8 @@ class Conn:
         except (EOFError, OSError, w.ProtocolError, socket.timeout) as e:
             log("tds: connection ended:", repr(e))
         finally:
-            with self.server.lock:
-                self.server.sessions.discard(self.session)
+            # the database handle closes before the session stops counting as a user, so a DROP or
+            # RESTORE that waits for the users to go never meets a handle still closing
             if self.session:
                 try:
                     if self.session.db and self.session.db.in_transaction():
@@ -1457,6 +1463,8 @@ class Conn:
                 except lite.Error:
                     pass
                 self.session.close_db()
+            with self.server.lock:
+                self.server.sessions.discard(self.session)
             try:
                 self.sock.shutdown(socket.SHUT_RDWR)   # wakes the reader thread and ends the connection now
             except OSError:
