@@ -21,7 +21,6 @@ template <class F> void onServer(const cl_MsSql& c, F&& work)
 void cl_MsSql::Gestor()
 {
     auto* w = new frmGestor();
-    w->setAttribute(Qt::WA_DeleteOnClose, false);
     if (w->Ligar(m_servidor, m_userId, m_password)) {
         try {
             w->CarregaArvores();

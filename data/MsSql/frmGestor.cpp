@@ -78,7 +78,6 @@ frmGestor::~frmGestor() = default;
 
 void frmGestor::build()
 {
-    auto* outer = new QWidget(this);
     m_menu = new QMenuBar(this);
     auto* ficheiro = m_menu->addMenu(QStringLiteral("&Ficheiros"));
     ficheiro->setObjectName(QStringLiteral("mFicheiro"));
@@ -138,7 +137,6 @@ void frmGestor::build()
     m_picSplitter->setPalette(pal);
     m_picSplitter->hide();
     buildFrames();
-    delete outer;
 }
 
 void frmGestor::buildFrames()
@@ -306,7 +304,8 @@ void frmGestor::SizeControls(float& width)
 {
     try {
         if (width < kTreeWidth) width = kTreeWidth;
-        const int top = m_toolbar->isVisibleTo(this) ? 0 : 0;
+        // The body sits below the menu and toolbar and above the status bar; the tree fills its height.
+        const int top = 0;
         m_body->setGeometry(0, m_menu->sizeHint().height() + m_toolbar->sizeHint().height(), this->width(),
                             std::max(0, height() - m_menu->sizeHint().height() - m_toolbar->sizeHint().height() -
                                             (m_status->isVisibleTo(this) ? m_status->sizeHint().height() : 0)));

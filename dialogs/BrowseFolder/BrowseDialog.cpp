@@ -27,6 +27,8 @@ BrowseDialog::BrowseDialog(const Options& options, Callback callback, QWidget* p
     tree->setRootIndex(model->index(m_rootPath));
     lblStatus = new QLabel(this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus->setTextFormat(Qt::RichText);
+    lblStatus->setWordWrap(true);
     lblStatus->setVisible(options.statusText);
     txtEdit = new QLineEdit(this);
     txtEdit->setObjectName(QStringLiteral("txtEdit"));
@@ -65,8 +67,10 @@ void BrowseDialog::layoutControls() {
     const int buttonH = qMax(Ui::twipsToPx(345), cmdOK->sizeHint().height());
     const int buttonW = qMax(Ui::twipsToPx(1125), qMax(cmdOK->sizeHint().width(), cmdCancel->sizeHint().width()));
     int bottom = height() - m - buttonH;
-    cmdCancel->setGeometry(width() - m - buttonW, bottom, buttonW, buttonH);
-    cmdOK->setGeometry(width() - m - 2 * buttonW - 6, bottom, buttonW, buttonH);
+    // The resizable dialog keeps its bottom right corner for the size grip.
+    const int right = width() - m - (m_options.newUi ? 14 : 0);
+    cmdCancel->setGeometry(right - buttonW, bottom, buttonW, buttonH);
+    cmdOK->setGeometry(right - 2 * buttonW - 6, bottom, buttonW, buttonH);
     bottom -= 6;
     if (m_options.editBox) {
         const int h = txtEdit->sizeHint().height();
@@ -75,7 +79,7 @@ void BrowseDialog::layoutControls() {
         bottom -= 4;
     }
     if (m_options.statusText) {
-        const int h = lblStatus->sizeHint().height();
+        const int h = qMax(lblStatus->heightForWidth(w), lblStatus->fontMetrics().height());
         bottom -= h;
         lblStatus->setGeometry(m, bottom, w, h);
         bottom -= 4;
@@ -116,7 +120,15 @@ void BrowseDialog::select(const QString& path) {
 
 int BrowseDialog::sendMessage(int msg, const QVariant& lParam) {
     switch (msg) {
-    case BFFM_SETSTATUSTEXT: lblStatus->setText(lParam.toString()); return 1;
+    case BFFM_SETSTATUSTEXT: {
+        m_status = lParam.toString();
+        // A long path wraps after its separators instead of running past the line.
+        QString shown = m_status.toHtmlEscaped();
+        shown.replace(QLatin1Char('/'), QStringLiteral("/&#8203;"));
+        lblStatus->setText(QStringLiteral("<span>%1</span>").arg(shown));
+        if (isWindow()) layoutControls();
+        return 1;
+    }
     case BFFM_ENABLEOK: cmdOK->setEnabled(lParam.toInt() != 0); return 1;
     case BFFM_SETSELECTION: select(lParam.toString()); return 1;
     default: return 0;

@@ -42,6 +42,8 @@ public:
     QString chosenPath() const { return m_result; }
     QString displayName() const { return m_displayName; }
     QString selectedPath() const;
+    // The status line's text as it was set (the label shows it wrapped after each "/").
+    QString statusText() const { return m_status; }
 
     QLabel* lblTitle;
     QTreeView* tree;
@@ -64,6 +66,7 @@ private:
     Callback m_callback;
     QString m_rootPath;
     QString m_result, m_displayName;
+    QString m_status;
     bool m_initialized = false;
 };
 

@@ -46,6 +46,11 @@ void cCaptureBF::embed() {
         d->setGeometry(host->rect());
         d->tree->setGeometry(d->rect());
         d->tree->raise();
+        // The tree covers the whole host: what lay beneath it is not shown at all.
+        for (QWidget* under : {static_cast<QWidget*>(d->lblTitle), static_cast<QWidget*>(d->lblStatus),
+                               static_cast<QWidget*>(d->txtEdit), static_cast<QWidget*>(d->cmdOK),
+                               static_cast<QWidget*>(d->cmdCancel)})
+            under->hide();
         if (visible) d->show();
         m_hostWidget = host;
         host->installEventFilter(this);

@@ -63,6 +63,13 @@ QCheckBox* checkBox(QWidget* parent, const char* name, const QString& caption, i
     return c;
 }
 
+// A check box whose text does not fit its box grows to fit (never past its panel).
+void growToText(QCheckBox* c) {
+    const QSize need = c->sizeHint();
+    const int room = c->parentWidget() ? c->parentWidget()->width() - c->x() : need.width();
+    c->resize(qMin(qMax(c->width(), need.width()), room), qMax(c->height(), need.height()));
+}
+
 Ui::OleColor oleOf(QRgb px) { return Ui::RGB(qRed(px), qGreen(px), qBlue(px)); }
 QRgb rgbOf(Ui::OleColor c) { return qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
@@ -250,6 +257,7 @@ int msgFrm::msg_Box(const QString& mPrompt, int mFlags, const QString& mCaption,
         Ui::setTop(Check1, Ui::Top(lblmsg) + lblmsg->height() * TwipsY + 70);
         Ui::setLeft(Check1, Ui::Left(lblmsg));
         Check1->setText(CheckboxTxt);
+        growToText(Check1);
         Check1->show();
     }
     sizeClient(panelH + 65);
@@ -283,6 +291,7 @@ QString msgFrm::input_box(const QString& mPrompt, int mFlags, const QString& mCa
                  Ui::Left(iCmd[0]) - Ui::Left(Check2) - 10, Ui::Height(Check2));
         Ui::setWidth(Check2, Ui::Left(iCmd[0]) - Ui::Left(Check2) - 10);
         Check2->setText(CheckboxTxt);
+        growToText(Check2);
         Check2->show();
     }
     const int panelH = Balloon::toPixels(Ui::Top(iCmd[0]) + Ui::Height(iCmd[0]) + 115, TwipsY);

@@ -679,6 +679,9 @@ def translate_create_table(tokens, ctx):
             else:
                 rtrans += " PRIMARY KEY AUTOINCREMENT"
                 moved = True
+        # SQL Server's default collation ignores case: so do the text columns here.
+        if re.match(r"^\s*(N?VARCHAR|N?CHAR|N?TEXT|SYSNAME|NVARCHAR_MAX|VARCHAR_MAX)\b", rtrans, re.I) and "COLLATE" not in rtrans.upper():
+            check += " COLLATE NOCASE"
         cols.append((n, qident(name) + " " + rtrans.strip() + check))
     cols = [c for n, c in cols if not (moved and n in pk_args)]
     tail = text([t for t in s[end:]])

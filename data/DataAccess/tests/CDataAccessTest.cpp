@@ -396,7 +396,8 @@ TEST_F(DataAccess, ReleasingTheObjectClosesItsConnection)
     EXPECT_EQ(c->State(), adStateClosed);
 }
 
-// The members that do not depend on the kind of database, on an "Access" file and on MariaDB.
+// The members that do not depend on the kind of database, on an "Access" file, on MariaDB and on
+// SQL Server (the TDS test server).
 template <class B> class OnEachDatabase : public ::testing::Test {
 protected:
     void SetUp() override
@@ -424,7 +425,7 @@ protected:
     std::shared_ptr<Ui::ScriptedMessageBox> boxes;
 };
 
-using Databases = ::testing::Types<AdoTest::SqliteBackend, AdoTest::MariaBackend>;
+using Databases = ::testing::Types<AdoTest::SqliteBackend, AdoTest::MariaBackend, AdoTest::TdsBackend>;
 struct DatabaseNames {
     template <class T> static std::string GetName(int) { return T::name; }
 };
@@ -504,6 +505,10 @@ TYPED_TEST(OnEachDatabase, PropertiesReadTheLiveConnection)
         EXPECT_EQ(this->da.BaseDados(), qEnvironmentVariable("VELTRIX_MARIADB_DATABASE"));
         EXPECT_EQ(this->da.Servidor(), qEnvironmentVariable("VELTRIX_MARIADB_HOST", QStringLiteral("127.0.0.1")));
         EXPECT_EQ(this->da.UserId(), qEnvironmentVariable("VELTRIX_MARIADB_USER"));
+    } else if constexpr (std::is_same_v<TypeParam, AdoTest::TdsBackend>) {
+        EXPECT_EQ(this->da.BaseDados(), AdoTest::TdsBackend::database(this->dir.path()));
+        EXPECT_EQ(this->da.Servidor(), QStringLiteral("127.0.0.1,") + qEnvironmentVariable("VELTRIX_TDS_PORT"));
+        EXPECT_EQ(this->da.UserId(), qEnvironmentVariable("VELTRIX_TDS_USER"));
     } else {
         EXPECT_EQ(this->da.BaseDados(), QString());
         EXPECT_EQ(this->da.Servidor(), this->dir.filePath(QStringLiteral("test.mdb")));

@@ -3,6 +3,7 @@
 // (tree, frames, progress from the server's messages, errors into the message fields, refusals on
 // the server node). With VELTRIX_SCREENSHOTS=<folder> the window is saved with each frame open.
 #include "ADODB.h"
+#include "LayoutCheck.h"
 #include "ScriptedServices.h"
 #include "WindowScript.h"
 #include "cl_MsSql.h"
@@ -371,12 +372,8 @@ TEST_F(Gestor, EachFrameShowsItsFieldsWhole)
         w->command(QString::fromLatin1(f.key))->trigger();
         QCoreApplication::processEvents();
         ASSERT_TRUE(w->frame(f.frame)->isVisible()) << f.key;
-        // Every label ends before its field begins, and each frame stays inside the window.
-        for (QLabel* l : w->frame(f.frame)->findChildren<QLabel*>())
-            EXPECT_GE(l->width(), l->sizeHint().width()) << l->text().toStdString();
-        EXPECT_LE(w->frame(f.frame)->geometry().right(), w->frame(f.frame)->parentWidget()->width()) << f.key;
-        if (qEnvironmentVariableIsSet("VELTRIX_SCREENSHOTS"))
-            w->grab().save(qEnvironmentVariable("VELTRIX_SCREENSHOTS") + u'/' + QString::fromLatin1(f.shot) + QStringLiteral(".png"));
+        EXPECT_READABLE(w.get());
+        LayoutCheck::screenshot(w.get(), QString::fromLatin1(f.shot));
         w->desactivaFRames();
     }
     w->close();

@@ -98,14 +98,14 @@ TEST_F(Browse, EventsAndTheirAnswers) {
     QString statusOnA;
     run(b, [&](BrowseDialog* d) {
         okOnA = d->cmdOK->isEnabled();
-        statusOnA = d->lblStatus->text();
+        statusOnA = d->statusText();
         b.SetFolder(dir.filePath("c"));
         okOnC = d->cmdOK->isEnabled();
         b.SetStatus("Escolha a pasta de destino");
-        EXPECT_EQ(d->lblStatus->text(), "Escolha a pasta de destino");
+        EXPECT_EQ(d->statusText(), "Escolha a pasta de destino");
         b.SetFolder(dir.filePath("a/b"));
         EXPECT_TRUE(d->cmdOK->isEnabled());
-        EXPECT_EQ(d->lblStatus->text(), dir.filePath("a/b"));
+        EXPECT_EQ(d->statusText(), dir.filePath("a/b"));
         click(d->cmdOK);
     });
     EXPECT_TRUE(okOnA);
@@ -135,7 +135,7 @@ TEST_F(Browse, TypedNameThatIsNoFolder) {
             d->txtEdit->setText("naoexiste");
             click(d->cmdOK);
             stillOpen = d->isVisible();
-            status = d->lblStatus->text();
+            status = d->statusText();
             okEnabled = d->cmdOK->isEnabled();
             if (stillOpen) {
                 d->txtEdit->setText("b");   // a folder inside the selected one

@@ -46,7 +46,10 @@ TEST(Screenshot, DialogAndEmbeddedBrowser) {
     b.EditBox = true;
     b.UseNewUI = true;
     b.RootDir = dir.path();
-    b.InitialDir = dir.filePath("Clientes/2024");
+    QString deep = dir.filePath("Clientes/2024");
+    for (int i = 0; i < 3; ++i) deep += "/pasta-com-um-nome-comprido-" + QString::number(i);
+    QDir().mkpath(deep);
+    b.InitialDir = deep;
     TestSupport::whenShown("BrowseForFolder", [](QWidget* w) {
         QTest::qWait(500);
         shoot(w, "folder.png");

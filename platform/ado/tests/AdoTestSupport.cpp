@@ -119,20 +119,15 @@ QString TdsBackend::serverString(const QString& database)
              database, qEnvironmentVariable("VELTRIX_TDS_USER"), qEnvironmentVariable("VELTRIX_TDS_PASSWORD"));
 }
 
-namespace {
-QString databaseFor(const QString& folder)
-{
-    return QStringLiteral("vxt_") + QString::number(qHash(folder), 16);
-}
-} // namespace
+QString TdsBackend::database(const QString& folder) { return QStringLiteral("vxt_") + QString::number(qHash(folder), 16); }
 
-QString TdsBackend::connectionString(const QString& folder) { return serverString(databaseFor(folder)); }
+QString TdsBackend::connectionString(const QString& folder) { return serverString(database(folder)); }
 
 ConnectionPtr TdsBackend::open(const QString& folder)
 {
     auto master = Connection::create();
     master->Open(serverString(QStringLiteral("master")));
-    const QString db = databaseFor(folder);
+    const QString db = database(folder);
     if (scalar(master, QStringLiteral("SELECT COUNT(*) FROM sys.databases WHERE name = '%1'").arg(db)) == VBA::Variant(0))
         exec(master, QStringLiteral("CREATE DATABASE [%1]").arg(db));
     master->Close();

@@ -64,6 +64,7 @@ struct TdsBackend {
     static constexpr ADODB::DataTypeEnum dateType = ADODB::adDBTimeStamp;
     // The server's own connection string (OLE DB form) for `database`.
     static QString serverString(const QString& database);
+    static QString database(const QString& folder);   // the test folder's database
 };
 
 template <class B> class BackendTest : public ::testing::Test {

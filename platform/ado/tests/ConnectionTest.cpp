@@ -260,6 +260,8 @@ TEST(TdsServer, TransactSqlGivesSqlServersResults)
         exec(c, QStringLiteral("IF OBJECT_ID('tsql_u') IS NOT NULL DROP TABLE tsql_u\n"
                                "CREATE TABLE tsql_u (id INT IDENTITY(1,1) PRIMARY KEY, v NVARCHAR(5))"));
     EXPECT_EQ(VBA::CLng(scalar(c, QStringLiteral("INSERT INTO tsql_u (v) VALUES (N'a') SELECT SCOPE_IDENTITY()"))), 1);
+    // Text compares ignore case, as in SQL Server's default collation.
+    EXPECT_EQ(VBA::CLng(scalar(c, QStringLiteral("SELECT COUNT(*) FROM tsql_u WHERE v = N'A'"))), 1);
     EXPECT_EQ(VBA::CStr(scalar(c, QStringLiteral("IF 1 = 0 BEGIN SELECT 'no' END ELSE SELECT CASE WHEN 1 = 1 THEN 'yes' ELSE 'no' END"))),
               QStringLiteral("yes"));
     exec(c, QStringLiteral("DROP TABLE tsql_u"));
