@@ -43,7 +43,18 @@ TEST(SqlLiteral, OnlyPlainNumbersStayOutsideALiteral)
 // The hard values come back unchanged from a real query on each server.
 const char* const kHard[] = {"plain", "it's", "a\\b", "\\'; SELECT 1; --", "''\\\\'", "ação 😀 €", "x\\", "\\"};
 
-template <class B> class SqlLiteralOn : public BackendTest<B> {};
+// Only a connection: no tables, so nothing here meets the other programs on the shared server.
+template <class B> class SqlLiteralOn : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString why;
+        if (!B::available(&why)) GTEST_SKIP() << why.toStdString();
+        conn = B::open(dir.path());
+    }
+    QTemporaryDir dir;
+    ConnectionPtr conn;
+};
 using LiteralBackends = ::testing::Types<SqliteBackend, MariaBackend, TdsBackend>;
 struct LiteralBackendNames {
     template <class T> static std::string GetName(int) { return T::name; }
