@@ -62,6 +62,19 @@ ADODB::ParameterPtr parametro(const VBA::Variant& v) {
     return ADODB::Command::CreateParameter({}, ADODB::adVarWChar, ADODB::adParamInput,
                                            std::max<long>(1, texto.size()), Variant(texto));
 }
+
+ADODB::CommandPtr novoComando(VeltrixDataAccess::CDataAccess* bd, const QString& sql,
+                              const VBA::VariantArray& parametros) {
+    if (!bd) VBA::Raise(VBA::errObjectVariableNotSet);
+    ADODB::ConnectionPtr ligacao;
+    bd->GetConnection(ligacao);
+    ADODB::CommandPtr comando = ADODB::Command::create();
+    comando->setActiveConnection(ligacao);
+    comando->setCommandType(ADODB::adCmdText);
+    comando->setCommandText(sql);
+    for (const Variant& v : parametros) comando->Parameters()->Append(parametro(v));
+    return comando;
+}
 } // namespace
 
 ADODB::RecordsetPtr Ler(VeltrixDataAccess::CDataAccess* bd, const QString& sql, const VBA::VariantArray& parametros) {
@@ -69,14 +82,8 @@ ADODB::RecordsetPtr Ler(VeltrixDataAccess::CDataAccess* bd, const QString& sql, 
     // The reads bind their filter values, so they run as a command on the held connection;
     // the rows come back as the data-access layer gives them: a client-side, static copy,
     // detached from the connection.
-    ADODB::ConnectionPtr ligacao;
-    bd->GetConnection(ligacao);
     try {
-        ADODB::CommandPtr comando = ADODB::Command::create();
-        comando->setActiveConnection(ligacao);
-        comando->setCommandType(ADODB::adCmdText);
-        comando->setCommandText(sql);
-        for (const Variant& v : parametros) comando->Parameters()->Append(parametro(v));
+        ADODB::CommandPtr comando = novoComando(bd, sql, parametros);
         ADODB::RecordsetPtr rs = ADODB::Recordset::create();
         rs->setCursorLocation(ADODB::adUseClient);
         rs->Open(comando, ADODB::adOpenStatic, ADODB::adLockBatchOptimistic);
@@ -85,6 +92,20 @@ ADODB::RecordsetPtr Ler(VeltrixDataAccess::CDataAccess* bd, const QString& sql, 
     } catch (const VBA::Error& e) {
         VBA::ReRaise(e, QStringLiteral("DataAccessAPI"));
     }
+}
+
+bool Executar(VeltrixDataAccess::CDataAccess* bd, const QString& sql, const VBA::VariantArray& parametros) {
+    if (!bd) VBA::Raise(VBA::errObjectVariableNotSet);
+    try {
+        novoComando(bd, sql, parametros)->Execute(nullptr, {}, ADODB::adExecuteNoRecords);
+        return true;
+    } catch (const VBA::Error& e) {
+        VBA::ReRaise(e, QStringLiteral("DataAccessAPI"));
+    }
+}
+
+VBA::Variant Comando(VeltrixDataAccess::CDataAccess* bd, const QString& sql, const VBA::VariantArray& parametros) {
+    return Variant::fromObject(novoComando(bd, sql, parametros));
 }
 
 } // namespace cliMorvela::Leituras

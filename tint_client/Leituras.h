@@ -24,4 +24,12 @@ extern const QString LinhasDiluicao;    // as LinhasFormula
 ADODB::RecordsetPtr Ler(VeltrixDataAccess::CDataAccess* bd, const QString& sql,
                         const VBA::VariantArray& parametros = {});
 
+// Runs the action statement `sql` on the held connection with `parametros` bound; true when
+// done. Errors as for Ler.
+bool Executar(VeltrixDataAccess::CDataAccess* bd, const QString& sql, const VBA::VariantArray& parametros);
+
+// A command for `sql` with `parametros` bound, on the held connection, to open through
+// CDataAccess (as a Variant holding it).
+VBA::Variant Comando(VeltrixDataAccess::CDataAccess* bd, const QString& sql, const VBA::VariantArray& parametros);
+
 } // namespace cliMorvela::Leituras

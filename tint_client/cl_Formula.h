@@ -4,8 +4,11 @@
 // sale values for a quantity in kilograms or litres, with or without dilution.
 #include "ADODB.h"
 #include "Currency.h"
+#include "Variant.h"
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 namespace VeltrixDataAccess { class CDataAccess; }
@@ -67,6 +70,41 @@ public:
     // The dilution factor: 333.33 over the running total of the second-last line (1 when the
     // key has no lines). Errors go to the caller.
     void LerFactorDiluicao(double& FactorPigmento);
+
+    // Maintenance of the server copy of the formula tables (vex_Cor_*). Each member shows its
+    // own error box and gives the result after an error that its comment names.
+
+    // Copies the formula of varnish type `TipoVerniz` to `NewTipoVerniz`, the last line taking
+    // the component `NewCodigoVerniz`, as one transaction. False (after "A nova formula já
+    // existe!") when the target has rows already; False after an error, nothing copied.
+    bool DuplicaFormula(const QString& Cor, const QString& Sistema, const QString& nuances, const int16_t& TipoVerniz,
+                        const QString& Origem, const int16_t& NewTipoVerniz, const QString& NewCodigoVerniz);
+    // Counts the base colour and the nuances of a colour into `mensagem`; gives the one row's
+    // value when there is exactly one, else the empty text ("" and `mensagem` unchanged after an error).
+    QString SeSoExistirUmaNuance(const QString& Sistema, const QString& Origem, const QString& Cor, QString& mensagem);
+    // The varnish types in ascending TipoVerniz_Id; nullptr after an error.
+    ADODB::RecordsetPtr ListaTiposVerniz_recordset();
+    // Pickers through the list window on bd's connection: the picked code, "" when nothing was
+    // picked or after an error.
+    QString MostraListaDiluições(const QString& Sistema, const QString& Origem, const QString& Cor, const QString& Nuance);
+    QString MostraListaNuances(const QString& Sistema, const QString& Origem, const QString& Cor);
+    // Deletes the key's lines of every varnish type; False after an error.
+    bool RemoveFormula();
+    // Replaces the key's lines (varnish type included) by Codigo(i), QtdAc(i), QTD(i), Perc(i),
+    // numbered from 0, as one transaction; False after an error, the old formula kept.
+    bool addFormula(const QStringList& Codigo, const QList<VBA::Currency>& QtdAc, const QList<VBA::Currency>& QTD,
+                    const QList<VBA::Currency>& Perc, const VBA::Variant& volume = {});
+
+    // Declared for callers of the class; they do nothing.
+    QString MostraListaOrigens(const QString&, const QString&) { return {}; }
+    bool ValidarNuance() { return false; }
+    bool ValidarOrigem() { return false; }
+    bool ValidarSistema() { return false; }
+    bool ValidarCor(const QString&, const QString&) { return false; }
+    QString MostraListaBases() { return {}; }
+    QString MostraListaCores(const QString&, const QString&) { return {}; }
+    QString MostraListaDePigmentos() { return {}; }
+    bool ExistePigmento(const QString&, const QString&, VBA::Currency, VBA::Currency, VBA::Currency) { return false; }
 
 private:
     VBA::Currency CalculaDensidadeProduto();

@@ -124,6 +124,8 @@ public:
     virtual QString errorSource() const = 0;        // "Microsoft JET Database Engine", ...
     virtual QString defaultDatabase() const = 0;
     virtual bool isAccess() const { return false; }
+    // The server's product name as its driver reports it (empty for the Access files).
+    virtual QString dbmsName() const { return {}; }
     virtual bool connectionAlive() { return true; }
 
     // Runs a statement. When it gives rows, they are read to the end into `rows` (if not null,

@@ -631,6 +631,7 @@ public:
 
     QString errorSource() const override { return m_source; }
     QString defaultDatabase() const override { return m_database; }
+    QString dbmsName() const override { return m_dbms; }
 
     bool connectionAlive() override
     {
