@@ -235,6 +235,13 @@ struct AccessOpenOptions {
 std::unique_ptr<Driver> openAccess(const AccessOpenOptions& o);
 // Creates an empty "Access" file (fails when it exists) with an optional database password.
 void createAccessFile(const QString& path, const QString& password);
+// Runs SQLite SQL as it is (no Access dialect) on an "Access" session: the catalog's own tables.
+bool executeNativeAccess(Driver& d, const QString& sql, const QList<BoundParam>& params, ResultSet* rows);
+// Writes a compacted copy of an "Access" file at `destPath` (VACUUM INTO a temporary file beside
+// it, synced, then linked in under its name): the source is opened for sole use and checked
+// against its password; the destination must not exist and gets `destPassword`.
+void compactAccessFile(const QString& sourcePath, const QString& sourcePassword, const QString& destPath,
+                       const QString& destPassword);
 std::unique_ptr<Driver> openOdbc(const QString& odbcString, int loginTimeout, const QString& source);
 QString normalizePath(const QString& path);
 

@@ -707,6 +707,13 @@ public:
         if (rc != SQLITE_DONE) fail(rc, false);
     }
 
+    // SQLite SQL as it is, without the Access dialect.
+    bool runNative(const QString& sql, const QList<BoundParam>& params, ResultSet* rows)
+    {
+        long long affected = 0;
+        return run(sql.toUtf8(), params, 0, rows, &affected, 0);
+    }
+
     void exec(const QByteArray& sql)
     {
         if (sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -1120,6 +1127,60 @@ void createAccessFile(const QString& pathIn, const QString& password)
         SqliteDriver d(db, -1, path);
         if (!password.isEmpty()) d.writePassword(password);
     }   // closes the file
+}
+
+bool executeNativeAccess(Driver& d, const QString& sql, const QList<BoundParam>& params, ResultSet* rows)
+{
+    auto* s = dynamic_cast<SqliteDriver*>(&d);
+    if (!s) throw ProviderError(Provider::Unspecified, QStringLiteral("Object or provider is not capable of performing requested operation."));
+    return s->runNative(sql, params, rows);
+}
+
+void compactAccessFile(const QString& sourcePath, const QString& sourcePassword, const QString& destPathIn,
+                       const QString& destPassword)
+{
+    AccessOpenOptions o;
+    o.path = sourcePath;
+    o.password = sourcePassword;
+    o.exclusive = true;     // a file open elsewhere is refused: "file already in use"
+    o.readOnly = true;
+    std::unique_ptr<Driver> source = openAccess(o);
+    const QString dest = normalizePath(destPathIn);
+    if (dest.isEmpty()) fileError(QStringLiteral("Could not find file ''."));
+    const QFileInfo di(dest);
+    if (di.exists() || di.isSymLink())
+        throw ProviderError(hresultNumber(0x80040E17u), QStringLiteral("Database already exists."));
+    const QString folder = di.absolutePath();
+    if (!QFileInfo(folder).isDir()) fileError(QStringLiteral("Could not find file '%1'.").arg(dest));
+    const QString temp = QStringLiteral("%1/.%2.%3.tmp").arg(folder, di.fileName()).arg(QRandomGenerator::system()->generate64(), 0, 16);
+    const QByteArray tempNative = QFile::encodeName(temp);
+    struct Remove {
+        QByteArray path;
+        ~Remove() { if (!path.isEmpty()) ::unlink(path.constData()); }
+    } cleanup{tempNative};
+    BoundParam into;
+    into.value = VBA::Variant(temp);
+    static_cast<SqliteDriver&>(*source).runNative(QStringLiteral("VACUUM INTO ?"), {into}, nullptr);
+    source.reset();
+    if (destPassword != sourcePassword) {
+        AccessOpenOptions t;
+        t.path = temp;
+        t.password = sourcePassword;
+        t.exclusive = true;
+        auto copy = openAccess(t);
+        static_cast<SqliteDriver&>(*copy).writePassword(destPassword);
+    }
+    const int fd = ::open(tempNative.constData(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!synced) fileError(QStringLiteral("Could not create file '%1'.").arg(dest));
+    // The copy appears under its name whole, and never over a file that appeared meanwhile.
+    if (::link(tempNative.constData(), QFile::encodeName(dest).constData()) != 0) {
+        if (errno == EEXIST) throw ProviderError(hresultNumber(0x80040E17u), QStringLiteral("Database already exists."));
+        fileError(QStringLiteral("Could not create file '%1'.").arg(dest));
+    }
+    const int dfd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) { ::fsync(dfd); ::close(dfd); }
 }
 
 } // namespace ADODB::detail
