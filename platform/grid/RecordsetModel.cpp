@@ -1,5 +1,6 @@
 #include "RecordsetModel.h"
 #include "Format.h"
+#include "Services.h"
 
 namespace DDSharpGridOLEDB2 {
 
@@ -76,6 +77,29 @@ void RecordsetModel::setFormat(int column, const QString& pattern) {
     if (rowCount() > 0) emit dataChanged(index(0, column), index(rowCount() - 1, column));
 }
 
+bool RecordsetModel::editable(int column) const { return m_columns.value(column).editable; }
+
+void RecordsetModel::setEditable(int column, bool editable) {
+    if (column < 0 || column >= m_columns.size()) return;
+    m_columns[column].editable = editable;
+}
+
+bool RecordsetModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || role != Qt::EditRole || !editable(index.column()) || index.row() >= rowCount()) return false;
+    const QString text = value.toString();
+    if (text == this->text(index.row(), index.column())) return true;
+    try {
+        m_rs->setAbsolutePosition(index.row() + 1);
+        m_rs->Fields(index.column())->setValue(text);
+        m_rs->Update();
+        return true;
+    } catch (const VBA::Error& e) {
+        try { m_rs->CancelUpdate(); } catch (const VBA::Error&) {}
+        Ui::ShowError(e);
+        return false;
+    }
+}
+
 int RecordsetModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid() || !m_rs || m_rs->State() != ADODB::adStateOpen) return 0;
     return m_rs->rowCount();
@@ -89,6 +113,7 @@ QVariant RecordsetModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     switch (role) {
     case Qt::DisplayRole:
+    case Qt::EditRole:
         return text(index.row(), index.column());
     case Qt::TextAlignmentRole: {
         const VBA::Variant v = value(index.row(), index.column());
@@ -106,7 +131,9 @@ QVariant RecordsetModel::headerData(int section, Qt::Orientation orientation, in
 }
 
 Qt::ItemFlags RecordsetModel::flags(const QModelIndex& index) const {
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    if (!index.isValid()) return Qt::NoItemFlags;
+    const Qt::ItemFlags base = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    return editable(index.column()) ? base | Qt::ItemIsEditable : base;
 }
 
 } // namespace DDSharpGridOLEDB2

@@ -33,15 +33,20 @@ public:
     void setCaption(int column, const QString& caption);
     QString format(int column) const;
     void setFormat(int column, const QString& pattern);
+    // An editable column takes typed values: each one is written to the recordset's row at
+    // once (the cursor moves to that row) and a failure is shown in the "Erro " box.
+    bool editable(int column) const;
+    void setEditable(int column, bool editable);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
 private:
-    struct Column { QString caption; QString format; };
+    struct Column { QString caption; QString format; bool editable = false; };
     void resetColumns();
     void disconnectRecordset();
 

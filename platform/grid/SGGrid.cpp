@@ -68,6 +68,18 @@ void SGColumn::setFormat(const QString& pattern) {
     if (m_index > 0) m_grid->m_model->setFormat(m_grid->section(m_index), pattern);
 }
 
+bool SGColumn::Editable() const {
+    m_grid->checkColumn(m_index);
+    return m_index > 0 && m_grid->m_model->editable(m_grid->section(m_index));
+}
+
+void SGColumn::setEditable(bool editable) {
+    m_grid->checkColumn(m_index);
+    if (m_index == 0) return;
+    m_grid->m_model->setEditable(m_grid->section(m_index), editable);
+    m_grid->updateEditTriggers();
+}
+
 // ---- SGGrid -----------------------------------------------------------------------------------
 
 SGGrid::SGGrid(QWidget* parent) : QTableView(parent), m_model(new RecordsetModel(this)) {
@@ -104,6 +116,13 @@ void SGGrid::setDataSource(ADODB::RecordsetPtr rs) {
         setColumnHidden(s, false);
         horizontalHeader()->resizeSection(s, horizontalHeader()->defaultSectionSize());
     }
+    updateEditTriggers();
+}
+
+void SGGrid::updateEditTriggers() {
+    bool any = false;
+    for (int s = 0; s < m_model->columnCount(); ++s) any = any || m_model->editable(s);
+    setEditTriggers(any && m_allowEdit ? DoubleClicked | EditKeyPressed | AnyKeyPressed : NoEditTriggers);
 }
 
 int SGGrid::ColumnCount() const { return m_model->columnCount() + 1; }

@@ -30,6 +30,10 @@ public:
     void setHidden(bool hidden);
     QString Format() const;
     void setFormat(const QString& pattern);
+    // Typed values of an editable column go to the bound recordset at once (when the grid's
+    // AllowEdit is on); columns are read-only unless made editable.
+    bool Editable() const;
+    void setEditable(bool editable);
 
 private:
     SGGrid* m_grid;
@@ -78,9 +82,9 @@ public:
     void setAllowAddNew(bool v) { m_allowAddNew = v; }
     bool AllowDelete() const { return m_allowDelete; }
     void setAllowDelete(bool v) { m_allowDelete = v; }
-    // The grid shows its rows read-only; the permissions are kept for callers that switch them.
+    // Off, no column takes typed values, editable or not.
     bool AllowEdit() const { return m_allowEdit; }
-    void setAllowEdit(bool v) { m_allowEdit = v; }
+    void setAllowEdit(bool v) { m_allowEdit = v; updateEditTriggers(); }
 
 signals:
     // Enter on a row (when KeyPressed left the key alone).
@@ -100,6 +104,7 @@ private:
     friend class SGColumn;
     int section(int column) const { return column - 1; }
     void checkColumn(int column) const;
+    void updateEditTriggers();
 
     RecordsetModel* m_model;
     QList<int> m_widthTwips;             // widths as given, per column; -1 = not given
