@@ -21,12 +21,43 @@ function(veltrix_add_dir dir)
   add_subdirectory(${PROJECT_SOURCE_DIR}/${dir} ${PROJECT_BINARY_DIR}/${dir})
 endfunction()
 
+# Precompiled headers: one for the libraries (position-independent code) and one for the test
+# programs (position-independent executables, GoogleTest), each built once and reused by every
+# target of its kind. VELTRIX_PCH=OFF builds without them.
+option(VELTRIX_PCH "Precompiled headers for Qt, the standard library and GoogleTest" ON)
+# ccache caches compilations that use a precompiled header only with these allowances.
+if(VELTRIX_PCH AND CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache$")
+  set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+      ${CMAKE_CXX_COMPILER_LAUNCHER})
+endif()
+if(VELTRIX_PCH AND NOT VELTRIX_FUZZ)
+  add_library(veltrix_pch_lib OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch/Empty.cpp)
+  target_link_libraries(veltrix_pch_lib PRIVATE Qt6::Core)
+  target_precompile_headers(veltrix_pch_lib PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/Common.h)
+endif()
+function(veltrix_use_pch target kind)
+  if(TARGET veltrix_pch_${kind})
+    target_precompile_headers(${target} REUSE_FROM veltrix_pch_${kind})
+  endif()
+endfunction()
+
 function(veltrix_library target)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;PRIVATE_LINKS" ${ARGN})
   add_library(${target} SHARED ${ARG_SOURCES})
   target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
+  veltrix_use_pch(${target} lib)
 endfunction()
+
+if(VELTRIX_TESTS AND VELTRIX_PCH AND NOT VELTRIX_FUZZ)
+  find_package(GTest REQUIRED)
+  # Compiled as the test programs are: position-independent executable code.
+  add_library(veltrix_pch_test OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch/Empty.cpp)
+  set_target_properties(veltrix_pch_test PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(veltrix_pch_test PRIVATE -fPIE)
+  target_link_libraries(veltrix_pch_test PRIVATE Qt6::Core GTest::gtest GTest::gmock)
+  target_precompile_headers(veltrix_pch_test PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/Tests.h)
+endif()
 
 function(veltrix_test target)
   if(NOT VELTRIX_TESTS)
@@ -40,6 +71,7 @@ function(veltrix_test target)
        "namespace TestSupport {\nextern const char* const builtDataDir = \"${CMAKE_CURRENT_SOURCE_DIR}/tests/data\";\nextern const char* const builtSourceDir = \"${PROJECT_SOURCE_DIR}\";\n}\n")
   add_executable(${target} ${ARG_SOURCES} ${paths})
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  veltrix_use_pch(${target} test)
   if(ARG_GUI)
     target_link_libraries(${target} PRIVATE ${ARG_LINKS} veltrix_testmain_gui GTest::gmock)
   else()
