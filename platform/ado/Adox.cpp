@@ -71,6 +71,8 @@ QString typeWord(const Column& c)
 {
     switch (c.Type) {
     case adVarWChar: case adVarChar: case adWChar: case adChar:
+        if (c.DefinedSize < 0 || c.DefinedSize > 255)
+            raiseJet(Provider::Unspecified, QStringLiteral("Size of field '%1' is too long.").arg(c.Name));
         return QStringLiteral("TEXT(%1)").arg(c.DefinedSize > 0 ? c.DefinedSize : 255);
     case adLongVarWChar: case adLongVarChar: return QStringLiteral("MEMO");
     case adInteger: return c.autoIncrement() ? QStringLiteral("COUNTER") : QStringLiteral("LONG");

@@ -337,6 +337,23 @@ TEST_F(Builder, UnknownTypeWordMakesNoColumnAndItsIndexFails)
     EXPECT_EQ(cat->Tables().Item(0)->Name, QStringLiteral("U"));
 }
 
+TEST_F(Builder, SchemaOfCommentsOnlyOrAnOversizedTextFailsInTheBuildBox)
+{
+    b.setPorDefeito_bd(QString());
+    b.Configuracao_BD = write(QStringLiteral("vazio.txt"), QStringLiteral("' nada\r\n\r\n   \r\n' fim\r\n"));
+    boxes->answer(Ui::vbIgnore);
+    EXPECT_TRUE(b.Criar_Base_Dados());
+    ASSERT_EQ(boxes->asked.size(), 1);
+    EXPECT_TRUE(boxes->asked[0].prompt.startsWith(QStringLiteral("' FIM\r\n    Error No. "))) << boxes->asked[0].prompt.toStdString();
+
+    QFile::remove(db);
+    boxes->asked.clear();
+    b.Configuracao_BD = write(QStringLiteral("grande.txt"), QStringLiteral("TABELA, T\r\nCAMPO, A, TEXTO, 300, FALSE, , \r\n"));
+    EXPECT_FALSE(b.Criar_Base_Dados());   // Abort, the default answer
+    ASSERT_EQ(boxes->asked.size(), 1);
+    EXPECT_TRUE(boxes->asked[0].prompt.contains(QStringLiteral("Size of field 'A' is too long."))) << boxes->asked[0].prompt.toStdString();
+}
+
 TEST_F(Builder, FailingDefaultValueLineRaisesAndKeepsWhatRan)
 {
     b.setPorDefeito_bd(write(QStringLiteral("v.sql"), QStringLiteral("INSERT INTO PRODUTOS (CODIGO, DESCRICAO) VALUES ('1', 'A')\r\n\r\n"
