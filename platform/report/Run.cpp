@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <algorithm>
+#include <array>
 #include <map>
 #include <numeric>
 #include <tuple>
@@ -575,6 +576,7 @@ private:
         m_out.m_textStyles.push_back(s);
         m_metrics.push_back(fm);
         m_advances.emplace_back();
+        m_plain.emplace_back();
         m_fonts.push_back(f);
         return int(m_out.m_textStyles.size()) - 1;
     }
@@ -611,12 +613,46 @@ private:
 
     // Width of a line of text; reports repeat many texts (numbers, dates, names).
     double advanceOf(int style, const QString& text) {
+        if (const double w = plainAdvance(style, text); w >= 0) return w;
         QHash<QString, double>& cache = m_advances[size_t(style)];
         auto it = cache.constFind(text);
         if (it != cache.constEnd()) return *it;
         if (cache.size() > 50000) cache.clear();
         const double w = m_metrics[size_t(style)].horizontalAdvance(text);
         cache.insert(text, w);
+        return w;
+    }
+
+    // Numbers and dates: the sum of their characters' widths, when the style's font sets no pair
+    // of those characters closer or further apart than that (checked once per style); -1 for
+    // any other text.
+    struct PlainWidths {
+        bool checked = false, usable = false;
+        std::array<double, 128> width;
+    };
+    std::vector<PlainWidths> m_plain;
+
+    double plainAdvance(int style, const QString& text) {
+        PlainWidths& p = m_plain[size_t(style)];
+        if (!p.checked) {
+            p.checked = true;
+            p.width.fill(-1);
+            static const QString plain = QStringLiteral("0123456789.,-+/:%() ");
+            const QFontMetricsF& fm = m_metrics[size_t(style)];
+            for (QChar c : plain) p.width[c.unicode()] = fm.horizontalAdvance(QString(c));
+            p.usable = true;
+            for (QChar a : plain)
+                for (QChar b : plain)
+                    if (std::abs(fm.horizontalAdvance(QString(a) + b) - p.width[a.unicode()] - p.width[b.unicode()]) > 1e-6)
+                        p.usable = false;
+        }
+        if (!p.usable) return -1;
+        double w = 0;
+        for (QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u >= 128 || p.width[u] < 0) return -1;
+            w += p.width[u];
+        }
         return w;
     }
 

@@ -46,10 +46,12 @@ public:
     Variant(Currency v) : m_v(v) {}
     Variant(Date v) : m_v(v) {}
     Variant(const QString& v) : m_v(v) {}
+    Variant(QString&& v) noexcept : m_v(std::move(v)) {}
     Variant(const char* v) : m_v(QString::fromUtf8(v)) {}
     Variant(bool v) : m_v(v) {}
     Variant(uint8_t v) : m_v(v) {}
     Variant(const QByteArray& v) : m_v(v) {}   // Byte array (vbArray + vbByte)
+    Variant(QByteArray&& v) noexcept : m_v(std::move(v)) {}
     Variant(const VariantArray& v) : m_v(std::make_shared<VariantArray>(v)) {}
     Variant(ObjectRef v) : m_v(std::move(v)) {}
 
