@@ -3,6 +3,7 @@
 #include "Services.h"
 #include "UiToolsErrors.h"
 #include "VbError.h"
+#include <charconv>
 #include <utility>
 
 namespace Quarnel_UITools {
@@ -44,11 +45,24 @@ std::function<bool(HWND, const QString&, qint32)>& writeHook() {
     return f;
 }
 
-QString num(qint32 v) { return QString::number(v); }
-QString previousName(HWND h) { return num(h); }
-QString windowCountName(HWND h) { return QLatin1Char('C') + num(h); }
-QString countName(HWND h, qint32 m) { return num(h) + QLatin1Char('#') + num(m) + QLatin1Char('C'); }
-QString entryName(HWND h, qint32 m, qint32 i) { return num(h) + QLatin1Char('#') + num(m) + QLatin1Char('#') + num(i); }
+// Property names: decimal signed numbers joined with "C" and "#", built in one go.
+struct Name {
+    char text[40];
+    int size = 0;
+    Name& operator<<(qint32 v) {
+        size = int(std::to_chars(text + size, text + sizeof text, v).ptr - text);
+        return *this;
+    }
+    Name& operator<<(char c) {
+        text[size++] = c;
+        return *this;
+    }
+    operator QString() const { return QString::fromLatin1(text, size); }
+};
+QString previousName(HWND h) { return Name() << h; }
+QString windowCountName(HWND h) { return Name() << 'C' << h; }
+QString countName(HWND h, qint32 m) { return Name() << h << '#' << m << 'C'; }
+QString entryName(HWND h, qint32 m, qint32 i) { return Name() << h << '#' << m << '#' << i; }
 
 qint32 read(HWND h, const QString& name) { return GetProp(h, name); }
 

@@ -279,8 +279,13 @@ void SetDisplayBitsPerPixelForTest(int bits) { displayBits = bits; }
 // ---- objects ----
 
 HBITMAP CreateCompatibleBitmap(HDC, int width, int height) {
-    if (width <= 0 || height <= 0) return 0;
+    if (width < 0 || height < 0) return 0;
     auto bmp = std::make_shared<BitmapObj>();
+    if (width == 0 || height == 0) {
+        bmp->image = monoImage(1, 1);
+        bmp->mono = true;
+        return addObject({bmp});
+    }
     bmp->image = QImage(width, height, QImage::Format_RGB32);
     if (bmp->image.isNull()) return 0;
     bmp->image.fill(Qt::black);
@@ -337,6 +342,14 @@ bool GetObject(HBITMAP h, BITMAP& out) {
     out.bmWidthBytes = gdiBytesPerLine(*bmp);
     out.bmBitsPixel = bmp->mono ? 1 : bmp->image.depth();
     out.bmBits = bmp->image.format() == QImage::Format_BGR888 ? bmp->image.constBits() : nullptr;
+    return true;
+}
+
+bool GetObject(HFONT h, LOGFONT& out) {
+    auto o = objectOf(h);
+    const FontObj* f = as<FontObj>(o);
+    if (!f) return false;
+    out = f->lf;
     return true;
 }
 

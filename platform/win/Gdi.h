@@ -102,6 +102,7 @@ void SetDisplayBitsPerPixelForTest(int bits);
 
 // ---- objects ----
 
+// A width or height of 0 gives a 1 x 1 monochrome bitmap.
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 // 24-bit uncompressed only; `bits` receives the pixels (bottom row first for a positive height).
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFOHEADER& header, int usage, void** bits);
@@ -112,6 +113,7 @@ HBITMAP CreateBitmapFromImage(const QImage& image);
 // A copy of the bitmap's pixels the right way up; a null image for no bitmap.
 QImage ImageOfBitmap(HBITMAP bitmap);
 bool GetObject(HBITMAP bitmap, BITMAP& out);
+bool GetObject(HFONT font, LOGFONT& out);
 
 HBRUSH CreateSolidBrush(COLORREF color);
 // A stock brush of the system colour (follows the palette).

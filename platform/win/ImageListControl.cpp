@@ -23,7 +23,7 @@ void ListImage::Draw(HDC hdc, int x, int y, int style) const {
     }
     const HIMAGELIST one = ImageList_Create(img.width(), img.height(), ILC_COLOR32 | ILC_MASK, 1, 1);
     ImageList_AddImage(one, img);
-    ImageList_Draw(one, 0, hdc, px, py, (style & imlSelected) ? ILD_SELECTED : ILD_TRANSPARENT);
+    ImageList_Draw(one, 0, hdc, px, py, quint32(style) | ILD_TRANSPARENT);
     ImageList_Destroy(one);
 }
 

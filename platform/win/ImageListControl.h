@@ -13,7 +13,8 @@
 
 namespace MSComctlLib {
 
-enum ImlDrawConstants : int { imlNormal = 0, imlTransparent = 1, imlSelected = 2, imlFocus = 4 };
+// Styles of Draw; other bits pass on as the image-list drawing styles (ILD_SELECTED blends).
+enum ImlDrawConstants : int { imlNormal = 0, imlTransparent = 1, imlSelected = 2, imlFocus = 3 };
 
 class ImageList;
 
@@ -23,8 +24,8 @@ public:
     const QString& Key() const { return m_key; }
     const QImage& Picture() const { return m_picture; }
     // Draws the picture with its top-left corner at (x, y) twips of the DC; imlNormal paints the
-    // control's BackColor behind it, imlTransparent the picture alone, imlSelected blended with
-    // the highlight colour.
+    // control's BackColor behind it, imlTransparent the picture alone; the other bits blend it
+    // with the highlight colour as the image-list styles do (ILD_BLEND25 2, ILD_SELECTED 4).
     void Draw(Win32::HDC hdc, int x, int y, int style = imlNormal) const;
 
 private:
