@@ -25,6 +25,22 @@ inline void createFile(const QString& path, const QByteArray& sql) {
     sqlite3_close(db);
 }
 
+// The clients table of `rows` rows: Codigo, Nome, Cidade, Saldo (currency), Data, Qtd, Valor,
+// Notas, and with `extra` two more text columns, Pais and Estado.
+inline QByteArray clientesSql(int rows, bool extra) {
+    return QStringLiteral(
+               "CREATE TABLE clientes (Codigo VARCHAR(10), Nome VARCHAR(40), Cidade VARCHAR(30), Saldo CURRENCY, "
+               "Data DATETIME, Qtd INTEGER, Valor DOUBLE, Notas VARCHAR(60)%2);"
+               "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+               "INSERT INTO clientes SELECT printf('C%06d', i), printf('Cliente %06d', i), "
+               "CASE i % 4 WHEN 0 THEN 'Lisboa' WHEN 1 THEN 'Porto' WHEN 2 THEN 'PORTO' ELSE 'Braga' END, "
+               "i * 1.25 - 5000, 45292 + i % 3000, i % 97, i / 7.0, 'Notas da linha ' || i%3 FROM n;")
+        .arg(rows - 1)
+        .arg(extra ? QStringLiteral(", Pais VARCHAR(20), Estado VARCHAR(10)") : QString(),
+             extra ? QStringLiteral(", 'Portugal', CASE i % 2 WHEN 0 THEN 'Activo' ELSE 'Inactivo' END") : QString())
+        .toUtf8();
+}
+
 // prepare + step + read every column of every row.
 inline void fetchAll(sqlite3* db, const char* query) {
     sqlite3_stmt* st = nullptr;

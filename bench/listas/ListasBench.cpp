@@ -32,15 +32,7 @@ double bareFetchSeconds = 0;
 void createDatabase() {
     folder = new QTemporaryDir();
     dbPath = folder->filePath(QStringLiteral("bench.mdb"));
-    const QByteArray sql = QStringLiteral(
-        "CREATE TABLE clientes (Codigo VARCHAR(10), Nome VARCHAR(40), Cidade VARCHAR(30), Saldo CURRENCY, "
-        "Data DATETIME, Qtd INTEGER, Valor DOUBLE, Notas VARCHAR(60));"
-        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-        "INSERT INTO clientes SELECT printf('C%06d', i), printf('Cliente %06d', i), "
-        "CASE i % 4 WHEN 0 THEN 'Lisboa' WHEN 1 THEN 'Porto' WHEN 2 THEN 'PORTO' ELSE 'Braga' END, "
-        "i * 1.25 - 5000, 45292 + i % 3000, i % 97, i / 7.0, 'Notas da linha ' || i FROM n;")
-                               .arg(kRows - 1).toUtf8();
-    BareSqlite::createFile(dbPath, sql);
+    BareSqlite::createFile(dbPath, BareSqlite::clientesSql(kRows, false));
 }
 
 ADODB::ConnectionPtr connection() { return BareSqlite::connection(dbPath); }

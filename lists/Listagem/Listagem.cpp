@@ -1,6 +1,6 @@
 #include "Listagem.h"
 #include "frmNewListagem.h"
-#include "LateBound.h"
+#include "AdoHelpers.h"
 
 namespace vex_listagem {
 

@@ -1,5 +1,5 @@
 #include "frmNewListagem.h"
-#include "FitText.h"
+#include "AdoHelpers.h"
 #include "GridExport.h"
 #include "GridPrint.h"
 #include "Imagens.h"
@@ -104,10 +104,7 @@ frmNewListagem::~frmNewListagem() {
     if (m_keyPreview) qApp->removeEventFilter(this);
     if (Visualizador) Visualizador->setSource(nullptr);
     Grelha->setDataSource(nullptr);
-    if (m_rs) {
-        try { if (m_rs->State() == ADODB::adStateOpen) m_rs->Close(); } catch (...) {}
-        m_rs.reset();
-    }
+    ADODB::closeQuietly(m_rs);
 }
 
 // ---- loading ----------------------------------------------------------------------------------

@@ -1,5 +1,5 @@
 #include "Listas.h"
-#include "LateBound.h"
+#include "AdoHelpers.h"
 #include "VbError.h"
 #include "frmNewList.h"
 

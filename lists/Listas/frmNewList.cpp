@@ -1,4 +1,5 @@
 #include "frmNewList.h"
+#include "AdoHelpers.h"
 #include "FitText.h"
 #include "GridExport.h"
 #include "GridFilter.h"
@@ -135,10 +136,7 @@ frmNewList::~frmNewList() {
     if (m_keyPreview) qApp->removeEventFilter(this);
     m_filtros.reset();
     Grelha->setDataSource(nullptr);
-    if (rsLista) {
-        try { if (rsLista->State() == ADODB::adStateOpen) rsLista->Close(); } catch (...) {}
-        rsLista.reset();
-    }
+    ADODB::closeQuietly(rsLista);
 }
 
 // ---- loading ----------------------------------------------------------------------------------

@@ -1,6 +1,6 @@
 #include "Listas.h"
 #include "frmNewList.h"
-#include "LateBound.h"
+#include "AdoHelpers.h"
 #include <memory>
 
 namespace vex_listasX {

@@ -1,4 +1,5 @@
 #include "frmNewList.h"
+#include "AdoHelpers.h"
 #include "FitText.h"
 #include "Services.h"
 #include "Twips.h"
@@ -95,10 +96,7 @@ frmNewList::~frmNewList() {
     qApp->removeEventFilter(this);
     Buffer.clear();
     Grelha->setDataSource(nullptr);
-    if (m_rs) {
-        try { if (m_rs->State() == ADODB::adStateOpen) m_rs->Close(); } catch (...) {}
-        m_rs.reset();
-    }
+    ADODB::closeQuietly(m_rs);
 }
 
 void frmNewList::setCaption(const QString& caption) {
