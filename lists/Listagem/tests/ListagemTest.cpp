@@ -4,6 +4,7 @@
 #include "LayoutCheck.h"
 #include "Listagem.h"
 #include "ListsTestDb.h"
+#include "Locale.h"
 #include "PageViewer.h"
 #include "ScriptedServices.h"
 #include "TestSupport.h"
@@ -264,6 +265,9 @@ TEST_P(ListagemTest, CurrencyAndDateColumnsAreFormattedAndColumnsSizedByTheirFie
     EXPECT_EQ(g.CellText(200, 5), QStringLiteral("19-07-2024"));
     if (GetParam() == Backend::SQLite) {
         EXPECT_EQ(g.CellText(200, 4), QStringLiteral("1.500,00"));
+        VBA::ScopedLocale english(VBA::LocaleProfile::english());
+        EXPECT_EQ(g.CellText(200, 4), QStringLiteral("1,500.00"));
+        EXPECT_EQ(g.CellText(200, 5), QStringLiteral("19-07-2024"));
     }
     // Codigo VARCHAR(10) is narrower than Nome VARCHAR(40).
     EXPECT_LT(g.Columns(1).Width(), g.Columns(2).Width());
