@@ -264,7 +264,7 @@ std::optional<VBA::Variant> callMethod(QObject* object, const QString& name, VBA
         if (!firstError) firstError = error;
     }
     if (firstError) throw *firstError;
-    VBA::Raise(VBA::errWrongArguments, kSource);
+    VBA::Raise(errWrongArguments, kSource);
 }
 
 std::optional<VBA::Variant> readProperty(QObject* object, const QString& name) {
@@ -288,9 +288,9 @@ VBA::Variant access(QObject* object, const QString& name, VBA::VariantArray& arg
         if (auto v = readProperty(object, name)) return *v;
         if (QObject* child = findChildByName(object, name)) return Wrap(child);
     } else if (findProperty(object->metaObject(), name) >= 0) {
-        VBA::Raise(VBA::errWrongArguments, kSource);
+        VBA::Raise(errWrongArguments, kSource);
     }
-    VBA::Raise(VBA::errObjectDoesntSupport, kSource);
+    VBA::Raise(errObjectDoesntSupport, kSource);
 }
 
 } // namespace
@@ -319,15 +319,15 @@ void Set(QObject* object, const QString& name, const VBA::Variant& value, std::i
     int index = args.size() == 0 ? findProperty(mo, name) : -1;
     if (index >= 0) {
         QMetaProperty p = mo->property(index);
-        if (!p.isWritable()) VBA::Raise(VBA::errReadOnlyProperty, kSource);
+        if (!p.isWritable()) VBA::Raise(errReadOnlyProperty, kSource);
         if (!p.write(object, ToQVariant(value, p.metaType()))) VBA::Raise(VBA::errTypeMismatch, kSource);
         return;
     }
     VBA::VariantArray all(args);
     all << value;
     if (callMethod(object, QStringLiteral("set") + name, all)) return;
-    if (findProperty(mo, name) >= 0 || !findMethods(mo, name).isEmpty()) VBA::Raise(VBA::errWrongArguments, kSource);
-    VBA::Raise(VBA::errObjectDoesntSupport, kSource);
+    if (findProperty(mo, name) >= 0 || !findMethods(mo, name).isEmpty()) VBA::Raise(errWrongArguments, kSource);
+    VBA::Raise(errObjectDoesntSupport, kSource);
 }
 
 bool HasMember(const QObject* object, const QString& name) {

@@ -24,6 +24,12 @@
 
 namespace LateBound {
 
+// Errors of late-bound calls besides the runtime's common ones (91 object not set, 424 object
+// required, 13 type mismatch).
+constexpr long errReadOnlyProperty = 383;      // "Set not supported (read-only property)"
+constexpr long errObjectDoesntSupport = 438;   // "Object doesn't support this property or method"
+constexpr long errWrongArguments = 450;        // "Wrong number of arguments or invalid property assignment"
+
 // The object a Variant holds (from Registry::CreateObject or a late-bound result); nullptr for
 // Nothing; 424 when the value is not an object.
 QObject* ObjectOf(const VBA::Variant& value);

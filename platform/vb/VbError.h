@@ -51,11 +51,8 @@ enum ErrNumber : long {
     errObjectVariableNotSet = 91,
     errInvalidUseOfNull = 94,
     errInvalidPropertyValue = 380,
-    errReadOnlyProperty = 383,
     errObjectRequired = 424,
     errCantCreateObject = 429,
-    errObjectDoesntSupport = 438,   // no such property or method
-    errWrongArguments = 450,        // wrong number of arguments or invalid property assignment
     errKeyAlreadyAssociated = 457,
 };
 
