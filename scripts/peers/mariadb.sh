@@ -56,6 +56,8 @@ start)
 CREATE DATABASE veltrix_test CHARACTER SET utf8mb4;
 CREATE USER 'veltrix'@'127.0.0.1' IDENTIFIED BY '$password';
 GRANT ALL PRIVILEGES ON veltrix_test.* TO 'veltrix'@'127.0.0.1';
+-- And every veltrix_test_p..., where a test program keeps tables that other programs make too.
+GRANT ALL PRIVILEGES ON \`veltrix\\_test\\_p%\`.* TO 'veltrix'@'127.0.0.1';
 -- Every database named veltrix_erp_..., so that each test program makes an ERP database of its own.
 GRANT ALL PRIVILEGES ON \`veltrix\\_erp\\_%\`.* TO 'veltrix'@'127.0.0.1';
 SQL

@@ -491,7 +491,7 @@ TYPED_TEST(OnEachDatabase, FailuresComeBackWithTheLibrarySource)
 TYPED_TEST(OnEachDatabase, PropertiesReadTheLiveConnection)
 {
     if constexpr (std::is_same_v<TypeParam, AdoTest::MariaBackend>) {
-        EXPECT_EQ(this->da.BaseDados(), qEnvironmentVariable("VELTRIX_MARIADB_DATABASE"));
+        EXPECT_EQ(this->da.BaseDados(), AdoTest::MariaBackend::database());
         EXPECT_EQ(this->da.Servidor(), qEnvironmentVariable("VELTRIX_MARIADB_HOST", QStringLiteral("127.0.0.1")));
         EXPECT_EQ(this->da.UserId(), qEnvironmentVariable("VELTRIX_MARIADB_USER"));
     } else if constexpr (std::is_same_v<TypeParam, AdoTest::TdsBackend>) {

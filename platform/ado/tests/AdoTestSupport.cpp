@@ -1,4 +1,5 @@
 #include "AdoTestSupport.h"
+#include <QCoreApplication>
 
 namespace AdoTest {
 
@@ -69,13 +70,31 @@ bool MariaBackend::available(QString* why)
     return true;
 }
 
-QString MariaBackend::connectionString(const QString&)
+namespace {
+QString mariaString(const QString& database)
 {
     return QStringLiteral("DRIVER={MySQL ODBC 5.1 Driver};SERVER=%1;PORT=%2;DATABASE=%3;UID=%4;PWD=%5;OPTION=3")
         .arg(qEnvironmentVariable("VELTRIX_MARIADB_HOST", QStringLiteral("127.0.0.1")),
-             qEnvironmentVariable("VELTRIX_MARIADB_PORT"), qEnvironmentVariable("VELTRIX_MARIADB_DATABASE"),
+             qEnvironmentVariable("VELTRIX_MARIADB_PORT"), database,
              qEnvironmentVariable("VELTRIX_MARIADB_USER"), qEnvironmentVariable("VELTRIX_MARIADB_PASSWORD"));
 }
+}
+
+QString MariaBackend::database()
+{
+    static const QString name = [] {
+        const QString db = qEnvironmentVariable("VELTRIX_MARIADB_DATABASE") + QStringLiteral("_p")
+                           + QString::number(QCoreApplication::applicationPid());
+        auto c = Connection::create();
+        c->Open(mariaString(qEnvironmentVariable("VELTRIX_MARIADB_DATABASE")));
+        exec(c, QStringLiteral("CREATE DATABASE IF NOT EXISTS `%1` CHARACTER SET utf8mb4").arg(db));
+        c->Close();
+        return db;
+    }();
+    return name;
+}
+
+QString MariaBackend::connectionString(const QString&) { return mariaString(database()); }
 
 ConnectionPtr MariaBackend::open(const QString&)
 {

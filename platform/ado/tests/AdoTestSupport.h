@@ -44,6 +44,9 @@ struct SqliteBackend {
 struct MariaBackend {
     static constexpr const char* name = "MariaDB";
     static bool available(QString* why);
+    // A database of this test program's own, created on first use: programs running side by side
+    // each make the same tables.
+    static QString database();
     static QString connectionString(const QString& folder = {});
     static ADODB::ConnectionPtr open(const QString& folder);
     static QStringList schema();
