@@ -125,6 +125,7 @@ using namespace detail;
 
 HWND HandleOf(const QWidget* w) {
     if (!w) return 0;
+    watchInput();
     Windows& all = windows();
     if (auto it = all.byWidget.constFind(w); it != all.byWidget.constEnd()) return *it;
     auto rec = std::make_shared<WindowRec>();
@@ -177,29 +178,18 @@ QObject* QObjectFromId(ObjectId id) {
 bool SetProp(HWND h, const QString& name, qint32 value) {
     auto rec = record(h);
     if (!rec) return false;
-    for (auto& p : rec->props) {
-        if (p.first.compare(name, Qt::CaseInsensitive) == 0) { p.second = value; return true; }
-    }
-    rec->props.append({name, value});
+    rec->props.insert(name.toCaseFolded(), value);
     return true;
 }
 
 qint32 GetProp(HWND h, const QString& name) {
     auto rec = record(h);
-    if (!rec) return 0;
-    for (const auto& p : rec->props) {
-        if (p.first.compare(name, Qt::CaseInsensitive) == 0) return p.second;
-    }
-    return 0;
+    return rec ? rec->props.value(name.toCaseFolded()) : 0;
 }
 
 qint32 RemoveProp(HWND h, const QString& name) {
     auto rec = record(h);
-    if (!rec) return 0;
-    for (qsizetype i = 0; i < rec->props.size(); ++i) {
-        if (rec->props[i].first.compare(name, Qt::CaseInsensitive) == 0) return rec->props.takeAt(i).second;
-    }
-    return 0;
+    return rec ? rec->props.take(name.toCaseFolded()) : 0;
 }
 
 QRect GetWindowRect(HWND h) {
@@ -216,6 +206,7 @@ QRect GetClientRect(HWND h) {
 QString GetClassName(HWND h) {
     QWidget* w = WidgetOf(h);
     if (!w) return {};
+    if (const QVariant own = w->property("win32ClassName"); own.isValid()) return own.toString();
     if (qobject_cast<QAbstractButton*>(w)) return QStringLiteral("Button");
     if (qobject_cast<QTabWidget*>(w)) return QStringLiteral("SysTabControl32");
     return QString::fromLatin1(w->metaObject()->className());

@@ -56,7 +56,7 @@ struct WindowTimer {
 struct WindowRec {
     HWND h = 0;
     QWidget* w = nullptr;            // valid until the record is dropped (at the widget's end)
-    QList<QPair<QString, qint32>> props;
+    QHash<QString, qint32> props;                // by case-folded name
     std::vector<std::shared_ptr<Entry>> chain;   // bottom to top
     std::map<qint32, WindowTimer> timers;
     std::vector<LiveEvent*> live;
@@ -80,6 +80,10 @@ void unwatch(WindowRec& rec);
 
 // Draws the window's own look (window and parts) with `painter`, in window coordinates.
 void drawOwnLook(WindowRec& rec, QPainter& painter);
+
+// Watches the application's events for the keyboard hooks and the stacking order (once, on the
+// main thread).
+void watchInput();
 
 HDC registerDC(QPainter* painter);
 void unregisterDC(HDC dc);
