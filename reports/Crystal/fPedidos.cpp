@@ -113,6 +113,9 @@ fPedidos::fPedidos(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint);
     setWindowTitle(QStringLiteral("Título do mapa"));
+    QFont letra(QStringLiteral("MS Sans Serif"));
+    letra.setPointSizeF(8.25);
+    setFont(letra);
 
     frame = new QFrame(this);
     frame->setObjectName(QStringLiteral("frame"));
@@ -180,7 +183,7 @@ fPedidos::fPedidos(QWidget* parent) : QWidget(parent) {
 
     // The window sees every key before its controls do.
     qApp->installEventFilter(this);
-    resize(Ui::twipsToPx(kLargura - kMolduraLargura), Ui::twipsToPx(5520 - kMolduraAltura));
+    resize(Ui::twipsToPx(kLargura - kMolduraLargura), Ui::twipsToPx(m_altura - kMolduraAltura));
     Ui::KeepTextsFitted(this);
 }
 
@@ -188,12 +191,15 @@ fPedidos::~fPedidos() = default;
 
 // ---- geometry ---------------------------------------------------------------------------------
 
-int fPedidos::Altura() const { return Ui::pxToTwips(height()) + kMolduraAltura; }
+int fPedidos::Altura() const { return m_altura; }
 
-void fPedidos::setAltura(int twips) { resize(width(), Ui::twipsToPx(twips - kMolduraAltura)); }
+void fPedidos::setAltura(int twips) {
+    m_altura = twips;
+    resize(width(), Ui::twipsToPx(twips - kMolduraAltura));
+}
 
 void fPedidos::actForm() {
-    Ui::Move(frame, 120, 120, Ui::pxToTwips(width()) - 240, Ui::pxToTwips(height()) - 2 * botao_ecran->Height());
+    Ui::Move(frame, 120, 120, Ui::pxToTwips(width()) - 240, Ui::pxToTwips(height()) - 2 * 585);
 }
 
 QList<vexBotoes::vexBotao*> fPedidos::botoes() const {
@@ -239,6 +245,12 @@ void fPedidos::CriaCamposEcran() {
         OrdemCampos = ReportRunner::ordemDosParametros(*Eu->Mapa());
         TipoDoCampo = QStringList(n + 1);
         DefeitoDoCampo = QStringList(n + 1);
+        // The hidden templates leave the rows' way: the text fitting moves what they overlap.
+        for (QWidget* modelo : {static_cast<QWidget*>((*lblCampo)[0]), static_cast<QWidget*>((*txtCampo)[0]),
+                                static_cast<QWidget*>((*Combo)[0]), static_cast<QWidget*>((*EscolhaMultipla)[0]),
+                                static_cast<QWidget*>((*chkCampo)[0]), static_cast<QWidget*>((*dtCampo)[0]),
+                                static_cast<QWidget*>((*Lista)[0])})
+            Ui::setTop(modelo, -2000);
         int y = 0;
         for (int k = 1; k <= n; ++k) {
             criaLinha(k);
@@ -272,7 +284,7 @@ void fPedidos::CriaCamposEcran() {
             }
         }
         setAltura(y + 2000);
-        for (vexBotoes::vexBotao* b : botoes()) b->setTop(Altura() - 2 * b->Height());
+        for (vexBotoes::vexBotao* b : botoes()) b->setTop(Altura() - 2 * 585);
         Ui::setTabIndex(botao_ecran, n);
         Ui::setTabIndex(Botao_Impressora, n + 1);
         Ui::setTabIndex(botao_conf, n + 2);

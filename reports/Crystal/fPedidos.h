@@ -80,7 +80,7 @@ public:
     QString Substitui(const QString& expressao);
     QString ExecutaDefeitos(const QString& Questao);
 
-    // The window's height in twips (its inner height).
+    // The window's height in twips, border and title bar included.
     int Altura() const;
 
     // ---- controls (element 0 of each array is a hidden template; row k uses index k)
@@ -124,6 +124,7 @@ private:
 
     std::unique_ptr<ReportRunner::Avaliador> m_avaliador;
     bool m_descarregada = false;
+    int m_altura = 5520;   // as designed, until the rows are built
 };
 
 } // namespace vex_cristal
