@@ -222,18 +222,8 @@ void frmNewList::setupPrinting(bool withModelLine) {
     ps.MarginRight = 900;
     ps.MarginBottom = 900;
     ps.MarginTop = 300;
-    ps.PageHeaderHeight = 750;
-    ps.PageFooterHeight = 750;
-    ps.PageHeader = windowTitle();
-    ps.PageHeaderFont = QFont(QStringLiteral("Verdana"), 15, QFont::Bold);
-    ps.HeaderPicture = QImage();
-    if (m_temLogotipo) {
-        ps.HeaderPicture = m_logo;
-        ps.PageHeaderHeight = Ui::pxToTwips(m_logo.height());
-    }
-    ps.PageFooter = QStringLiteral("Página: {page} de {pagecount}");
+    CabecalhoERodape(*Grelha, windowTitle(), m_temLogotipo ? m_logo : QImage(), Ui::pxToTwips(m_logo.height()));
     if (withModelLine) ps.PageFooter += QStringLiteral("\n") + txtModelo->text();
-    ps.PageFooterFont.setPointSize(8);
 }
 
 void frmNewList::setupViewerTools() {
