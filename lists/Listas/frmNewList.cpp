@@ -9,6 +9,7 @@
 #include "Imagens.h"
 #include "JanelaGrelha.h"
 #include "PageViewer.h"
+#include "Placement.h"
 #include "Services.h"
 #include "Twips.h"
 #include "crmVwLstXRptFiltros.h"
@@ -169,12 +170,7 @@ void frmNewList::Load() {
     pFiltrosInitialize();
 }
 
-void frmNewList::centre() {
-    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-    if (!s) return;
-    const QRect g = s->geometry();
-    move(g.x() + (g.width() - width()) / 2, g.y() + (g.height() - height()) / 2);
-}
+void frmNewList::centre() { Ui::CentreOnScreen(*this); }
 
 void frmNewList::LerImagem() {
     // Any failure leaves the page header without a logo.
