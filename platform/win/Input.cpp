@@ -69,9 +69,19 @@ bool offer(QKeyEvent* ke, bool down) {
     return r != 0;
 }
 
+// A key event not taken goes on to the parents of its receiver, through this filter again: only
+// its first receiver (the focus widget, or the window when nothing has the focus) counts.
+bool firstReceiver(QObject* o) {
+    if (QWidget* focus = QApplication::focusWidget()) return o == focus;
+    return o->isWidgetType() && static_cast<QWidget*>(o)->isWindow();
+}
+
 class InputWatcher : public QObject {
 public:
     bool eventFilter(QObject* o, QEvent* e) override {
+        const bool key = e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress
+                         || e->type() == QEvent::KeyRelease;
+        if (key && (hooks().keyboard.empty() || !firstReceiver(o))) return false;
         switch (e->type()) {
         case QEvent::Show:
         case QEvent::WindowActivate:

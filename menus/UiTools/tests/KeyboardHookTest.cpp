@@ -109,6 +109,18 @@ TEST(KeyboardHook, NewestMenuFirstAndATakenKeyGoesNoFurther) {
     EXPECT_EQ(log, QStringList{"A 83 2"}) << "a destroyed menu left the hook";
 }
 
+TEST(KeyboardHook, AKeyGoingOnToTheParentsIsOfferedOnce) {
+    QStringList log;
+    Menu m("M", log);
+    QWidget form;
+    auto* edit = new QLineEdit(&form);
+    form.show();
+    form.activateWindow();
+    edit->setFocus();
+    key(edit, Qt::Key_F7, Qt::NoModifier);   // the line edit leaves F7 to its form
+    EXPECT_EQ(log, QStringList{"M 118 0"});
+}
+
 TEST(KeyboardHook, TheHookLivesWithItsMenus) {
     EXPECT_EQ(mDeclares::KeyboardHookHandle(), 0);
     QStringList log;
