@@ -23,8 +23,21 @@ QColor toQColor(OleColor c) {
     case vb3DHighlight: return pal.color(QPalette::Light);
     case vbInfoText: return pal.color(QPalette::ToolTipText);
     case vbInfoBackground: return pal.color(QPalette::ToolTipBase);
+    case vbHotLight: return pal.color(QPalette::Link);
+    case vbGradientActiveTitleBar: return pal.color(QPalette::Highlight).lighter(150);
+    case vbGradientInactiveTitleBar: return pal.color(QPalette::Inactive, QPalette::Highlight).lighter(150);
+    case vbMenuHighlight: return pal.color(QPalette::Highlight);
+    case vbMenuBarFace: return pal.color(QPalette::Window);
     default: return pal.color(QPalette::Button);
     }
+}
+
+std::optional<OleColor> translate(OleColor c) {
+    if ((c & 0xFF000000u) == 0) return c;
+    if (!isSystemColor(c) || (c & 0x7F000000u) != 0) return std::nullopt;
+    const OleColor index = c & 0xFFFFFFu;
+    if (index > 0x1E || index == 0x19) return std::nullopt;   // 25 names no colour
+    return fromQColor(toQColor(c));
 }
 
 OleColor fromQColor(const QColor& c) { return RGB(c.red(), c.green(), c.blue()); }

@@ -3,6 +3,7 @@
 // index of a system colour, which is taken from the application palette when drawn.
 #include <QColor>
 #include <cstdint>
+#include <optional>
 
 namespace Ui {
 
@@ -18,6 +19,8 @@ enum SystemColor : OleColor {
     vbButtonText = 0x80000012, vbInactiveCaptionText = 0x80000013, vb3DHighlight = 0x80000014,
     vb3DDKShadow = 0x80000015, vb3DLight = 0x80000016, vbInfoText = 0x80000017,
     vbInfoBackground = 0x80000018,
+    vbHotLight = 0x8000001A, vbGradientActiveTitleBar = 0x8000001B, vbGradientInactiveTitleBar = 0x8000001C,
+    vbMenuHighlight = 0x8000001D, vbMenuBarFace = 0x8000001E,
 };
 
 constexpr OleColor RGB(int r, int g, int b) {
@@ -27,6 +30,9 @@ constexpr bool isSystemColor(OleColor c) { return (c & 0x80000000u) != 0; }
 
 // The colour to draw with (system colours through the application palette).
 QColor toQColor(OleColor c);
+// The plain colour (0x00BBGGRR) of a colour value; nothing for a value that names no colour (a
+// system colour number past the table, or a top byte other than 0x00 and 0x80).
+std::optional<OleColor> translate(OleColor c);
 // A plain colour's value (alpha dropped).
 OleColor fromQColor(const QColor& c);
 

@@ -177,29 +177,18 @@ QObject* QObjectFromId(ObjectId id) {
 bool SetProp(HWND h, const QString& name, qint32 value) {
     auto rec = record(h);
     if (!rec) return false;
-    for (auto& p : rec->props) {
-        if (p.first.compare(name, Qt::CaseInsensitive) == 0) { p.second = value; return true; }
-    }
-    rec->props.append({name, value});
+    rec->props.insert(name.toCaseFolded(), value);
     return true;
 }
 
 qint32 GetProp(HWND h, const QString& name) {
     auto rec = record(h);
-    if (!rec) return 0;
-    for (const auto& p : rec->props) {
-        if (p.first.compare(name, Qt::CaseInsensitive) == 0) return p.second;
-    }
-    return 0;
+    return rec ? rec->props.value(name.toCaseFolded()) : 0;
 }
 
 qint32 RemoveProp(HWND h, const QString& name) {
     auto rec = record(h);
-    if (!rec) return 0;
-    for (qsizetype i = 0; i < rec->props.size(); ++i) {
-        if (rec->props[i].first.compare(name, Qt::CaseInsensitive) == 0) return rec->props.takeAt(i).second;
-    }
-    return 0;
+    return rec ? rec->props.take(name.toCaseFolded()) : 0;
 }
 
 QRect GetWindowRect(HWND h) {

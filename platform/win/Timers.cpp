@@ -1,4 +1,4 @@
-// Window and thread timers, device contexts.
+// Window and thread timers.
 #include "WinRegistry.h"
 #include <QHash>
 #include <QMutex>
@@ -21,40 +21,11 @@ struct ThreadTimers {
 };
 thread_local ThreadTimers threadTimers;
 
-struct DCs {
-    QMutex mutex;
-    QHash<HDC, QPainter*> painters;
-};
-DCs& dcs() {
-    static auto* d = new DCs;
-    return *d;
-}
-
 } // namespace
-
-HDC registerDC(QPainter* painter) {
-    const HDC dc = newId();
-    QMutexLocker lock(&dcs().mutex);
-    dcs().painters.insert(dc, painter);
-    return dc;
-}
-
-void unregisterDC(HDC dc) {
-    QMutexLocker lock(&dcs().mutex);
-    dcs().painters.remove(dc);
-}
 
 } // namespace detail
 
 using namespace detail;
-
-QPainter* PainterOf(HDC dc) {
-    QMutexLocker lock(&dcs().mutex);
-    return dcs().painters.value(dc);
-}
-
-ScopedDC::ScopedDC(QPainter& painter) : m_dc(registerDC(&painter)) {}
-ScopedDC::~ScopedDC() { unregisterDC(m_dc); }
 
 qint32 SetTimer(HWND h, qint32 id, quint32 elapse, TimerProc proc) {
     const int interval = int(qMin<quint32>(elapse, 0x7FFFFFFF));

@@ -56,7 +56,7 @@ struct WindowTimer {
 struct WindowRec {
     HWND h = 0;
     QWidget* w = nullptr;            // valid until the record is dropped (at the widget's end)
-    QList<QPair<QString, qint32>> props;
+    QHash<QString, qint32> props;                // by case-folded name
     std::vector<std::shared_ptr<Entry>> chain;   // bottom to top
     std::map<qint32, WindowTimer> timers;
     std::vector<LiveEvent*> live;

@@ -22,6 +22,13 @@ QHash<SubclassId, std::shared_ptr<Entry>>& entries() {
     return *e;
 }
 
+// Entries taken out of their chain, while something (a call running through them) still holds
+// them: CallPreviousProc still reaches what was below them.
+QHash<SubclassId, std::weak_ptr<Entry>>& removedEntries() {
+    static auto* e = new QHash<SubclassId, std::weak_ptr<Entry>>;
+    return *e;
+}
+
 // Widgets being rendered into a DC by their own procedure: their paint events are not messages.
 QSet<const QWidget*>& rendering() {
     static auto* r = new QSet<const QWidget*>;
@@ -350,6 +357,11 @@ bool RemoveWindowSubclass(SubclassId id) {
     if (!e || e->removed) return false;
     e->below = below(e);
     e->removed = true;
+    auto& gone = removedEntries();
+    for (auto it = gone.begin(); it != gone.end();) {
+        if (it->expired()) it = gone.erase(it); else ++it;
+    }
+    gone.insert(id, e);
     if (auto rec = e->window.lock()) {
         rec->chain.erase(std::find(rec->chain.begin(), rec->chain.end(), e));
         if (rec->chain.empty()) unwatch(*rec);
@@ -359,6 +371,7 @@ bool RemoveWindowSubclass(SubclassId id) {
 
 LRESULT CallPreviousProc(SubclassId id, HWND h, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     auto e = entries().value(id);
+    if (!e) e = removedEntries().value(id).lock();
     if (!e) return 0;
     return run(below(e), h, uMsg, wParam, lParam);
 }
