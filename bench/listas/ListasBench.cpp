@@ -7,7 +7,7 @@
 //   FilterApply      one column filter applied (half the rows hidden)
 // The ratio to the bare fetch is reported as the counter "x_bare".
 #include "ADODB.h"
-#include "Adox.h"
+#include "BareSqlite.h"
 #include "GridFilter.h"
 #include "Locale.h"
 #include "ScriptedServices.h"
@@ -32,68 +32,14 @@ double bareFetchSeconds = 0;
 void createDatabase() {
     folder = new QTemporaryDir();
     dbPath = folder->filePath(QStringLiteral("bench.mdb"));
-    ADOX::Catalog::create()->Create(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1;").arg(dbPath))->Close();
-    sqlite3* db = nullptr;
-    sqlite3_open(dbPath.toUtf8().constData(), &db);
-    const QByteArray sql = QStringLiteral(
-        "CREATE TABLE clientes (Codigo VARCHAR(10), Nome VARCHAR(40), Cidade VARCHAR(30), Saldo CURRENCY, "
-        "Data DATETIME, Qtd INTEGER, Valor DOUBLE, Notas VARCHAR(60));"
-        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-        "INSERT INTO clientes SELECT printf('C%06d', i), printf('Cliente %06d', i), "
-        "CASE i % 4 WHEN 0 THEN 'Lisboa' WHEN 1 THEN 'Porto' WHEN 2 THEN 'PORTO' ELSE 'Braga' END, "
-        "i * 1.25 - 5000, 45292 + i % 3000, i % 97, i / 7.0, 'Notas da linha ' || i FROM n;")
-                               .arg(kRows - 1).toUtf8();
-    char* err = nullptr;
-    if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
-        fprintf(stderr, "bench data: %s\n", err);
-        std::exit(1);
-    }
-    sqlite3_close(db);
+    BareSqlite::createFile(dbPath, BareSqlite::clientesSql(kRows, false));
 }
 
-ADODB::ConnectionPtr connection() {
-    static ADODB::ConnectionPtr c;
-    if (!c) {
-        c = ADODB::Connection::create();
-        c->Open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1;").arg(dbPath));
-    }
-    return c;
-}
+ADODB::ConnectionPtr connection() { return BareSqlite::connection(dbPath); }
 
-// Reports the mean time per iteration against the bare fetch.
-void ratio(benchmark::State& state, double seconds) {
-    const double mean = seconds / double(state.iterations());
-    state.counters["ms"] = mean * 1000.0;
-    if (bareFetchSeconds > 0) state.counters["x_bare"] = mean / bareFetchSeconds;
-}
+void ratio(benchmark::State& state, double seconds) { BareSqlite::reportRatio(state, seconds, bareFetchSeconds); }
 
-void BM_BareFetch(benchmark::State& state) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(dbPath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    QElapsedTimer t;
-    double total = 0;
-    for (auto _ : state) {
-        t.start();
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, kQuery, -1, &st, nullptr);
-        long long sum = 0;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            for (int c = 0; c < 8; ++c) {
-                switch (sqlite3_column_type(st, c)) {
-                case SQLITE_TEXT: sum += sqlite3_column_bytes(st, c); benchmark::DoNotOptimize(sqlite3_column_text(st, c)); break;
-                case SQLITE_INTEGER: sum += sqlite3_column_int64(st, c); break;
-                default: sum += (long long)sqlite3_column_double(st, c); break;
-                }
-            }
-        }
-        sqlite3_finalize(st);
-        benchmark::DoNotOptimize(sum);
-        total += t.nsecsElapsed() / 1e9;
-    }
-    sqlite3_close(db);
-    bareFetchSeconds = total / double(state.iterations());
-    ratio(state, total);
-}
+void BM_BareFetch(benchmark::State& state) { bareFetchSeconds = BareSqlite::timeBareFetch(state, dbPath, kQuery); }
 
 void BM_RecordsetOpen(benchmark::State& state) {
     QElapsedTimer t;

@@ -1,4 +1,5 @@
 #include "Listas.h"
+#include "AdoHelpers.h"
 #include "VbError.h"
 #include "frmNewList.h"
 
@@ -112,19 +113,12 @@ void Listas::rsLista_extrair(const ADODB::RecordsetPtr& rs) {
 }
 
 void Listas::rsLista_extrair(QObject* rs) {
-    auto* r = qobject_cast<ADODB::Recordset*>(rs);
-    if (!r) VBA::Raise(rs ? VBA::errTypeMismatch : VBA::errObjectVariableNotSet, QStringLiteral("vex_listas"));
-    rsLista_extrair(r->shared_from_this());
+    if (!rs) VBA::Raise(VBA::errObjectVariableNotSet, QStringLiteral("vex_listas"));
+    rsLista_extrair(ADODB::sharedOf<ADODB::Recordset>(rs, QStringLiteral("vex_listas")));
 }
 
 void Listas::setLigacaoObject(QObject* connection) {
-    if (!connection) {
-        m_ligacaoBD.reset();
-        return;
-    }
-    auto* c = qobject_cast<ADODB::Connection*>(connection);
-    if (!c) VBA::Raise(VBA::errTypeMismatch, QStringLiteral("vex_listas"));
-    m_ligacaoBD = c->shared_from_this();
+    m_ligacaoBD = ADODB::sharedOf<ADODB::Connection>(connection, QStringLiteral("vex_listas"));
 }
 
 DDSharpGridOLEDB2::SGColumns Listas::Colunas() {

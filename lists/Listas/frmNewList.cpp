@@ -1,4 +1,5 @@
 #include "frmNewList.h"
+#include "AdoHelpers.h"
 #include "FitText.h"
 #include "GridExport.h"
 #include "GridFilter.h"
@@ -6,6 +7,7 @@
 #include "GridPrint.h"
 #include "GridSearch.h"
 #include "Imagens.h"
+#include "JanelaGrelha.h"
 #include "PageViewer.h"
 #include "Services.h"
 #include "Twips.h"
@@ -41,20 +43,6 @@ constexpr long kMaxWidthCharacters = 255;
 
 const QString kSource = QStringLiteral("vex_listas");
 const QString kTeclaEsc = QStringLiteral("teclaESC");
-
-// The grid's type code of a field (the variant type its values have): 6 currency, 14 decimal,
-// 7 date, 8 string; 0 for the others.
-int gridTypeCode(ADODB::DataTypeEnum t) {
-    switch (t) {
-    case ADODB::adCurrency: return VBA::vbCurrency;
-    case ADODB::adDecimal: case ADODB::adNumeric: case ADODB::adVarNumeric: return VBA::vbDecimal;
-    case ADODB::adDate: case ADODB::adDBDate: case ADODB::adDBTimeStamp: case ADODB::adFileTime: return VBA::vbDate;
-    case ADODB::adBSTR: case ADODB::adChar: case ADODB::adWChar: case ADODB::adVarChar: case ADODB::adVarWChar:
-    case ADODB::adLongVarChar: case ADODB::adLongVarWChar:
-        return VBA::vbString;
-    default: return 0;
-    }
-}
 
 struct ToolButton { const char* key; const char* tip; };
 const ToolButton kButtons[] = {
@@ -148,10 +136,7 @@ frmNewList::~frmNewList() {
     if (m_keyPreview) qApp->removeEventFilter(this);
     m_filtros.reset();
     Grelha->setDataSource(nullptr);
-    if (rsLista) {
-        try { if (rsLista->State() == ADODB::adStateOpen) rsLista->Close(); } catch (...) {}
-        rsLista.reset();
-    }
+    ADODB::closeQuietly(rsLista);
 }
 
 // ---- loading ----------------------------------------------------------------------------------
@@ -192,27 +177,10 @@ void frmNewList::centre() {
 }
 
 void frmNewList::LerImagem() {
-    // The stored company logo, read from the bytes of the row: any failure leaves the page
-    // header without a logo.
-    m_temLogotipo = false;
-    try {
-        if (!MotorBD) return;
-        auto rs = ADODB::Recordset::create();
-        rs->Open(QStringLiteral("SELECT Logotipo, Numero FROM vex_sistema WHERE Numero = 1"), MotorBD,
-                 ADODB::adOpenDynamic, ADODB::adLockReadOnly, ADODB::adCmdText);
-        if (!rs->EOF_()) {
-            const VBA::Variant v = rs->value(QStringLiteral("Logotipo"));
-            QImage picture;
-            if (!v.isNull() && !v.isEmpty() && picture.loadFromData(v.bytes())) {
-                m_logo = picture;
-                picLogotipo->setPixmap(QPixmap::fromImage(picture));
-                m_temLogotipo = true;
-            }
-        }
-        rs->Close();
-    } catch (...) {
-        m_temLogotipo = false;
-    }
+    // Any failure leaves the page header without a logo.
+    m_logo = LerLogotipo(MotorBD);
+    m_temLogotipo = !m_logo.isNull();
+    if (m_temLogotipo) picLogotipo->setPixmap(QPixmap::fromImage(m_logo));
 }
 
 // ---- extraction -------------------------------------------------------------------------------
@@ -272,31 +240,14 @@ void frmNewList::setupViewerTools() {
     Visualizador->setToolVisible(Viewer::ToolExport, false);
     Visualizador->setToolVisible(Viewer::ToolPrinterSetup, false);
     if (m_toolVoltar < 0) m_toolVoltar = Visualizador->addTool(QStringLiteral("&Voltar a Lista"));
-    struct Text { int tool; const char* caption; const char* tip; };
-    static const Text texts[] = {
-        {Viewer::ToolPrint, "&Imprimir...", "Imprimir"},
-        {Viewer::ToolCopy, nullptr, "Copiar"},
-        {Viewer::ToolFind, nullptr, "Procurar"},
-        {Viewer::ToolSinglePage, nullptr, "Página simples"},
-        {Viewer::ToolMultiplePages, nullptr, "Páginas multiplas"},
-        {Viewer::ToolZoomOut, nullptr, "Diminuir"},
-        {Viewer::ToolZoomIn, nullptr, "Aumentar"},
-        {Viewer::ToolPreviousPage, nullptr, "Página anterior"},
-        {Viewer::ToolNextPage, nullptr, "Página seguinte"},
-        {Viewer::ToolForward, "Avançar", "Avançar"},
-        {Viewer::ToolBack, "Recuar", "Recuar"},
-    };
-    for (const auto& t : texts) {
-        if (t.caption) Visualizador->setToolCaption(t.tool, QString::fromUtf8(t.caption));
-        Visualizador->setToolTip(t.tool, QString::fromUtf8(t.tip));
-    }
+    TextosDoVisualizador(*Visualizador);
 }
 
 void frmNewList::formatColumns(const ADODB::RecordsetPtr& rs) {
     for (int n = 1; n < Grelha->ColumnCount(); ++n) {
         const ADODB::FieldPtr f = rs->Fields(n - 1);
         SGColumn column = Grelha->Columns(n);
-        switch (gridTypeCode(f->Type())) {
+        switch (column.DataType()) {
         case VBA::vbCurrency:
         case VBA::vbDecimal:
             column.setFormat(QStringLiteral("#,###0.00"));
@@ -693,17 +644,7 @@ void frmNewList::VisualizadorToolClick(int tool) {
     if (tool >= 0 && tool == m_toolVoltar) Imprimir();
 }
 
-QString frmNewList::EscolheFicheiro(const QString& Extensao) {
-    try {
-        Ui::FileDialogRequest request;
-        request.filter = Extensao;
-        request.filterIndex = 1;
-        request.overwritePrompt = false;
-        return Ui::Services::fileDialog().saveFile(request).value_or(QString());
-    } catch (...) {
-        return {};
-    }
-}
+QString frmNewList::EscolheFicheiro(const QString& Extensao) { return vex_listas::EscolheFicheiro(Extensao, true); }
 
 void frmNewList::ExportarExcel() {
     try {
@@ -725,27 +666,11 @@ void frmNewList::ExportarExcel() {
 }
 
 void frmNewList::ExportarHTML() {
-    const QString path = EscolheFicheiro(QStringLiteral("Ficheiros HTML (*.htm)|*.htm"));
-    if (path.isEmpty()) return;
-    ExportToHTML(*Grelha, path, -1, -1, sgExportHeadings);
-    Ui::Services::shell().open(path);
+    vex_listas::ExportarHTML(*Grelha, [this](const QString& filter) { return EscolheFicheiro(filter); });
 }
 
 void frmNewList::Imprimir() {
-    if (!m_ctlActivo) m_ctlActivo = Grelha;
-    m_ctlActivo->hide();
-    SGPrintSettings& ps = SGPrintSettings::of(*Grelha);
-    if (m_ctlActivo == Grelha) {
-        m_ctlActivo = Visualizador;
-        Visualizador->move(Visualizador->x(), Grelha->y());
-        ps.setPreviewTarget(Visualizador);
-        ps.PrintPreview();
-        Visualizador->refresh();
-    } else {
-        if (ps.PreviewTarget()) ps.setPreviewTarget(nullptr);
-        m_ctlActivo = Grelha;
-    }
-    m_ctlActivo->show();
+    vex_listas::Imprimir(*Grelha, *Visualizador, m_ctlActivo);
     actForm();
     pPesquisaFechar();
     if (isActiveWindow()) m_ctlActivo->setFocus();

@@ -80,6 +80,21 @@ void SGColumn::setEditable(bool editable) {
     m_grid->updateEditTriggers();
 }
 
+int SGColumn::DataType() const {
+    m_grid->checkColumn(m_index);
+    const ADODB::RecordsetPtr rs = m_grid->DataSource();
+    if (m_index == 0 || !rs) return 0;
+    switch (rs->Fields(m_grid->section(m_index))->Type()) {
+    case ADODB::adCurrency: return VBA::vbCurrency;
+    case ADODB::adDecimal: case ADODB::adNumeric: case ADODB::adVarNumeric: return VBA::vbDecimal;
+    case ADODB::adDate: case ADODB::adDBDate: case ADODB::adDBTimeStamp: case ADODB::adFileTime: return VBA::vbDate;
+    case ADODB::adBSTR: case ADODB::adChar: case ADODB::adWChar: case ADODB::adVarChar: case ADODB::adVarWChar:
+    case ADODB::adLongVarChar: case ADODB::adLongVarWChar:
+        return VBA::vbString;
+    default: return 0;
+    }
+}
+
 // ---- SGGrid -----------------------------------------------------------------------------------
 
 SGGrid::SGGrid(QWidget* parent) : QTableView(parent), m_model(new RecordsetModel(this)) {

@@ -34,6 +34,9 @@ public:
     // AllowEdit is on); columns are read-only unless made editable.
     bool Editable() const;
     void setEditable(bool editable);
+    // The type code of the column's values, as the platform numbers variant types: 6 currency,
+    // 7 date, 8 text, 14 decimal, 0 for the others and for the row-header column.
+    int DataType() const;
 
 private:
     SGGrid* m_grid;

@@ -32,9 +32,11 @@ QString DefaultDescription(long number) {
     case 91: return QStringLiteral("Object variable or With block variable not set");
     case 94: return QStringLiteral("Invalid use of Null");
     case 380: return QStringLiteral("Invalid property value");
+    case 383: return QStringLiteral("Set not supported (read-only property)");
     case 424: return QStringLiteral("Object required");
     case 429: return QStringLiteral("ActiveX component can't create object");
     case 438: return QStringLiteral("Object doesn't support this property or method");
+    case 450: return QStringLiteral("Wrong number of arguments or invalid property assignment");
     case 457: return QStringLiteral("This key is already associated with an element of this collection");
     default: return {};
     }

@@ -125,6 +125,7 @@ using namespace detail;
 
 HWND HandleOf(const QWidget* w) {
     if (!w) return 0;
+    watchInput();
     Windows& all = windows();
     if (auto it = all.byWidget.constFind(w); it != all.byWidget.constEnd()) return *it;
     auto rec = std::make_shared<WindowRec>();
@@ -205,6 +206,7 @@ QRect GetClientRect(HWND h) {
 QString GetClassName(HWND h) {
     QWidget* w = WidgetOf(h);
     if (!w) return {};
+    if (const QVariant own = w->property("win32ClassName"); own.isValid()) return own.toString();
     if (qobject_cast<QAbstractButton*>(w)) return QStringLiteral("Button");
     if (qobject_cast<QTabWidget*>(w)) return QStringLiteral("SysTabControl32");
     return QString::fromLatin1(w->metaObject()->className());

@@ -218,8 +218,9 @@ private:
 QRect GetWindowRect(HWND h);
 // (0, 0, width, height).
 QRect GetClientRect(HWND h);
-// "Button" for push, tool, check and radio buttons, "SysTabControl32" for tab widgets, else the
-// widget's Qt class name; empty for no window.
+// The widget's "win32ClassName" property when it has one (menu windows: "#32768"); "Button" for
+// push, tool, check and radio buttons, "SysTabControl32" for tab widgets, else the widget's Qt
+// class name; empty for no window.
 QString GetClassName(HWND h);
 QPoint GetCursorPos();
 // The window under a screen point (an internal part counts as its window); 0 when none.
@@ -229,6 +230,33 @@ qint32 GetWindowThreadProcessId(HWND h, qint32* processId = nullptr);
 qint32 GetCurrentProcessId();
 // The virtual-key code of a Qt key (0 when it has none).
 int VirtualKeyOf(int qtKey);
+
+// ---- keyboard hooks and input state ----
+
+using HHOOK = qint32;
+enum : int { WH_KEYBOARD = 2 };
+enum : int { VK_SHIFT = 0x10, VK_CONTROL = 0x11, VK_MENU = 0x12 };
+// A keyboard hook: code 0, wParam the virtual key, lParam repeat count 1, bit 29 Alt down, bit 30
+// the key was down before (a repeat or a release), bit 31 a release. Non-zero swallows the key.
+using HookProc = std::function<LRESULT(int code, WPARAM wParam, LPARAM lParam)>;
+
+qint32 GetCurrentThreadId();
+// WH_KEYBOARD on the calling thread (threadId 0 or GetCurrentThreadId()) only; 0 otherwise. The
+// newest hook is called first and passes a key on with CallNextHookEx. Each key-down is offered
+// once, before Qt's shortcuts and before the widget with the focus; a key a hook takes reaches
+// neither. Key releases are offered too.
+HHOOK SetWindowsHookEx(int idHook, HookProc proc, qint32 module, qint32 threadId);
+// The hooks installed before this one; 0 when there are none.
+LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam);
+bool UnhookWindowsHookEx(HHOOK hook);
+// 0x8000 while VK_SHIFT, VK_CONTROL or VK_MENU is down (during a hook: as the key event had them).
+qint16 GetAsyncKeyState(int vk);
+
+// Top-level windows, top of the stacking first: open popups, then the others, each by the latest
+// shown or activated.
+QList<HWND> EnumWindows();
+bool IsWindowVisible(HWND h);
+HWND GetActiveWindow();
 
 // ---- timers ----
 

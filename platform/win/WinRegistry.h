@@ -81,6 +81,10 @@ void unwatch(WindowRec& rec);
 // Draws the window's own look (window and parts) with `painter`, in window coordinates.
 void drawOwnLook(WindowRec& rec, QPainter& painter);
 
+// Watches the application's events for the keyboard hooks and the stacking order (once, on the
+// main thread).
+void watchInput();
+
 HDC registerDC(QPainter* painter);
 void unregisterDC(HDC dc);
 

@@ -56,6 +56,8 @@ start)
 CREATE DATABASE veltrix_test CHARACTER SET utf8mb4;
 CREATE USER 'veltrix'@'127.0.0.1' IDENTIFIED BY '$password';
 GRANT ALL PRIVILEGES ON veltrix_test.* TO 'veltrix'@'127.0.0.1';
+-- Every database named veltrix_erp_..., so that each test program makes an ERP database of its own.
+GRANT ALL PRIVILEGES ON \`veltrix\\_erp\\_%\`.* TO 'veltrix'@'127.0.0.1';
 SQL
   # A database, user and password whose names hold the separators and quotes of both
   # connection-string syntaxes, so that tests open them for real.
@@ -89,6 +91,7 @@ export VELTRIX_MARIADB_PORT=$port
 export VELTRIX_MARIADB_USER=veltrix
 export VELTRIX_MARIADB_PASSWORD=$password
 export VELTRIX_MARIADB_DATABASE=veltrix_test
+export VELTRIX_MARIADB_ERP_PREFIX=veltrix_erp_
 export VELTRIX_MARIADB_SOCKET=$dir/mariadbd.sock
 export ODBCSYSINI=$dir/odbc
 ENV

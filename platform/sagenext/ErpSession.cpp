@@ -1,0 +1,208 @@
+// Settings, connection, login check and bound statements of the ERP stand-in's session.
+#include "ErpSession.h"
+#include "AtomicFile.h"
+#include "ConnectionString.h"
+#include "ErpErrors.h"
+#include "Passwords.h"
+#include "Text1252.h"
+#include "VbError.h"
+#include <QDir>
+#include <QFileInfo>
+
+namespace SageApiNextPlus {
+
+namespace {
+const QString kSection = QStringLiteral("Ligacao");
+constexpr qint64 MaxSettingsBytes = 64 * 1024;
+
+std::unique_ptr<Session>& currentSession()
+{
+    static std::unique_ptr<Session> s;
+    return s;
+}
+
+ADODB::DataTypeEnum typeOf(const VBA::Variant& v)
+{
+    switch (v.varType()) {
+    case VBA::vbInteger: return ADODB::adSmallInt;
+    case VBA::vbLong: return ADODB::adInteger;
+    case VBA::vbSingle:
+    case VBA::vbDouble: return ADODB::adDouble;
+    case VBA::vbCurrency: return ADODB::adCurrency;
+    case VBA::vbDate: return ADODB::adDBTimeStamp;
+    case VBA::vbBoolean: return ADODB::adBoolean;
+    case VBA::vbByte: return ADODB::adUnsignedTinyInt;
+    default: return ADODB::adVarWChar;
+    }
+}
+} // namespace
+
+bool ErpSettings::read(const QString& folder, ErpSettings& out, QString* why)
+{
+    const QString path = QDir(folder).filePath(fileName());
+    const QFileInfo info(path);
+    if (!VBA::isRegularFile(path) || info.size() > MaxSettingsBytes) {
+        if (why) *why = path;
+        return false;
+    }
+    QStringList lines;
+    try {
+        lines = VBA::Cp1252::readLines(path);
+    } catch (const VBA::Error&) {
+        if (why) *why = path;
+        return false;
+    }
+    ErpSettings s;
+    QString section;
+    for (const QString& raw : lines) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(u';')) continue;
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            section = line.mid(1, line.size() - 2).trimmed();
+            continue;
+        }
+        if (section.compare(kSection, Qt::CaseInsensitive) != 0) continue;
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq <= 0) continue;
+        const QString key = line.left(eq).trimmed().toLower();
+        const QString value = line.mid(eq + 1).trimmed();
+        if (key == u"driver") s.driver = value;
+        else if (key == u"servidor") s.server = value;
+        else if (key == u"porta") s.port = value;
+        else if (key == u"basedados") s.database = value;
+        else if (key == u"utilizador") s.user = value;
+        else if (key == u"palavrapasse") s.password = value;
+    }
+    if (s.database.isEmpty()) {
+        if (why) *why = path;
+        return false;
+    }
+    out = s;
+    return true;
+}
+
+void ErpSettings::write(const QString& folder) const
+{
+    const QStringList lines{u'[' + kSection + u']',
+                            QStringLiteral("Driver=") + driver,
+                            QStringLiteral("Servidor=") + server,
+                            QStringLiteral("Porta=") + port,
+                            QStringLiteral("BaseDados=") + database,
+                            QStringLiteral("Utilizador=") + user,
+                            QStringLiteral("PalavraPasse=") + password};
+    VBA::Cp1252::writeLines(QDir(folder).filePath(fileName()), lines, 0600u);
+}
+
+QString sessionInitStatement()
+{
+    return QStringLiteral("SET SESSION tx_isolation='READ-COMMITTED', innodb_lock_wait_timeout=%1").arg(LockWaitSeconds);
+}
+
+QString ErpSettings::connectionString() const
+{
+    ADODB::ConnectionStringParts parts;
+    parts.set(QStringLiteral("DRIVER"), driver);
+    parts.set(QStringLiteral("SERVER"), server);
+    parts.set(QStringLiteral("PORT"), port);
+    parts.set(QStringLiteral("DATABASE"), database);
+    parts.set(QStringLiteral("UID"), user);
+    parts.set(QStringLiteral("PWD"), password);
+    parts.set(QStringLiteral("InitStmt"), sessionInitStatement());
+    return parts.toString(true);
+}
+
+ADODB::CommandPtr boundCommand(const ADODB::ConnectionPtr& connection, const QString& sql,
+                               const VBA::VariantArray& params)
+{
+    auto cmd = ADODB::Command::create();
+    cmd->setActiveConnection(connection);
+    cmd->setCommandText(sql);
+    cmd->setCommandType(ADODB::adCmdText);
+    for (const auto& v : params) {
+        const auto type = typeOf(v);
+        long size = 0;
+        if (type == ADODB::adVarWChar) size = v.isString() ? std::max<long>(1, long(VBA::CStr(v).size())) : 1;
+        auto p = ADODB::Command::CreateParameter({}, type, ADODB::adParamInput, size, v.isEmpty() ? VBA::Variant::Null() : v);
+        cmd->Parameters()->Append(p);
+    }
+    return cmd;
+}
+
+Session* Session::current() { return currentSession().get(); }
+
+long Session::start(const QString& iniFolder, const QString& logFolder, const QString& company, const QString& login,
+                    const QString& password, QString& message)
+{
+    ErpSettings settings;
+    QString why;
+    if (!ErpSettings::read(iniFolder, settings, &why)) {
+        message = QStringLiteral("Ficheiro de definições do ERP inexistente ou ilegível: %1").arg(why);
+        return erpSemDefinicoes;
+    }
+    auto s = std::make_unique<Session>();
+    s->m_connection = ADODB::Connection::create();
+    try {
+        s->m_connection->Open(settings.connectionString());
+    } catch (const VBA::Error& e) {
+        // The provider's text names the server and database, never the password.
+        message = QStringLiteral("Não foi possível ligar à base de dados do ERP: %1").arg(e.Description());
+        return erpSemLigacao;
+    }
+    s->m_company = company;
+    s->m_login = login;
+    s->m_logFolder = logFolder;
+
+    auto rs = s->query(QStringLiteral("SELECT SALT, HASH, ITERACOES FROM UTILIZADORES WHERE LOGIN = ?"), {login});
+    bool valid = false;
+    if (!rs->EOF_()) {
+        PasswordHash h;
+        h.salt = QByteArray::fromHex(VBA::CStr(rs->value(QStringLiteral("SALT"))).toLatin1());
+        h.hash = QByteArray::fromHex(VBA::CStr(rs->value(QStringLiteral("HASH"))).toLatin1());
+        h.iterations = VBA::CLng(rs->value(QStringLiteral("ITERACOES")));
+        valid = h.matches(password);
+    }
+    if (!valid) {
+        message = QStringLiteral("Utilizador ou palavra-passe inválidos.");
+        return erpLoginInvalido;
+    }
+    if (!s->exists(QStringLiteral("SELECT 1 FROM EMPRESAS WHERE CODIGO = ?"), {company})) {
+        message = QStringLiteral("Empresa desconhecida: %1").arg(company);
+        return erpEmpresaDesconhecida;
+    }
+    currentSession() = std::move(s);
+    return 0;
+}
+
+void Session::end()
+{
+    auto& s = currentSession();
+    if (s && s->m_connection) {
+        try { s->m_connection->Close(); } catch (...) {}   // ending a session never fails
+    }
+    s.reset();
+}
+
+ADODB::RecordsetPtr Session::query(const QString& sql, const VBA::VariantArray& params) const
+{
+    auto cmd = boundCommand(m_connection, sql, params);
+    auto rs = ADODB::Recordset::create();
+    rs->Open(cmd, ADODB::adOpenStatic, ADODB::adLockReadOnly);
+    return rs;
+}
+
+long Session::exec(const QString& sql, const VBA::VariantArray& params) const
+{
+    long affected = 0;
+    boundCommand(m_connection, sql, params)->Execute(&affected, {}, ADODB::adExecuteNoRecords);
+    return affected;
+}
+
+VBA::Variant Session::scalar(const QString& sql, const VBA::VariantArray& params) const
+{
+    auto rs = query(sql, params);
+    if (rs->EOF_()) return {};
+    const VBA::Variant v = rs->Fields()->Item(0)->Value();
+    return v;
+}
+
+} // namespace SageApiNextPlus

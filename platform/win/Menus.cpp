@@ -1,0 +1,171 @@
+// Native popup menus (see Menus.h).
+#include "Menus.h"
+#include "WinRegistry.h"
+#include <QMutex>
+
+namespace Win32 {
+namespace {
+
+constexpr quint32 kTypeBits = MF_MENUBARBREAK | MF_MENUBREAK | MF_OWNERDRAW | MFT_RADIOCHECK | MF_SEPARATOR;
+constexpr quint32 kStateBits = MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_HILITE | MF_DEFAULT;
+
+struct MenuEntry {
+    quint32 type = 0, state = 0;
+    qint32 id = 0;
+    HMENU submenu = 0;
+    qint32 data = 0;
+    QString text;
+};
+struct Menu { QList<MenuEntry> entries; };
+
+struct Menus {
+    QMutex mutex;
+    QHash<HMENU, std::shared_ptr<Menu>> all;
+};
+Menus& menus() {
+    static auto* m = new Menus;
+    return *m;
+}
+std::shared_ptr<Menu> menuOf(HMENU h) {
+    QMutexLocker lock(&menus().mutex);
+    return menus().all.value(h);
+}
+
+MenuEntry entryFrom(quint32 flags, qint32 id, const QString& text) {
+    MenuEntry e;
+    e.type = flags & kTypeBits;
+    e.state = flags & kStateBits;
+    if (flags & MF_POPUP) e.submenu = id;
+    e.id = id;
+    if (!(flags & MF_SEPARATOR)) e.text = text;
+    return e;
+}
+
+// The menu holding the named entry and the entry's index there; depth-first by command.
+std::pair<std::shared_ptr<Menu>, int> locate(HMENU h, qint32 item, bool byPosition, int depth = 0) {
+    auto menu = menuOf(h);
+    if (!menu || depth > 64) return {nullptr, -1};
+    if (byPosition) {
+        if (item < 0 || item >= menu->entries.size()) return {nullptr, -1};
+        return {menu, item};
+    }
+    for (int i = 0; i < menu->entries.size(); ++i) {
+        if (menu->entries[i].id == item) return {menu, i};
+        if (const HMENU sub = menu->entries[i].submenu) {
+            auto found = locate(sub, item, false, depth + 1);
+            if (found.first) return found;
+        }
+    }
+    return {nullptr, -1};
+}
+
+} // namespace
+
+HMENU CreatePopupMenu() {
+    const HMENU h = detail::newId();
+    QMutexLocker lock(&menus().mutex);
+    menus().all.insert(h, std::make_shared<Menu>());
+    return h;
+}
+
+bool DestroyMenu(HMENU h) {
+    std::shared_ptr<Menu> menu;
+    {
+        QMutexLocker lock(&menus().mutex);
+        menu = menus().all.take(h);
+    }
+    if (!menu) return false;
+    for (const MenuEntry& e : menu->entries) {
+        if (e.submenu) DestroyMenu(e.submenu);
+    }
+    return true;
+}
+
+bool IsMenu(HMENU h) { return menuOf(h) != nullptr; }
+
+bool AppendMenu(HMENU h, quint32 flags, qint32 id, const QString& text) {
+    auto menu = menuOf(h);
+    if (!menu || ((flags & MF_POPUP) && !IsMenu(id))) return false;
+    menu->entries << entryFrom(flags, id, text);
+    return true;
+}
+
+bool InsertMenu(HMENU h, qint32 position, quint32 flags, qint32 id, const QString& text) {
+    if ((flags & MF_POPUP) && !IsMenu(id)) return false;
+    const bool byPosition = flags & MF_BYPOSITION;
+    auto [menu, index] = locate(h, position, byPosition);
+    if (!menu) {
+        if (!byPosition || !(menu = menuOf(h))) return false;
+        index = int(menu->entries.size());   // past the end: appended
+    }
+    menu->entries.insert(index, entryFrom(flags, id, text));
+    return true;
+}
+
+bool ModifyMenu(HMENU h, qint32 position, quint32 flags, qint32 id, const QString& text) {
+    auto [menu, index] = locate(h, position, flags & MF_BYPOSITION);
+    if (!menu || ((flags & MF_POPUP) && !IsMenu(id))) return false;
+    MenuEntry e = entryFrom(flags, id, text);
+    e.data = menu->entries[index].data;
+    menu->entries[index] = e;
+    return true;
+}
+
+bool RemoveMenu(HMENU h, qint32 position, quint32 flags) {
+    auto [menu, index] = locate(h, position, flags & MF_BYPOSITION);
+    if (!menu) return false;
+    menu->entries.removeAt(index);
+    return true;
+}
+
+int GetMenuItemCount(HMENU h) {
+    auto menu = menuOf(h);
+    return menu ? int(menu->entries.size()) : -1;
+}
+
+qint32 GetMenuItemID(HMENU h, int position) {
+    auto menu = menuOf(h);
+    if (!menu || position < 0 || position >= menu->entries.size()) return -1;
+    const MenuEntry& e = menu->entries[position];
+    return e.submenu ? -1 : e.id;
+}
+
+HMENU GetSubMenu(HMENU h, int position) {
+    auto menu = menuOf(h);
+    if (!menu || position < 0 || position >= menu->entries.size()) return 0;
+    return menu->entries[position].submenu;
+}
+
+bool GetMenuItemInfo(HMENU h, qint32 item, bool byPosition, MENUITEMINFO& info) {
+    auto [menu, index] = locate(h, item, byPosition);
+    if (!menu) return false;
+    const MenuEntry& e = menu->entries[index];
+    if (info.fMask & MIIM_STATE) info.fState = e.state;
+    if (info.fMask & MIIM_ID) info.wID = e.id;
+    if (info.fMask & MIIM_SUBMENU) info.hSubMenu = e.submenu;
+    if (info.fMask & MIIM_TYPE) {
+        info.fType = e.type;
+        info.dwTypeData = e.text;
+        info.cch = qint32(e.text.size());
+    }
+    if (info.fMask & MIIM_DATA) info.dwItemData = e.data;
+    return true;
+}
+
+bool SetMenuItemInfo(HMENU h, qint32 item, bool byPosition, const MENUITEMINFO& info) {
+    auto [menu, index] = locate(h, item, byPosition);
+    if (!menu) return false;
+    if ((info.fMask & MIIM_SUBMENU) && info.hSubMenu && !IsMenu(info.hSubMenu)) return false;
+    MenuEntry& e = menu->entries[index];
+    if (info.fMask & MIIM_STATE) e.state = info.fState & kStateBits;
+    if (info.fMask & MIIM_ID) e.id = info.wID;
+    if (info.fMask & MIIM_SUBMENU) e.submenu = info.hSubMenu;
+    if (info.fMask & MIIM_TYPE) {
+        e.type = info.fType & kTypeBits;
+        e.text = (e.type & MF_SEPARATOR) ? QString() : info.dwTypeData;
+    }
+    if (info.fMask & MIIM_DATA) e.data = info.dwItemData;
+    return true;
+}
+
+} // namespace Win32
