@@ -31,8 +31,9 @@ std::shared_ptr<Menu> menuOf(HMENU h) {
     return menus().all.value(h);
 }
 
-MenuEntry entryFrom(quint32 flags, qint32 id, const QString& text) {
+MenuEntry entryFrom(quint32 flags, qint32 id, const QString& text, qint32 data = 0) {
     MenuEntry e;
+    e.data = data;
     e.type = flags & kTypeBits;
     e.state = flags & kStateBits;
     if (flags & MF_POPUP) e.submenu = id;
@@ -83,14 +84,15 @@ bool DestroyMenu(HMENU h) {
 
 bool IsMenu(HMENU h) { return menuOf(h) != nullptr; }
 
-bool AppendMenu(HMENU h, quint32 flags, qint32 id, const QString& text) {
+namespace {
+bool append(HMENU h, quint32 flags, qint32 id, const MenuEntry& e) {
     auto menu = menuOf(h);
     if (!menu || ((flags & MF_POPUP) && !IsMenu(id))) return false;
-    menu->entries << entryFrom(flags, id, text);
+    menu->entries << e;
     return true;
 }
 
-bool InsertMenu(HMENU h, qint32 position, quint32 flags, qint32 id, const QString& text) {
+bool insert(HMENU h, qint32 position, quint32 flags, qint32 id, const MenuEntry& e) {
     if ((flags & MF_POPUP) && !IsMenu(id)) return false;
     const bool byPosition = flags & MF_BYPOSITION;
     auto [menu, index] = locate(h, position, byPosition);
@@ -98,17 +100,36 @@ bool InsertMenu(HMENU h, qint32 position, quint32 flags, qint32 id, const QStrin
         if (!byPosition || !(menu = menuOf(h))) return false;
         index = int(menu->entries.size());   // past the end: appended
     }
-    menu->entries.insert(index, entryFrom(flags, id, text));
+    menu->entries.insert(index, e);
     return true;
 }
 
-bool ModifyMenu(HMENU h, qint32 position, quint32 flags, qint32 id, const QString& text) {
+bool modify(HMENU h, qint32 position, quint32 flags, qint32 id, MenuEntry e, bool keepData) {
     auto [menu, index] = locate(h, position, flags & MF_BYPOSITION);
     if (!menu || ((flags & MF_POPUP) && !IsMenu(id))) return false;
-    MenuEntry e = entryFrom(flags, id, text);
-    e.data = menu->entries[index].data;
+    if (keepData) e.data = menu->entries[index].data;
     menu->entries[index] = e;
     return true;
+}
+} // namespace
+
+bool AppendMenu(HMENU h, quint32 flags, qint32 id, const QString& text) {
+    return append(h, flags, id, entryFrom(flags, id, text));
+}
+bool AppendMenu(HMENU h, quint32 flags, qint32 id, qint32 itemData) {
+    return append(h, flags, id, entryFrom(flags, id, {}, itemData));
+}
+bool InsertMenu(HMENU h, qint32 position, quint32 flags, qint32 id, const QString& text) {
+    return insert(h, position, flags, id, entryFrom(flags, id, text));
+}
+bool InsertMenu(HMENU h, qint32 position, quint32 flags, qint32 id, qint32 itemData) {
+    return insert(h, position, flags, id, entryFrom(flags, id, {}, itemData));
+}
+bool ModifyMenu(HMENU h, qint32 position, quint32 flags, qint32 id, const QString& text) {
+    return modify(h, position, flags, id, entryFrom(flags, id, text), true);
+}
+bool ModifyMenu(HMENU h, qint32 position, quint32 flags, qint32 id, qint32 itemData) {
+    return modify(h, position, flags, id, entryFrom(flags, id, {}, itemData), false);
 }
 
 bool RemoveMenu(HMENU h, qint32 position, quint32 flags) {

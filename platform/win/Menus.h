@@ -41,6 +41,10 @@ bool AppendMenu(HMENU menu, quint32 flags, qint32 idNewItem, const QString& text
 bool InsertMenu(HMENU menu, qint32 position, quint32 flags, qint32 idNewItem, const QString& text = {});
 // Replaces the named entry's type, state, ID, submenu and text.
 bool ModifyMenu(HMENU menu, qint32 position, quint32 flags, qint32 idNewItem, const QString& text = {});
+// An owner-drawn entry (MF_OWNERDRAW in flags) carries application data in place of a text.
+bool AppendMenu(HMENU menu, quint32 flags, qint32 idNewItem, qint32 itemData);
+bool InsertMenu(HMENU menu, qint32 position, quint32 flags, qint32 idNewItem, qint32 itemData);
+bool ModifyMenu(HMENU menu, qint32 position, quint32 flags, qint32 idNewItem, qint32 itemData);
 // Takes the entry out; its submenu is not destroyed.
 bool RemoveMenu(HMENU menu, qint32 position, quint32 flags);
 // -1 for a handle that is no menu.

@@ -50,6 +50,18 @@ TEST(Menus, EntriesByPositionAndByCommand) {
     EXPECT_EQ(GetMenuItemCount(root), 4);
     EXPECT_FALSE(AppendMenu(root, MF_POPUP, 0x7FFFFFF1, "no such submenu"));
 
+    // Owner-drawn entries carry application data in place of a text.
+    ASSERT_TRUE(AppendMenu(root, MF_OWNERDRAW | MF_BYPOSITION, 301, qint32(4242)));
+    info.fMask = MIIM_DATA | MIIM_TYPE;
+    ASSERT_TRUE(GetMenuItemInfo(root, 301, false, info));
+    EXPECT_EQ(info.dwItemData, 4242);
+    EXPECT_EQ(info.fType, quint32(MF_OWNERDRAW));
+    ASSERT_TRUE(ModifyMenu(root, 301, MF_OWNERDRAW | MF_CHECKED, 302, qint32(7)));
+    ASSERT_TRUE(GetMenuItemInfo(root, 302, false, info));
+    EXPECT_EQ(info.dwItemData, 7);
+    ASSERT_TRUE(InsertMenu(root, 0, MF_BYPOSITION | MF_OWNERDRAW, 303, qint32(9)));
+    EXPECT_EQ(GetMenuItemID(root, 0), 303);
+
     ASSERT_TRUE(AppendMenu(root, MF_POPUP, sub, "Again"));
     ASSERT_TRUE(DestroyMenu(root));
     EXPECT_FALSE(IsMenu(root));
