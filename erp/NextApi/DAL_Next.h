@@ -64,6 +64,21 @@ public:
     // --- stock: sp_vex_Get_ARTIGOARMAZEM's rows (EXISTENC) into rsArtArm; True or raised
     bool GetArtigoArmazem(const QString& sArtigo, const QString& sArmazem, ADODB::RecordsetPtr& rsArtArm);
 
+    // --- commercial documents: the finaliser (operation 0 validate and insert, reading the key
+    // back, recording it while a client-side transaction is open and making the one-shot
+    // accounting document; 1 validate and alter; 2 remove; 4 validate; 3 and others nothing)
+    // and its wrappers. A refusal's number is the answer, with utNextError filled.
+    int32_t DocComercialFinalizar(NextOrigemDocumento Origem, const int32_t& lOperacao, VBA::Variant& oDoc, int32_t lLastResult,
+                                  KeyDocumNext& utNxtDocKey, NextError& utNextError);
+    bool DocComercialLer(KeyDocumNext& utNxtDocKey, VBA::Variant& oDoc, int32_t lLastResult, NextError& utNextError);
+    int32_t DocComercialValidar(NextOrigemDocumento Origem, VBA::Variant& oDoc, int32_t lLastResult, NextError& utNextError);
+    int32_t DocComercialInserir(NextOrigemDocumento Origem, VBA::Variant& oDoc, int32_t lLastResult, NextError& utNextError);
+    int32_t DocComercialAlterar(NextOrigemDocumento Origem, VBA::Variant& oDoc, int32_t lLastResult, NextError& utNextError);
+    void DocPendenteAdicionar(const KeyDocumNext& key);
+    // sp_vex_Upd_LinValMov with its seven typed parameters; True or raised.
+    bool SetValorMovStk(const QString& sTpDoc, int32_t lNumDoc, int16_t iNumLin, int16_t iSerie, int16_t iAno,
+                        VBA::Currency dValMov, VBA::Currency dValStk);
+
     // The client's data-access object (nullptr before one is given).
     std::shared_ptr<VeltrixDataAccess::CDataAccess> dataAccess() const { return m_dataAccess; }
     // The pending-documents list of a client-side transaction (nullptr when none is open).

@@ -12,6 +12,7 @@
 #include "Extender.h"
 #include "Twips.h"
 #include "LayoutCheck.h"
+#include "Locale.h"
 #include "PageViewer.h"
 #include "TestSupport.h"
 #include "WindowScript.h"
@@ -418,6 +419,26 @@ TEST_F(Pedidos, ImpressaoNaFilaDoCups) {
     }
     EXPECT_TRUE(paginas.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\b")))) << "nenhum trabalho do pedido na fila";
     for (const Ui::AskedMessage& m : s.msg->asked) ADD_FAILURE() << m.prompt.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// Under another locale: the pickers show its date order, numbers are read in its format.
+TEST_F(Pedidos, OutraLocalidade) {
+    VBA::ScopedLocale ingles(VBA::LocaleProfile::english());
+    fPedidos* w = abre(QStringLiteral("campos.rpt"));
+    ASSERT_TRUE(w);
+    EXPECT_EQ((*w->dtCampo)[6]->text(), QStringLiteral("12/31/2024"));
+    (*w->txtCampo)[1]->setText(QStringLiteral("1,234.5"));
+    (*w->txtCampo)[2]->setText(QStringLiteral("2.75"));
+    w->ParaPDF();
+    auto r = runner_.lock();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(valoresDe(*r, QStringLiteral("Numero")), QList<VBA::Variant>({VBA::Variant(1234.5)}));
+    EXPECT_EQ(valoresDe(*r, QStringLiteral("Moeda")), QList<VBA::Variant>({VBA::Variant(VBA::Currency::fromRaw(27500))}));
+    EXPECT_TRUE(caixas().isEmpty()) << caixas().join('|').toStdString();
 }
 
 } // namespace
