@@ -1,7 +1,7 @@
 #pragma once
 // The SQL Server connection settings of a client program, in a group of its settings file: the
-// readers of the stored values (trimmed; the password unscrambled). The group is GrupoINI when
-// it holds anything but blanks, else "Ligação".
+// window to edit them (server, login, password, company database, Windows authentication) and the
+// readers of the stored values (trimmed).
 #include <QObject>
 #include <QString>
 
@@ -18,6 +18,7 @@ public:
     explicit cl_SQLLig(QObject* parent = nullptr) : QObject(parent) {}
 
     QString File_ini;
+    // The structure script a company database created from the window is built from.
     QString PercursoCatalogos;
 
     QString TituloDaJanela() const { return m_titulo; }
@@ -28,6 +29,8 @@ public:
     bool CriarBD() const { return m_criarBD; }
     void setCriarBD(bool v) { m_criarBD = v; }
 
+    // The window, modal; returns when it closes.
+    Q_INVOKABLE void MostraJanela();
     Q_INVOKABLE QString Servidor() const;
     Q_INVOKABLE QString User() const;
     Q_INVOKABLE QString password() const;
@@ -35,7 +38,6 @@ public:
 
 private:
     QString readerGroup() const;
-    QString read(const QString& key) const;
 
     QString m_titulo, m_grupo;
     bool m_criarBD = false;
