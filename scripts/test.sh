@@ -36,5 +36,7 @@ for s in "$root"/scripts/peers/*.sh; do
 done
 # shellcheck disable=SC1091
 source "$state/env"
+# The network layers refuse every address that is not a loopback one while the tests run.
+export VELTRIX_LOOPBACK_ONLY=1
 
 ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 900 "$@"

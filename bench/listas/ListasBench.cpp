@@ -8,6 +8,7 @@
 // The ratio to the bare fetch is reported as the counter "x_bare".
 #include "ADODB.h"
 #include "BareSqlite.h"
+#include "GuiBenchMain.h"
 #include "GridFilter.h"
 #include "Locale.h"
 #include "ScriptedServices.h"
@@ -143,15 +144,10 @@ BENCHMARK(BM_FilterApply)->Unit(benchmark::kMillisecond)->Iterations(10);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    VBA::Locale::set(VBA::LocaleProfile::portuguese());
-    Ui::ScriptedServices services;
-    createDatabase();
-    connection();   // opened once, outside every timer, as the bare side opens its database
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int rc = GuiBench::run(argc, argv, [] {
+        createDatabase();
+        connection();   // opened once, outside every timer, as the bare side opens its database
+    });
     delete folder;
-    return 0;
+    return rc;
 }

@@ -185,17 +185,8 @@ void frmNewListagem::paginas() {
     ps.MarginTop = 100;
     ps.MarginRight = 100;
     ps.MarginBottom = 100;
-    ps.PageHeaderHeight = 750;
-    ps.PageHeader = windowTitle();
-    ps.PageHeaderFont = QFont(QStringLiteral("Verdana"), 15, QFont::Bold);
-    ps.HeaderPicture = QImage();
-    if (m_temLogotipo) {
-        ps.HeaderPicture = m_logo;
-        ps.PageHeaderHeight = Ui::pxToTwips(picLogotipo->height());
-    }
-    ps.PageFooterHeight = 750;
-    ps.PageFooterFont.setPointSize(8);
-    ps.PageFooter = QStringLiteral("Página: {page} de {pagecount}");
+    vex_listas::CabecalhoERodape(*Grelha, windowTitle(), m_temLogotipo ? m_logo : QImage(),
+                                 Ui::pxToTwips(picLogotipo->height()));
     ps.Orientation = OrPagina == 1 ? QPageLayout::Landscape : QPageLayout::Portrait;
 }
 

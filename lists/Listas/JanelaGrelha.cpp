@@ -26,6 +26,17 @@ QImage LerLogotipo(const ADODB::ConnectionPtr& connection) {
     }
 }
 
+void CabecalhoERodape(SGGrid& grid, const QString& titulo, const QImage& logo, int alturaLogo) {
+    SGPrintSettings& ps = SGPrintSettings::of(grid);
+    ps.PageHeader = titulo;
+    ps.PageHeaderFont = QFont(QStringLiteral("Verdana"), 15, QFont::Bold);
+    ps.PageHeaderHeight = logo.isNull() ? 750 : alturaLogo;
+    ps.HeaderPicture = logo;
+    ps.PageFooterHeight = 750;
+    ps.PageFooter = QStringLiteral("Página: {page} de {pagecount}");
+    ps.PageFooterFont.setPointSize(8);
+}
+
 void TextosDoVisualizador(Viewer::PageViewer& viewer) {
     struct Text { int tool; const char* caption; const char* tip; };
     static const Text texts[] = {

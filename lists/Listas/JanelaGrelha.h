@@ -17,6 +17,11 @@ namespace vex_listas {
 // picture.
 QImage LerLogotipo(const ADODB::ConnectionPtr& connection);
 
+// The page header and footer of both windows: the title in Verdana 15 bold in a 750-twip header,
+// or as high as the logo when there is one (a null image: none); "Página: {page} de {pagecount}"
+// at 8 points in a 750-twip footer.
+void CabecalhoERodape(DDSharpGridOLEDB2::SGGrid& grid, const QString& titulo, const QImage& logo, int alturaLogo);
+
 // The preview's tools with their Portuguese captions and tool tips.
 void TextosDoVisualizador(Viewer::PageViewer& viewer);
 

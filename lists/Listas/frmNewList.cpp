@@ -9,6 +9,7 @@
 #include "Imagens.h"
 #include "JanelaGrelha.h"
 #include "PageViewer.h"
+#include "Placement.h"
 #include "Services.h"
 #include "Twips.h"
 #include "crmVwLstXRptFiltros.h"
@@ -169,12 +170,7 @@ void frmNewList::Load() {
     pFiltrosInitialize();
 }
 
-void frmNewList::centre() {
-    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-    if (!s) return;
-    const QRect g = s->geometry();
-    move(g.x() + (g.width() - width()) / 2, g.y() + (g.height() - height()) / 2);
-}
+void frmNewList::centre() { Ui::CentreOnScreen(*this); }
 
 void frmNewList::LerImagem() {
     // Any failure leaves the page header without a logo.
@@ -222,18 +218,8 @@ void frmNewList::setupPrinting(bool withModelLine) {
     ps.MarginRight = 900;
     ps.MarginBottom = 900;
     ps.MarginTop = 300;
-    ps.PageHeaderHeight = 750;
-    ps.PageFooterHeight = 750;
-    ps.PageHeader = windowTitle();
-    ps.PageHeaderFont = QFont(QStringLiteral("Verdana"), 15, QFont::Bold);
-    ps.HeaderPicture = QImage();
-    if (m_temLogotipo) {
-        ps.HeaderPicture = m_logo;
-        ps.PageHeaderHeight = Ui::pxToTwips(m_logo.height());
-    }
-    ps.PageFooter = QStringLiteral("Página: {page} de {pagecount}");
+    CabecalhoERodape(*Grelha, windowTitle(), m_temLogotipo ? m_logo : QImage(), Ui::pxToTwips(m_logo.height()));
     if (withModelLine) ps.PageFooter += QStringLiteral("\n") + txtModelo->text();
-    ps.PageFooterFont.setPointSize(8);
 }
 
 void frmNewList::setupViewerTools() {

@@ -1,6 +1,7 @@
 #include "frmNewList.h"
 #include "AdoHelpers.h"
 #include "FitText.h"
+#include "Placement.h"
 #include "Services.h"
 #include "Twips.h"
 #include <QApplication>
@@ -8,7 +9,6 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QScreen>
 
 namespace vex_listasX {
 
@@ -107,10 +107,7 @@ void frmNewList::setCaption(const QString& caption) {
 void frmNewList::Load() {
     if (m_loaded) return;
     m_loaded = true;
-    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-    if (!s) return;
-    const QRect g = s->geometry();
-    move(g.x() + (g.width() - width()) / 2, g.y() + (g.height() - height()) / 2);
+    Ui::CentreOnScreen(*this);
 }
 
 void frmNewList::extracao() {

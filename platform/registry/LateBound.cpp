@@ -281,6 +281,8 @@ QObject* checked(QObject* object) {
 
 VBA::Variant access(QObject* object, const QString& name, VBA::VariantArray& args, bool methodFirst) {
     checked(object);
+    if (auto* d = dynamic_cast<Dispatch*>(object))
+        return d->dispatch(name, methodFirst ? Dispatch::Kind::Call : Dispatch::Kind::Get, args);
     if (!methodFirst && args.isEmpty())
         if (auto v = readProperty(object, name)) return *v;
     if (auto v = callMethod(object, name, args)) return *v;
@@ -315,6 +317,12 @@ VBA::Variant Call(QObject* object, const QString& name, std::initializer_list<VB
 
 void Set(QObject* object, const QString& name, const VBA::Variant& value, std::initializer_list<VBA::Variant> args) {
     checked(object);
+    if (auto* d = dynamic_cast<Dispatch*>(object)) {
+        VBA::VariantArray all(args);
+        all << value;
+        d->dispatch(name, Dispatch::Kind::Set, all);
+        return;
+    }
     const QMetaObject* mo = object->metaObject();
     int index = args.size() == 0 ? findProperty(mo, name) : -1;
     if (index >= 0) {

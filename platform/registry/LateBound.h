@@ -30,6 +30,17 @@ constexpr long errReadOnlyProperty = 383;      // "Set not supported (read-only 
 constexpr long errObjectDoesntSupport = 438;   // "Object doesn't support this property or method"
 constexpr long errWrongArguments = 450;        // "Wrong number of arguments or invalid property assignment"
 
+// An object that answers calls by name itself, as a component with a dispatch interface of its
+// own does (the ERP stand-in's objects, whose members are tables of fields): Get, Set and Call
+// hand it the member first. It raises 438 for a name it does not have.
+class Dispatch {
+public:
+    enum class Kind { Get, Set, Call };
+    virtual ~Dispatch() = default;
+    // Set passes the value as the last argument.
+    virtual VBA::Variant dispatch(const QString& name, Kind kind, VBA::VariantArray& args) = 0;
+};
+
 // The object a Variant holds (from Registry::CreateObject or a late-bound result); nullptr for
 // Nothing; 424 when the value is not an object.
 QObject* ObjectOf(const VBA::Variant& value);

@@ -5,43 +5,49 @@
 #include "Descontos.h"
 #include "Entidades.h"
 #include <functional>
-#include <map>
+#include <utility>
+#include <vector>
 
 namespace SageApiNextPlus {
 
 namespace {
-using Factory = std::function<std::shared_ptr<NextObject>()>;
-const std::map<QString, Factory>& factories()
+using Factory = std::function<std::unique_ptr<NextObject>()>;
+template <class T> std::pair<QString, Factory> entry(const char* name)
 {
-    static const std::map<QString, Factory> f{
-        {QStringLiteral("basenext"), [] { return std::make_shared<BaseNext>(); }},
-        {QStringLiteral("parametrosaplicacao"), [] { return std::make_shared<ParametrosAplicacao>(); }},
-        {QStringLiteral("artigos"), [] { return std::make_shared<Artigos>(); }},
-        {QStringLiteral("clientes"), [] { return std::make_shared<Clientes>(); }},
-        {QStringLiteral("fornecedores"), [] { return std::make_shared<Fornecedores>(); }},
-        {QStringLiteral("documentocomercial"), [] { return std::make_shared<DocumentoComercial>(); }},
-        {QStringLiteral("documentosgclin"), [] { return std::make_shared<DocumentosGcLin>(); }},
-        {QStringLiteral("loteslinha"), [] { return std::make_shared<LotesLinha>(); }},
-        {QStringLiteral("documentocontabilistico"), [] { return std::make_shared<DocumentoContabilistico>(); }},
-        {QStringLiteral("excepdescontoscomissoes"), [] { return std::make_shared<ExcepDescontosComissoes>(); }},
-        {QStringLiteral("documentofinanceiro"), [] { return std::make_shared<DocumentoFinanceiro>(); }},
-        {QStringLiteral("documentoscclin"), [] { return std::make_shared<DocumentosCcLin>(); }},
-        {QStringLiteral("numserielinha"), [] { return std::make_shared<NumSerieLinha>(); }},
+    return {QString::fromLatin1(name), [] { return std::make_unique<T>(); }};
+}
+const std::vector<std::pair<QString, Factory>>& factories()
+{
+    static const std::vector<std::pair<QString, Factory>> f{
+        entry<BaseNext>("BaseNext"),
+        entry<ParametrosAplicacao>("ParametrosAplicacao"),
+        entry<Artigos>("Artigos"),
+        entry<Clientes>("Clientes"),
+        entry<Fornecedores>("Fornecedores"),
+        entry<DocumentoComercial>("DocumentoComercial"),
+        entry<DocumentosGcLin>("DocumentosGcLin"),
+        entry<LotesLinha>("LotesLinha"),
+        entry<DocumentoContabilistico>("DocumentoContabilistico"),
+        entry<ExcepDescontosComissoes>("ExcepDescontosComissoes"),
+        entry<DocumentoFinanceiro>("DocumentoFinanceiro"),
+        entry<DocumentosCcLin>("DocumentosCcLin"),
+        entry<NumSerieLinha>("NumSerieLinha"),
     };
     return f;
 }
 } // namespace
 
-std::shared_ptr<NextObject> createObject(const QString& classPart)
+std::unique_ptr<NextObject> newObject(const QString& classPart)
 {
-    auto it = factories().find(classPart.toLower());
-    return it == factories().end() ? nullptr : it->second();
+    for (const auto& [name, make] : factories())
+        if (name.compare(classPart, Qt::CaseInsensitive) == 0) return make();
+    return nullptr;
 }
 
 QStringList classNames()
 {
     QStringList out;
-    for (const auto& [name, f] : factories()) out << f()->className();
+    for (const auto& [name, make] : factories()) out << name;
     return out;
 }
 

@@ -45,16 +45,25 @@ bool ErpSettings::read(const QString& folder, ErpSettings& out, QString* why)
         if (why) *why = path;
         return false;
     }
-    QStringList lines;
+    QString text;
     try {
-        lines = VBA::Cp1252::readLines(path);
+        text = VBA::Cp1252::readText(path);
     } catch (const VBA::Error&) {
         if (why) *why = path;
         return false;
     }
+    if (!parse(text, out)) {
+        if (why) *why = path;
+        return false;
+    }
+    return true;
+}
+
+bool ErpSettings::parse(const QString& text, ErpSettings& out)
+{
     ErpSettings s;
     QString section;
-    for (const QString& raw : lines) {
+    for (const QString& raw : VBA::Cp1252::splitLines(text)) {
         const QString line = raw.trimmed();
         if (line.isEmpty() || line.startsWith(u';')) continue;
         if (line.startsWith(u'[') && line.endsWith(u']')) {
@@ -73,10 +82,7 @@ bool ErpSettings::read(const QString& folder, ErpSettings& out, QString* why)
         else if (key == u"utilizador") s.user = value;
         else if (key == u"palavrapasse") s.password = value;
     }
-    if (s.database.isEmpty()) {
-        if (why) *why = path;
-        return false;
-    }
+    if (s.database.isEmpty()) return false;
     out = s;
     return true;
 }

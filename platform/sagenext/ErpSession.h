@@ -28,6 +28,8 @@ struct ErpSettings {
     // Reads `folder`/SageApiNextPlus.ini. False (with `why`) when it is absent, not a regular
     // file or names no database.
     static bool read(const QString& folder, ErpSettings& out, QString* why);
+    // The [Ligacao] keys of a settings text; False when it names no database.
+    static bool parse(const QString& text, ErpSettings& out);
     // Writes the file, mode 0600, through the atomic writer.
     void write(const QString& folder) const;
     // The ODBC connection string, with the isolation level and lock-wait time-out set on opening.

@@ -11,6 +11,7 @@
 //
 // Every late-bound call is written to the call journal, and a test can make a member of a
 // class refuse or raise on its next call (Journal.h).
+#include "LateBound.h"
 #include "Variant.h"
 #include <QHash>
 #include <QList>
@@ -43,7 +44,7 @@ struct FieldDef {
 
 enum class CallType { Get, Let, Set, Method };
 
-class NextObject : public QObject {
+class NextObject : public QObject, public LateBound::Dispatch {
     Q_OBJECT
 public:
     NextObject(const QString& className, std::span<const FieldDef> fields);
@@ -56,6 +57,11 @@ public:
     // caller's variables; a member may write them (by-reference arguments).
     VBA::Variant invoke(const QString& member, CallType type, QList<VBA::Variant>& args);
     bool hasMember(const QString& member) const;
+    // The late-bound helper's entry (LateBound::Get, Set and Call reach `invoke` through it).
+    VBA::Variant dispatch(const QString& name, Kind kind, VBA::VariantArray& args) override
+    {
+        return invoke(name, kind == Kind::Get ? CallType::Get : kind == Kind::Set ? CallType::Let : CallType::Method, args);
+    }
 
     // Direct access to the fields (no journal). Unknown names raise 438.
     VBA::Variant field(const QString& name) const;

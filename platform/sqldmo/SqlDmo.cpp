@@ -149,8 +149,13 @@ void SQLServer::Connect(const QString& server, const QString& login, const QStri
     p.set(QStringLiteral("Provider"), QStringLiteral("SQLOLEDB.1"));
     p.set(QStringLiteral("Data Source"), server);
     p.set(QStringLiteral("Initial Catalog"), QStringLiteral("master"));
-    p.set(QStringLiteral("User ID"), login);
-    p.set(QStringLiteral("Password"), password);
+    if (m_loginSecure) {
+        p.set(QStringLiteral("Integrated Security"), QStringLiteral("SSPI"));
+    } else {
+        p.set(QStringLiteral("User ID"), login);
+        p.set(QStringLiteral("Password"), password);
+    }
+    if (m_loginTimeout > 0) p.set(QStringLiteral("Connect Timeout"), QString::number(m_loginTimeout));
     auto conn = ADODB::Connection::create();
     conn->setCommandTimeout(0);   // backups and restores take as long as they take
     m_busy = true;

@@ -127,8 +127,14 @@ public:
     SQLServer(const SQLServer&) = delete;
     SQLServer& operator=(const SQLServer&) = delete;
 
-    // Connects to `server` (a name or "host,port") with a SQL login.
-    void Connect(const QString& server, const QString& login, const QString& password);
+    // Connects to `server` (a name or "host,port") with a SQL login, or with the user's own
+    // (Kerberos) credentials when LoginSecure, where login and password are ignored.
+    void Connect(const QString& server, const QString& login = {}, const QString& password = {});
+    // Seconds a connection attempt may take; 0: the driver's default.
+    int LoginTimeout() const { return m_loginTimeout; }
+    void setLoginTimeout(int seconds) { m_loginTimeout = seconds; }
+    bool LoginSecure() const { return m_loginSecure; }
+    void setLoginSecure(bool v) { m_loginSecure = v; }
     void DisConnect();                  // nothing when not connected
     bool VerifyConnection(int = 0);     // the connection still answers
     QString Name() const { return m_name; }
@@ -157,6 +163,8 @@ private:
     ADODB::RecordsetPtr m_lastRows;   // rows of the last run, for scalar and the lists
     QString m_name;
     bool m_busy = false;
+    int m_loginTimeout = 0;
+    bool m_loginSecure = false;
 };
 
 // Backup and restore: progress from the server's messages ("N percent processed.", then the

@@ -1,6 +1,9 @@
 #include "UserRegistry.h"
 #include "AtomicFile.h"
+#include "VbError.h"
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace Win32 {
@@ -74,6 +77,24 @@ QList<RegistrySection> parseRegistryStore(const QByteArray& bytes) {
     return sections;
 }
 
+QByteArray writeRegistryStore(const QList<RegistrySection>& sections) {
+    auto quoted = [](const QString& v) {
+        QString out = QStringLiteral("\"");
+        for (QChar c : v) {
+            if (c == QLatin1Char('"') || c == QLatin1Char('\\')) out += QLatin1Char('\\');
+            if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) c = QLatin1Char(' ');
+            out += c;
+        }
+        return out + QLatin1Char('"');
+    };
+    QString text;
+    for (const RegistrySection& s : sections) {
+        text += QLatin1Char('[') + s.path + QStringLiteral("]\r\n");
+        for (const auto& [n, v] : s.values) text += (n.isEmpty() ? QStringLiteral("@") : quoted(n)) + QLatin1Char('=') + quoted(v) + QStringLiteral("\r\n");
+    }
+    return text.toUtf8();
+}
+
 } // namespace detail
 
 QString RegistryKey::file() {
@@ -99,6 +120,43 @@ std::optional<RegistryKey> RegistryKey::openCurrentUser(const QString& path) {
         return key;
     }
     return std::nullopt;
+}
+
+void RegistryKey::setValue(const QString& path, const QString& name, const QString& value) {
+    const QString store = file();
+    QList<detail::RegistrySection> sections;
+    if (QFileInfo::exists(store)) {
+        if (!VBA::isRegularFile(store)) VBA::Raise(VBA::errPathFileAccess, QStringLiteral("Registry"), QStringLiteral("%1: not a regular file").arg(store));
+        QFile f(store);
+        if (!f.open(QIODevice::ReadOnly) || f.size() > MaxStoreBytes)
+            VBA::Raise(VBA::errPathFileAccess, QStringLiteral("Registry"), QStringLiteral("%1: cannot be read").arg(store));
+        sections = detail::parseRegistryStore(f.readAll());
+    }
+    const QString wanted = detail::registryKeyOf(path);
+    detail::RegistrySection* section = nullptr;
+    for (detail::RegistrySection& s : sections)
+        if (s.path.compare(wanted, Qt::CaseInsensitive) == 0) section = &s;
+    if (!section) {
+        sections.append({wanted, {}});
+        section = &sections.last();
+    }
+    const QString n = name == QLatin1String("@") ? QString() : name;
+    bool replaced = false;
+    for (auto& nv : section->values)
+        if (nv.first.compare(n, Qt::CaseInsensitive) == 0) {
+            nv.second = value;
+            replaced = true;
+        }
+    if (!replaced) section->values.append({n, value});
+    const QFileInfo info(store);
+    if (!info.dir().exists()) {
+        QDir().mkpath(info.absolutePath());
+        QFile::setPermissions(info.absolutePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    VBA::AtomicFile out(store);
+    out.setMode(0600);
+    if (!out.open() || out.device()->write(detail::writeRegistryStore(sections)) < 0 || !out.commit())
+        VBA::Raise(VBA::errPathFileAccess, QStringLiteral("Registry"), QStringLiteral("%1: %2").arg(store, out.errorString()));
 }
 
 std::optional<QString> RegistryKey::value(const QString& name) const {

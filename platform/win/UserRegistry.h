@@ -1,5 +1,5 @@
 #pragma once
-// The current user's registry (HKEY_CURRENT_USER) as the libraries read it: keys named by
+// The current user's registry (HKEY_CURRENT_USER) as the libraries read and write it: keys named by
 // backslash paths, each holding named string values and a default (unnamed) value.
 //
 // The store is one UTF-8 text file, private to its user, by default
@@ -37,6 +37,11 @@ public:
     // Names of the values, in the store's order ("" for the default value).
     QStringList valueNames() const;
 
+    // Sets the value `name` ("" for the default value) of the key at `path`, creating the key; the
+    // store is rewritten whole through the atomic writer, owner-only (0600, its folder 0700).
+    // Raises 75 (path/file access) naming the store and why when it cannot be written.
+    static void setValue(const QString& path, const QString& name, const QString& value);
+
     // The store file (the default place unless setFile named another).
     static QString file();
     // Points the store at `path`; an empty path restores the default place.
@@ -54,6 +59,8 @@ struct RegistrySection {
 };
 // The sections of a store's bytes, as the reader sees them (merged by path, in file order).
 QList<RegistrySection> parseRegistryStore(const QByteArray& bytes);
+// The store's text for `sections` (values quoted, so blanks and quotes survive).
+QByteArray writeRegistryStore(const QList<RegistrySection>& sections);
 // The path without empty steps ("a\\b\" gives "a\b"): the form paths are compared in.
 QString registryKeyOf(const QString& path);
 } // namespace detail

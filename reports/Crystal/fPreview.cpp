@@ -2,6 +2,8 @@
 #include "CrystalActiveXReportViewer.h"
 #include "FitText.h"
 #include "Impressoras.h"
+#include "JanelaMdi.h"
+#include "CRAXDRT.h"
 #include "Services.h"
 #include "modCrystal.h"
 #include <QCloseEvent>
@@ -40,6 +42,18 @@ void fPreview::Form_Load() {
     CrMapa->Refresh();
     while (CrMapa->IsBusy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     CrMapa->Zoom(1);
+}
+
+fPreview* fPreview::abre(std::shared_ptr<modCrystal> eu, int16_t nVias, int32_t handlePai, bool naoPodeImprimir) {
+    auto janela = std::make_unique<fPreview>();
+    janela->Eu = std::move(eu);
+    janela->nVias = nVias;
+    janela->Form_Load();
+    janela->setWindowTitle(janela->Eu->Mapa()->ReportTitle());
+    ReportRunner::colocaNaJanelaMdi(janela.get(), handlePai);
+    janela->CrMapa->setEnablePrintButton(!naoPodeImprimir);
+    janela->CrMapa->setEnableExportButton(!naoPodeImprimir);
+    return janela.release();
 }
 
 void fPreview::CrMapa_PrintButtonClicked(bool& UseDefault) {

@@ -23,6 +23,11 @@ public:
     // Loading: the viewer shows Eu's report, its pages ready, at the page's width.
     void Form_Load();
 
+    // A new preview of `eu`'s report, loaded, titled with the report's title, placed in the MDI
+    // client area of `handlePai` (0: none), its print and export buttons on unless printing is
+    // forbidden; not shown yet.
+    static fPreview* abre(std::shared_ptr<modCrystal> eu, int16_t nVias, int32_t handlePai, bool naoPodeImprimir);
+
     CrystalActiveXReportViewerLib10Ctl::CrystalActiveXReportViewer* CrMapa = nullptr;
 
 protected:

@@ -9,7 +9,10 @@
 #include "SaidasMotor.h"
 #include "Services.h"
 #include "Valores.h"
+#include "fPedidos.h"
 #include "fPreview.h"
+#include "Win32.h"
+#include "vexBotao.h"
 #include "frmBase.h"
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -199,15 +202,7 @@ std::shared_ptr<modCrystal> modCrystal::partilhado() {
 }
 
 void modCrystal::mostraPreview(bool modal) {
-    auto janela = std::make_unique<fPreview>();
-    janela->Eu = partilhado();
-    janela->nVias = NumeroVias;
-    janela->Form_Load();
-    janela->setWindowTitle(m_mapaAberto->ReportTitle());
-    ReportRunner::colocaNaJanelaMdi(janela.get(), Form_Pai);
-    janela->CrMapa->setEnablePrintButton(!m_naoPermiteImprimir);
-    janela->CrMapa->setEnableExportButton(!m_naoPermiteImprimir);
-    QPointer<fPreview> preview = janela.release();
+    QPointer<fPreview> preview = fPreview::abre(partilhado(), NumeroVias, Form_Pai, m_naoPermiteImprimir);
     if (!modal) {
         preview->show();
         return;
@@ -317,7 +312,30 @@ int32_t modCrystal::AbrirMapa() {
         }
         abreMapa(m_mapa);
         ligaMapa();
-        VBA::Raise(VBA::errCantCreateObject, kFonte, QStringLiteral("A janela de pedidos do mapa não está disponível."));
+        QPointer<fPedidos> janela = new fPedidos;
+        janela->Eu = partilhado();
+        janela->nVias = NumeroVias;
+        janela->FicheiroParametros = m_mapa;
+        janela->PedidosInternos = In_Pedidos;
+        janela->Onde = int16_t(m_destino);
+        janela->StringLigacao = ConstroiStringLigacao();
+        janela->NomedaImpressora = m_nomeImpressora;
+        janela->Orientacao = int16_t(m_orientacao);
+        janela->TamanhoPapel = int16_t(m_formatoPapel);
+        janela->NaoPodeImprimir = m_naoPermiteImprimir;
+        janela->HandelPai = Form_Pai;
+        janela->Form_Load();
+        if (!janela) return 0;
+        for (vexBotoes::vexBotao* b : {janela->botao_excel, janela->Botao_Impressora, janela->Botao_pdf, janela->botao_conf})
+            b->setEnabled(!m_naoPermiteImprimir);
+        m_handleJanelaPedidos = Win32::HandleOf(janela);
+        ReportRunner::colocaNaJanelaMdi(janela, Form_Pai);
+        janela->show();
+        janela->repaint();
+        janela->PreencheCamposEcran();
+        if (janela) janela->activateWindow();
+        if (janela) janela->setFocus(Qt::OtherFocusReason);
+        return 0;
     } catch (const VBA::Error& e) {
         Ui::MsgBox(QStringLiteral("Erro ao extrair o mapa '") + m_mapa + QStringLiteral("'.") + kCrLf +
                        QStringLiteral("[Erro nº ") + QString::number(e.Number()) + QStringLiteral("]") + kCrLf + kCrLf +

@@ -112,6 +112,8 @@ public:
     Q_INVOKABLE QString ConstroiStringLigacao() const;
     // Fills the working state from the public variables.
     Q_INVOKABLE void TraduzInputs();
+    // `texto` with the runner's passwords masked, for the boxes.
+    QString semSegredos(const QString& texto) const;
 
 private:
     enum class TipoBd { Nenhum, Access, Sql, Odbc };
@@ -129,7 +131,6 @@ private:
     bool existeMapa() const;
     void mostraPreview(bool modal);
     std::shared_ptr<modCrystal> partilhado();
-    QString semSegredos(const QString& texto) const;
     void caixaDeFalha(const VBA::Error& e) const;
 
     std::unique_ptr<CRAXDRT::Application> m_crystal;

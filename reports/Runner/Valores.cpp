@@ -9,6 +9,15 @@ namespace ReportRunner {
 bool tipoNumerico(int t) { return t == CRAXDRT::crNumberParameter || t == CRAXDRT::crCurrencyParameter; }
 bool tipoData(int t) { return t == CRAXDRT::crDateParameter || t == CRAXDRT::crDateTimeParameter; }
 
+QString tipoDoCampo(const CRAXDRT::ParameterFieldDefinition& p) {
+    const int t = p.ValueType();
+    if (tipoData(t)) return QStringLiteral("D");
+    if (t == CRAXDRT::crBooleanParameter) return QString();
+    if (p.EnableMultipleValues()) return QStringLiteral("L");
+    if (p.NumberOfDefaultValues() < 1) return QStringLiteral("T");
+    return QStringLiteral("C");
+}
+
 VBA::Variant valorDoTexto(const QString& texto, int valueType) {
     if (valueType == CRAXDRT::crCurrencyParameter)
         return texto.trimmed().isEmpty() ? VBA::Variant(VBA::Currency()) : VBA::Variant(VBA::CCur(texto));

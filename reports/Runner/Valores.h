@@ -14,6 +14,14 @@ namespace ReportRunner {
 bool tipoNumerico(int valueType);   // 7 number, 8 currency
 bool tipoData(int valueType);       // 10 date, 16 date-time
 
+// The kind of request row of a parameter: "D" date picker (date, date-time), "" check box
+// (Boolean), "L" multiple-choice list (several values allowed), "T" text box (no default
+// values), "C" combo (default values). Currency is a number: text box, combo or list, never a
+// date picker.
+QString tipoDoCampo(const CRAXDRT::ParameterFieldDefinition& parametro);
+// The text a row shows for a prompt: the prompt less its two-character ordering prefix.
+inline QString textoDoPrompt(const QString& prompt) { return prompt.mid(2); }
+
 // The one value of a text for a parameter of `valueType` (not for 12, whose text may carry
 // several): numbers read in the locale's number format (blank gives 0; currency stays exact),
 // dates made of the year, month and day of the text read as a date, Booleans True only for

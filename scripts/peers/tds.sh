@@ -3,6 +3,7 @@
 # FreeTDS's ODBC driver speaks it, SQLite behind each database), on a free 127.0.0.1 port with
 # its state in STATE_DIR/tds, reached through the real tdsodbc driver with a freetds.conf of its own.
 #   tds.sh start STATE_DIR   appends the VELTRIX_TDS_* and FREETDSCONF exports to STATE_DIR/env
+#                            (VELTRIX_TDS_SSRP_PORT: its SQL Server Browser, UDP on 127.0.0.1)
 #   tds.sh stop  STATE_DIR
 # Without it (or without tdsodbc) the SQL Server tests skip.
 set -euo pipefail
@@ -12,6 +13,9 @@ state=${2:?state folder}
 dir="$state/tds"
 
 stop() {
+  if [ -f "$dir/ssrp.pid" ]; then
+    kill "$(cat "$dir/ssrp.pid")" 2>/dev/null || true
+  fi
   if [ -f "$dir/server.pid" ]; then
     pid=$(cat "$dir/server.pid")
     if kill -0 "$pid" 2>/dev/null; then
@@ -38,6 +42,11 @@ start)
     cat "$dir/server.log" >&2 || true
     exit 1
   fi
+  # Its browser (SSRP) on a UDP port of its own.
+  /usr/bin/python3 "$here/tds_ssrp.py" "$port" >"$dir/ssrp.port" 2>"$dir/ssrp.log" &
+  echo $! >"$dir/ssrp.pid"
+  for _ in $(seq 1 100); do [ -s "$dir/ssrp.port" ] && break; sleep 0.05; done
+  ssrp_port=$(head -n 1 "$dir/ssrp.port" 2>/dev/null || true)
   cat >"$dir/freetds.conf" <<CONF
 [global]
 	tds version = 7.4
@@ -53,6 +62,7 @@ export VELTRIX_TDS_PASSWORD=$(cat "$dir/password")
 export VELTRIX_TDS_STATE=$dir/server
 export FREETDSCONF=$dir/freetds.conf
 ENV
+  [ -n "$ssrp_port" ] && echo "export VELTRIX_TDS_SSRP_PORT=$ssrp_port" >>"$state/env"
   echo "tds: listening on 127.0.0.1:$port"
   ;;
 stop)

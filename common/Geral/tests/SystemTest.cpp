@@ -8,32 +8,13 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include "ScopedEnv.h"
 
 using namespace vex_geral;
 
 namespace {
 
-// Sets environment variables for the life of the object.
-class ScopedEnv {
-public:
-    void set(const char* name, const QByteArray& value) {
-        m_saved.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
-        qputenv(name, value);
-    }
-    void unset(const char* name) {
-        m_saved.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
-        qunsetenv(name);
-    }
-    ~ScopedEnv() {
-        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
-            if (it->wasSet) qputenv(it->name, it->value);
-            else qunsetenv(it->name);
-        }
-    }
-private:
-    struct Saved { const char* name; QByteArray value; bool wasSet; };
-    QList<Saved> m_saved;
-};
+using TestSupport::ScopedEnv;
 
 TEST(CLWindows, EnvironmentFirstAndTrimmed) {
     ScopedEnv env;

@@ -68,6 +68,22 @@ TEST(ErpScript, DelimiterBlocksAndCommentsSplitAsTheClientDoes)
     EXPECT_EQ(s[3], QStringLiteral("SELECT 3"));
 }
 
+TEST(ErpSettingsFile, ReadsItsSectionOnlyAndNeedsADatabase)
+{
+    ErpSettings s;
+    EXPECT_TRUE(ErpSettings::parse(QStringLiteral("; comentario\r\n[Outra]\r\nBaseDados=errada\r\n[ligacao]\r\n"
+                                                  "  BASEDADOS = erp_mrv \r\nPorta=3307\nPalavraPasse=a=b;c\r\nsem igual\r\n"),
+                                   s));
+    EXPECT_EQ(s.database, QStringLiteral("erp_mrv"));
+    EXPECT_EQ(s.port, QStringLiteral("3307"));
+    EXPECT_EQ(s.password, QStringLiteral("a=b;c"));
+    EXPECT_EQ(s.driver, QStringLiteral("MariaDB"));
+    // The password cannot add keys to the connection string.
+    EXPECT_TRUE(s.connectionString().contains(QStringLiteral("PWD={a=b;c}")));
+    EXPECT_FALSE(ErpSettings::parse(QStringLiteral("[Ligacao]\r\nServidor=x\r\n"), s));
+    EXPECT_EQ(s.database, QStringLiteral("erp_mrv"));   // a refused text changes nothing
+}
+
 TEST_F(ErpSession, StartsOnlyWithTheRightLoginPasswordAndCompany)
 {
     struct Case {

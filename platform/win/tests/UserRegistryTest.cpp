@@ -1,6 +1,10 @@
 // The current user's registry stand-in: keys and values from the store file, compared without
 // regard to case; anything unreadable reads as an empty registry.
 #include "UserRegistry.h"
+#include "VbSettings.h"
+#include "TestSupport.h"
+#include <QFileInfo>
+#include <sys/stat.h>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -80,4 +84,23 @@ TEST(UserRegistry, UnreadableStoresAreEmpty) {
     }
     RegistryKey::setFile({});
     EXPECT_TRUE(RegistryKey::file().endsWith("/veltrix/hkcu.ini"));
+}
+
+TEST(UserRegistry, SettingsWrittenReadBackOwnerOnly) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("sub/hkcu.ini");
+    RegistryKey::setFile(path);
+    VBA::SaveSetting("Estafeta", "Settings", "RemoteHost", "smtp.example.pt");
+    VBA::SaveSetting("Estafeta", "Settings", "From", "  \"quoted\" \\ blanks  ");
+    VBA::SaveSetting("Estafeta", "Settings", "remotehost", "other.example.pt");   // same key, other case
+    EXPECT_EQ(VBA::GetSetting("Estafeta", "Settings", "RemoteHost"), "other.example.pt");
+    EXPECT_EQ(VBA::GetSetting("estafeta", "settings", "From"), "  \"quoted\" \\ blanks  ");
+    EXPECT_EQ(VBA::GetSetting("Estafeta", "Settings", "Missing", "dflt"), "dflt");
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(QFile::encodeName(dir.filePath("sub")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0077, 0u);
+    EXPECT_VB_ERROR(VBA::SaveSetting("", "Settings", "k", "v"), 5);
+    RegistryKey::setFile({});
 }

@@ -1,0 +1,105 @@
+#pragma once
+// The private work class of the ERP interface: the ERP session (BaseNext and its application
+// parameters), the client's data-access object, the log folder, the caller flags, and the
+// operations on articles, customers, suppliers and stock.
+//
+// Errors: ApiInicia, ApiTermina, both directions of DataAccess and the entity and stock
+// operations raise again with the source "DAL_Next: " + their name; the flags and the
+// read-only properties catch nothing (without a session they raise 91 unchanged). A refusal
+// of the ERP is an answer (False), never an error.
+#include "CDataAccess.h"
+#include "DocPendentes.h"
+#include "Enum_Next.h"
+#include "Variant.h"
+#include <QObject>
+#include <QString>
+#include <memory>
+
+namespace VeltrixNextApi {
+
+class DAL_Next : public QObject {
+    Q_OBJECT
+public:
+    DAL_Next();
+    ~DAL_Next() override;
+
+    // --- session, flags, properties
+    void setUsaLogQuarnel(bool v) { m_usaLogQuarnel = v; }
+    bool UsaLogQuarnel() const { return m_usaLogQuarnel; }
+    bool UsaDescricao() const { return m_usaDescricao; }
+    void setUsaDescricao(bool v) { m_usaDescricao = v; }
+    bool UsaPrecoUnitario() const { return m_usaPrecoUnitario; }
+    void setUsaPrecoUnitario(bool v) { m_usaPrecoUnitario = v; }
+    bool UsaDescontoLinha() const { return m_usaDescontoLinha; }
+    void setUsaDescontoLinha(bool v) { m_usaDescontoLinha = v; }
+    bool UsaDescontoLinhaComposto() const { return m_usaDescontoLinhaComposto; }
+    void setUsaDescontoLinhaComposto(bool v) { m_usaDescontoLinhaComposto = v; }
+    bool TemLigacaoContabilidade() const;   // LigacaoACtb = -1
+    QString RegimeIVANacional() const;
+    QString MoedaNacional() const;
+    void setLigacaoCtb(bool bLiga) { m_ligaContabilidade = bLiga; }
+    bool LigaContabilidade() const { return m_ligaContabilidade; }
+    void setLigaContabilidade(bool v) { m_ligaContabilidade = v; }
+    bool ApiInicia(const QString& sPercWin, const QString& sFlLog, const QString& sEmp, const QString& sLogin,
+                   const QString& sPassword);
+    bool ApiTermina();
+    // A CDataAccess inside a Variant (13 for anything else); read back as the same object.
+    void setDataAccess(const VBA::Variant& v);
+    VBA::Variant DataAccess() const;
+    QString logFolder() const { return m_logFolder; }
+    bool sessionStarted() const;
+
+    // --- articles, customers, suppliers (ERP objects inside Variants, by reference)
+    bool ArtigoCriar(VBA::Variant& oArtigo);
+    bool ArtigoGravar(VBA::Variant& oArtigo);
+    bool ArtigoLer(const QString& sCodArt, VBA::Variant& oArtigo);
+    bool ClienteLer(const QString& Scod, VBA::Variant& oCliente, NextError& utNextError);
+    bool ClienteCriar(VBA::Variant& oCliente, NextError& utNextError);
+    bool FornecedorCriar(VBA::Variant& oFornec, NextError& utNextError);
+    bool FornecedorLer(const QString& Scod, VBA::Variant& oFornec);
+    // Run the caller's query as given: never build it from user input. Always True.
+    bool ArtigoCarregar(const QString& sQueryArt, ADODB::RecordsetPtr& rsArt, NextError& utNextError);
+    bool ClienteCarregar(const QString& sQueryCli, ADODB::RecordsetPtr& rsCli, NextError& utNextError);
+
+    // --- stock: sp_vex_Get_ARTIGOARMAZEM's rows (EXISTENC) into rsArtArm; True or raised
+    bool GetArtigoArmazem(const QString& sArtigo, const QString& sArmazem, ADODB::RecordsetPtr& rsArtArm);
+
+    // --- commercial documents: the finaliser (operation 0 validate and insert, reading the key
+    // back, recording it while a client-side transaction is open and making the one-shot
+    // accounting document; 1 validate and alter; 2 remove; 4 validate; 3 and others nothing)
+    // and its wrappers. A refusal's number is the answer, with utNextError filled.
+    int32_t DocComercialFinalizar(NextOrigemDocumento Origem, const int32_t& lOperacao, VBA::Variant& oDoc, int32_t lLastResult,
+                                  KeyDocumNext& utNxtDocKey, NextError& utNextError);
+    bool DocComercialLer(KeyDocumNext& utNxtDocKey, VBA::Variant& oDoc, int32_t lLastResult, NextError& utNextError);
+    int32_t DocComercialValidar(NextOrigemDocumento Origem, VBA::Variant& oDoc, int32_t lLastResult, NextError& utNextError);
+    int32_t DocComercialInserir(NextOrigemDocumento Origem, VBA::Variant& oDoc, int32_t lLastResult, NextError& utNextError);
+    int32_t DocComercialAlterar(NextOrigemDocumento Origem, VBA::Variant& oDoc, int32_t lLastResult, NextError& utNextError);
+    void DocPendenteAdicionar(const KeyDocumNext& key);
+    // sp_vex_Upd_LinValMov with its seven typed parameters; True or raised.
+    bool SetValorMovStk(const QString& sTpDoc, int32_t lNumDoc, int16_t iNumLin, int16_t iSerie, int16_t iAno,
+                        VBA::Currency dValMov, VBA::Currency dValStk);
+
+    // The client's data-access object (nullptr before one is given).
+    std::shared_ptr<VeltrixDataAccess::CDataAccess> dataAccess() const { return m_dataAccess; }
+    // The pending-documents list of a client-side transaction (nullptr when none is open).
+    std::shared_ptr<coDoclPendentes>& pendentes() { return m_pendentes; }
+
+private:
+    // Validar, then Inserir only when it gave 0; the last answer (0 = both done).
+    static int32_t validateAndInsert(const VBA::Variant& object);
+
+    std::shared_ptr<coDoclPendentes> m_pendentes;
+    VBA::Variant m_baseNext = VBA::Variant::Nothing();
+    VBA::Variant m_parametros = VBA::Variant::Nothing();
+    std::shared_ptr<VeltrixDataAccess::CDataAccess> m_dataAccess;
+    VBA::Variant m_dataAccessVariant = VBA::Variant::Nothing();
+    bool m_ligaContabilidade = false;
+    bool m_usaDescricao = false, m_usaPrecoUnitario = false, m_usaDescontoLinha = false, m_usaDescontoLinhaComposto = false;
+    QString m_logFolder;
+    bool m_usaLogQuarnel = false;
+};
+
+// Fills a NextError from an ERP object's UltimoErro and UltimaMensagem.
+void fillNextError(const VBA::Variant& object, NextError& e);
+
+} // namespace VeltrixNextApi

@@ -1,0 +1,133 @@
+// The API error log against golden files (clock pinned, Portuguese grouping): cut fields, the
+// blank zero price, 1.235 for 1234.56, lots, lines numbered from 0, appends, both separators,
+// duplicates refused, failures swallowed.
+#include "LogErrosApi.h"
+#include "Locale.h"
+#include "TestSupport.h"
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace VeltrixNextApi;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class ApiLog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        LogErrosApi::setClock([] { return QDateTime(QDate(2024, 3, 15), QTime(14, 5, 9)); });
+    }
+    void TearDown() override { LogErrosApi::setClock({}); }
+    QString golden(const char* name) { return QDir(TestSupport::dataDir()).filePath(QString::fromLatin1(name)); }
+    QString logIn(const QTemporaryDir& d) { return QDir(d.path()).filePath(LogErrosApi::fileName()); }
+    void line(LogErrosApi& log, int n, QString art, QString nom, double pr, double q, QString arm)
+    {
+        int16_t i = int16_t(n);
+        log.LinAdd(i, art, nom, pr, q, arm);
+    }
+    void hdr(LogErrosApi& log, QString name, QString value) { log.HdrAdd(value, name); }
+    VBA::ScopedLocale pt{VBA::LocaleProfile::portuguese()};
+};
+
+TEST_F(ApiLog, FullBlockMatchesItsGoldenFile)
+{
+    QTemporaryDir dir;
+    LogErrosApi log;
+    log.setErroNum(201);
+    log.setErroTxt(QStringLiteral("Erro ao validar: ") + QString(183, u'x'));
+    log.setErroModulo(QStringLiteral("DAL_Next: e um módulo longo"));
+    log.setErroRotina(QStringLiteral("MovEntradaProducaoCriar"));
+    log.setErroOperacao(QStringLiteral("Inserção"));
+    hdr(log, QStringLiteral("uArm.DocEntProd"), QStringLiteral("EPR"));
+    hdr(log, QStringLiteral("uArm.Sector"), QStringLiteral("PROD"));
+    hdr(log, QStringLiteral("uArm.SerieEntProd"), QStringLiteral(" 1"));
+    hdr(log, QStringLiteral("um nome de cabeçalho comprido"), QStringLiteral("valor à parte"));
+    line(log, 1, QStringLiteral("  PG001 "), QStringLiteral("not written"), 1234.56, 2.6, QStringLiteral("A2"));
+    line(log, 2, QStringLiteral("TB001-CODIGO-LONGO"), {}, 0, 1000000, QStringLiteral("ARMAZEM LONGO DEMAIS"));
+    auto lots = std::make_shared<cDocLotes>();
+    auto l1 = std::make_shared<colLotes>();
+    l1->Add(QStringLiteral("PG001"), 2.6, QStringLiteral(" L2401 "), {});
+    lots->SetLotesDaLinha(1, l1);
+    auto l2 = std::make_shared<colLotes>();
+    l2->Add(QStringLiteral("TB001"), 12345.6, QStringLiteral("LOTE-COM-NOME-LONGO"), {});
+    lots->SetLotesDaLinha(2, l2);
+    log.setLotes(lots);
+    EXPECT_FALSE(log.Save(dir.path()));
+    EXPECT_EQ(readAll(logIn(dir)), readAll(golden("log-full.log")));
+    EXPECT_EQ(log.ErroNum(), 201);
+}
+
+TEST_F(ApiLog, EmptyBlockAndLinesFromZeroMatchTheirGoldenFiles)
+{
+    QTemporaryDir dir;
+    LogErrosApi empty;
+    empty.Save(dir.path() + u'/');   // a final separator gives the same file
+    EXPECT_EQ(readAll(logIn(dir)), readAll(golden("log-empty.log")));
+
+    QTemporaryDir dir2;
+    LogErrosApi zero;
+    zero.setErroTxt(QStringLiteral("Linhas de zero"));
+    zero.setErroModulo(QStringLiteral("DAL_Next: "));
+    zero.setErroRotina(QStringLiteral("DocGenInserir"));
+    zero.setErroOperacao(QStringLiteral("Inserção"));
+    line(zero, 0, QStringLiteral("A"), {}, 1, 1, QStringLiteral("A1"));
+    line(zero, 1, QStringLiteral("B"), {}, 2, 1, QStringLiteral("A1"));
+    zero.Save(dir2.path() + u'\\');
+    EXPECT_EQ(readAll(logIn(dir2)), readAll(golden("log-lines-from-zero.log")));
+}
+
+TEST_F(ApiLog, SavesAppendBlocksAndNeverTruncate)
+{
+    QTemporaryDir dir;
+    LogErrosApi log;
+    log.Save(dir.path());
+    log.Save(dir.path());
+    const QByteArray one = readAll(golden("log-empty.log"));
+    EXPECT_EQ(readAll(logIn(dir)), one + one);
+}
+
+TEST_F(ApiLog, GroupingFollowsTheLocale)
+{
+    VBA::ScopedLocale en(VBA::LocaleProfile::english());
+    LogErrosApi log;
+    line(log, 1, QStringLiteral("X"), {}, 1234.56, 0, QStringLiteral("A"));
+    const QStringList lines = log.blockLines();
+    EXPECT_EQ(lines.value(9), QStringLiteral("    1 X                    1,235            A"));
+}
+
+TEST_F(ApiLog, DuplicatesAreRefusedAndKeepNothingOfTheSecond)
+{
+    LogErrosApi log;
+    line(log, 1, QStringLiteral("A"), {}, 1, 1, QStringLiteral("X"));
+    int16_t one = 1;
+    QString art = QStringLiteral("B"), nom, arm = QStringLiteral("Y");
+    double pr = 9, q = 9;
+    EXPECT_VB_ERROR(log.LinAdd(one, art, nom, pr, q, arm), VBA::errKeyAlreadyAssociated);
+    QString name = QStringLiteral("n"), v1 = QStringLiteral("1"), v2 = QStringLiteral("2");
+    log.HdrAdd(v1, name);
+    EXPECT_VB_ERROR(log.HdrAdd(v2, name), VBA::errKeyAlreadyAssociated);
+    const QStringList lines = log.blockLines();
+    EXPECT_TRUE(lines.contains(QStringLiteral("n                    = 1")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("    1 A                        1          1 X")));
+}
+
+TEST_F(ApiLog, FailuresWriteNothingAndRaiseNothing)
+{
+    QTemporaryDir dir;
+    LogErrosApi log;
+    EXPECT_FALSE(log.Save(dir.path() + QStringLiteral("/missing")));
+    EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("/missing")));
+    QDir(dir.path()).mkdir(LogErrosApi::fileName());   // a folder where the file should be
+    EXPECT_FALSE(log.Save(dir.path()));
+    EXPECT_TRUE(QFileInfo(logIn(dir)).isDir());
+}
+
+} // namespace

@@ -1,0 +1,20 @@
+#include "MailSettings.h"
+#include "UserRegistry.h"
+
+namespace Mail {
+
+namespace {
+const QString kKey = QStringLiteral("Software\\Veltrix\\Mail");
+
+QString read(const QString& name) {
+    const auto key = Win32::RegistryKey::openCurrentUser(kKey);
+    return key ? key->value(name).value_or(QString()) : QString();
+}
+} // namespace
+
+bool allowPlainLogin() { return read(QStringLiteral("AllowPlainLogin")).trimmed() == QLatin1String("1"); }
+QString caFile() { return read(QStringLiteral("CAFile")).trimmed(); }
+void setAllowPlainLogin(bool on) { Win32::RegistryKey::setValue(kKey, QStringLiteral("AllowPlainLogin"), on ? QStringLiteral("1") : QStringLiteral("0")); }
+void setCaFile(const QString& path) { Win32::RegistryKey::setValue(kKey, QStringLiteral("CAFile"), path); }
+
+} // namespace Mail

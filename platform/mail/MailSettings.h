@@ -1,0 +1,16 @@
+#pragma once
+// Per-user settings of the mail wire, shared by every mail sender of the suite, in the current
+// user's registry store under "Software\Veltrix\Mail":
+//   AllowPlainLogin  "1" lets a login (SMTP AUTH, POP3 USER/PASS) go over a connection that is not
+//                    encrypted; anything else, or nothing, refuses it (the default).
+//   CAFile           a PEM file of certificate authorities trusted besides the system's.
+#include <QString>
+
+namespace Mail {
+
+bool allowPlainLogin();
+QString caFile();
+void setAllowPlainLogin(bool on);
+void setCaFile(const QString& path);
+
+} // namespace Mail

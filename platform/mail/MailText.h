@@ -1,0 +1,39 @@
+#pragma once
+// Text encoders of the mail wire.
+//
+// The single-byte form of a text is ISO-8859-1, the code page the headers declare; a character
+// outside it takes its Windows-1252 byte where it has one (readers take that label as
+// Windows-1252), else "?".
+//
+// Base64 is written in lines of 76 characters, each ended by CR LF, the last one too; 57 input
+// bytes fill one line, so blocks of a multiple of 57 bytes chain into unbroken lines.
+#include <QByteArray>
+#include <QString>
+
+namespace Mail {
+
+QByteArray singleByte(const QString& text);
+QString fromSingleByte(const QByteArray& bytes);   // ISO-8859-1
+// True when a character's single-byte code is above 126.
+bool needsEightBit(const QString& text);
+
+// Base64 of `bytes` in 76-character lines, ending with CR LF ("" for no bytes).
+QByteArray encodeBase64Lines(const QByteArray& bytes);
+// The single-byte form of `text` in Base64 lines ("" for "").
+QString encodeBase64Text(const QString& text);
+// Base64 on one line, without line ends (login answers, whatever their length).
+QByteArray encodeBase64Line(const QByteArray& bytes);
+// Reads groups of four; "=" ends its group; a character outside the alphabet (blanks and line
+// ends included) gives "". Bytes come back as ISO-8859-1 characters.
+QString decodeBase64String(const QString& text);
+
+// One UU line of 1 to 45 bytes (at most 63): the length character, four characters per full group,
+// n + 1 for a last group of n bytes followed by "=" (two bytes) or "==" (one byte). "" beyond 63.
+QByteArray uuEncodeLine(const QByteArray& bytes);
+
+// Header text: with a character above 126 in its single-byte form, encoded words
+// ("=?ISO-8859-1?B?...?=") of 42 characters each, joined by CR LF and a tab; else the text,
+// between double quotation marks when `quote` is set.
+QString encodeHeaderText(const QString& text, bool quote);
+
+} // namespace Mail

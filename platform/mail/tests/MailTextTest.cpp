@@ -1,0 +1,131 @@
+// Mail text encoders: Base64 lines, the login-prompt decoder, UU lines and encoded header words,
+// checked against their edge cases and against Python's own decoders.
+#include "MailText.h"
+#include "TestSupport.h"
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace Mail;
+
+namespace {
+
+// Runs `script` with the bytes of `input` in the file named by sys.argv[1]; gives its output.
+QString python(const char* script, const QByteArray& input) {
+    QTemporaryDir dir;
+    QFile f(dir.filePath("in"));
+    f.open(QIODevice::WriteOnly);
+    f.write(input);
+    f.close();
+    int code = 0;
+    const QString out = TestSupport::runProgram(TestSupport::python(), {"-c", script, f.fileName()}, &code);
+    EXPECT_EQ(code, 0) << script;
+    return out.trimmed();
+}
+
+QByteArray bytesOf(int n) {
+    QByteArray b;
+    for (int i = 0; i < n; ++i) b.append(char((i * 7 + 3) & 0xFF));
+    return b;
+}
+
+} // namespace
+
+TEST(MailText, Base64LinesHoldSeventySixCharactersAndEndWithCrLf) {
+    struct Case { int bytes; int lines; int lastLine; };
+    const Case cases[] = {{1, 1, 4}, {57, 1, 76}, {58, 2, 4}, {114, 2, 76}, {11400, 200, 76}, {11401, 201, 4}};
+    for (const Case& c : cases) {
+        const QByteArray out = encodeBase64Lines(bytesOf(c.bytes));
+        ASSERT_TRUE(out.endsWith("\r\n")) << c.bytes;
+        EXPECT_FALSE(out.endsWith("\r\n\r\n")) << c.bytes;
+        const QList<QByteArray> lines = out.left(out.size() - 2).split('\n');
+        EXPECT_EQ(lines.size(), c.lines) << c.bytes;
+        for (int i = 0; i + 1 < lines.size(); ++i) EXPECT_EQ(lines[i], lines[i].left(76) + "\r") << c.bytes << " line " << i;
+        EXPECT_EQ(lines.last().size(), c.lastLine) << c.bytes;
+    }
+    EXPECT_TRUE(encodeBase64Lines(bytesOf(58)).endsWith("==\r\n"));
+    EXPECT_EQ(encodeBase64Text("abc"), "YWJj\r\n");
+    EXPECT_EQ(encodeBase64Text(""), "");
+    // Blocks of 11400 bytes chain into one unbroken run of lines.
+    const QByteArray big = bytesOf(11400 * 2 + 100);
+    EXPECT_EQ(encodeBase64Lines(big.left(11400)) + encodeBase64Lines(big.mid(11400, 11400)) + encodeBase64Lines(big.mid(22800)),
+              encodeBase64Lines(big));
+}
+
+TEST(MailText, Base64AgreesWithPython) {
+    const QByteArray data = bytesOf(11400 * 3 + 58);
+    const QByteArray encoded = encodeBase64Lines(data);
+    const QString digest = python("import sys,base64,hashlib; d=open(sys.argv[1],'rb').read();"
+                                  "assert all(len(l)<=76 for l in d.split(b'\\r\\n'));"
+                                  "print(hashlib.sha256(base64.b64decode(d.replace(b'\\r\\n',b''), validate=True)).hexdigest())",
+                                  encoded);
+    EXPECT_EQ(digest, QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex()));
+}
+
+TEST(MailText, DecoderReadsGroupsOfFourAndRefusesStrangers) {
+    struct Case { const char* in; QString out; };
+    const Case cases[] = {
+        {"YWJj", "abc"},
+        {"YQ==", "a"},
+        {"YWI=", "ab"},
+        {"YQ=xYWJj", QString("a") + "abc"},   // the rest of a group after "=" is skipped
+        {"VXNlcm5hbWU6", "Username:"},
+        {"YWJ", "ab@"},                        // a short last group counts its missing places as 0
+        {"YW!j", ""},
+        {"YWJj\r\n", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(decodeBase64String(QString::fromLatin1(c.in)), c.out) << c.in;
+    EXPECT_EQ(decodeBase64String("6Q=="), QString(QChar(0xE9)));
+}
+
+TEST(MailText, UuLinesMatchTheExamplesAndPython) {
+    EXPECT_EQ(uuEncodeLine("Cat"), "#0V%T");
+    EXPECT_EQ(uuEncodeLine("Ca"), "\"0V$=");
+    EXPECT_EQ(uuEncodeLine("C"), "!0P==");
+    const QByteArray full = bytesOf(45);
+    const QByteArray line = uuEncodeLine(full);
+    EXPECT_EQ(line.size(), 61);
+    EXPECT_EQ(line.left(1), "M");
+    EXPECT_EQ(uuEncodeLine(bytesOf(64)), "");
+    EXPECT_EQ(uuEncodeLine(bytesOf(63)).left(1), "_");
+    // Python reads every line back; the "=" padding after a short last group is not UU data and is
+    // dropped first (the length character says how many bytes the line holds).
+    QByteArray lines;
+    const QByteArray data = bytesOf(45 * 4 + 44) + QByteArray(".begin\n.\n") + bytesOf(1);
+    for (qsizetype i = 0; i < data.size(); i += 45) {
+        QByteArray l = uuEncodeLine(data.mid(i, 45));
+        while (l.endsWith('=')) l.chop(1);
+        lines += l + "\n";
+    }
+    const QString hex = python("import sys,binascii; print(b''.join(binascii.a2b_uu(l) for l in open(sys.argv[1],'rb').read().splitlines()).hex())",
+                               lines);
+    EXPECT_EQ(hex, QString::fromLatin1(data.toHex()));
+}
+
+TEST(MailText, HeaderWordsCutAtFortyTwoCharacters) {
+    const QString subject = QString("Encomenda n") + QChar(0xBA) + QString(" 12 - confirma") + QChar(0xE7) + QChar(0xE3) +
+                            QString("o do pedido de tintas!");   // 50 characters
+    ASSERT_EQ(subject.size(), 50);
+    const QString encoded = encodeHeaderText(subject, true);
+    const QStringList words = encoded.split("\r\n\t");
+    ASSERT_EQ(words.size(), 2);
+    for (const QString& w : words) {
+        EXPECT_TRUE(w.startsWith("=?ISO-8859-1?B?")) << w.toStdString();
+        EXPECT_TRUE(w.endsWith("?=")) << w.toStdString();
+    }
+    EXPECT_EQ(decodeBase64String(words[0].mid(15, words[0].size() - 17)).size(), 42);
+    const QString decoded = python("import sys,email.header; h=open(sys.argv[1],'rb').read().decode('ascii');"
+                                   "print(''.join(p.decode(c) if isinstance(p,bytes) else p for p,c in email.header.decode_header(h)).encode('utf-8').hex())",
+                                   encoded.toLatin1());
+    EXPECT_EQ(QString::fromUtf8(QByteArray::fromHex(decoded.toLatin1())), subject);
+    EXPECT_EQ(encodeHeaderText("Ana Silva", true), "\"Ana Silva\"");
+    EXPECT_EQ(encodeHeaderText("Ana Silva", false), "Ana Silva");
+    EXPECT_EQ(encodeHeaderText("", true), "\"\"");
+}
+
+TEST(MailText, SingleByteFormFallsBackToWindows1252ThenQuestionMark) {
+    EXPECT_EQ(singleByte(QString("a") + QChar(0xE7) + QChar(0x20AC) + QChar(0x4E2D)), QByteArray("a\xE7\x80?"));
+    EXPECT_TRUE(needsEightBit(QString(QChar(0x7F))));
+    EXPECT_FALSE(needsEightBit("plain ~ text"));
+}

@@ -1,0 +1,444 @@
+// The request window opened by AbrirMapa: its rows (order, kind, place), the filling from the
+// report's defaults, the defaults file and the fixed values, the dependent rows, and each
+// destination run from it (preview, PDF, Excel, printer), with their boxes.
+//
+// Fixtures (tests/data): prompts.rpt five text rows whose prompts test the order; campos.rpt six
+// rows of every kind (number, currency, date, Boolean, multiple choice, date-time with a default);
+// pedidos.rpt six rows over the articles database with pedidos.txt, its defaults file (row 1
+// "A2", row 2 the name of row 1's article and a list query, row 3 PRIMEIRODIAANO).
+#include "CRAXDRT.h"
+#include "CrystalActiveXReportViewer.h"
+#include "CrystalTestSupport.h"
+#include "Extender.h"
+#include "Twips.h"
+#include "LayoutCheck.h"
+#include "Locale.h"
+#include "PageViewer.h"
+#include "TestSupport.h"
+#include "WindowScript.h"
+#include "fPedidos.h"
+#include "fPreview.h"
+#include "modCrystal.h"
+#include "vexBotao.h"
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+#include <QRegularExpression>
+#include <QThread>
+
+using vex_cristal::fPedidos;
+using vex_cristal::modCrystal;
+using namespace CrystalTeste;
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+// A twip position as it reads back from its pixels.
+int tw(int twips) { return Ui::pxToTwips(Ui::twipsToPx(twips)); }
+
+QList<fPedidos*> janelas() {
+    QList<fPedidos*> l;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<fPedidos*>(w)) l << p;
+    return l;
+}
+
+QList<VBA::Variant> valoresDe(const modCrystal& r, const QString& nome) {
+    CRAXDRT::ParameterFieldDefinitions* p = r.Mapa()->ParameterFields();
+    for (int i = 1; i <= p->Count(); ++i)
+        if (p->Item(i)->ParameterFieldName() == nome) {
+            const auto& v = p->Item(i)->currentValues();
+            return QList<VBA::Variant>(v.begin(), v.end());
+        }
+    ADD_FAILURE() << "sem parâmetro " << nome.toStdString();
+    return {};
+}
+
+class Pedidos : public Base {
+protected:
+    void TearDown() override {
+        for (fPedidos* j : janelas()) delete j;
+        Base::TearDown();
+    }
+    // Opens the request window of `mapa` through AbrirMapa; `prepara` sets the runner first.
+    fPedidos* abre(const QString& mapa, const std::function<void(modCrystal&)>& prepara = {}) {
+        auto r = runner(mapa);
+        if (prepara) prepara(*r);
+        runner_ = r;
+        EXPECT_EQ(r->AbrirMapa(), 0) << caixas().join('|').toStdString();
+        const QList<fPedidos*> l = janelas();
+        EXPECT_EQ(l.size(), 1);
+        return l.value(0);
+    }
+    QString texto(fPedidos* w, int k) { return (*w->txtCampo)[k]->text(); }
+    // Moves the focus from row `de` to row `para` (a validated move).
+    void sai(QWidget* de, QWidget* para) {
+        de->window()->activateWindow();
+        QApplication::setActiveWindow(de->window());
+        de->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        para->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+    }
+    std::weak_ptr<modCrystal> runner_;
+};
+
+// ---- rows ------------------------------------------------------------------------------------
+
+TEST_F(Pedidos, SemParametrosAJanelaTem2000Twips) {
+    fPedidos* w = abre(QStringLiteral("artigos.rpt"));
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->NumeroCampos, 0);
+    EXPECT_EQ(w->Altura(), 2000);
+    for (vexBotoes::vexBotao* b : {w->botao_ecran, w->Botao_Impressora, w->Botao_pdf, w->botao_excel, w->botao_conf, w->Botao_Sair}) {
+        EXPECT_EQ(b->Top(), tw(2000 - 2 * 585)) << b->objectName().toStdString();
+        EXPECT_TRUE(b->isVisible());
+    }
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Emissão de mapas [Lista de artigos]"));
+    EXPECT_READABLE(w);
+}
+
+TEST_F(Pedidos, LinhasPelaOrdemDosPrompts) {
+    fPedidos* w = abre(QStringLiteral("prompts.rpt"));
+    ASSERT_TRUE(w);
+    // By character code: digits before capitals before small letters; the prefix is never shown.
+    const QStringList textos{QStringLiteral("Um"), QStringLiteral("Dois"), QStringLiteral("Maiúsculo"), QString(),
+                             QStringLiteral("Minúsculo")};
+    ASSERT_EQ(w->NumeroCampos, 5);
+    for (int k = 1; k <= 5; ++k) {
+        EXPECT_EQ((*w->lblCampo)[k]->text(), textos[k - 1]) << k;
+        EXPECT_EQ(w->TipoDoCampo[k], QStringLiteral("T"));
+        EXPECT_EQ(Ui::Top((*w->txtCampo)[k]), tw(400 * k));
+        EXPECT_EQ(Ui::Top((*w->lblCampo)[k]), tw(400 * k));
+        EXPECT_FALSE((*w->Lista)[k]->isVisible()) << "sem ficheiro de defeitos";
+    }
+    EXPECT_EQ(w->OrdemCampos, QList<int32_t>({0, 5, 2, 3, 4, 1}));
+    // Five single-line rows end at Y = 2000: the window is 4000 twips high.
+    EXPECT_EQ(w->Altura(), 4000);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Emissão de mapas"));
+    // The tab order follows the rows, then the buttons.
+    QWidget* f = (*w->txtCampo)[1];
+    QStringList ordem;
+    for (int i = 0; i < 8; ++i, f = f->nextInFocusChain()) ordem << f->objectName();
+    EXPECT_EQ(ordem.mid(0, 5), QStringList({"txtCampo_1", "txtCampo_2", "txtCampo_3", "txtCampo_4", "txtCampo_5"}));
+    EXPECT_READABLE(w);
+}
+
+TEST_F(Pedidos, CadaTipoTemASuaEntrada) {
+    fPedidos* w = abre(QStringLiteral("campos.rpt"));
+    ASSERT_TRUE(w);
+    // Number and currency take text boxes (currency is a number, never a date picker).
+    EXPECT_EQ(w->TipoDoCampo.mid(1), QStringList({"T", "T", "D", "", "L", "D"}));
+    EXPECT_EQ((*w->lblCampo)[2]->text(), QStringLiteral("Valor mínimo"));
+    // The Boolean row has no label: its text is the check box's.
+    EXPECT_FALSE(w->lblCampo->exists(4));
+    EXPECT_EQ((*w->chkCampo)[4]->text(), QStringLiteral("Incluir anulados"));
+    EXPECT_NEAR(Ui::Top((*w->chkCampo)[4]), 1600, 30);   // centred on its row when it grew taller
+    // The list is three lines high, the next row 910 twips below its top.
+    EXPECT_EQ(Ui::Top((*w->EscolhaMultipla)[5]), tw(2000));
+    EXPECT_EQ(Ui::Height((*w->EscolhaMultipla)[5]), tw(765));
+    EXPECT_EQ(Ui::Top((*w->dtCampo)[6]), tw(2910));
+    EXPECT_EQ(w->Altura(), 2910 + 2000);
+    // The date rows: their labels come with the defaults; a report default wins.
+    EXPECT_EQ((*w->lblCampo)[3]->text(), QStringLiteral("Data do documento"));
+    EXPECT_EQ((*w->dtCampo)[3]->date(), QDate(2003, 4, 9));
+    EXPECT_EQ((*w->dtCampo)[6]->date(), QDate(2024, 12, 31));
+    EXPECT_EQ((*w->dtCampo)[3]->minimumDate(), QDate(1601, 1, 1));
+    EXPECT_EQ((*w->dtCampo)[3]->maximumDate(), QDate(9999, 12, 31));
+    QListWidget* l = (*w->EscolhaMultipla)[5];
+    ASSERT_EQ(l->count(), 3);
+    EXPECT_EQ(l->item(2)->text(), QStringLiteral("Diluentes"));
+    EXPECT_TRUE(l->selectedItems().isEmpty());
+    EXPECT_READABLE(w);
+    LayoutCheck::screenshot(w, QStringLiteral("fPedidos"));
+}
+
+// ---- defaults --------------------------------------------------------------------------------
+
+TEST_F(Pedidos, PreenchidaPeloFicheiroDeDefeitos) {
+    fPedidos* w = abre(QStringLiteral("pedidos.rpt"));
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->FicheiroDefeitos, dado(QStringLiteral("pedidos.txt")));
+    EXPECT_EQ(texto(w, 1), QStringLiteral("A2"));
+    EXPECT_EQ(texto(w, 2), QStringLiteral("Porca"));
+    EXPECT_FALSE((*w->Lista)[1]->isVisible());
+    EXPECT_TRUE((*w->Lista)[2]->isVisible());
+    EXPECT_EQ((*w->Lista)[2]->Tag(), QStringLiteral("SELECT Codigo, Nome FROM Artigos"));
+    EXPECT_EQ((*w->dtCampo)[3]->date(), QDate(QDate::currentDate().year(), 1, 1));
+    QComboBox* c = (*w->Combo)[4];
+    EXPECT_EQ(c->count(), 3);
+    EXPECT_EQ(c->currentText(), QStringLiteral("1"));
+    EXPECT_TRUE((*w->chkCampo)[5]->isChecked());
+    EXPECT_TRUE((*w->chkCampo)[5]->isEnabled());
+    EXPECT_EQ((*w->EscolhaMultipla)[6]->count(), 2);
+    EXPECT_FALSE(w->Frame1->isVisible());
+    EXPECT_TRUE(w->botao_ecran->isVisible());
+    EXPECT_TRUE(caixas().isEmpty()) << caixas().join('|').toStdString();
+    EXPECT_READABLE(w);
+    LayoutCheck::screenshot(w, QStringLiteral("fPedidos-pedidos"));
+}
+
+TEST_F(Pedidos, UmaLinhaDependenteERecalculadaAoSair) {
+    fPedidos* w = abre(QStringLiteral("pedidos.rpt"));
+    ASSERT_TRUE(w);
+    QLineEdit* um = (*w->txtCampo)[1];
+    QLineEdit* dois = (*w->txtCampo)[2];
+    um->setText(QStringLiteral("A3"));
+    sai(um, dois);
+    EXPECT_EQ(dois->text(), QStringLiteral("Anilha"));
+    // Leaving a later row never recomputes an earlier one.
+    w->DefeitoDoCampo[1] = QStringLiteral("fn{SELECT Nome FROM Artigos WHERE Codigo = '@02X0000'}");
+    dois->setText(QStringLiteral("A1"));
+    sai(dois, um);
+    EXPECT_EQ(um->text(), QStringLiteral("A3"));
+    // A row whose query fails shows the error and stays as it was.
+    w->DefeitoDoCampo[2] = QStringLiteral("fn{SELECT Nome FROM NaoHa WHERE Codigo = '@01X0000'}");
+    dois->setText(QStringLiteral("antes"));
+    sai(um, dois);
+    EXPECT_EQ(dois->text(), QStringLiteral("antes"));
+    ASSERT_EQ(caixas().size(), 1);
+    EXPECT_TRUE(caixas()[0].startsWith(QStringLiteral("Erro "))) << caixas()[0].toStdString();
+    EXPECT_EQ(janelas().size(), 1);
+}
+
+TEST_F(Pedidos, ValoresInternosFixamLinhas) {
+    fPedidos* w = abre(QStringLiteral("pedidos.rpt"), [](modCrystal& r) { r.In_Pedidos = QStringLiteral("A3||ULTIMODIAANO||x|"); });
+    ASSERT_TRUE(w);
+    QLineEdit* um = (*w->txtCampo)[1];
+    EXPECT_EQ(um->text(), QStringLiteral("A3"));
+    EXPECT_FALSE(um->isEnabled());
+    EXPECT_FALSE(um->isVisible());
+    EXPECT_FALSE((*w->lblCampo)[1]->isVisible());
+    EXPECT_EQ(texto(w, 2), QStringLiteral("Anilha"));
+    EXPECT_TRUE((*w->txtCampo)[2]->isEnabled());
+    EXPECT_EQ((*w->dtCampo)[3]->date(), QDate(QDate::currentDate().year(), 12, 31));
+    EXPECT_FALSE((*w->dtCampo)[3]->isEnabled());
+    // A Boolean checked by the report is locked by its internal value.
+    EXPECT_FALSE((*w->chkCampo)[5]->isEnabled());
+    // The hidden row's value reaches the report.
+    const QString pdf = pasta.filePath(QStringLiteral("interno"));
+    servicos->files->answers.push_back(pdf);
+    w->ParaPDF();
+    auto r = runner_.lock();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(valoresDe(*r, QStringLiteral("Codigo")), QList<VBA::Variant>({VBA::Variant(QStringLiteral("A3"))}));
+}
+
+TEST_F(Pedidos, MenosValoresInternosQueLinhasParamOPreenchimento) {
+    fPedidos* w = abre(QStringLiteral("pedidos.rpt"), [](modCrystal& r) { r.In_Pedidos = QStringLiteral("A1"); });
+    ASSERT_TRUE(w);
+    EXPECT_EQ(texto(w, 1), QStringLiteral("A1"));
+    EXPECT_EQ(texto(w, 2), QString());
+    ASSERT_EQ(caixas().size(), 1);
+    EXPECT_TRUE(caixas()[0].startsWith(QStringLiteral("9 "))) << caixas()[0].toStdString();
+    EXPECT_FALSE(w->Frame1->isVisible());
+    EXPECT_TRUE(w->Botao_Sair->isVisible());
+    // Date rows not reached keep the template's text.
+    EXPECT_EQ((*w->lblCampo)[3]->text(), QStringLiteral("lb"));
+}
+
+// ---- destinations ----------------------------------------------------------------------------
+
+TEST_F(Pedidos, EcraMostraOsValoresNaPagina) {
+    fPedidos* w = abre(QStringLiteral("pedidos.rpt"));
+    ASSERT_TRUE(w);
+    (*w->Combo)[4]->setCurrentIndex(2);
+    QTest::keyClick((*w->txtCampo)[1], Qt::Key_F2);
+    ASSERT_EQ(previews().size(), 1);
+    EXPECT_TRUE(w->isEnabled());
+    EXPECT_FALSE(w->Frame1->isVisible());
+    const QString pagina = previews()[0]->CrMapa->pageViewer()->source()->pageText(0);
+    EXPECT_TRUE(pagina.contains(QStringLiteral("Pedido A2 / Porca / 3"))) << pagina.toStdString();
+    EXPECT_TRUE(pagina.contains(QStringLiteral("urgente")));
+    EXPECT_TRUE(pagina.contains(QStringLiteral("Anilha")));
+    EXPECT_FALSE(pagina.contains(QStringLiteral("Parafuso")));
+    EXPECT_EQ(previews()[0]->windowTitle(), QStringLiteral("Pedido de artigos"));
+    EXPECT_TRUE(caixas().isEmpty()) << caixas().join('|').toStdString();
+}
+
+TEST_F(Pedidos, OndeEcraMostraLogoComOsValoresIniciais) {
+    abre(QStringLiteral("pedidos.rpt"), [](modCrystal& r) { r.in_Destino = modCrystal::Tv_Ecra; });
+    ASSERT_EQ(previews().size(), 1);
+    const QString pagina = previews()[0]->CrMapa->pageViewer()->source()->pageText(0);
+    // Before the defaults: the code is empty, every article is listed.
+    EXPECT_TRUE(pagina.contains(QStringLiteral("Pedido  /  / 0"))) << pagina.toStdString();
+    EXPECT_TRUE(pagina.contains(QStringLiteral("Parafuso")));
+}
+
+TEST_F(Pedidos, PdfEExcelSaoEscritosELidos) {
+    fPedidos* w = abre(QStringLiteral("pedidos.rpt"));
+    ASSERT_TRUE(w);
+    const QString pdf = pasta.filePath(QStringLiteral("pedido"));
+    servicos->files->answers.push_back(pdf);
+    QTest::keyClick(w, Qt::Key_F5);
+    ASSERT_TRUE(QFile::exists(pdf + QStringLiteral(".pdf")));
+    EXPECT_EQ(servicos->files->asked.last().filter, QStringLiteral("Ficheiro PDF (*.pdf)|*.pdf"));
+    const QString texto =
+        TestSupport::runProgram(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf + QStringLiteral(".pdf"), QStringLiteral("-")});
+    EXPECT_TRUE(texto.contains(QStringLiteral("Pedido A2 / Porca / 1,00 / urgente"))) << texto.toStdString();
+
+    const QString xls = pasta.filePath(QStringLiteral("pedido.XLS"));
+    servicos->files->answers.push_back(xls);
+    TestSupport::click(w->botao_excel);
+    ASSERT_TRUE(QFile::exists(xls));
+    EXPECT_EQ(servicos->files->asked.last().filter, QStringLiteral("Ficheiro Excel (*.xls)|*.xls"));
+    const QString linhas = TestSupport::runProgram(
+        TestSupport::python(),
+        {QStringLiteral("-c"),
+         QStringLiteral("import sys, xlrd\ns = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                        "for r in range(s.nrows): print('|'.join(str(c.value) for c in s.row(r)))"),
+         xls});
+    EXPECT_TRUE(linhas.contains(QStringLiteral("A2|Porca|0.25"))) << linhas.toStdString();
+    EXPECT_FALSE(linhas.contains(QStringLiteral("Parafuso")));
+
+    // Cancelled: nothing is written, nothing is shown.
+    const int antes = saidas->exportacoes;
+    TestSupport::click(w->Botao_pdf);
+    EXPECT_EQ(saidas->exportacoes, antes);
+    EXPECT_TRUE(caixas().isEmpty()) << caixas().join('|').toStdString();
+}
+
+TEST_F(Pedidos, NumeroInvalidoFalhaComACaixaDoDestino) {
+    fPedidos* w = abre(QStringLiteral("campos.rpt"));
+    ASSERT_TRUE(w);
+    (*w->txtCampo)[1]->setText(QStringLiteral("12-03-2024"));
+    w->ParaPDF();
+    ASSERT_EQ(servicos->msg->asked.size(), 1);
+    const Ui::AskedMessage& m = servicos->msg->asked[0];
+    EXPECT_TRUE(m.prompt.startsWith(QStringLiteral("Erro ao imprimir o mapa.") + kCrLf + QStringLiteral("[Erro nº 13]") + kCrLf + kCrLf))
+        << m.prompt.toStdString();
+    EXPECT_EQ(m.title, QStringLiteral("Emissão de Mapas"));
+    EXPECT_EQ(m.style, Ui::vbExclamation);
+    EXPECT_TRUE(servicos->files->asked.isEmpty());
+
+    // An empty number sends 0; currency is a number; nothing selected sends no value.
+    (*w->txtCampo)[1]->clear();
+    (*w->txtCampo)[2]->setText(QStringLiteral("1.234,5"));
+    w->ParaPDF();
+    auto r = runner_.lock();
+    EXPECT_EQ(valoresDe(*r, QStringLiteral("Numero")), QList<VBA::Variant>({VBA::Variant(0.0)}));
+    EXPECT_EQ(valoresDe(*r, QStringLiteral("Moeda")), QList<VBA::Variant>({VBA::Variant(VBA::Currency::fromRaw(12345000))}));
+    EXPECT_TRUE(valoresDe(*r, QStringLiteral("Textos")).isEmpty());
+    EXPECT_EQ(valoresDe(*r, QStringLiteral("Sim")), QList<VBA::Variant>({VBA::Variant(false)}));
+    EXPECT_EQ(valoresDe(*r, QStringLiteral("DataHora")), QList<VBA::Variant>({VBA::Variant(VBA::DateSerial(2024, 12, 31))}));
+
+    // Only the items selected now are sent.
+    QListWidget* l = (*w->EscolhaMultipla)[5];
+    l->item(0)->setSelected(true);
+    l->item(2)->setSelected(true);
+    w->ParaPDF();
+    EXPECT_EQ(valoresDe(*r, QStringLiteral("Textos")),
+              QList<VBA::Variant>({VBA::Variant(QStringLiteral("Tintas")), VBA::Variant(QStringLiteral("Diluentes"))}));
+    l->item(0)->setSelected(false);
+    w->ParaPDF();
+    EXPECT_EQ(valoresDe(*r, QStringLiteral("Textos")), QList<VBA::Variant>({VBA::Variant(QStringLiteral("Diluentes"))}));
+}
+
+TEST_F(Pedidos, ImpressoraComONomePedidoEPapel) {
+    servicos->printer->list = {QStringLiteral("Fila_Um"), QStringLiteral("Armazem")};
+    servicos->printer->defaultName = QStringLiteral("Fila_Um");
+    fPedidos* w = abre(QStringLiteral("pedidos.rpt"), [](modCrystal& r) {
+        r.setIn_NomeDaImpressora(QStringLiteral("ARMAZEM"));
+        r.setIn_FormatoPapel(modCrystal::fp_A5);
+    });
+    ASSERT_TRUE(w);
+    QTest::keyClick((*w->txtCampo)[2], Qt::Key_F3);
+    ASSERT_EQ(saidas->impressoes.size(), 1);
+    EXPECT_TRUE(saidas->impressoes[0].prompt);
+    EXPECT_FALSE(saidas->impressoes[0].copias.has_value());
+    EXPECT_EQ(saidas->impressoes[0].impressora, QStringLiteral("Armazem"));
+    EXPECT_EQ(saidas->impressoes[0].papel, int(modCrystal::fp_A5));
+    // F4: the printer set-up owned by the window.
+    QTest::keyClick(w, Qt::Key_F4);
+    EXPECT_EQ(saidas->configuracoes, QList<QWidget*>{w});
+}
+
+TEST_F(Pedidos, SemPermissaoDeImprimir) {
+    fPedidos* w = abre(QStringLiteral("pedidos.rpt"), [](modCrystal& r) { r.setNaoPermiteImprimir(true); });
+    ASSERT_TRUE(w);
+    for (vexBotoes::vexBotao* b : {w->Botao_Impressora, w->Botao_pdf, w->botao_excel, w->botao_conf}) EXPECT_FALSE(b->isEnabled());
+    EXPECT_TRUE(w->botao_ecran->isEnabled());
+    for (Qt::Key k : {Qt::Key_F3, Qt::Key_F4, Qt::Key_F5}) QTest::keyClick(w, k);
+    EXPECT_TRUE(saidas->impressoes.isEmpty());
+    EXPECT_TRUE(saidas->configuracoes.isEmpty());
+    EXPECT_TRUE(servicos->files->asked.isEmpty());
+    TestSupport::click(w->botao_ecran);
+    ASSERT_EQ(previews().size(), 1);
+    EXPECT_FALSE(previews()[0]->CrMapa->EnablePrintButton());
+    EXPECT_FALSE(previews()[0]->CrMapa->EnableExportButton());
+}
+
+TEST_F(Pedidos, EscapeFechaELargaORunner) {
+    fPedidos* w = abre(QStringLiteral("pedidos.rpt"));
+    ASSERT_TRUE(w);
+    QTest::keyClick((*w->dtCampo)[3], Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(janelas().isEmpty());
+    EXPECT_TRUE(runner_.expired());
+    EXPECT_TRUE(caixas().isEmpty()) << caixas().join('|').toStdString();
+}
+
+// A print job on the cups-pdf queue of the test CUPS server, read back.
+TEST_F(Pedidos, ImpressaoNaFilaDoCups) {
+    if (qEnvironmentVariableIsEmpty("CUPS_SERVER") || qEnvironmentVariableIsEmpty("VELTRIX_CUPSPDF_OUT"))
+        GTEST_SKIP() << "the cups peer (scripts/peers/cups.sh) is not running";
+    ReportRunner::SaidasMotor::instala(nullptr);
+    servicos.reset();
+    Ui::ScriptedServices s;
+    s.printer->list = {QStringLiteral("Veltrix_PDF")};
+    s.printer->defaultName = QStringLiteral("Veltrix_PDF");
+    s.printer->answers.push_back(QStringLiteral("Veltrix_PDF"));
+    const QDir saida(qEnvironmentVariable("VELTRIX_CUPSPDF_OUT") + QStringLiteral("/Veltrix_PDF"));
+    const QStringList antes = saida.entryList({QStringLiteral("*.pdf")}, QDir::Files);
+    auto r = runner(QStringLiteral("pedidos.rpt"));
+    ASSERT_EQ(r->AbrirMapa(), 0);
+    ASSERT_EQ(janelas().size(), 1);
+    janelas()[0]->ParaImpressora();
+    // The job is titled with the report's title; its text is drawn as glyphs, so its pages
+    // are what is read back.
+    QString paginas;
+    QElapsedTimer t;
+    t.start();
+    while (paginas.isEmpty() && t.elapsed() < 60000) {
+        for (const QString& f : saida.entryList({QStringLiteral("Pedido_de_artigos*.pdf")}, QDir::Files)) {
+            if (antes.contains(f)) continue;
+            const QString info = TestSupport::runProgram(QStringLiteral("pdfinfo"), {saida.filePath(f)});
+            if (info.contains(QStringLiteral("Pages:"))) paginas = info;
+        }
+        if (paginas.isEmpty()) QThread::msleep(200);
+    }
+    EXPECT_TRUE(paginas.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\b")))) << "nenhum trabalho do pedido na fila";
+    for (const Ui::AskedMessage& m : s.msg->asked) ADD_FAILURE() << m.prompt.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// Under another locale: the pickers show its date order, numbers are read in its format.
+TEST_F(Pedidos, OutraLocalidade) {
+    VBA::ScopedLocale ingles(VBA::LocaleProfile::english());
+    fPedidos* w = abre(QStringLiteral("campos.rpt"));
+    ASSERT_TRUE(w);
+    EXPECT_EQ((*w->dtCampo)[6]->text(), QStringLiteral("12/31/2024"));
+    (*w->txtCampo)[1]->setText(QStringLiteral("1,234.5"));
+    (*w->txtCampo)[2]->setText(QStringLiteral("2.75"));
+    w->ParaPDF();
+    auto r = runner_.lock();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(valoresDe(*r, QStringLiteral("Numero")), QList<VBA::Variant>({VBA::Variant(1234.5)}));
+    EXPECT_EQ(valoresDe(*r, QStringLiteral("Moeda")), QList<VBA::Variant>({VBA::Variant(VBA::Currency::fromRaw(27500))}));
+    EXPECT_TRUE(caixas().isEmpty()) << caixas().join('|').toStdString();
+}
+
+} // namespace

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# A private SMTP server for the mail tests (scripts/peers/smtp_server.py on aiosmtpd), on 127.0.0.1:
+# a plain listener (logins allowed without TLS), a STARTTLS one with the test CA's certificate
+# (ca.sh) and a STARTTLS one whose certificate nobody trusts; one user with a random password.
+# Messages and per-session command transcripts are kept under STATE_DIR/smtp.
+#   smtp.sh start STATE_DIR   appends the VELTRIX_SMTP_* exports to STATE_DIR/env
+#   smtp.sh stop  STATE_DIR
+# Without python3-aiosmtpd the tests that need it skip.
+set -euo pipefail
+cmd=${1:?start or stop}
+state=${2:?state folder}
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+dir="$state/smtp"
+
+stop() {
+  if [ -f "$dir/server.pid" ]; then
+    pid=$(cat "$dir/server.pid")
+    kill "$pid" 2>/dev/null || true
+    for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$pid" 2>/dev/null || true
+  fi
+  rm -rf "$dir"
+}
+
+case "$cmd" in
+start)
+  stop
+  if ! /usr/bin/python3 -c 'import aiosmtpd' 2>/dev/null; then
+    echo "smtp: python3-aiosmtpd is not installed; the SMTP tests will skip" >&2
+    exit 0
+  fi
+  [ -f "$state/ca/server.pem" ] || bash "$here/ca.sh" start "$state" >/dev/null
+  mkdir -p "$dir"
+  chmod 700 "$dir"
+  ports=$(/usr/bin/python3 -c '
+import socket
+ss = [socket.socket() for _ in range(3)]
+for s in ss: s.bind(("127.0.0.1", 0))
+print(",".join(str(s.getsockname()[1]) for s in ss))')
+  head -c 18 /dev/urandom | base64 | tr -d '/+=' >"$dir/password"
+  chmod 600 "$dir/password"
+  /usr/bin/python3 "$here/smtp_server.py" --state "$dir" --ports "$ports" \
+    --cert "$state/ca/server.pem" --key "$state/ca/server.key" \
+    --untrusted-cert "$state/ca/untrusted.pem" --untrusted-key "$state/ca/untrusted.key" \
+    --user veltrix --password-file "$dir/password" >"$dir/server.log" 2>&1 &
+  echo $! >"$dir/server.pid"
+  for _ in $(seq 1 100); do [ -f "$dir/ready" ] && break; sleep 0.1; done
+  if [ ! -f "$dir/ready" ]; then
+    echo "smtp: the server did not start" >&2
+    tail -n 20 "$dir/server.log" >&2 || true
+    exit 1
+  fi
+  IFS=, read -r plain starttls untrusted <<<"$ports"
+  cat >>"$state/env" <<ENV
+export VELTRIX_SMTP_PORT=$plain
+export VELTRIX_SMTP_TLS_PORT=$starttls
+export VELTRIX_SMTP_UNTRUSTED_PORT=$untrusted
+export VELTRIX_SMTP_USER=veltrix
+export VELTRIX_SMTP_PASSWORD=$(cat "$dir/password")
+export VELTRIX_SMTP_DIR=$dir
+ENV
+  echo "smtp: listening on 127.0.0.1:$ports"
+  ;;
+stop)
+  stop
+  ;;
+*)
+  echo "usage: $0 start|stop STATE_DIR" >&2
+  exit 2
+  ;;
+esac
