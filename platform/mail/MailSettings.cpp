@@ -17,4 +17,9 @@ QString caFile() { return read(QStringLiteral("CAFile")).trimmed(); }
 void setAllowPlainLogin(bool on) { Win32::RegistryKey::setValue(kKey, QStringLiteral("AllowPlainLogin"), on ? QStringLiteral("1") : QStringLiteral("0")); }
 void setCaFile(const QString& path) { Win32::RegistryKey::setValue(kKey, QStringLiteral("CAFile"), path); }
 
+int defaultSmtpPort() { return read(QStringLiteral("SmtpPort")).trimmed().toInt(); }
+void setDefaultSmtpPort(int port) {
+    Win32::RegistryKey::setValue(kKey, QStringLiteral("SmtpPort"), port > 0 ? QString::number(port) : QString());
+}
+
 } // namespace Mail

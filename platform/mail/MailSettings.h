@@ -12,5 +12,8 @@ bool allowPlainLogin();
 QString caFile();
 void setAllowPlainLogin(bool on);
 void setCaFile(const QString& path);
+// "SmtpPort": the SMTP port of a new mail component (MailManager.h); 0 when it holds no number.
+int defaultSmtpPort();
+void setDefaultSmtpPort(int port);     // 0 removes the choice
 
 } // namespace Mail
