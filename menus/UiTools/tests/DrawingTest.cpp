@@ -3,6 +3,7 @@
 #include "ImageListControl.h"
 #include "OleColor.h"
 #include "mDeclares.h"
+#include "GdiCanvas.h"
 #include <gtest/gtest.h>
 
 using namespace Quarnel_UITools;
@@ -11,36 +12,7 @@ using namespace Win32;
 
 namespace {
 
-constexpr COLORREF kPaperRef = 0x563412;
-constexpr QRgb kPaper = 0x123456;
-
-struct Canvas {
-    HDC dc = CreateCompatibleDC(0);
-    HBITMAP bmp;
-    HGDIOBJ old;
-    Canvas(int w, int h) : bmp(CreateCompatibleBitmap(dc, w, h)), old(SelectObject(dc, bmp)) {
-        const HBRUSH paper = CreateSolidBrush(kPaperRef);
-        FillRect(dc, {0, 0, w, h}, paper);
-        DeleteObject(paper);
-    }
-    ~Canvas() {
-        SelectObject(dc, old);
-        DeleteObject(bmp);
-        DeleteDC(dc);
-    }
-    QImage image() const { return ImageOfBitmap(bmp); }
-    QRgb at(int x, int y) const { return image().pixel(x, y) & 0xFFFFFF; }
-};
-
-QRect inked(const QImage& img) {
-    QRect box;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x)
-            if ((img.pixel(x, y) & 0xFFFFFF) != kPaper) box |= QRect(x, y, 1, 1);
-    return box;
-}
-
-QRgb sys(Ui::OleColor c) { return Ui::toQColor(c).rgb() & 0xFFFFFF; }
+using namespace GdiTesting;
 qint32 rgb(int r, int g, int b) { return qint32(Ui::RGB(r, g, b)); }
 
 } // namespace
