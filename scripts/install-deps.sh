@@ -16,7 +16,7 @@ PACKAGES=(
   # real peers for tests
   mariadb-server mariadb-client cups cups-bsd cups-client printer-driver-cups-pdf poppler-utils
   python3 python3-xlrd python3-aiosmtpd python3-pyftpdlib dnsmasq-base openssh-server openssl
-  xvfb xauth unrtf
+  xvfb xauth unrtf curl
   # fonts
   fonts-dejavu-core fonts-liberation2 fonts-symbola
 )

@@ -20,6 +20,7 @@ namespace {
 thread_local uint32_t t_lastError = 0;
 thread_local QString t_lastResponse;
 int g_timeoutMs = 30000;
+uint16_t g_defaultFtpPort = 21;
 
 bool inetFail(uint32_t error) {
     t_lastError = error;
@@ -391,6 +392,8 @@ QString ErrorText(uint32_t error) {
     }
 }
 
+void testing::setDefaultFtpPort(uint16_t port) { g_defaultFtpPort = port ? port : 21; }
+
 void setTimeoutMs(int ms) { g_timeoutMs = qMax(1, ms); }
 int timeoutMs() { return g_timeoutMs; }
 
@@ -418,7 +421,7 @@ HINTERNET InternetConnectA(HINTERNET session, const QString& server, uint16_t po
     c->passive = flags & INTERNET_FLAG_PASSIVE;
     c->peer = address;
     c->control = std::make_unique<QTcpSocket>();
-    c->control->connectToHost(address, port ? port : 21);
+    c->control->connectToHost(address, port ? port : g_defaultFtpPort);
     if (!c->control->waitForConnected(g_timeoutMs))
         return inetFail(c->control->error() == QAbstractSocket::SocketTimeoutError ? ERROR_INTERNET_TIMEOUT
                                                                                   : ERROR_INTERNET_CANNOT_CONNECT),
@@ -513,14 +516,18 @@ bool InternetReadFile(HINTERNET file, void* buffer, uint32_t size, uint32_t* rea
     if (!f) return false;
     if (f->writing) return inetFail(ERROR_INTERNET_INCORRECT_HANDLE_TYPE);
     if (f->failed) return inetFail(ERROR_INTERNET_CONNECTION_ABORTED);
-    if (f->atEnd || size == 0) return true;
-    const qint64 n = inetReadData(f->data.get(), static_cast<char*>(buffer), size);
-    if (n < 0) {
-        f->failed = true;
-        return inetFail(ERROR_INTERNET_TIMEOUT);
+    // As much as asked for, fewer only at the end of the file.
+    uint32_t total = 0;
+    while (!f->atEnd && total < size) {
+        const qint64 n = inetReadData(f->data.get(), static_cast<char*>(buffer) + total, size - total);
+        if (n < 0) {
+            f->failed = true;
+            return inetFail(ERROR_INTERNET_TIMEOUT);
+        }
+        if (n == 0) f->atEnd = true;
+        total += uint32_t(n);
     }
-    if (n == 0) f->atEnd = true;
-    if (read) *read = uint32_t(n);
+    if (read) *read = total;
     return true;
 }
 

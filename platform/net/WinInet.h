@@ -100,7 +100,7 @@ bool FtpSetCurrentDirectoryA(HINTERNET connection, const QString& directory);
 // A remote file to read (GENERIC_READ) or write (GENERIC_WRITE) in pieces.
 HINTERNET FtpOpenFileA(HINTERNET connection, const QString& file, uint32_t access, uint32_t flags,
                        uintptr_t context);
-// Reads up to `size` bytes; `*read` = 0 at the end of the file.
+// Reads `size` bytes, fewer only at the end of the file (0 there).
 bool InternetReadFile(HINTERNET file, void* buffer, uint32_t size, uint32_t* read);
 bool InternetWriteFile(HINTERNET file, const void* buffer, uint32_t size, uint32_t* written);
 
@@ -115,5 +115,11 @@ bool InternetGetLastResponseInfoA(uint32_t* error, QString& text);
 // Time-out of every wait (connect, reply, data), in milliseconds; 30000 at first.
 void setTimeoutMs(int ms);
 int timeoutMs();
+
+namespace testing {
+// The port that port 0 stands for (21 unless set; 0 restores 21), so that tests reach a private
+// server through callers that always ask for the default port.
+void setDefaultFtpPort(uint16_t port);
+} // namespace testing
 
 } // namespace WinInet

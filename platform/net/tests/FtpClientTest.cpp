@@ -3,6 +3,7 @@
 #include "AtomicFile.h"
 #include "Resolver.h"
 #include "ScopedEnv.h"
+#include "ScriptedFtp.h"
 #include "WinInet.h"
 #include <QDir>
 #include <QFile>
@@ -63,6 +64,7 @@ protected:
         ASSERT_TRUE(local.isValid());
         // A folder of its own on the server for each test.
         remoteDir = QStringLiteral("t%1").arg(++counter);
+        QDir(peer.root + "/" + remoteDir).removeRecursively();   // what an earlier run left
         QDir(peer.root).mkpath(remoteDir);
         session = InternetOpenA("test", 0, {}, {}, 0);
         conn = InternetConnectA(session, "127.0.0.1", GetParam().mlsd ? peer.port : peer.listPort, peer.user,
@@ -295,102 +297,13 @@ TEST(FtpConnect, RefusalsHaveTheirNumbers) {
     EXPECT_TRUE(ErrorText(99999).isEmpty());
 }
 
-namespace {
-
-// A one-connection FTP server in a thread of its own (the client blocks its caller's thread):
-// logs in anyone, offers PASV, and answers RETR with `retr` run on the data socket, then
-// `finalReply`. Every command received is kept.
-class ScriptedFtp {
-public:
-    ScriptedFtp(std::function<void(int dataFd)> retr, QByteArray finalReply, QByteArray listing = {})
-        : m_retr(std::move(retr)), m_final(std::move(finalReply)), m_listing(std::move(listing)) {
-        m_listen = listenOn(m_port);
-        m_dataListen = listenOn(m_dataPort);
-        m_thread = std::thread([this] { run(); });
-    }
-    ~ScriptedFtp() {
-        m_thread.join();
-        ::close(m_listen);
-        ::close(m_dataListen);
-    }
-    quint16 port() const { return m_port; }
-    QList<QByteArray> commands;
-    QByteArray stored;   // the data of the last STOR
-
-private:
-    static int listenOn(quint16& port) {
-        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(fd, 4);
-        socklen_t len = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
-        return fd;
-    }
-    static void send(int fd, const QByteArray& b) { (void)!::write(fd, b.constData(), size_t(b.size())); }
-    void run() {
-        const int c = ::accept(m_listen, nullptr, nullptr);
-        send(c, "220 scripted\r\n");
-        QByteArray buf;
-        char tmp[512];
-        for (;;) {
-            const qsizetype lf = buf.indexOf('\n');
-            if (lf < 0) {
-                const ssize_t n = ::read(c, tmp, sizeof tmp);
-                if (n <= 0) break;
-                buf.append(tmp, n);
-                continue;
-            }
-            const QByteArray line = buf.left(lf).trimmed();
-            buf.remove(0, lf + 1);
-            commands.append(line);
-            const QByteArray verb = line.split(' ').first().toUpper();
-            if (verb == "USER") send(c, "331 pass\r\n");
-            else if (verb == "PASS") send(c, "230 in\r\n");
-            else if (verb == "FEAT") send(c, "500 no\r\n");
-            else if (verb == "TYPE") send(c, "200 ok\r\n");
-            else if (verb == "PASV")
-                send(c, "227 Entering Passive Mode (10,9,8,7," + QByteArray::number(m_dataPort >> 8) + "," +
-                            QByteArray::number(m_dataPort & 255) + ")\r\n");
-            else if (verb == "STOR") {
-                send(c, "150 go\r\n");
-                const int d = ::accept(m_dataListen, nullptr, nullptr);
-                ssize_t n;
-                while ((n = ::read(d, tmp, sizeof tmp)) > 0) stored.append(tmp, n);
-                ::close(d);
-                send(c, "226 stored\r\n");
-            } else if (verb == "RETR" || verb == "LIST") {
-                send(c, "150 here\r\n");
-                const int d = ::accept(m_dataListen, nullptr, nullptr);
-                if (verb == "RETR") m_retr(d);
-                else send(d, m_listing);
-                ::close(d);
-                send(c, verb == "RETR" ? m_final : QByteArray("226 done\r\n"));
-            } else if (verb == "QUIT") {
-                send(c, "221 bye\r\n");
-                break;
-            } else send(c, "502 no\r\n");
-        }
-        ::close(c);
-    }
-    std::function<void(int)> m_retr;
-    QByteArray m_final, m_listing;
-    int m_listen = -1, m_dataListen = -1;
-    quint16 m_port = 0, m_dataPort = 0;
-    std::thread m_thread;
-};
-
-} // namespace
 
 TEST(FtpScripted, ADownloadCutShortKeepsTheOldFile) {
     QTemporaryDir dir;
     const QString target = dir.filePath("kept.txt");
     writeAll(target, "old contents");
     {
-        ScriptedFtp server([](int d) { (void)!::write(d, "partial", 7); }, "426 Connection closed; transfer aborted.\r\n");
+        TestSupport::ScriptedFtp server([](int d) { (void)!::write(d, "partial", 7); }, "426 Connection closed; transfer aborted.\r\n");
         HINTERNET s = InternetOpenA("t", 0, {}, {}, 0);
         HINTERNET c = InternetConnectA(s, "127.0.0.1", server.port(), "u", "p", INTERNET_SERVICE_FTP,
                                        INTERNET_FLAG_PASSIVE, 0);
@@ -411,7 +324,7 @@ TEST(FtpScripted, AsciiSendsEveryLineEndAsCrLf) {
     writeAll(dir.filePath("t.txt"), "one\ntwo\r\nthree\rfour\n");
     QByteArray stored;
     {
-        ScriptedFtp server([](int) {}, "226 x\r\n");
+        TestSupport::ScriptedFtp server([](int) {}, "226 x\r\n");
         HINTERNET s = InternetOpenA("t", 0, {}, {}, 0);
         HINTERNET c = InternetConnectA(s, "127.0.0.1", server.port(), "u", "p", INTERNET_SERVICE_FTP,
                                        INTERNET_FLAG_PASSIVE, 0);
@@ -425,7 +338,7 @@ TEST(FtpScripted, AsciiSendsEveryLineEndAsCrLf) {
 }
 
 TEST(FtpScripted, ReadsADosListing) {
-    ScriptedFtp server([](int) {}, "226 x\r\n",
+    TestSupport::ScriptedFtp server([](int) {}, "226 x\r\n",
                        "01-15-24  10:30AM                 1234 Report 2024.TXT\r\n"
                        "12-31-23  11:59PM       <DIR>          Archive\r\n");
     HINTERNET s = InternetOpenA("t", 0, {}, {}, 0);

@@ -1,0 +1,390 @@
+#include "SftpClient.h"
+#include "AtomicFile.h"
+#include "LoopbackPolicy.h"
+#include "Resolver.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <libssh/libssh.h>
+#include <libssh/sftp.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace Net {
+
+namespace {
+
+QString g_knownHostsFile;
+
+constexpr int kSftpChunk = 32 * 1024;
+
+// A TCP connection to `address` within `timeoutMs`; -1 with `why` set otherwise.
+int sftpTcpConnect(const QHostAddress& address, int port, int timeoutMs, QString& why) {
+    sockaddr_storage sa{};
+    socklen_t len = 0;
+    bool ok4 = false;
+    const quint32 v4 = address.toIPv4Address(&ok4);
+    if (ok4) {
+        auto* a = reinterpret_cast<sockaddr_in*>(&sa);
+        a->sin_family = AF_INET;
+        a->sin_port = htons(quint16(port));
+        a->sin_addr.s_addr = htonl(v4);
+        len = sizeof(sockaddr_in);
+    } else {
+        auto* a = reinterpret_cast<sockaddr_in6*>(&sa);
+        a->sin6_family = AF_INET6;
+        a->sin6_port = htons(quint16(port));
+        const Q_IPV6ADDR v6 = address.toIPv6Address();
+        std::memcpy(&a->sin6_addr, &v6, 16);
+        len = sizeof(sockaddr_in6);
+    }
+    const int fd = ::socket(sa.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        why = QString::fromLocal8Bit(std::strerror(errno));
+        return -1;
+    }
+    int rc = ::connect(fd, reinterpret_cast<sockaddr*>(&sa), len);
+    if (rc != 0 && errno == EINPROGRESS) {
+        pollfd p{fd, POLLOUT, 0};
+        rc = ::poll(&p, 1, qMax(1, timeoutMs));
+        if (rc == 0) {
+            ::close(fd);
+            why = QStringLiteral("the connection timed out");
+            return -1;
+        }
+        int err = 0;
+        socklen_t el = sizeof err;
+        ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &el);
+        rc = err ? -1 : 0;
+        errno = err;
+    }
+    if (rc != 0) {
+        why = QString::fromLocal8Bit(std::strerror(errno));
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+} // namespace
+
+struct SftpClient::Session {
+    ssh_session ssh = nullptr;
+    sftp_session sftp = nullptr;
+    QHash<QString, sftp_file> files;
+    QString host;
+    int port = 22;
+
+    ~Session() {
+        for (sftp_file f : std::as_const(files)) sftp_close(f);
+        files.clear();
+        if (sftp) sftp_free(sftp);
+        if (ssh) {
+            if (ssh_is_connected(ssh)) ssh_disconnect(ssh);
+            ssh_free(ssh);
+        }
+    }
+};
+
+SftpClient::SftpClient(QObject* parent) : QObject(parent) {}
+
+SftpClient::~SftpClient() = default;
+
+void SftpClient::setKnownHostsFile(const QString& path) { g_knownHostsFile = path; }
+
+QString SftpClient::knownHostsFile() {
+    if (!g_knownHostsFile.isEmpty()) return g_knownHostsFile;
+    const QString env = qEnvironmentVariable("VELTRIX_KNOWN_HOSTS");
+    if (!env.isEmpty()) return env;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/veltrix/known_hosts");
+}
+
+int SftpClient::fail(const QString& method, const QString& description) {
+    m_method = method;
+    m_error = description;
+    m_failed = true;
+    return 0;
+}
+
+void SftpClient::succeed(const QString& method) {
+    m_method = method;
+    m_error.clear();
+    m_failed = false;
+}
+
+bool SftpClient::isConnected() const { return m_s && m_s->ssh && ssh_is_connected(m_s->ssh); }
+
+void SftpClient::Disconnect() { m_s.reset(); }
+
+int SftpClient::Connect(const QString& host, int port) {
+    const QString method = QStringLiteral("Connect");
+    m_s.reset();
+    if (port < 1 || port > 65535) return fail(method, QStringLiteral("The port %1 is not valid.").arg(port));
+    QString why;
+    const QHostAddress address = Resolver::firstAddress(host.trimmed(), &why, m_connectTimeoutMs);
+    if (address.isNull()) return fail(method, QStringLiteral("The host %1 could not be found: %2").arg(host, why));
+    if (const QString refused = refusalFor(address); !refused.isEmpty()) return fail(method, refused);
+    const int fd = sftpTcpConnect(address, port, m_connectTimeoutMs, why);
+    if (fd < 0)
+        return fail(method, QStringLiteral("No connection to %1 port %2: %3").arg(address.toString()).arg(port).arg(why));
+
+    auto s = std::make_unique<Session>();
+    s->host = host.trimmed();
+    s->port = port;
+    s->ssh = ssh_new();
+    if (!s->ssh) {
+        ::close(fd);
+        return fail(method, QStringLiteral("The SSH session could not be made."));
+    }
+    const bool no = false;
+    int verbosity = SSH_LOG_NOLOG;
+    long usec = long(qMax(1, m_connectTimeoutMs)) * 1000L;
+    const QByteArray hostName = s->host.toUtf8();
+    const QByteArray known = QFile::encodeName(knownHostsFile());
+    unsigned int portNumber = unsigned(port);
+    ssh_options_set(s->ssh, SSH_OPTIONS_LOG_VERBOSITY, &verbosity);
+    ssh_options_set(s->ssh, SSH_OPTIONS_PROCESS_CONFIG, &no);
+    socket_t sock = fd;
+    ssh_options_set(s->ssh, SSH_OPTIONS_FD, &sock);
+    ssh_options_set(s->ssh, SSH_OPTIONS_HOST, hostName.constData());
+    ssh_options_set(s->ssh, SSH_OPTIONS_PORT, &portNumber);
+    ssh_options_set(s->ssh, SSH_OPTIONS_KNOWNHOSTS, known.constData());
+    ssh_options_set(s->ssh, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, "/dev/null");
+    ssh_options_set(s->ssh, SSH_OPTIONS_TIMEOUT_USEC, &usec);
+    if (ssh_connect(s->ssh) != SSH_OK)
+        return fail(method, QStringLiteral("The SSH connection failed: ") + QString::fromUtf8(ssh_get_error(s->ssh)));
+    m_s = std::move(s);
+    if (!checkHostKey()) {
+        m_s.reset();
+        return 0;
+    }
+    usec = long(qMax(1, m_idleTimeoutMs)) * 1000L;
+    ssh_options_set(m_s->ssh, SSH_OPTIONS_TIMEOUT_USEC, &usec);
+    succeed(method);
+    return 1;
+}
+
+bool SftpClient::checkHostKey() {
+    const QString method = QStringLiteral("Connect");
+    const QString where = QStringLiteral("%1 port %2").arg(m_s->host).arg(m_s->port);
+    switch (ssh_session_is_known_server(m_s->ssh)) {
+    case SSH_KNOWN_HOSTS_OK:
+        return true;
+    case SSH_KNOWN_HOSTS_CHANGED:
+        fail(method, QStringLiteral("The host key of %1 differs from the one recorded in %2: the connection was "
+                                    "refused and no credentials were sent.")
+                         .arg(where, knownHostsFile()));
+        return false;
+    case SSH_KNOWN_HOSTS_OTHER:
+        fail(method, QStringLiteral("The host key of %1 is of another type than the one recorded in %2: the "
+                                    "connection was refused and no credentials were sent.")
+                         .arg(where, knownHostsFile()));
+        return false;
+    case SSH_KNOWN_HOSTS_UNKNOWN:
+    case SSH_KNOWN_HOSTS_NOT_FOUND: {
+        // The first connection to this server and port: its key is recorded.
+        char* entry = nullptr;
+        if (ssh_session_export_known_hosts_entry(m_s->ssh, &entry) != SSH_OK || !entry) {
+            fail(method, QStringLiteral("The host key of %1 could not be read: %2")
+                             .arg(where, QString::fromUtf8(ssh_get_error(m_s->ssh))));
+            return false;
+        }
+        QByteArray line(entry);
+        ssh_string_free_char(entry);
+        if (!line.endsWith('\n')) line.append('\n');
+        const QString path = knownHostsFile();
+        const QFileInfo info(path);
+        QDir().mkpath(info.absolutePath());
+        QFile::setPermissions(info.absolutePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                       QFileDevice::ExeOwner);
+        QByteArray old;
+        if (info.exists()) {
+            if (!VBA::isRegularFile(path)) {
+                fail(method, QStringLiteral("The known-hosts file %1 is not a regular file.").arg(path));
+                return false;
+            }
+            QFile f(path);
+            if (!f.open(QIODevice::ReadOnly)) {
+                fail(method, QStringLiteral("The known-hosts file %1 could not be read.").arg(path));
+                return false;
+            }
+            old = f.readAll();
+            if (!old.isEmpty() && !old.endsWith('\n')) old.append('\n');
+        }
+        QString why;
+        if (!VBA::writeFileAtomically(path, old + line, &why, 0600)) {
+            fail(method, QStringLiteral("The host key of %1 could not be recorded in %2: %3").arg(where, path, why));
+            return false;
+        }
+        return true;
+    }
+    case SSH_KNOWN_HOSTS_ERROR:
+    default:
+        fail(method, QStringLiteral("The host key of %1 could not be checked: %2")
+                         .arg(where, QString::fromUtf8(ssh_get_error(m_s->ssh))));
+        return false;
+    }
+}
+
+int SftpClient::AuthenticatePw(const QString& user, const QString& password) {
+    const QString method = QStringLiteral("AuthenticatePw");
+    if (!isConnected()) return fail(method, QStringLiteral("Not connected."));
+    const QByteArray name = user.toUtf8();
+    ssh_options_set(m_s->ssh, SSH_OPTIONS_USER, name.constData());
+    const int rc = ssh_userauth_password(m_s->ssh, nullptr, password.toUtf8().constData());
+    if (rc != SSH_AUTH_SUCCESS)
+        return fail(method, QStringLiteral("The server refused the password of user %1.").arg(user) +
+                                (rc == SSH_AUTH_ERROR ? QStringLiteral(" ") + QString::fromUtf8(ssh_get_error(m_s->ssh))
+                                                      : QString()));
+    succeed(method);
+    return 1;
+}
+
+int SftpClient::InitializeSftp() {
+    const QString method = QStringLiteral("InitializeSftp");
+    if (!isConnected()) return fail(method, QStringLiteral("Not connected."));
+    if (m_s->sftp) {
+        succeed(method);
+        return 1;
+    }
+    m_s->sftp = sftp_new(m_s->ssh);
+    if (!m_s->sftp) return fail(method, QStringLiteral("The SFTP channel failed: ") + QString::fromUtf8(ssh_get_error(m_s->ssh)));
+    if (sftp_init(m_s->sftp) != SSH_OK) {
+        const QString text = QString::fromUtf8(ssh_get_error(m_s->ssh));
+        sftp_free(m_s->sftp);
+        m_s->sftp = nullptr;
+        return fail(method, QStringLiteral("The SFTP subsystem did not start: ") + text);
+    }
+    succeed(method);
+    return 1;
+}
+
+namespace {
+
+QString sftpStatusText(int code) {
+    switch (code) {
+    case SSH_FX_NO_SUCH_FILE: return QStringLiteral("no such file");
+    case SSH_FX_PERMISSION_DENIED: return QStringLiteral("permission denied");
+    case SSH_FX_FAILURE: return QStringLiteral("failure");
+    case SSH_FX_NO_SUCH_PATH: return QStringLiteral("no such path");
+    case SSH_FX_FILE_ALREADY_EXISTS: return QStringLiteral("the file exists");
+    case SSH_FX_WRITE_PROTECT: return QStringLiteral("write protected");
+    case SSH_FX_CONNECTION_LOST: return QStringLiteral("connection lost");
+    default: return QStringLiteral("status %1").arg(code);
+    }
+}
+
+} // namespace
+
+QString SftpClient::OpenFile(const QString& remotePath, const QString& access, const QString& disposition) {
+    const QString method = QStringLiteral("OpenFile");
+    if (!m_s || !m_s->sftp) {
+        fail(method, QStringLiteral("The SFTP subsystem is not started."));
+        return {};
+    }
+    int flags = 0;
+    if (access == QLatin1String("writeOnly")) flags = O_WRONLY;
+    else if (access == QLatin1String("readOnly")) flags = O_RDONLY;
+    else if (access == QLatin1String("readWrite")) flags = O_RDWR;
+    else {
+        fail(method, QStringLiteral("Unknown access \"%1\".").arg(access));
+        return {};
+    }
+    if (disposition == QLatin1String("createTruncate")) flags |= O_CREAT | O_TRUNC;
+    else if (disposition == QLatin1String("openOrCreate")) flags |= O_CREAT;
+    else if (disposition == QLatin1String("createNew")) flags |= O_CREAT | O_EXCL;
+    else if (disposition == QLatin1String("appendOrCreate")) flags |= O_CREAT | O_APPEND;
+    else if (disposition != QLatin1String("openExisting")) {
+        fail(method, QStringLiteral("Unknown disposition \"%1\".").arg(disposition));
+        return {};
+    }
+    sftp_file f = sftp_open(m_s->sftp, remotePath.toUtf8().constData(), flags, 0644);
+    if (!f) {
+        fail(method, QStringLiteral("The remote file %1 could not be opened: %2")
+                         .arg(remotePath, sftpStatusText(sftp_get_error(m_s->sftp))));
+        return {};
+    }
+    const QString handle = QStringLiteral("%1").arg(m_nextHandle++, 8, 16, QLatin1Char('0')).toUpper();
+    m_s->files.insert(handle, f);
+    succeed(method);
+    return handle;
+}
+
+int SftpClient::UploadFile(const QString& handle, const QString& localPath) {
+    const QString method = QStringLiteral("UploadFile");
+    if (!m_s || !m_s->files.contains(handle)) return fail(method, QStringLiteral("Unknown handle \"%1\".").arg(handle));
+    sftp_file f = m_s->files.value(handle);
+    if (!VBA::isRegularFile(localPath)) return fail(method, QStringLiteral("The local file %1 was not found.").arg(localPath));
+    QFile in(localPath);
+    if (!in.open(QIODevice::ReadOnly)) return fail(method, QStringLiteral("The local file %1 could not be read.").arg(localPath));
+    const qint64 total = in.size();
+    emit ProgressInfo(QStringLiteral("FileSize"), QString::number(total));
+    QByteArray buffer(kSftpChunk, Qt::Uninitialized);
+    qint64 sent = 0;
+    int lastPercent = -1;
+    for (;;) {
+        const qint64 n = in.read(buffer.data(), buffer.size());
+        if (n < 0) return fail(method, QStringLiteral("The local file %1 could not be read.").arg(localPath));
+        if (n == 0) break;
+        const ssize_t w = sftp_write(f, buffer.constData(), size_t(n));
+        if (w != n)
+            return fail(method, QStringLiteral("Writing to the server failed after %1 bytes: %2")
+                                    .arg(sent)
+                                    .arg(m_s->sftp ? sftpStatusText(sftp_get_error(m_s->sftp)) : QString()));
+        sent += n;
+        const int percent = total > 0 ? int(sent * 100 / total) : 100;
+        if (percent != lastPercent) {
+            lastPercent = percent;
+            bool abort = false;
+            emit PercentDone(percent, abort);
+            if (!m_s) return fail(method, QStringLiteral("The connection was closed during the upload."));
+            if (abort) return fail(method, QStringLiteral("The upload was cancelled after %1 bytes.").arg(sent));
+        }
+    }
+    if (lastPercent != 100) {
+        bool abort = false;
+        emit PercentDone(100, abort);
+    }
+    emit ProgressInfo(QStringLiteral("BytesSent"), QString::number(sent));
+    succeed(method);
+    return 1;
+}
+
+int SftpClient::CloseHandle(const QString& handle) {
+    const QString method = QStringLiteral("CloseHandle");
+    if (!m_s || !m_s->files.contains(handle)) return fail(method, QStringLiteral("Unknown handle \"%1\".").arg(handle));
+    sftp_file f = m_s->files.take(handle);
+    if (sftp_close(f) != SSH_NO_ERROR)
+        return fail(method, QStringLiteral("The remote file could not be closed: ") +
+                                QString::fromUtf8(ssh_get_error(m_s->ssh)));
+    succeed(method);
+    return 1;
+}
+
+QString SftpClient::LastErrorText() const {
+    return m_method + QStringLiteral(": ") + (m_failed ? m_error : QStringLiteral("Success."));
+}
+
+QString SftpClient::LastErrorHtml() const {
+    return QStringLiteral("<html><body><h3>") + m_method.toHtmlEscaped() + QStringLiteral("</h3><p>") +
+           (m_failed ? m_error : QStringLiteral("Success.")).toHtmlEscaped() + QStringLiteral("</p></body></html>");
+}
+
+QString SftpClient::LastErrorXml() const {
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><lastError><method>") + m_method.toHtmlEscaped() +
+           QStringLiteral("</method><success>") + (m_failed ? QStringLiteral("0") : QStringLiteral("1")) +
+           QStringLiteral("</success><description>") + (m_failed ? m_error : QStringLiteral("Success.")).toHtmlEscaped() +
+           QStringLiteral("</description></lastError>");
+}
+
+} // namespace Net

@@ -1,0 +1,70 @@
+#pragma once
+// The SFTP upload component, ours, over libssh: connect, password login, the SFTP subsystem,
+// remote files opened for writing by handle text, whole-file uploads with progress, and the last
+// error as text, HTML and XML. Calls that give a result number answer 1 for success, 0 for
+// failure.
+//
+// The TCP connection goes to the address Net::Resolver finds (under the loopback-only policy);
+// host keys are checked against the known-hosts file under the configured name and port: the
+// first connection to a server records its key, a different key fails the connect before any
+// credential is sent. The known-hosts file is the user's own (mode 0600, folder 0700),
+// VELTRIX_KNOWN_HOSTS or setKnownHostsFile naming another.
+//
+// Used from one thread; calls block it up to the time-outs. PercentDone and ProgressInfo are
+// raised from inside UploadFile.
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+namespace Net {
+
+class SftpClient : public QObject {
+    Q_OBJECT
+public:
+    explicit SftpClient(QObject* parent = nullptr);
+    ~SftpClient() override;
+
+    // Milliseconds; the connect one covers the TCP connection and the key exchange, the idle one
+    // every later wait for the server.
+    void setConnectTimeoutMs(int ms) { m_connectTimeoutMs = ms; }
+    void setIdleTimeoutMs(int ms) { m_idleTimeoutMs = ms; }
+
+    int Connect(const QString& host, int port);
+    int AuthenticatePw(const QString& user, const QString& password);
+    int InitializeSftp();
+    // `access` "writeOnly"; `disposition` "createTruncate" (or "openOrCreate", "createNew",
+    // "openExisting"); an empty text on failure.
+    QString OpenFile(const QString& remotePath, const QString& access, const QString& disposition);
+    int UploadFile(const QString& handle, const QString& localPath);
+    int CloseHandle(const QString& handle);
+    void Disconnect();
+
+    QString LastErrorText() const;
+    QString LastErrorHtml() const;
+    QString LastErrorXml() const;
+
+    bool isConnected() const;
+
+    static void setKnownHostsFile(const QString& path);   // "" = the default
+    static QString knownHostsFile();
+
+signals:
+    void PercentDone(int percent, bool& abort);
+    void ProgressInfo(const QString& name, const QString& value);
+
+private:
+    int fail(const QString& method, const QString& description);
+    void succeed(const QString& method);
+    bool checkHostKey();
+
+    struct Session;
+    std::unique_ptr<Session> m_s;
+    int m_connectTimeoutMs = 5000;
+    int m_idleTimeoutMs = 10000;
+    QString m_method, m_error;
+    bool m_failed = false;
+    int m_nextHandle = 1;
+};
+
+} // namespace Net

@@ -1,0 +1,139 @@
+// The SFTP component against the private sshd (scripts/peers/sshd.sh, run as root): the first
+// connection records the host key, a different recorded key stops the connect, password logins,
+// uploads with progress and the error texts. Without the peer the tests skip.
+#include "AtomicFile.h"
+#include "Resolver.h"
+#include "SftpClient.h"
+#include "TestSupport.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using Net::SftpClient;
+
+namespace {
+
+class Sftp : public ::testing::Test {
+protected:
+    void SetUp() override {
+        port = qEnvironmentVariableIntValue("VELTRIX_SSHD_PORT");
+        if (!port) GTEST_SKIP() << "no SSH peer: scripts/peers/sshd.sh needs root and openssh-server";
+        user = qEnvironmentVariable("VELTRIX_SSHD_USER");
+        password = qEnvironmentVariable("VELTRIX_SSHD_PASSWORD");
+        home = qEnvironmentVariable("VELTRIX_SSHD_HOME");
+        known = dir.filePath("cfg/known_hosts");
+        SftpClient::setKnownHostsFile(known);
+    }
+    void TearDown() override {
+        SftpClient::setKnownHostsFile({});
+        Net::Resolver::reset();
+    }
+    // The key part ("ssh-ed25519 AAAA...") of the server's public key file.
+    QByteArray serverKey() const {
+        QFile f(qEnvironmentVariable("VELTRIX_SSHD_HOST_KEY"));
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        const QList<QByteArray> parts = f.readAll().trimmed().split(' ');
+        return parts.size() >= 2 ? parts[0] + ' ' + parts[1] : QByteArray();
+    }
+    QByteArray knownHosts() const {
+        QFile f(known);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QTemporaryDir dir;
+    int port = 0;
+    QString user, password, home, known;
+};
+
+} // namespace
+
+TEST_F(Sftp, FirstConnectionRecordsTheKeyThenUploads) {
+    SftpClient c;
+    QList<int> percents;
+    QStringList infos;
+    QObject::connect(&c, &SftpClient::PercentDone, [&](int p, bool&) { percents << p; });
+    QObject::connect(&c, &SftpClient::ProgressInfo, [&](const QString& n, const QString& v) { infos << n + "=" + v; });
+    ASSERT_EQ(c.Connect("127.0.0.1", port), 1) << c.LastErrorText().toStdString();
+    EXPECT_EQ(knownHosts(), "[127.0.0.1]:" + QByteArray::number(port) + " " + serverKey() + "\n");
+    const QFileDevice::Permissions mode = QFileInfo(known).permissions();
+    EXPECT_EQ(int(mode & 0x0077), 0) << "group and others get nothing";
+    EXPECT_TRUE(mode.testFlag(QFileDevice::ReadOwner) && mode.testFlag(QFileDevice::WriteOwner));
+    ASSERT_EQ(c.AuthenticatePw(user, password), 1) << c.LastErrorText().toStdString();
+    ASSERT_EQ(c.InitializeSftp(), 1) << c.LastErrorText().toStdString();
+
+    QByteArray bytes(100000, Qt::Uninitialized);
+    for (int i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 31);
+    ASSERT_TRUE(VBA::writeFileAtomically(dir.filePath("up.bin"), bytes));
+    const QString handle = c.OpenFile("up.bin", "writeOnly", "createTruncate");
+    ASSERT_FALSE(handle.isEmpty()) << c.LastErrorText().toStdString();
+    ASSERT_EQ(c.UploadFile(handle, dir.filePath("up.bin")), 1) << c.LastErrorText().toStdString();
+    ASSERT_EQ(c.CloseHandle(handle), 1);
+    QFile got(home + "/up.bin");
+    ASSERT_TRUE(got.open(QIODevice::ReadOnly));
+    EXPECT_EQ(got.readAll(), bytes);
+    ASSERT_FALSE(percents.isEmpty());
+    EXPECT_EQ(percents.last(), 100);
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    EXPECT_EQ(infos, QStringList({"FileSize=100000", "BytesSent=100000"}));
+
+    // The second connection finds the recorded key and adds nothing.
+    SftpClient again;
+    ASSERT_EQ(again.Connect("127.0.0.1", port), 1);
+    EXPECT_EQ(knownHosts().count('\n'), 1);
+    // Failures: unknown handles, a folder that is not there.
+    EXPECT_EQ(c.CloseHandle(handle), 0);
+    EXPECT_TRUE(c.OpenFile("no/such/folder/x", "writeOnly", "createTruncate").isEmpty());
+    EXPECT_TRUE(c.LastErrorText().startsWith("OpenFile: ")) << c.LastErrorText().toStdString();
+    EXPECT_EQ(c.UploadFile("nope", dir.filePath("up.bin")), 0);
+}
+
+TEST_F(Sftp, ADifferentRecordedKeyStopsTheConnectBeforeAnyLogin) {
+    int code = 0;
+    TestSupport::runProgram("ssh-keygen", {"-q", "-t", "ed25519", "-N", "", "-f", dir.filePath("other")}, &code);
+    ASSERT_EQ(code, 0);
+    QFile pub(dir.filePath("other.pub"));
+    ASSERT_TRUE(pub.open(QIODevice::ReadOnly));
+    const QList<QByteArray> parts = pub.readAll().trimmed().split(' ');
+    QDir().mkpath(dir.filePath("cfg"));
+    ASSERT_TRUE(VBA::writeFileAtomically(known, "[127.0.0.1]:" + QByteArray::number(port) + " " + parts[0] + " " +
+                                                    parts[1] + "\n"));
+    SftpClient c;
+    EXPECT_EQ(c.Connect("127.0.0.1", port), 0);
+    EXPECT_TRUE(c.LastErrorText().contains("differs from the one recorded")) << c.LastErrorText().toStdString();
+    EXPECT_FALSE(c.isConnected());
+    EXPECT_EQ(c.AuthenticatePw(user, password), 0);
+    EXPECT_EQ(c.LastErrorText(), "AuthenticatePw: Not connected.");
+    // The file is left as it was.
+    EXPECT_TRUE(knownHosts().contains(parts[1]));
+    EXPECT_EQ(knownHosts().count('\n'), 1);
+}
+
+TEST_F(Sftp, KeysAreKeptUnderTheConfiguredNameAndAWrongPasswordIsRefused) {
+    Net::Resolver::setHost("sftp.example.test", {QHostAddress::LocalHost});
+    SftpClient c;
+    ASSERT_EQ(c.Connect("sftp.example.test", port), 1) << c.LastErrorText().toStdString();
+    EXPECT_TRUE(knownHosts().startsWith("[sftp.example.test]:" + QByteArray::number(port) + " "));
+    EXPECT_EQ(c.AuthenticatePw(user, "Wr0ng<&>pass"), 0);
+    EXPECT_TRUE(c.LastErrorText().startsWith("AuthenticatePw: The server refused the password of user "));
+    EXPECT_FALSE(c.LastErrorText().contains("Wr0ng"));
+    EXPECT_FALSE(c.LastErrorHtml().contains("Wr0ng"));
+
+    // A port nobody listens on, and a name nobody knows.
+    SftpClient d;
+    EXPECT_EQ(d.Connect("127.0.0.1", 1), 0);
+    EXPECT_TRUE(d.LastErrorText().startsWith("Connect: No connection to 127.0.0.1 port 1")) << d.LastErrorText().toStdString();
+    EXPECT_EQ(d.Connect("127.0.0.1", 70000), 0);
+}
+
+TEST(SftpTexts, EscapeWhatTheyCarry) {
+    Net::SftpClient c;
+    EXPECT_EQ(c.OpenFile("a<b>&\"c\"", "writeOnly", "createTruncate"), "");
+    EXPECT_EQ(c.LastErrorText(), "OpenFile: The SFTP subsystem is not started.");
+    EXPECT_EQ(c.UploadFile("<h>", "x"), 0);
+    EXPECT_EQ(c.LastErrorText(), "UploadFile: Unknown handle \"<h>\".");
+    EXPECT_EQ(c.LastErrorHtml(), "<html><body><h3>UploadFile</h3><p>Unknown handle &quot;&lt;h&gt;&quot;.</p></body></html>");
+    EXPECT_TRUE(c.LastErrorXml().contains("<description>Unknown handle &quot;&lt;h&gt;&quot;.</description>"));
+    EXPECT_TRUE(c.LastErrorXml().contains("<success>0</success>"));
+}
