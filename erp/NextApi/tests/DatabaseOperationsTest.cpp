@@ -284,7 +284,9 @@ TEST_F(RecordsetInsert, TheCurrentRecordBecomesTheDocument)
     allLineFlagsOn();
     Journal::clear();
     ASSERT_TRUE(f.Inserir(Finalizado, docs, lin, lot, key, error)) << error.sTextoErro.toStdString();
-    EXPECT_EQ(actions({QStringLiteral("DataAprovacao"), QStringLiteral("OndeEntregarDoc"), QStringLiteral("Factor")}),
+    // A null FACTOR leaves the line's factor, a null DTAENTRA or VALIDADE the lot's dates, to the ERP.
+    EXPECT_EQ(actions({QStringLiteral("DataAprovacao"), QStringLiteral("OndeEntregarDoc"), QStringLiteral("Factor"),
+                       QStringLiteral("DataEntrada"), QStringLiteral("DataValidade")}),
               (QStringList{"Validar", "OndeEntregarDoc=Null", "DataAprovacao=\"\"", "OndeEntregarDoc=\"\"", "SugereValoresLin", "AdicionaLinha",
                            "SugereValoresLin", "Factor=2", "AdicionaLinha", "SugereValoresLin", "Factor=2", "AdicionaLinha",
                            "AdicionaLote", "AdicionaLote", "Validar", "Inserir"}));
