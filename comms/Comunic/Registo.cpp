@@ -1,6 +1,7 @@
 // The library's public classes, created by their registered names ("vexCom.<class>").
 #include "cl_Fax.h"
 #include "cl_SMTP.h"
+#include "frmProgresso.h"
 #include "Registry.h"
 
 namespace vexCom {

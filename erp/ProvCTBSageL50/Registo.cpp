@@ -1,6 +1,5 @@
 // The library's public classes, created by their registered names ("vexProvCTBSageL50.<class>").
 #include "cLinhaProvCTB.h"
-#include "cLinhasProcCTB.h"
 #include "cProvCTB.h"
 #include "Registry.h"
 
@@ -10,7 +9,6 @@ namespace {
 const Registry::Registration registosvexProvCTBSageL50[] = {
     {QStringLiteral("vexProvCTBSageL50.cProvCTB"), [] { return static_cast<QObject*>(new cProvCTB); }},
     {QStringLiteral("vexProvCTBSageL50.cLinhaProvCTB"), [] { return static_cast<QObject*>(new cLinhaProvCTB); }},
-    {QStringLiteral("vexProvCTBSageL50.cLinhasProcCTB"), [] { return static_cast<QObject*>(new cLinhasProcCTB); }},
 };
 
 } // namespace

@@ -68,7 +68,6 @@ const Classe todasAsClasses[] = {
     {"VeltrixNextApi.coDoclPendentes", "VeltrixNextApi::coDoclPendentes"},
     {"vexProvCTBSageL50.cProvCTB", "vexProvCTBSageL50::cProvCTB"},
     {"vexProvCTBSageL50.cLinhaProvCTB", "vexProvCTBSageL50::cLinhaProvCTB"},
-    {"vexProvCTBSageL50.cLinhasProcCTB", "vexProvCTBSageL50::cLinhasProcCTB"},
     {"CrystalRuntime.Application.10", "CRAXDRT::Application"},
     {"CrystalRuntime.Application.8.5", "CRAXDRT::Application"},
     {"MSComDlg.CommonDialog", "MSComDlg::CommonDialog"},
@@ -134,7 +133,7 @@ TEST(Registo, TheCommonDialogAsksTheFileDialogService) {
 
     servicos.files->answers.push_back(QStringLiteral("/tmp/escolhido.pdf"));
     LateBound::Call(d, QStringLiteral("ShowSave"));
-    EXPECT_EQ(LateBound::Get(d, QStringLiteral("FileName")).toString(), QStringLiteral("/tmp/escolhido.pdf"));
+    EXPECT_EQ(VBA::CStr(LateBound::Get(d, QStringLiteral("FileName"))), QStringLiteral("/tmp/escolhido.pdf"));
     ASSERT_EQ(servicos.files->asked.size(), 1);
     const Ui::FileDialogRequest& pedido = servicos.files->asked.first();
     EXPECT_EQ(pedido.title, QStringLiteral("Exportar"));
@@ -148,14 +147,14 @@ TEST(Registo, TheCommonDialogAsksTheFileDialogService) {
     const auto erro = TestSupport::raised([&] { LateBound::Call(d, QStringLiteral("ShowSave")); });
     EXPECT_EQ(erro.number, 32755);
     EXPECT_EQ(erro.description, QStringLiteral("Cancel was selected."));
-    EXPECT_EQ(LateBound::Get(d, QStringLiteral("FileName")).toString(), QStringLiteral("/tmp/escolhido.pdf"));
+    EXPECT_EQ(VBA::CStr(LateBound::Get(d, QStringLiteral("FileName"))), QStringLiteral("/tmp/escolhido.pdf"));
 
     // Without CancelError a cancelled open changes nothing and raises nothing.
     LateBound::Set(d, QStringLiteral("CancelError"), false);
     LateBound::Set(d, QStringLiteral("Flags"), 4096);
     servicos.files->answers.push_back(std::nullopt);
     LateBound::Call(d, QStringLiteral("ShowOpen"));
-    EXPECT_EQ(LateBound::Get(d, QStringLiteral("FileName")).toString(), QStringLiteral("/tmp/escolhido.pdf"));
+    EXPECT_EQ(VBA::CStr(LateBound::Get(d, QStringLiteral("FileName"))), QStringLiteral("/tmp/escolhido.pdf"));
     ASSERT_EQ(servicos.files->asked.size(), 3);
     EXPECT_TRUE(servicos.files->asked.last().mustExist);
     EXPECT_FALSE(servicos.files->asked.last().overwritePrompt);
