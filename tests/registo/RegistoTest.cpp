@@ -54,6 +54,7 @@ const Classe todasAsClasses[] = {
     {"Ajuda.cl_Ajuda", "Ajuda::cl_Ajuda"},
     {"vex_BrowseFolder.cBrowseForFolder", "vex_BrowseFolder::cBrowseForFolder"},
     {"vex_BrowseFolder.cCaptureBF", "vex_BrowseFolder::cCaptureBF"},
+    {"Quarnel_UITools.cPopupMenu", "Quarnel_UITools::cPopupMenu"},
     {"Quarnel_UITools.pcMouse", "Quarnel_UITools::pcMouse"},
     {"vexCom.cl_SMTP", "vexCom::cl_SMTP"},
     {"vexCom.cl_Fax", "vexCom::cl_Fax"},
