@@ -7,6 +7,7 @@
 #include "MailManager.h"
 #include "MailSettings.h"
 #include "SMTP.h"
+#include "SmtpPeer.h"
 #include "ScopedEnv.h"
 #include "ScriptedServices.h"
 #include "TestSupport.h"
@@ -25,30 +26,6 @@
 using vex_SMTP::SMTP;
 
 namespace {
-
-// Finds the kept message whose raw text holds the marker (argv[2]) and prints its headers
-// (repeated ones as lists), its parts and its envelope; "{}" when there is none.
-const char* const kFindMessage = R"PY(
-import email, email.policy, glob, json, os, sys
-for path in sorted(glob.glob(os.path.join(sys.argv[1], 'messages', '*.eml'))):
-    raw = open(path, 'rb').read()
-    m = email.message_from_bytes(raw, policy=email.policy.default)
-    if sys.argv[2] not in str(m['subject']):
-        continue
-    headers = {}
-    for k, v in m.items():
-        headers.setdefault(k.lower(), []).append(str(v))
-    parts = []
-    for p in m.walk():
-        if p.is_multipart():
-            continue
-        parts.append({'type': p.get_content_type(), 'filename': p.get_filename() or '',
-                      'content': p.get_content() if p.get_content_maintype() == 'text' else p.get_content().decode('latin-1')})
-    env = json.load(open(path[:-4] + '.json'))
-    print(json.dumps({'headers': headers, 'parts': parts, 'envelope': env}))
-    sys.exit(0)
-print('{}')
-)PY";
 
 class SmtpSender : public ::testing::Test {
 protected:
@@ -70,7 +47,7 @@ protected:
         Ui::Services::install(previous);
         Win32::RegistryKey::setFile({});
     }
-    static bool havePeer() { return !qEnvironmentVariableIsEmpty("VELTRIX_SMTP_PORT"); }
+    static bool havePeer() { return SmtpPeer::available(); }
     void set(const char* key, const QString& value) {
         vex_geral::Cl_ini f;
         f.setPercurso(ini);
@@ -86,27 +63,9 @@ protected:
         Mail::setCaFile(qEnvironmentVariable("VELTRIX_CA_FILE"));
     }
     QString subject(const QString& text) const { return text + " " + marker; }
-    QJsonObject kept() const {
-        const QString out = TestSupport::runProgram(TestSupport::python(),
-                                                    {"-c", kFindMessage, qEnvironmentVariable("VELTRIX_SMTP_DIR"), marker});
-        return QJsonDocument::fromJson(out.toUtf8()).object();
-    }
-    // The transcripts of the sessions that used this sender address.
-    QString transcriptOf(const QString& from) const {
-        const QString folder = qEnvironmentVariable("VELTRIX_SMTP_DIR") + "/transcripts";
-        for (const QString& f : QDir(folder).entryList({"*.txt"}, QDir::Files)) {
-            QFile file(folder + "/" + f);
-            if (!file.open(QIODevice::ReadOnly)) continue;
-            const QString t = QString::fromUtf8(file.readAll());
-            if (t.contains(from)) return t;
-        }
-        return {};
-    }
-    static QStringList headers(const QJsonObject& m, const char* name) {
-        QStringList out;
-        for (const auto& v : m["headers"].toObject()[name].toArray()) out << v.toString();
-        return out;
-    }
+    QJsonObject kept() const { return SmtpPeer::kept(marker); }
+    static QString transcriptOf(const QString& from) { return SmtpPeer::transcriptWith(from); }
+    static QStringList headers(const QJsonObject& m, const char* name) { return SmtpPeer::headers(m, name); }
     QString write(const QString& name, const QByteArray& bytes) {
         const QString path = dir.filePath(name);
         QFile f(path);
@@ -117,7 +76,7 @@ protected:
 };
 
 // A loopback port with nobody listening.
-quint16 closedPort() {
+quint16 closedSenderPort() {
     QTcpServer s;
     s.listen(QHostAddress::LocalHost);
     return s.serverPort();
@@ -230,7 +189,7 @@ TEST_F(SmtpSender, VerificaConfiguracaoLogsInWithTheStoredSettings) {
 
     struct Case { const char* what; const char* key; QString value; };
     const Case cases[] = {
-        {"wrong port", "Porta", QString::number(closedPort())},
+        {"wrong port", "Porta", QString::number(closedSenderPort())},
         {"wrong password", "Password", vex_geral::Cl_Seg().Encripta("errada")},
         {"untrusted certificate", "Porta", qEnvironmentVariable("VELTRIX_SMTP_UNTRUSTED_PORT")},
     };
@@ -247,7 +206,7 @@ TEST_F(SmtpSender, VerificaConfiguracaoLogsInWithTheStoredSettings) {
 TEST_F(SmtpSender, PortOnlyWhenNumericAndStartTlsNeverSwitchedOff) {
     // No server needed: the settings are applied even when the connection fails.
     set("Servidor", "127.0.0.1");
-    Mail::setDefaultSmtpPort(closedPort());
+    Mail::setDefaultSmtpPort(closedSenderPort());
     const int fallback = Mail::MailManager::DefaultPort();
     struct Case { QString porta, tls; int port, startTls; };
     const Case cases[] = {
