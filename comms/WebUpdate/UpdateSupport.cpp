@@ -151,8 +151,9 @@ QByteArray fetchUrl(const QString& url, qint64 limit, int timeoutMs) {
     delete reply;
     if (tooLarge || body.size() > limit)
         throw VBA::Error(7, QStringLiteral("vex_Update"), QStringLiteral("The reply of ") + url + QStringLiteral(" is too large"));
-    if (error != QNetworkReply::NoError) raiseFetch(errorText);
-    if (status != 200) raiseFetch(QStringLiteral("The server answered ") + QString::number(status) + QStringLiteral(" for ") + url);
+    // A reply with any status is the address's content (an error page included); only a fetch
+    // that got no reply fails.
+    if (error != QNetworkReply::NoError && status == 0) raiseFetch(errorText);
     return body;
 }
 

@@ -38,8 +38,9 @@ Target targetOf(const QString& url);
 // The address `host` resolves to, or a null one with `why` set (also when it may not be reached).
 QHostAddress reachableAddress(const QString& host, QString* why);
 
-// GETs `url` and gives the reply's body. Raises 35754 when it cannot be fetched (no answer, a
-// refused address, an error status) and 7 when the body is larger than `limit` bytes.
+// GETs `url` and gives the reply's body, whatever its status (an error page too). Raises 35754
+// when no reply comes (no connection, a refused address, a failed certificate check) and 7 when
+// the body is larger than `limit` bytes.
 QByteArray fetchUrl(const QString& url, qint64 limit, int timeoutMs = 30000);
 
 // The version line's results: the version text and the installer address, both empty when

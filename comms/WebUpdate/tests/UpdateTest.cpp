@@ -3,6 +3,7 @@
 // labels, and the installer check before anything is started.
 #include "HttpFixture.h"
 #include "LayoutCheck.h"
+#include "Locale.h"
 #include "ScriptedServices.h"
 #include "TestSupport.h"
 #include "UpdateSupport.h"
@@ -129,6 +130,12 @@ TEST(UpdateHelpers, TextsOfSizesTimesAndTheQuestion) {
               "GET http://h.test/d/setup.exe HTTP/1.0\r\nAccept: *.*, */*\r\nUser-Agent: vex_Update\r\nReferer: h.test\r\n\r\n");
 }
 
+TEST(UpdateHelpers, SizesFollowTheLocale) {
+    VBA::ScopedLocale en(VBA::LocaleProfile::english());
+    EXPECT_EQ(frmUpdate::File_ByteConversion(2048), "2.00 KB");
+    EXPECT_EQ(frmUpdate::File_ByteConversion(1536000000), "1,500.00 MB");
+}
+
 TEST(UpdateHelpers, HeaderValuesAddressesAndRules) {
     const QString header = "HTTP/1.0 200 OK\r\ncontent-length: 42\r\nX: y";
     EXPECT_EQ(frmUpdate::GETDATAHEAD(header, "Content-Length:"), " 42");
@@ -200,7 +207,6 @@ TEST_F(Updater, BrokenVersionFilesRaise) {
     const Case cases[] = {
         {"empty", Reply::ok(""), 62},
         {"two items", Reply::ok("vexVersao,2.0\r\n"), 9},
-        {"error status", {"HTTP/1.0 404 Not Found\r\nContent-Length: 3", "não"}, 35754},
     };
     for (const Case& c : cases) {
         http.routes["/versao.txt"] = c.reply;
@@ -210,6 +216,12 @@ TEST_F(Updater, BrokenVersionFilesRaise) {
         SCOPED_TRACE(c.what);
         EXPECT_VB_ERROR(u.Update(), c.number);
     }
+    // An error page is read like any version file: no marker, no question.
+    http.routes["/versao.txt"] = {"HTTP/1.0 404 Not Found\r\nContent-Length: 9", "Not Found"};
+    update("1.0", {});
+    EXPECT_TRUE(msg->asked.isEmpty());
+    EXPECT_EQ(readAllOf(folder + "versao.txt"), "Not Found");
+
     QTcpServer closed;
     closed.listen(QHostAddress::LocalHost);
     const quint16 port = closed.serverPort();
