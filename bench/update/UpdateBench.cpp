@@ -7,7 +7,7 @@
 #include "frmUpdate.h"
 #include <QApplication>
 #include <QFile>
-#include <QSignalSpy>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QThread>
 #include <benchmark/benchmark.h>
@@ -53,9 +53,10 @@ void BM_FrmUpdate(benchmark::State& state) {
         vex_Update::frmUpdate f;
         f.FicheiroATrazer = address();
         f.FicheiroDestino = folder().filePath("setup.exe");
-        QSignalSpy ended(&f, &vex_Update::frmUpdate::Terminado);
+        QEventLoop wait;
+        QObject::connect(&f, &vex_Update::frmUpdate::Terminado, &wait, &QEventLoop::quit);
         f.Iniciar();
-        if (!f.DownloadTerminado) ended.wait(120000);
+        if (!f.DownloadTerminado) wait.exec();
         if (!f.Completo()) return state.SkipWithError("the download did not complete");
     }
 }

@@ -235,6 +235,8 @@ QString frmUpdate::GETDATAHEAD(const QString& Data, const QString& ToRetrieve) {
 
 void frmUpdate::tickProgress() {
     if (m_received <= 0 || m_total <= 0) return;
+    if (m_received == m_shownBytes) return;   // nothing new to show since the last tick
+    m_shownBytes = m_received;
     lblRecieve->setText(File_ByteConversion(double(m_received)));
     lblSize->setText(File_ByteConversion(m_total));
     const int percent = int(std::nearbyint(double(m_received) / m_total * 100.0));
@@ -305,6 +307,7 @@ void frmUpdate::Reset() {
     m_percent = 0;
     m_startTime = 0;
     m_received = 0;
+    m_shownBytes = 0;
     m_total = 0;
     UpdateProgress(Picture1, 0);
     cmdDownload->setEnabled(true);

@@ -101,6 +101,7 @@ private:
     int m_status = 0;
     double m_total = 0;
     qint64 m_received = 0;
+    qint64 m_shownBytes = 0;   // bytes received when the labels were last written
     double m_startTime = 0;
     double m_speed = 0;
     int m_percent = 0;
