@@ -10,7 +10,7 @@
 
 namespace Mail {
 
-using namespace Ui::Mapi;
+
 
 namespace {
 
@@ -49,39 +49,39 @@ bool isRunnable(const QString& program) {
 
 long SendmailMapi::Logon(long, const QString&, const QString&, long, long, long& session) {
     session = 0;
-    if (!isRunnable(sendmailProgram())) return MAPI_E_FAILURE;
+    if (!isRunnable(sendmailProgram())) return Ui::Mapi::MAPI_E_FAILURE;
     session = ++m_next;
     m_sessions.insert(session);
-    return SUCCESS_SUCCESS;
+    return Ui::Mapi::SUCCESS_SUCCESS;
 }
 
 long SendmailMapi::Logoff(long session, long, long, long) {
-    return m_sessions.remove(session) ? SUCCESS_SUCCESS : MAPI_E_INVALID_SESSION;
+    return m_sessions.remove(session) ? Ui::Mapi::SUCCESS_SUCCESS : Ui::Mapi::MAPI_E_INVALID_SESSION;
 }
 
 long SendmailMapi::compose(const Ui::MapiMessage& message, const QList<Ui::MapiRecip>& recips,
                            const QList<Ui::MapiFile>& files, QByteArray& out) {
     out.clear();
-    if (holdsLineBreak(message.Subject)) return MAPI_E_FAILURE;
+    if (holdsLineBreak(message.Subject)) return Ui::Mapi::MAPI_E_FAILURE;
     QStringList to, cc, bcc;
     const qsizetype recipCount = std::min<qsizetype>(std::max<long>(message.RecipCount, 0), recips.size());
     for (qsizetype i = 0; i < recipCount; ++i) {
         const QString a = recipientAddress(recips[i]);
         if (a.isEmpty()) continue;
-        if (!isHandableAddress(a)) return MAPI_E_INVALID_RECIPS;
+        if (!isHandableAddress(a)) return Ui::Mapi::MAPI_E_INVALID_RECIPS;
         switch (recips[i].RecipClass) {
-        case MAPI_TO: to << a; break;
-        case MAPI_CC: cc << a; break;
-        case MAPI_BCC: bcc << a; break;
-        default: return MAPI_E_INVALID_RECIPS;
+        case Ui::Mapi::MAPI_TO: to << a; break;
+        case Ui::Mapi::MAPI_CC: cc << a; break;
+        case Ui::Mapi::MAPI_BCC: bcc << a; break;
+        default: return Ui::Mapi::MAPI_E_INVALID_RECIPS;
         }
     }
-    if (to.isEmpty() && cc.isEmpty() && bcc.isEmpty()) return MAPI_E_INVALID_RECIPS;
+    if (to.isEmpty() && cc.isEmpty() && bcc.isEmpty()) return Ui::Mapi::MAPI_E_INVALID_RECIPS;
     QList<QPair<QString, QString>> attached;   // path, name
     const qsizetype fileCount = std::min<qsizetype>(std::max<long>(message.FileCount, 0), files.size());
     for (qsizetype i = 0; i < fileCount; ++i) {
         const QString path = files[i].PathName;
-        if (!VBA::isRegularFile(path) || !QFileInfo(path).isReadable()) return MAPI_E_ATTACHMENT_NOT_FOUND;
+        if (!VBA::isRegularFile(path) || !QFileInfo(path).isReadable()) return Ui::Mapi::MAPI_E_ATTACHMENT_NOT_FOUND;
         QString name = files[i].FileName.trimmed();
         if (name.isEmpty() || holdsLineBreak(name)) name = QFileInfo(path).fileName();
         attached.append({path, name});
@@ -113,39 +113,39 @@ long SendmailMapi::compose(const Ui::MapiMessage& message, const QList<Ui::MapiR
         w.raw(body);
         for (const auto& [path, name] : attached) {
             QFile file(path);
-            if (!file.open(QIODevice::ReadOnly)) return MAPI_E_ATTACHMENT_NOT_FOUND;
+            if (!file.open(QIODevice::ReadOnly)) return Ui::Mapi::MAPI_E_ATTACHMENT_NOT_FOUND;
             w.line();
             w.boundary(boundary);
             w.attachmentHeaders(name, contentTypeOf(name, QStringLiteral("application/octet-stream")));
-            if (!w.base64(file)) return MAPI_E_ATTACHMENT_NOT_FOUND;
+            if (!w.base64(file)) return Ui::Mapi::MAPI_E_ATTACHMENT_NOT_FOUND;
         }
         w.line();
         w.boundary(boundary, true);
     }
-    if (!w.ok()) return MAPI_E_FAILURE;
+    if (!w.ok()) return Ui::Mapi::MAPI_E_FAILURE;
     out = bytes;
-    return SUCCESS_SUCCESS;
+    return Ui::Mapi::SUCCESS_SUCCESS;
 }
 
 long SendmailMapi::SendMail(long session, long, const Ui::MapiMessage& message, const QList<Ui::MapiRecip>& recips,
                             const QList<Ui::MapiFile>& files, long, long) {
-    if (!m_sessions.contains(session)) return MAPI_E_INVALID_SESSION;
+    if (!m_sessions.contains(session)) return Ui::Mapi::MAPI_E_INVALID_SESSION;
     QByteArray bytes;
-    if (const long code = compose(message, recips, files, bytes); code != SUCCESS_SUCCESS) return code;
+    if (const long code = compose(message, recips, files, bytes); code != Ui::Mapi::SUCCESS_SUCCESS) return code;
     const QString program = sendmailProgram();
-    if (!isRunnable(program)) return MAPI_E_FAILURE;
+    if (!isRunnable(program)) return Ui::Mapi::MAPI_E_FAILURE;
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, {QStringLiteral("-t"), QStringLiteral("-oi")});
-    if (!p.waitForStarted(10000)) return MAPI_E_FAILURE;
+    if (!p.waitForStarted(10000)) return Ui::Mapi::MAPI_E_FAILURE;
     p.write(bytes);
     p.closeWriteChannel();
     if (!p.waitForFinished(RunTimeoutMs)) {
         p.kill();
         p.waitForFinished(5000);
-        return MAPI_E_FAILURE;
+        return Ui::Mapi::MAPI_E_FAILURE;
     }
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 ? SUCCESS_SUCCESS : MAPI_E_FAILURE;
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 ? Ui::Mapi::SUCCESS_SUCCESS : Ui::Mapi::MAPI_E_FAILURE;
 }
 
 void useSendmailMapi() {
