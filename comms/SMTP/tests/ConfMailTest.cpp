@@ -124,7 +124,9 @@ TEST_F(ConfMail, ThePasswordIsMaskedAndStoredScrambled) {
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->campo[2]->Tipo_Campo(), Vex_campo::Password);
     for (auto* edit : f->campo[2]->findChildren<QLineEdit*>())
-        if (edit->isVisible()) EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+        if (edit->isVisible()) {
+            EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+        }
     EXPECT_EQ(f->campo[5]->Formato_Campo(), Vex_campo::Inteiro);
     type(f, 0, "smtp.veltrix.test");
     f->Check->setChecked(true);
