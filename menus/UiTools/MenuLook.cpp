@@ -229,25 +229,18 @@ void MenuLook::FillInfrequentBackground(HDC dc, const RECT& r, int offset, bool 
     SetBkMode(dc, TRANSPARENT);
 }
 
-void MenuLook::FillButtonFaceBlend(HDC dc, const RECT& r, int offset) {
+void MenuLook::blendFill(HDC dc, const RECT& r, int offset, qint32 systemColour) {
     SetBkMode(dc, OPAQUE);
     if (m_light) tile(dc, r, offset, *m_light);
     else if (mDeclares::IsHighColorDisplay())
-        solid(dc, r, mDeclares::BlendColor(mDeclares::TranslateColor(qint32(0x8000000F)),
+        solid(dc, r, mDeclares::BlendColor(mDeclares::TranslateColor(systemColour),
                                            mDeclares::TranslateColor(MenuBackgroundColor())));
     else dotted(dc, r);
     SetBkMode(dc, TRANSPARENT);
 }
 
-void MenuLook::FillHighlightBlend(HDC dc, const RECT& r, int offset) {
-    SetBkMode(dc, OPAQUE);
-    if (m_light) tile(dc, r, offset, *m_light);
-    else if (mDeclares::IsHighColorDisplay())
-        solid(dc, r, mDeclares::BlendColor(mDeclares::TranslateColor(qint32(0x8000000D)),
-                                           mDeclares::TranslateColor(MenuBackgroundColor())));
-    else dotted(dc, r);
-    SetBkMode(dc, TRANSPARENT);
-}
+void MenuLook::FillButtonFaceBlend(HDC dc, const RECT& r, int offset) { blendFill(dc, r, offset, qint32(0x8000000F)); }
+void MenuLook::FillHighlightBlend(HDC dc, const RECT& r, int offset) { blendFill(dc, r, offset, qint32(0x8000000D)); }
 
 void MenuLook::DrawItemText(HDC dc, const QString& text, const RECT& rect, quint32 format, bool disabled) {
     RECT r = rect;

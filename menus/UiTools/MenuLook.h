@@ -164,6 +164,8 @@ private:
     void dropFontHandles();
     void tile(Win32::HDC dc, const Win32::RECT& r, int offset, const pcMemDC& from);
     void dotted(Win32::HDC dc, const Win32::RECT& r);
+    // The lightened picture, or the system colour blended with the menu background.
+    void blendFill(Win32::HDC dc, const Win32::RECT& r, int offset, qint32 systemColour);
     void solid(Win32::HDC dc, const Win32::RECT& r, qint32 color);
     void line(Win32::HDC dc, int x1, int y1, int x2, int y2, qint32 color);
     void drawIcon(Win32::HDC dc, int index, const Win32::RECT& m, bool disabled, bool selected);
