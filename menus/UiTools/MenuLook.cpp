@@ -89,6 +89,11 @@ void MenuLook::setFont(const std::optional<QFont>& font) {
     m_hBold = CreateFontIndirect(LogFontFromFont(bold));
     m_hSymbol = CreateFontIndirect(LogFontFromFont(m_symbolFont));
 
+    m_fontMetrics.emplace(FontOf(m_hFont));
+    m_boldMetrics.emplace(FontOf(m_hBold));
+    m_textWidths[0].clear();
+    m_textWidths[1].clear();
+
     const HGDIOBJ old = SelectObject(dc, m_hFont);
     RECT r;
     DrawText(dc, QStringLiteral("Xg"), -1, r, DT_CALCRECT | DT_SINGLELINE);

@@ -14,6 +14,8 @@
 #include "pcNCMetrics.h"
 #include "tMenuItem.h"
 #include <QFont>
+#include <QFontMetrics>
+#include <QHash>
 #include <QImage>
 #include <QPointer>
 #include <functional>
@@ -159,6 +161,10 @@ private:
     std::unique_ptr<pcDottedBrush> m_dotted;
     std::unique_ptr<pcNCMetrics> m_metrics;
     Win32::HFONT m_hFont = 0, m_hBold = 0, m_hSymbol = 0;
+    // Caption widths in the effective font and its bold copy, as text drawing shows them ("&"
+    // marks taken out); kept until the font changes.
+    std::optional<QFontMetrics> m_fontMetrics, m_boldMetrics;
+    QHash<QString, int> m_textWidths[2];
 
     void makeProcessedCopies();
     void dropFontHandles();
@@ -170,6 +176,7 @@ private:
     void line(Win32::HDC dc, int x1, int y1, int x2, int y2, qint32 color);
     void drawIcon(Win32::HDC dc, int index, const Win32::RECT& m, bool disabled, bool selected);
     qint32 menuWidthOf(const MenuItemList& list, const tMenuItem& entry);
+    int textWidth(const QString& text, bool bold);
 };
 
 } // namespace Quarnel_UITools

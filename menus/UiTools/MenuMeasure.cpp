@@ -2,6 +2,7 @@
 // of the widest caption plus the widest shortcut text, and the shortcut column starts at the same
 // place in each.
 #include "MenuLook.h"
+#include <QFontMetrics>
 #include <QHash>
 #include <vector>
 
@@ -9,17 +10,17 @@ namespace Quarnel_UITools {
 
 using namespace Win32;
 
-namespace {
-int measuredTextWidth(HDC dc, const QString& text) {
-    RECT r;
-    DrawText(dc, text, -1, r, DT_CALCRECT | DT_SINGLELINE);
-    return r.right - r.left;
+int MenuLook::textWidth(const QString& text, bool bold) {
+    QHash<QString, int>& cache = m_textWidths[bold ? 1 : 0];
+    if (const auto hit = cache.constFind(text); hit != cache.constEnd()) return hit.value();
+    if (cache.size() >= 4096) cache.clear();
+    const QFontMetrics& fm = bold ? *m_boldMetrics : *m_fontMetrics;
+    const int width = fm.horizontalAdvance(TextWithoutPrefixes(text));
+    cache.insert(text, width);
+    return width;
 }
-} // namespace
 
 qint32 MenuLook::menuWidthOf(const MenuItemList& list, const tMenuItem& entry) {
-    const HDC dc = m_scratch->hdc();
-    const HGDIOBJ oldFont = SelectObject(dc, m_hFont);
     const int n = GetMenuItemCount(entry.hMenu);
     struct Row { int index; int shortcut; };
     std::vector<Row> rows;
@@ -38,23 +39,19 @@ qint32 MenuLook::menuWidthOf(const MenuItemList& list, const tMenuItem& entry) {
         const int i = byNativeID.value(info.wID);
         if (i < 1) continue;
         const tMenuItem& it = list.at(i);
-        HGDIOBJ before = 0;
-        if (it.bDefault) before = SelectObject(dc, m_hBold);
-        int w = measuredTextWidth(dc, it.sCaption);
+        int w = textWidth(it.sCaption, it.bDefault);
         if (it.bShowCheckAndIcon) w += m_textHeight + 4;
         if (OfficeXpStyle) w += 4;
         int s = 0, rowWidth = w;
         if (!it.sShortcutText.isEmpty()) {
-            s = measuredTextWidth(dc, it.sShortcutText);
+            s = textWidth(it.sShortcutText, it.bDefault);
             widestShortcut = std::max(widestShortcut, s);
             rowWidth = w + s;
             anyShortcut = true;
         }
         widestRow = std::max(widestRow, rowWidth);
-        if (before) SelectObject(dc, before);
         rows.push_back({i, s});
     }
-    if (oldFont) SelectObject(dc, oldFont);
     for (const Row& r : rows) list.at(r.index).lTextOffset = widestRow - r.shortcut + 10;
     return m_textHeight + widestRow + 14 + (anyShortcut ? 12 : 0);
 }
