@@ -158,6 +158,7 @@ bool MenuLook::DrawMenuItem(const MenuItemList& list, const MenuDrawRequest& req
         if ((separator || chevron) && !header) {
             painted = true;
         } else if (header) {
+            if (button && checked && !selected && !disabled) FillInfrequentBackground(dc, local, top, false);
             // 10. Header.
             const HGDIOBJ beforeHeader = SelectObject(dc, m_metrics->FontHandle(SmallCaptionFont));
             RECT r = local;
