@@ -1,6 +1,7 @@
 #pragma once
 // A started ERP session on the stand-in's MariaDB database for the document tests, with the
 // journal and the injected faults cleared, and helpers to build, insert and look up documents.
+#include "AtomicFile.h"
 #include "BAL_Next.h"
 #include "ErpTestDatabase.h"
 #include "Journal.h"
@@ -8,6 +9,8 @@
 #include "ScriptedServices.h"
 #include "TestSupport.h"
 #include "modErrorHandling.h"
+#include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 class ErpDocFixture : public ::testing::Test {
@@ -96,6 +99,19 @@ protected:
         for (const auto& j : SageApiNextPlus::Journal::calls(className))
             if (members.contains(j.member, Qt::CaseInsensitive)) out << j.member;
         return out;
+    }
+
+    static QByteArray fileBytes(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // Whether `actual` is the golden file `name` of tests/data; VELTRIX_UPDATE_GOLDEN=1 rewrites it.
+    static bool sameAsGolden(const QByteArray& actual, const char* name)
+    {
+        const QString path = QDir(TestSupport::dataDir()).filePath(QString::fromLatin1(name));
+        if (qEnvironmentVariableIsSet("VELTRIX_UPDATE_GOLDEN")) VBA::writeFileAtomically(path, actual);
+        return actual == fileBytes(path);
     }
 
     Ui::ScriptedServices ui;
