@@ -3,13 +3,17 @@
 //   DocGenInserir  1,000 quotations of 10 lines through the work class (late-bound calls, the
 //                  finaliser, the caller flags);
 //   DirectObjects  the same 1,000 quotations built by direct C++ calls on DocumentoComercial
-//                  and DocumentosGcLin: header, SugereValoresLin, quantity, Validar, Inserir.
+//                  and DocumentosGcLin: header, SugereValoresLin, quantity, Validar, Inserir;
+//   DirectSameActions  the same, with the early Validar after the header that DocGenInserir
+//                  also asks of the ERP, so that the ratio to it is the interface's own cost.
+// The stand-in's call journal is emptied after every document on every side.
 // Both use wall time, one pass each unless --benchmark_repetitions asks for more; the ratio
 // DocGenInserir / DirectObjects is printed at the end (goal: 1.2).
 #include "BAL_Next.h"
 #include "BenchCompare.h"
 #include "Documento.h"
 #include "ErpTestDatabase.h"
+#include "Journal.h"
 #include "SageRegistration.h"
 #include <QCoreApplication>
 #include <cstdio>
@@ -67,11 +71,12 @@ void BM_DocGenInserir(benchmark::State& state)
                                                  QStringLiteral("03-04-2024"), {}, QStringLiteral("A1"), false, {}, s.art,
                                                  s.nome, s.quant, s.preco, s.notas, key, e))
                 return state.SkipWithError(e.sTextoErro.toStdString().c_str());
+            SageApiNextPlus::Journal::clear();
         }
     }
 }
 
-void BM_DirectObjects(benchmark::State& state)
+void directDocuments(benchmark::State& state, bool earlyValidation)
 {
     BenchSession& s = session();
     if (!s.db) return state.SkipWithError(s.why.toStdString().c_str());
@@ -85,6 +90,7 @@ void BM_DirectObjects(benchmark::State& state)
             cab->setField(QStringLiteral("Serie"), int16_t(1));
             cab->setField(QStringLiteral("Terceiro"), QStringLiteral("C001"));
             cab->setField(QStringLiteral("Data"), QStringLiteral("03-04-2024"));
+            if (earlyValidation) doc->Validar();
             cab->setField(QStringLiteral("DataVencimento"), QStringLiteral("03-04-2024"));
             cab->setField(QStringLiteral("DataCarga"), QStringLiteral("03-04-2024"));
             for (long i = 1; i <= kLines; ++i) {
@@ -99,20 +105,26 @@ void BM_DirectObjects(benchmark::State& state)
             }
             if (doc->Validar() != 0 || doc->Inserir() != 0)
                 return state.SkipWithError(doc->UltimaMensagem().toStdString().c_str());
+            SageApiNextPlus::Journal::clear();
         }
     }
 }
+
+void BM_DirectObjects(benchmark::State& state) { directDocuments(state, false); }
+void BM_DirectSameActions(benchmark::State& state) { directDocuments(state, true); }
 
 } // namespace
 
 BENCHMARK(BM_DocGenInserir)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DirectObjects)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DirectSameActions)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    BenchCompare::Reporter reporter({{"BM_DocGenInserir", "BM_DirectObjects", 1.2, "1,000 documents x 10 lines"}},
+    BenchCompare::Reporter reporter({{"BM_DocGenInserir", "BM_DirectObjects", 1.2, "1,000 documents x 10 lines"},
+                                     {"BM_DocGenInserir", "BM_DirectSameActions", 1.2, "the same, same ERP actions"}},
                                     "the stand-in's DocumentoComercial driven by direct C++ calls");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
