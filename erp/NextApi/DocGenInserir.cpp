@@ -59,14 +59,16 @@ struct GenInsertRequest {
     const VBA::BoundedArray<int16_t>* tipoLinha = nullptr;
 };
 
-// The 32-bit number of an invoice number text, or nothing when it does not convert.
+// The 32-bit number of an invoice number text as the runtime converts it, or nothing when it
+// does not convert (not numeric, out of range).
 bool genInvoiceNumber(const QString& text, int32_t& number)
 {
-    bool ok = false;
-    const qlonglong v = text.trimmed().toLongLong(&ok);
-    if (!ok || v < INT32_MIN || v > INT32_MAX) return false;
-    number = int32_t(v);
-    return true;
+    try {
+        number = VBA::CLng(VBA::Variant(text));
+        return true;
+    } catch (const VBA::Error&) {
+        return false;
+    }
 }
 
 void genWriteFailureLog(DAL_Next& dal, const GenInsertRequest& r, long number, const QString& text)
