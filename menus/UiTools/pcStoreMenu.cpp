@@ -1,0 +1,231 @@
+// One stored menu and its block of the stored-menu file (see pcStoreMenu.h).
+#include "pcStoreMenu.h"
+#include "Text1252.h"
+#include "VbError.h"
+#include "cPopupMenu.h"
+#include <QtEndian>
+
+namespace Quarnel_UITools {
+
+namespace {
+
+constexpr int kLibraryMajor = 1;
+constexpr int kLibraryMinor = 0;
+const char kBlockMark[] = "cStoreMenu";   // 10 bytes, no terminator in the file
+
+// ---- writing ----
+
+struct BlockWriter {
+    QByteArray bytes;
+    bool overflow = false;
+    void i16(qint16 v) {
+        char b[2];
+        qToLittleEndian(v, b);
+        bytes.append(b, 2);
+    }
+    void i32(qint32 v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        bytes.append(b, 4);
+    }
+    void flag(bool v) { i16(v ? -1 : 0); }
+    void text(const QString& s) {
+        const QByteArray b = VBA::Cp1252::encode(s);
+        if (b.size() > 0xFFFF) overflow = true;
+        i16(qint16(quint16(qMin<qsizetype>(b.size(), 0xFFFF))));
+        bytes.append(b.left(0xFFFF));
+    }
+};
+
+void writeItem(BlockWriter& w, const tMenuItem& it) {
+    w.text(it.sHelpText);
+    w.text(it.sInputCaption);
+    w.text(it.sCaption);
+    w.text(it.sMnemonic);
+    w.text(it.sShortcutText);
+    w.i16(it.iShortcutShift);
+    w.i16(it.iShortcutKey);
+    w.i32(it.lCommandID);
+    w.i32(it.lNativeID);
+    w.i32(it.lItemData);
+    w.i32(it.lReserved);
+    w.i32(it.lParentNativeID);
+    w.i32(it.lIconIndex);
+    w.flag(it.bChecked);
+    w.flag(it.bRadioCheck);
+    w.flag(it.bEnabled);
+    w.i32(it.hMenu);
+    w.i32(it.lHeight);
+    w.i32(it.lWidth);
+    w.flag(it.bReserved1);
+    w.flag(it.bReserved2);
+    w.i32(it.lTextOffset);
+    w.flag(it.bRemoving);
+    w.text(it.sKey);
+    w.i32(it.lParentIndex);
+    w.flag(it.bHeader);
+    w.flag(it.bDefault);
+    w.flag(it.bOwnerDraw);
+    w.flag(it.bMenuBarBreak);
+    w.flag(it.bMenuBreak);
+    w.flag(it.bVisible);
+    w.flag(it.bHeaderSelectable);
+    w.flag(it.bInfrequentlyUsed);
+    w.flag(it.bReserved3);
+    w.flag(it.bReserved4);
+    w.flag(it.bChevron);
+    w.flag(it.bRedisplayMenuOnClick);
+    w.flag(it.bShowCheckAndIcon);
+}
+
+// ---- reading ----
+
+struct ShortRead {};
+
+struct BlockReader {
+    QIODevice& d;
+    // Exactly n bytes, read in slices so that a length read from the file allocates no more than
+    // the bytes that are really there.
+    QByteArray bytes(qint64 n) {
+        QByteArray out;
+        while (n > 0) {
+            const qint64 slice = qMin<qint64>(n, 64 * 1024);
+            const QByteArray got = d.read(slice);
+            if (got.size() != slice) throw ShortRead{};
+            out.append(got);
+            n -= slice;
+        }
+        return out;
+    }
+    qint16 i16() { return qFromLittleEndian<qint16>(bytes(2).constData()); }
+    qint32 i32() { return qFromLittleEndian<qint32>(bytes(4).constData()); }
+    bool flag() { return i16() != 0; }
+    QString text() { return VBA::Cp1252::decode(bytes(quint16(i16()))); }
+};
+
+tMenuItem readItem(BlockReader& r) {
+    tMenuItem it;
+    it.sHelpText = r.text();
+    it.sInputCaption = r.text();
+    it.sCaption = r.text();
+    it.sMnemonic = r.text();
+    it.sShortcutText = r.text();
+    it.iShortcutShift = r.i16();
+    it.iShortcutKey = r.i16();
+    it.lCommandID = r.i32();
+    it.lNativeID = r.i32();
+    it.lItemData = r.i32();
+    it.lReserved = r.i32();
+    it.lParentNativeID = r.i32();
+    it.lIconIndex = r.i32();
+    it.bChecked = r.flag();
+    it.bRadioCheck = r.flag();
+    it.bEnabled = r.flag();
+    it.hMenu = r.i32();
+    it.lHeight = r.i32();
+    it.lWidth = r.i32();
+    it.bReserved1 = r.flag();
+    it.bReserved2 = r.flag();
+    it.lTextOffset = r.i32();
+    it.bRemoving = r.flag();
+    it.sKey = r.text();
+    it.lParentIndex = r.i32();
+    it.bHeader = r.flag();
+    it.bDefault = r.flag();
+    it.bOwnerDraw = r.flag();
+    it.bMenuBarBreak = r.flag();
+    it.bMenuBreak = r.flag();
+    it.bVisible = r.flag();
+    it.bHeaderSelectable = r.flag();
+    it.bInfrequentlyUsed = r.flag();
+    it.bReserved3 = r.flag();
+    it.bReserved4 = r.flag();
+    it.bChevron = r.flag();
+    it.bRedisplayMenuOnClick = r.flag();
+    it.bShowCheckAndIcon = r.flag();
+    return it;
+}
+
+} // namespace
+
+QByteArray pcStoreMenu::VersionText() {
+    return QByteArray::number(kLibraryMajor) + ':' + QByteArray::number(kLibraryMinor) + ",116";
+}
+
+void pcStoreMenu::SetItems(const QList<tMenuItem>& items, qint32 count) {
+    m_items = count <= 0 ? QList<tMenuItem>{} : items.mid(0, count);
+}
+
+QByteArray pcStoreMenu::Block() const {
+    BlockWriter w;
+    w.bytes.append(kBlockMark, 10);
+    const QByteArray version = VersionText();
+    w.i32(qint32(version.size()));
+    w.bytes.append(version);
+    const QByteArray key = VBA::Cp1252::encode(m_key);
+    w.i32(qint32(key.size()));
+    w.bytes.append(key);
+    w.i32(qint32(m_items.size()));
+    for (const tMenuItem& it : m_items) writeItem(w, it);
+    if (w.overflow) return {};
+    return w.bytes;
+}
+
+bool pcStoreMenu::Serialise(QIODevice& file) {
+    m_lastError.clear();
+    const QByteArray block = Block();
+    if (block.isEmpty()) {
+        m_lastError = VBA::DefaultDescription(VBA::errOverflow);   // a text past 65535 bytes
+        return false;
+    }
+    if (file.write(block) != block.size()) {
+        m_lastError = file.errorString().isEmpty() ? VBA::DefaultDescription(75) : file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool pcStoreMenu::Deserialise(QIODevice& file) {
+    m_lastError.clear();
+    BlockReader r{file};
+    try {
+        if (r.bytes(10) != QByteArray(kBlockMark, 10)) {
+            m_lastError = QStringLiteral("Not a cNewMenu data stream");
+            return false;
+        }
+        const qint32 versionLength = r.i32();
+        if (versionLength > 0) r.bytes(versionLength);
+        const qint32 keyLength = r.i32();
+        const QString key = keyLength > 0 ? VBA::Cp1252::decode(r.bytes(keyLength)) : QString();
+        const qint32 count = r.i32();
+        if (count < 0 || count > kMaxItems) {
+            m_lastError = QStringLiteral("Invalid number of Menu items");
+            return false;
+        }
+        QList<tMenuItem> items;   // grows with what was read, never from the count
+        for (qint32 i = 0; i < count; ++i) items.append(readItem(r));
+        m_items = std::move(items);
+        m_key = key;
+        return true;
+    } catch (const ShortRead&) {
+        m_lastError = VBA::DefaultDescription(62);
+        return false;
+    }
+}
+
+void pcStoreMenu::RestoreInto(cPopupMenu& menu) const {
+    for (const tMenuItem& it : m_items) {
+        const qint32 i = menu.AddItem(it.sInputCaption, it.sHelpText, it.lItemData, it.lParentIndex, it.lIconIndex,
+                                      it.bChecked, it.bEnabled, it.sKey);
+        menu.setHeader(i, it.bHeader);
+        menu.setDefault(i, it.bDefault);
+        menu.setOwnerDraw(i, it.bOwnerDraw);
+        menu.setRadioCheck(i, it.bRadioCheck);
+        menu.setVisible(i, it.bVisible);
+        menu.setItemInfrequentlyUsed(i, it.bInfrequentlyUsed);
+        menu.setShowCheckAndIcon(i, it.bShowCheckAndIcon);
+        menu.setRedisplayMenuOnClick(i, it.bRedisplayMenuOnClick);
+    }
+}
+
+} // namespace Quarnel_UITools

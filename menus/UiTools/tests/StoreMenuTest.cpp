@@ -1,0 +1,326 @@
+// Stored menus: snapshots under keys, their file byte for byte, and readers that change nothing
+// on a bad, short or corrupt file.
+#include "AtomicFile.h"
+#include "TestSupport.h"
+#include "cPopupMenu.h"
+#include "pcStoreMenu.h"
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+using namespace Quarnel_UITools;
+
+namespace {
+
+QByteArray le32(qint32 v) {
+    char b[4];
+    qToLittleEndian(v, b);
+    return QByteArray(b, 4);
+}
+QByteArray le16(qint16 v) {
+    char b[2];
+    qToLittleEndian(v, b);
+    return QByteArray(b, 2);
+}
+QByteArray txt(const QByteArray& s) { return le16(qint16(s.size())) + s; }
+
+QByteArray fileOf(cPopupMenu& m) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    m.StoreToFile(&buffer);
+    return buffer.data();
+}
+
+TestSupport::Raised restoreBytes(cPopupMenu& m, const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return TestSupport::raised([&] { m.RestoreFromFile(&buffer); });
+}
+
+QStringList captions(const cPopupMenu& m) {
+    QStringList out;
+    for (qint32 i = 1; i <= m.Count(); ++i) out << m.Caption(i);
+    return out;
+}
+
+// A menu with two snapshots: "main" (submenu, shortcut, marks, header) and "" (one item).
+void twoSnapshots(cPopupMenu& m) {
+    m.AddItem("-Tools");
+    m.AddItem("&Open\tCtrl+O", "opens", 42, 0, 3, true);
+    m.AddItem("Recent");
+    m.AddItem("a.txt", {}, 0, 3, -1, false, false, "a");
+    m.setRadioCheck(4, true);
+    m.setDefault(2, true);
+    m.Store("main");
+    m.Clear();
+    m.AddItem("Solo");
+    m.Store("");
+}
+
+} // namespace
+
+TEST(StoreMenu, BlockBytesAreExact) {
+    tMenuItem it;
+    it.sHelpText = "h";
+    it.sInputCaption = "&Ol\xc3\xa1\tCtrl+O";   // "Olá": one byte in the code page
+    it.sCaption = QString::fromUtf8("&Ol\xc3\xa1");
+    it.sMnemonic = "O";
+    it.sShortcutText = "Ctrl+O";
+    it.iShortcutShift = 2;
+    it.iShortcutKey = 79;
+    it.lCommandID = 2049;
+    it.lNativeID = 2049;
+    it.lItemData = -889271554;
+    it.lParentNativeID = 0;
+    it.lIconIndex = -1;
+    it.bChecked = true;
+    it.bEnabled = true;
+    it.hMenu = 0x1234;
+    it.lHeight = 22;
+    it.lWidth = 80;
+    it.bReserved1 = true;
+    it.lTextOffset = 50;
+    it.sKey = "k";
+    it.lParentIndex = 0;
+    it.bVisible = true;
+    it.bShowCheckAndIcon = true;
+    pcStoreMenu s;
+    s.setKey("A");
+    s.SetItems({it}, 1);
+
+    const QByteArray T = le16(-1), F = le16(0);
+    QByteArray item = txt("h") + txt("&Ol\xe1\tCtrl+O") + txt("&Ol\xe1") + txt("O") + txt("Ctrl+O") + le16(2)
+                      + le16(79) + le32(2049) + le32(2049) + le32(-889271554) + le32(0) + le32(0) + le32(-1) + T + F
+                      + T + le32(0x1234) + le32(22) + le32(80) + T + F + le32(50) + F + txt("k") + le32(0);
+    item += F + F + F + F + F + T + F + F + F + F + F + F + T;   // bHeader .. bShowCheckAndIcon
+    EXPECT_EQ(item.size(), 98 + 1 + 11 + 4 + 1 + 6 + 1);
+    const QByteArray expected = QByteArray("cStoreMenu") + le32(7) + "1:0,116" + le32(1) + "A" + le32(1) + item;
+    EXPECT_EQ(s.Block().toHex(), expected.toHex());
+
+    QBuffer buffer;
+    buffer.setData(expected);
+    buffer.open(QIODevice::ReadOnly);
+    pcStoreMenu back;
+    ASSERT_TRUE(back.Deserialise(buffer)) << back.LastError().toStdString();
+    EXPECT_EQ(back.Block(), expected) << "every field read back as written";
+    EXPECT_EQ(back.Items()[0].sCaption, QString::fromUtf8("&Ol\xc3\xa1"));
+}
+
+TEST(StoreMenu, OneEmptySnapshotIs45Bytes) {
+    cPopupMenu m;
+    m.Store("A");
+    const QByteArray bytes = fileOf(m);
+    EXPECT_EQ(bytes.size(), 45);
+    EXPECT_EQ(bytes, QByteArray("tavoNewMenu") + le32(1) + "cStoreMenu" + le32(7) + "1:0,116" + le32(1) + "A"
+                         + le32(0));
+}
+
+TEST(StoreMenu, TwoSnapshotsRoundTripThroughAFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("menus.bin");
+    {
+        cPopupMenu m;
+        twoSnapshots(m);
+        EXPECT_TRUE(m.StoreToFile(path).isEmpty());
+    }
+    cPopupMenu m;
+    m.AddItem("Before");
+    EXPECT_TRUE(VBA::CBool(m.RestoreFromFile(path)));
+    EXPECT_EQ(m.Count(), 0) << "reading clears the menu";
+    EXPECT_EQ(m.CurrentlyRestoredKey(), "");
+    m.Restore("main");
+    EXPECT_EQ(m.CurrentlyRestoredKey(), "main");
+    EXPECT_EQ(captions(m), (QStringList{"Tools", "&Open", "Recent", "a.txt"}));
+    EXPECT_TRUE(m.Header(1));
+    EXPECT_EQ(m.Item(2).iShortcutShift, 2);
+    EXPECT_EQ(m.Item(2).iShortcutKey, 79);
+    EXPECT_EQ(m.HelpText(2), "opens");
+    EXPECT_EQ(m.ItemData(2), 42);
+    EXPECT_EQ(m.ItemIcon(2), 3);
+    EXPECT_TRUE(m.Checked(2));
+    EXPECT_TRUE(m.Default(2));
+    EXPECT_EQ(m.ItemParentIndex(4), 3);
+    EXPECT_EQ(m.Item(4).hMenu, m.IDForItem(3));
+    EXPECT_TRUE(m.RadioCheck(4));
+    EXPECT_FALSE(m.Enabled(4));
+    EXPECT_EQ(m.ItemKey(4), "a");
+    m.Restore("");
+    EXPECT_EQ(captions(m), QStringList{"Solo"}) << "the empty key";
+    m.Restore("nothing");
+    EXPECT_EQ(captions(m), QStringList{"Solo"});
+}
+
+TEST(StoreMenu, SnapshotsInMemory) {
+    cPopupMenu m;
+    m.AddItem("One");
+    m.Store("k");
+    m.AddItem("Two");
+    m.Store("k");
+    m.Clear();
+    m.Restore("k");
+    EXPECT_EQ(captions(m), (QStringList{"One", "Two"})) << "one snapshot, the later items";
+    EXPECT_EQ(fileOf(m).mid(11, 4), le32(1));
+
+    m.Restore("k");   // current and intact: nothing happens
+    EXPECT_EQ(m.Count(), 2);
+    m.Clear();
+    m.Restore("k");
+    EXPECT_EQ(captions(m), (QStringList{"One", "Two"})) << "the current key rebuilds an emptied menu";
+
+    // An item inserted into a submenu comes back at the end of the root menu.
+    m.Clear();
+    m.AddItem("P");
+    m.AddItem("C", {}, 0, 1);
+    m.InsertItem("I", VBA::Variant(2));
+    m.Store("ins");
+    m.Clear();
+    m.Restore("ins");
+    EXPECT_EQ(m.Item(3).hMenu, m.Item(1).hMenu);
+}
+
+TEST(StoreMenu, SnapshotTakenWhileItemsAreHidden) {
+    cPopupMenu m;
+    m.AddItem("Often");
+    m.AddItem("Rare");
+    m.setItemInfrequentlyUsed(2, true);
+    m.setHideInfrequentlyUsed(true);
+    ASSERT_EQ(m.Count(), 3);
+    m.Store("h");
+    m.Store("h2");
+    EXPECT_EQ(m.Count(), 3) << "the chevron is back after storing";
+    const QByteArray bytes = fileOf(m);
+    EXPECT_EQ(bytes.count("v-chevron-v"), 0) << "snapshots hold no chevron";
+    m.Clear();
+    m.Restore("h");
+    EXPECT_EQ(captions(m), (QStringList{"Often", "Rare", "v-chevron-v"}));
+}
+
+TEST(StoreMenu, ItemCountLimitsAndEmptySnapshots) {
+    const auto file = [](qint32 items, const QByteArray& tail) {
+        return QByteArray("tavoNewMenu") + le32(2) + "cStoreMenu" + le32(0) + le32(0) + le32(items) + tail
+               + "cStoreMenu" + le32(7) + "1:0,116" + le32(1) + "B" + le32(0);
+    };
+    cPopupMenu m;
+    QByteArray item;
+    {
+        cPopupMenu one;
+        one.AddItem("x");
+        one.Store("k");
+        item = fileOf(one).mid(11 + 4 + 10 + 4 + 7 + 4 + 1 + 4);
+        EXPECT_EQ(item.size(), 98 + 1 + 1);
+    }
+    EXPECT_EQ(restoreBytes(m, file(0, {})).number, 0) << "an empty snapshot, then the rest";
+    m.Restore("B");
+    EXPECT_EQ(m.CurrentlyRestoredKey(), "B");
+    m.Restore("");
+    EXPECT_EQ(m.Count(), 0);
+
+    QByteArray many;
+    for (int i = 0; i < 32766; ++i) many += item;
+    EXPECT_EQ(restoreBytes(m, file(32766, many)).number, 0) << "32766 accepted";
+    const auto refused = restoreBytes(m, file(32767, many + item));
+    EXPECT_EQ(refused.number, 9);
+    EXPECT_EQ(refused.description, "Invalid number of Menu items");
+    EXPECT_EQ(refused.source, cPopupMenu::ErrorSource());
+    EXPECT_TRUE(cPopupMenu::ErrorSource().endsWith(".cPopupMenu"));
+    EXPECT_EQ(restoreBytes(m, file(-1, {})).description, "Invalid number of Menu items");
+}
+
+TEST(StoreMenu, BadShortOrCorruptFilesChangeNothing) {
+    cPopupMenu source;
+    twoSnapshots(source);
+    const QByteArray good = fileOf(source);
+
+    cPopupMenu m;
+    m.AddItem("Keep");
+    m.Store("kept");
+    const QByteArray before = fileOf(m);
+
+    QByteArray corruptMark = good;
+    corruptMark[11 + 4] = 'x';
+    QByteArray hugeKey = good.left(11 + 4 + 10 + 4 + 7) + le32(0x7FFFFFFF) + "main";
+    struct Case { QByteArray bytes; long number; QString description; };
+    const Case cases[] = {
+        {"tavoOldMenu" + le32(1), 9, "Not a cNewMenu file stream."},
+        {"tavoNew", 62, "Input past end of file"},
+        {"tavoNewMenu" + le16(1), 62, "Input past end of file"},
+        {good.left(good.size() - 1), 9, "Input past end of file"},
+        {good.left(40), 9, "Input past end of file"},
+        {corruptMark, 9, "Not a cNewMenu data stream"},
+        {hugeKey, 9, "Input past end of file"},
+        {"tavoNewMenu" + le32(0x7FFFFFFF), 9, "Input past end of file"},
+    };
+    for (const Case& c : cases) {
+        const auto r = restoreBytes(m, c.bytes);
+        EXPECT_EQ(r.number, c.number) << c.bytes.toHex().toStdString();
+        EXPECT_EQ(r.description, c.description) << c.bytes.toHex().toStdString();
+        EXPECT_EQ(captions(m), QStringList{"Keep"});
+        EXPECT_EQ(fileOf(m), before) << "the snapshots are as they were";
+    }
+    EXPECT_TRUE(VBA::CBool(restoreBytes(m, "tavoNewMenu" + le32(0)).number == 0));
+    EXPECT_EQ(captions(m), QStringList{"Keep"}) << "a count of 0 changes nothing";
+
+    // A record that names itself as its parent is read, but its snapshot is not restored.
+    cPopupMenu one;
+    one.AddItem("x");
+    one.Store("self");
+    QByteArray selfParent = fileOf(one);
+    ASSERT_EQ(selfParent.mid(48 + 70, 4), le32(0));
+    selfParent.replace(48 + 70, 4, le32(1));
+    ASSERT_EQ(restoreBytes(m, selfParent).number, 0);
+    m.Restore("self");
+    EXPECT_EQ(m.Count(), 0);
+    EXPECT_EQ(m.CurrentlyRestoredKey(), "kept") << "reading changes no current key";
+}
+
+TEST(StoreMenu, FileMethodsErrorsAndTheCallersDevice) {
+    cPopupMenu m;
+    const auto noTarget = TestSupport::raised([&] { m.StoreToFile(nullptr, {}); });
+    EXPECT_EQ(noTarget.number, 9);
+    EXPECT_EQ(noTarget.description, "Invalid call to RestoreFromFile; specify file name or handle.");
+    EXPECT_EQ(TestSupport::raised([&] { m.RestoreFromFile(nullptr, {}); }).number, 9);
+    const auto none = TestSupport::raised([&] { m.StoreToFile("/tmp/never-written.bin"); });
+    EXPECT_EQ(none.number, 9);
+    EXPECT_EQ(none.description, "No stored menus to save");
+    EXPECT_FALSE(QFile::exists("/tmp/never-written.bin"));
+
+    m.AddItem("x");
+    m.Store("k");
+    QTemporaryDir dir;
+    EXPECT_EQ(TestSupport::raised([&] { m.RestoreFromFile(dir.filePath("missing")); }).number, 53);
+    EXPECT_EQ(TestSupport::raised([&] { m.RestoreFromFile(dir.path()); }).number, 75) << "a folder is no file";
+
+    // The caller's device: written where it stands, nothing before it touched, left open.
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    buffer.write("HEAD");
+    m.StoreToFile(&buffer, dir.filePath("ignored.bin"));
+    EXPECT_TRUE(buffer.isOpen());
+    EXPECT_TRUE(buffer.data().startsWith("HEADtavoNewMenu"));
+    EXPECT_FALSE(QFile::exists(dir.filePath("ignored.bin")));
+    buffer.write("TAIL");
+    buffer.seek(4);
+    cPopupMenu back;
+    EXPECT_TRUE(VBA::CBool(back.RestoreFromFile(&buffer)));
+    EXPECT_TRUE(buffer.isOpen());
+    EXPECT_EQ(buffer.read(4), "TAIL") << "positioned just after the menus";
+
+    // A failing write leaves the old file.
+    const QString path = dir.filePath("menus.bin");
+    ASSERT_TRUE(QFile(path).open(QIODevice::WriteOnly));
+    {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write("old");
+    }
+    VBA::testing::failWritesAfter(20);
+    const auto full = TestSupport::raised([&] { m.StoreToFile(path); });
+    VBA::testing::failWritesAfter(-1);
+    EXPECT_NE(full.number, 0);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "old");
+}
