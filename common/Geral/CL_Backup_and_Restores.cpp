@@ -7,7 +7,7 @@
 namespace vex_geral {
 
 namespace {
-const QString kSource = QStringLiteral("vex_geral");
+const QString kBackupSource = QStringLiteral("vex_geral");
 
 ADODB::ParameterPtr text(const QString& value) {
     return ADODB::Command::CreateParameter({}, ADODB::adVarWChar, ADODB::adParamInput,
@@ -19,11 +19,11 @@ void CL_Backup_and_Restores::run(const QString& statement) {
     const QString database = BaseDados.trimmed();
     const QString file = FichBak.trimmed();
     if (!LigacaoDados)
-        throw VBA::Error(VBA::errObjectVariableNotSet, kSource, QStringLiteral("Object variable or With block variable not set"));
+        throw VBA::Error(VBA::errObjectVariableNotSet, kBackupSource, QStringLiteral("Object variable or With block variable not set"));
     ADODB::ConnectionPtr conn;
     LigacaoDados->GetConnection(conn);
     if (!conn)
-        throw VBA::Error(VBA::errObjectVariableNotSet, kSource, QStringLiteral("Object variable or With block variable not set"));
+        throw VBA::Error(VBA::errObjectVariableNotSet, kBackupSource, QStringLiteral("Object variable or With block variable not set"));
 
     auto cmd = ADODB::Command::create();
     cmd->setActiveConnection(conn);

@@ -11,7 +11,7 @@ namespace vex_geral {
 
 namespace {
 
-const QString kSource = QStringLiteral("Modelos de Mapas");
+const QString kModelosSource = QStringLiteral("Modelos de Mapas");
 const QString kFicheiro = QStringLiteral("ModelosMapas.TXT");
 
 // "Erro:" and the number as Str writes it (a blank in place of the sign when not negative).
@@ -24,7 +24,7 @@ template <class F> void reraise(const QString& where, F&& f) {
     try {
         f();
     } catch (const VBA::Error& e) {
-        throw VBA::Error(e.Number(), kSource + where, e.Description());
+        throw VBA::Error(e.Number(), kModelosSource + where, e.Description());
     }
 }
 
@@ -34,7 +34,7 @@ QList<ModeloTxt> LerLinhasModelos(const QString& text) {
     QList<ModeloTxt> out;
     for (const QString& linha : VBA::Cp1252::splitLines(text)) {
         const QStringList campos = linha.split(u',');
-        if (campos.size() < 3) VBA::Raise(VBA::errSubscriptOutOfRange, kSource);
+        if (campos.size() < 3) VBA::Raise(VBA::errSubscriptOutOfRange, kModelosSource);
         ModeloTxt m;
         m.Aplic = VBA::CLng(VBA::Val(campos[0].trimmed()));
         m.Mapa = VBA::CLng(VBA::Val(campos[1].trimmed()));
@@ -47,7 +47,7 @@ QList<ModeloTxt> LerLinhasModelos(const QString& text) {
 ADODB::RecordsetPtr ModelosMapas::Mapas() {
     ADODB::RecordsetPtr rs;
     reraise(QStringLiteral("::Get Mapas"), [&] {
-        if (!m_dataAccess) VBA::Raise(VBA::errObjectVariableNotSet, kSource);
+        if (!m_dataAccess) VBA::Raise(VBA::errObjectVariableNotSet, kModelosSource);
         const QString sql = QStringLiteral("        SELECT      Aplic, Mapa, NomeMapa, ModeloMapa ") +
                             QStringLiteral(" FROM        vex_Modelos_Mapas ") + QStringLiteral(" WHERE       (aplic =") +
                             QString::number(m_aplicacao) + QStringLiteral(") ") +
@@ -102,7 +102,7 @@ ADODB::RecordsetPtr ModelosMapas::LerModelosTxt(const QString& path) {
         lista->Open();
         const QFileInfo info(path);
         if (!info.exists()) return lista;
-        if (info.size() > MaxModelosTxt) VBA::Raise(VBA::errOutOfMemory, kSource);
+        if (info.size() > MaxModelosTxt) VBA::Raise(VBA::errOutOfMemory, kModelosSource);
         for (const ModeloTxt& m : LerLinhasModelos(VBA::Cp1252::readText(path))) {
             lista->AddNew();
             lista->setValue(QStringLiteral("Aplic"), m.Aplic);

@@ -23,7 +23,7 @@ using DialogSupport::twips;
 
 namespace {
 
-const DialogSupport::Chave kChaves[] = {
+const DialogSupport::Chave kNextChaves[] = {
     {Parametros::LerNext_PercWindows, Parametros::GravarNext_PercWindows},
     {Parametros::LerNext_PercLog, Parametros::GravarNext_PercLog},
     {Parametros::LerNext_Empresa, Parametros::GravarNext_Empresa},
@@ -116,11 +116,11 @@ bool frmNext::eventFilter(QObject* watched, QEvent* e) {
 
 void frmNext::Form_Load() {
     DialogSupport::centre(this);
-    for (int i = 0; i < 5; ++i) (*Campo)[i]->setText(kChaves[i].ler(percurso));
+    for (int i = 0; i < 5; ++i) (*Campo)[i]->setText(kNextChaves[i].ler(percurso));
 }
 
 void frmNext::confirm() {
-    for (int i = 0; i < 5; ++i) kChaves[i].gravar(percurso, (*Campo)[i]->text());
+    for (int i = 0; i < 5; ++i) kNextChaves[i].gravar(percurso, (*Campo)[i]->text());
 }
 
 void frmNext::chooseFolder(int index) {

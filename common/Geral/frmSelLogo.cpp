@@ -34,9 +34,9 @@ namespace {
 
 constexpr Ui::OleColor kBack = 0x00F2DED5;
 constexpr Ui::OleColor kWhite = 0xFFFFFF;
-const QString kSource = QStringLiteral("frmSelLogo");
+const QString kLogoSource = QStringLiteral("frmSelLogo");
 
-QRect twipsRect(int left, int top, int width, int height) {
+QRect logoTwipsRect(int left, int top, int width, int height) {
     return QRect(Ui::twipsToPx(left), Ui::twipsToPx(top), Ui::twipsToPx(width), Ui::twipsToPx(height));
 }
 
@@ -77,22 +77,22 @@ frmSelLogo::frmSelLogo(QWidget* parent) : QDialog(parent) {
 
     Drive = new QComboBox(this);
     Drive->setObjectName(QStringLiteral("Drive"));
-    Drive->setGeometry(twipsRect(120, 240, 2055, 315));
+    Drive->setGeometry(logoTwipsRect(120, 240, 2055, 315));
     Dir = new QListWidget(this);
     Dir->setObjectName(QStringLiteral("Dir"));
-    Dir->setGeometry(twipsRect(120, 600, 2055, 2790));
+    Dir->setGeometry(logoTwipsRect(120, 600, 2055, 2790));
     Dir->setIconSize(QSize(16, 16));
     LFile = new QListWidget(this);
     LFile->setObjectName(QStringLiteral("LFile"));
-    LFile->setGeometry(twipsRect(2280, 240, 2295, 3150));
+    LFile->setGeometry(logoTwipsRect(2280, 240, 2295, 3150));
 
     Frame2 = new QGroupBox(QStringLiteral("Logotipo actual"), this);
     Frame2->setObjectName(QStringLiteral("Frame2"));
-    Frame2->setGeometry(twipsRect(4680, 120, 3255, 3255));
+    Frame2->setGeometry(logoTwipsRect(4680, 120, 3255, 3255));
     paintBack(Frame2);
     MostraImg = new vex_img::ShowImg(Frame2);
     MostraImg->setObjectName(QStringLiteral("MostraImg"));
-    MostraImg->setGeometry(twipsRect(120, 240, 2895, 2895));
+    MostraImg->setGeometry(logoTwipsRect(120, 240, 2895, 2895));
 
     btConf = new Ui::ControlArray<vexBotoes::vexBotao>(QStringLiteral("btConf"), this);
     button(btConf, this, QStringLiteral("&Confirmar"), 120, 3480, 1200, 465);
@@ -141,7 +141,7 @@ void frmSelLogo::LerImagem() {
     const QFileInfo info(folder);
     if (!info.isDir() || info.isSymLink() ||
         !QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-        throw VBA::Error(75, kSource, QStringLiteral("Path/File access error: ") + folder);
+        throw VBA::Error(75, kLogoSource, QStringLiteral("Path/File access error: ") + folder);
 
     ADODB::RecordsetPtr rs;
     mybd->GetConnectedRecordset(Sql, rs, VeltrixDataAccess::LT_Optimistic, VeltrixDataAccess::QO_UseDefault);
@@ -183,7 +183,7 @@ QString frmSelLogo::DrivePath() const { return Drive->currentData().toString(); 
 
 void frmSelLogo::setDirPath(const QString& folder) {
     const QFileInfo info(folder);
-    if (!info.isDir()) throw VBA::Error(76, kSource, QStringLiteral("Path not found"));
+    if (!info.isDir()) throw VBA::Error(76, kLogoSource, QStringLiteral("Path not found"));
     m_dirPath = info.canonicalFilePath();
     fillDrives();
     fillDirs();

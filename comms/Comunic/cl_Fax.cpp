@@ -9,7 +9,7 @@ namespace vexCom {
 
 namespace {
 
-const Registry::Registration kRegistration(QStringLiteral("vexCom.cl_Fax"), [] { return new cl_Fax; });
+const Registry::Registration kFaxRegistration(QStringLiteral("vexCom.cl_Fax"), [] { return new cl_Fax; });
 // The machine's fax service comes with this library, as Windows comes with its own.
 const bool kFaxService = (FAXCOMLib::InstallService(), true);
 

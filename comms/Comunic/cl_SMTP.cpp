@@ -14,7 +14,7 @@ namespace vexCom {
 
 namespace {
 
-const Registry::Registration kRegistration(QStringLiteral("vexCom.cl_SMTP"), [] { return new cl_SMTP; });
+const Registry::Registration kSmtpRegistration(QStringLiteral("vexCom.cl_SMTP"), [] { return new cl_SMTP; });
 
 // Adds each address of a ";" list with the name at the same place of its own list (empty when
 // the name list is shorter); an empty address list adds nobody.

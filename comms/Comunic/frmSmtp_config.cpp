@@ -19,7 +19,7 @@ using Vex_campo::vex_input;
 
 namespace {
 
-constexpr int kWidth = 6915, kHeight = 3075;     // client area, twips
+constexpr int kConfigWidth = 6915, kConfigHeight = 3075;     // client area, twips
 
 class Picture : public QWidget {
 public:
@@ -38,7 +38,7 @@ frmSmtp_config::frmSmtp_config(QWidget* parent)
     setObjectName(QStringLiteral("frmSmtp_config"));
     setWindowTitle(QStringLiteral("Configuração do servidor SMTP"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(Ui::twipsToPx(kWidth), Ui::twipsToPx(kHeight));
+    setFixedSize(Ui::twipsToPx(kConfigWidth), Ui::twipsToPx(kConfigHeight));
 
     Picture1 = new Picture(this);
     Picture1->setObjectName(QStringLiteral("Picture1"));

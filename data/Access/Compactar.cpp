@@ -14,7 +14,7 @@ namespace vex_Acess {
 
 namespace {
 
-const QString kTitle = QStringLiteral("Compactação de Base de Dados Acess");
+const QString kCompactTitle = QStringLiteral("Compactação de Base de Dados Acess");
 
 QString jetString(const QString& path, const QString& password, bool engineType)
 {
@@ -63,13 +63,13 @@ bool Compactar::compactar()
         if (std::rename(QFile::encodeName(nativePath(copy)).constData(), QFile::encodeName(nativePath(database)).constData()) != 0)
             VBA::Raise(75);
         Ui::MsgBox(QStringLiteral("A base de dados ") + Base_de_Dados + QStringLiteral(" foi compactada.\r\nRedução de ") + reduction,
-                   Ui::vbOKOnly | Ui::vbInformation, kTitle);
+                   Ui::vbOKOnly | Ui::vbInformation, kCompactTitle);
         return true;
     } catch (const VBA::Error& e) {
         const QString number = e.Number() < 0 ? QString::number(e.Number()) : u' ' + QString::number(e.Number());
         Ui::MsgBox(QStringLiteral("Não foi possivel compactar a base de dados ") + Base_de_Dados + QStringLiteral("\r\n") + number +
                        QStringLiteral(" - ") + e.Description(),
-                   Ui::vbOKOnly | Ui::vbCritical, kTitle);
+                   Ui::vbOKOnly | Ui::vbCritical, kCompactTitle);
         return false;
     }
 }

@@ -9,8 +9,8 @@ namespace vex_DBGenerator {
 
 namespace {
 
-const QString kSource = QStringLiteral("Gestor Base Dados: ");
-const QString kCrLf = QStringLiteral("\r\n");
+const QString kManagerSource = QStringLiteral("Gestor Base Dados: ");
+const QString kManagerCrLf = QStringLiteral("\r\n");
 
 // Server error numbers the structure step meets on a database that has the structure already.
 constexpr long errObjectExists = 2714;      // a constraint of that name exists
@@ -22,7 +22,7 @@ template <class F> auto reRaised(const QString& label, const QString& prefix, F&
     try {
         return f();
     } catch (const VBA::Error& e) {
-        throw VBA::Error(e.Number(), kSource + label, prefix + e.Description());
+        throw VBA::Error(e.Number(), kManagerSource + label, prefix + e.Description());
     }
 }
 
@@ -128,7 +128,7 @@ QString DbManager::connectionString(const QString& provider, const QString& serv
 
 bool DbManager::ServidorLigar(const QString& sServer, const QString& sUser, const QString& sPassword)
 {
-    return reRaised(QStringLiteral("Ligar ao Servidor"), QStringLiteral("Não foi possivel ligar ao Servidor ") + sServer + u'.' + kCrLf, [&] {
+    return reRaised(QStringLiteral("Ligar ao Servidor"), QStringLiteral("Não foi possivel ligar ao Servidor ") + sServer + u'.' + kManagerCrLf, [&] {
         m_gen->ServerConnect(sServer, sUser, sPassword);
         m_server = sServer;
         m_user = sUser;
@@ -155,7 +155,7 @@ bool DbManager::EmpresaExiste(const QString& sNome)
 
 bool DbManager::EmpresaRemover(const QString& sNome)
 {
-    return reRaised(QStringLiteral("Remover Empresa"), QStringLiteral("Não foi possivel Remover a Empresa ") + sNome + u'.' + kCrLf, [&] {
+    return reRaised(QStringLiteral("Remover Empresa"), QStringLiteral("Não foi possivel Remover a Empresa ") + sNome + u'.' + kManagerCrLf, [&] {
         m_gen->DbRemover(sNome);
         return true;
     });
@@ -163,7 +163,7 @@ bool DbManager::EmpresaRemover(const QString& sNome)
 
 bool DbManager::EmpresaCriar(const QString& sPerc, const QString& sNome, const QString& sCatl, int uTipo, bool bDestroiSeExiste)
 {
-    return reRaised(QStringLiteral("Criar Empresa"), QStringLiteral("Não foi possivel Criar Base de Dados ") + sNome + u'.' + kCrLf, [&] {
+    return reRaised(QStringLiteral("Criar Empresa"), QStringLiteral("Não foi possivel Criar Base de Dados ") + sNome + u'.' + kManagerCrLf, [&] {
         switch (uTipo) {
         case tcSoBaseDados: databaseStep(sPerc, sNome, bDestroiSeExiste); break;
         case tcSoEstrutura: structureStep(sNome, sCatl); break;

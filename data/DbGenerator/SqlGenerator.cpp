@@ -5,7 +5,7 @@ namespace vex_DBGenerator {
 
 namespace {
 
-const QString kSource = QStringLiteral("SQL Generator: ");
+const QString kGeneratorSource = QStringLiteral("SQL Generator: ");
 
 // Error 55000 or whatever `f` raised, again with the operation's source.
 template <class F> bool guarded(const QString& operation, F&& f)
@@ -13,7 +13,7 @@ template <class F> bool guarded(const QString& operation, F&& f)
     try {
         return f();
     } catch (const VBA::Error& e) {
-        VBA::ReRaise(e, kSource + operation);
+        VBA::ReRaise(e, kGeneratorSource + operation);
     }
 }
 
@@ -110,7 +110,7 @@ void SqlGenerator::runStatement(const QString& sql, const QString& operation)
         if (!m_conn) VBA::Raise(VBA::errObjectVariableNotSet, QStringLiteral("VBRUN"));
         m_conn->Execute(sql, nullptr, ADODB::adOptionUnspecified);
     } catch (const VBA::Error& e) {
-        throw VBA::Error(e.Number(), kSource + operation, e.Description() + u' ' + e.Source());
+        throw VBA::Error(e.Number(), kGeneratorSource + operation, e.Description() + u' ' + e.Source());
     }
 }
 

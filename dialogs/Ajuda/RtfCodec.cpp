@@ -21,10 +21,10 @@ namespace {
 
 int clampTo(qint64 v, int lo, int hi) { return int(v < lo ? lo : v > hi ? hi : v); }
 
-const QString kSource = QStringLiteral("RichTextBox");
+const QString kRtfSource = QStringLiteral("RichTextBox");
 
 [[noreturn]] void refuse(const char* why) {
-    VBA::Raise(errInvalidFileFormat, kSource, QStringLiteral("Invalid file format (%1)").arg(QString::fromLatin1(why)));
+    VBA::Raise(errInvalidFileFormat, kRtfSource, QStringLiteral("Invalid file format (%1)").arg(QString::fromLatin1(why)));
 }
 
 const std::array<QChar, 256>& cp1252Table() {

@@ -80,6 +80,78 @@ public:
     Q_INVOKABLE bool HaStockDoArtigo(const QString& sCodArt, const QString& sArmazem, double dQntNecessaria,
                                      double& dQntExistente);
 
+    // --- operation members (slot numbers of the default interface). R: errors raised again as
+    // "BAL_Next: " + member; E: the last error cleared first; N: the last error handed to the
+    // worker. The ZB_ members clear the caller's key first; the KJ_ and ZB_ stock members price
+    // the lines from the articles (composed cost UltPmp x percentage, or UltPmp / PvpSIV per line).
+    using TextArray = DAL_Next::TextArray;
+    using NumberArray = DAL_Next::NumberArray;
+    using LotsPtr = DAL_Next::LotsPtr;
+    bool LerArtigo(const QString& Scod, VBA::Variant& oArtigo);                               // 6 R
+    bool GravarArtigo(VBA::Variant& oArtigo);                                                  // 7 R
+    bool ArtigoCriar(VBA::Variant& oArtigo);                                                   // 9 E R
+    bool LerCliente(const QString& Scod, VBA::Variant& oCliente);                              // 11 E R N
+    bool ClienteCriar(VBA::Variant& oCliente);                                                 // 13 E R N
+    bool SetNumVias(bool bCriar, int32_t lKey, const QString& sUt, const QString& sTpDoc, int16_t iAno, int16_t iSerie,
+                    int32_t lNumDoc, int16_t iNumVia);                                        // 14
+    bool LerFornecedor(const QString& Scod, VBA::Variant& oFornec);                            // 15 R
+    bool CriarFornecedor(VBA::Variant& oFornec);                                               // 16 E R N
+    bool LoadArtigo(QString& sQueryArt, ADODB::RecordsetPtr& rsArt);                           // 20 E R N
+    bool LoadCliente(QString& sQueryCli, ADODB::RecordsetPtr& rsCli);                          // 21 E R N
+    bool KJ_MovEntradaProducaoCriar(TipoPrecoNext TipoPreco, TipificacaoTransf& utTipif, QString& sProcesso,
+                                    QString& sComposto, double& dQuantidade, TextArray& sElementos, NumberArray& dPercent,
+                                    KeyDocumNext& utNxtDocKey);                                // 23 E R N
+    bool KJ_MovEntradaFornecedorCriar(TipoPrecoNext TipoPreco, TipificacaoTransf& utTipif, QString& sFornecedor,
+                                      QString& sProcesso, QString& sVossoNDoc, QString& sComposto, double& dQuantidade,
+                                      TextArray& sElementos, NumberArray& dPercent, KeyDocumNext& utNxtDocKey);   // 24
+    bool KJ_MovGuiaRemessaCriar(TipoPrecoNext TipoPreco, TipificacaoTransf& utTipif, QString& sCliente, QString& sProcesso,
+                                TextArray& sArt, TextArray& sSerie, NumberArray& dQuant, KeyDocumNext& utNxtDocKey);  // 25
+    bool KJ_MovSaidaDeConsumoCriar(TipoPrecoNext TipoPreco, TipificacaoTransf& utTipif, QString& sProcesso,
+                                   TextArray& sArtigos, NumberArray& dQuant, KeyDocumNext& utNxtDocKey);           // 26
+    bool KJ_MovSaidaConsMultiArmCriar(TipoPrecoNext TipoPreco, TipificacaoTransf& utTipif, QString& sProcesso,
+                                      TextArray& sArtigos, NumberArray& dQuant, TextArray& sArm,
+                                      KeyDocumNext& utNxtDocKey);                              // 27
+    bool KJ_MovDevolucaoSaidaDeConsumoCriar(TipoPrecoNext TipoPreco, TipificacaoTransf& utTipif, QString& sProcesso,
+                                            TextArray& sArtigos, NumberArray& dQuant, KeyDocumNext& utNxtDocKey);  // 28
+    bool QN_LerPreSelecionadas(FiltrosOrdensFabricoPreSel utTipo, ADODB::RecordsetPtr& rsOrdFab);                 // 30 R
+    bool QN_LerPreSelecionadas(FiltrosOrdensFabricoPreSel utTipo, ADODB::RecordsetPtr& rsOrdFab, VBA::Variant& DataIn);
+    bool QN_Ordens_TrocaSequencia(int32_t lOrdem_Id_1, int32_t lOrdem_Id_2);                   // 31 R
+    // 32-34: True when the worker's answer is 0 (the ERP accepted); the last error is not
+    // cleared first and holds the refusal otherwise. 35: True when the read gave 0.
+    bool TESSOM_DocValidar(NextOrigemDocumento Origem, VBA::Variant& oDoc);                   // 32 N
+    bool TESSOM_DocInserir(NextOrigemDocumento Origem, VBA::Variant& oDoc);                   // 33 N
+    bool TESSOM_DocAlterar(NextOrigemDocumento Origem, VBA::Variant& oDoc);                   // 34 N
+    bool TESSOM_DocLer(KeyDocumNext& utNxtDocKey, VBA::Variant& oDoc);                         // 35 N
+    // 36 E N: lNumDoc gets the new document's number (0 when nothing was inserted).
+    bool ZB_OrcamentoVendaInserir(NextOrigemDocumento Origem, TipoPrecoNext TipoPreco, QString& sTipoDoc, QString& sSector,
+                                  int16_t& iSerie, QString& sTerceiro, QString& sProcesso, const QString& sComplem,
+                                  const QString& sVossoNumDoc, const QString& sObs, QString& sArm, TextArray& sArt,
+                                  NumberArray& dQnt, NumberArray& dPrc, TextArray& sDes, TextArray& sNome,
+                                  NumberArray& dDesconto, int32_t& lNumDoc);
+    // 37 E R N: dPrUni is redimensioned and receives the costs used.
+    bool ZB_MovSaidaDeConsumoCriar(TipoPrecoNext TipoPreco, TipificacaoTransf& utTipif, QString& sProcesso,
+                                   TextArray& sArtigos, NumberArray& dQuant, NumberArray& dPrUni, LotsPtr& oLotes,
+                                   KeyDocumNext& utNxtDocKey);
+    bool ZB_MovDevolucaoSaidaDeConsumoCriar(TipoPrecoNext TipoPreco, TipificacaoTransf& utTipif, QString& sProcesso,
+                                            TextArray& sArtigos, NumberArray& dQuant, LotsPtr& oLotes,
+                                            KeyDocumNext& utNxtDocKey);                        // 38 E R N
+    bool ZB_MovEntradaProducaoCriar(TipoPrecoNext TipoPreco, TipificacaoTransf& utTipif, QString& sProcesso, TextArray& sArt,
+                                    NumberArray& dQuant, NumberArray& dPrUni, KeyDocumNext& utNxtDocKey);   // 39 E R N
+    bool ZB_MovEntradaProdMultiArmCriar(TipoPrecoNext TipoPreco, TipificacaoTransf& utTipif, QString& sProcesso,
+                                        TextArray& sArt, NumberArray& dQuant, NumberArray& dPrUni, TextArray& sArm,
+                                        LotsPtr& oLotes, KeyDocumNext& utNxtDocKey);            // 40 E R N
+    // 51 R: the ERP's discount for one sale; sDescComposto gets the composite discount.
+    VBA::Currency DocGenCalculaDesconto(const QString& sGrupo, const QString& sFamilia, const QString& sSubFamilia,
+                                        const QString& sArtigo, const QString& sGrupoClientes, const QString& sCliente,
+                                        const VBA::Date& dtData, double dPrcUnit, double dQuantidade, double dDescCabecalho,
+                                        QString& sDescComposto);
+    // 65: the caller's own error record; errors pass unchanged.
+    bool Inserir(NextOrigemDocumento Origem, ADODB::RecordsetPtr& rsDocs, ADODB::RecordsetPtr& rsLinhas,
+                 ADODB::RecordsetPtr& rsLotes, KeyDocumNext& utNxtDocKey, NextError& utNextError);
+    ADODB::RecordsetPtr TemplateCabecalho() { return m_worker->TemplateCabecalho(); }   // 67
+    ADODB::RecordsetPtr TemplateLinhas() { return m_worker->TemplateLinhas(); }         // 68
+    ADODB::RecordsetPtr TemplateLotes() { return m_worker->TemplateLotes(); }           // 69
+
     DAL_Next& worker() { return *m_worker; }
     NextError& lastError() { return m_lastError; }
 

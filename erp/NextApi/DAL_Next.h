@@ -10,6 +10,7 @@
 #include "BoundedArray.h"
 #include "CDataAccess.h"
 #include "DocPendentes.h"
+#include "Lotes.h"
 #include "Enum_Next.h"
 #include "Variant.h"
 #include <QObject>
@@ -225,12 +226,83 @@ public:
                        const VBA::BoundedArray<double>& dQuant, const VBA::BoundedArray<double>& dPrUnit,
                        const VBA::BoundedArray<QString>& sNotas, KeyDocumNext& utNxtDocKey, NextError& utNextError);
 
+    // --- stock movement documents: one ERP document per call from a warehouse typing, lines
+    // 1..UBound of the article array (a 16-bit counter: 32767 lines or more overflow), lots
+    // after all lines; validated and inserted through the finaliser with origin NaoAplicavel.
+    // True when inserted, False on a refusal (utNextError filled); other failures raise
+    // "DAL_Next: " + the operation. The two entries and the two exits write the API error log
+    // while it is on. Each clears the four line flags once its lines are built.
+    using TextArray = VBA::BoundedArray<QString>;
+    using NumberArray = VBA::BoundedArray<double>;
+    using LotsPtr = std::shared_ptr<cDocLotes>;
+    bool MovEntradaProducaoCriar(TipoPrecoNext TipoPreco, TipificacaoTransf& utTipif, TipificacaoArmazem& uArm,
+                                 QString& sProcesso, TextArray& sArt, NumberArray& dQuant, NumberArray& dPrUni,
+                                 KeyDocumNext& utNxtDocKey, NextError& utNextError);
+    bool MovEntradaProdMultiArmCriar(TipoPrecoNext TipoPreco, TipificacaoTransf& utTipif, TipificacaoArmazem& uArm,
+                                     QString& sProcesso, TextArray& sArt, NumberArray& dQuant, NumberArray& dPrUni,
+                                     TextArray& sArm, const LotsPtr& oLotes, KeyDocumNext& utNxtDocKey,
+                                     NextError& utNextError);
+    bool MovEntradaFornecedorCriar(TipoPrecoNext TipoPreco, TipificacaoTransf& utTipif, TipificacaoArmazem& uArm,
+                                   QString& sFornecedor, QString& sProcesso, QString& sVossoNDoc, TextArray& sArt,
+                                   NumberArray& dQuant, NumberArray& dPrUni, KeyDocumNext& utNxtDocKey,
+                                   NextError& utNextError);
+    bool MovSaidaDeConsumoCriar(TipoPrecoNext TipoPreco, TipificacaoTransf& utTipif, TipificacaoArmazem& uArm,
+                                QString& sProcesso, TextArray& sArtigos, NumberArray& dQuant, NumberArray& dPrUni,
+                                const LotsPtr& oLotes, KeyDocumNext& utNxtDocKey, NextError& utNextError);
+    bool MovSaidaConsMultiArmCriar(TipoPrecoNext TipoPreco, TipificacaoTransf& utTipif, TipificacaoArmazem& uArm,
+                                   QString& sProcesso, TextArray& sArtigos, NumberArray& dQuant, NumberArray& dPrUni,
+                                   TextArray& sArm, const LotsPtr& oLotes, KeyDocumNext& utNxtDocKey,
+                                   NextError& utNextError);
+    // A text line follows article i when sSerie(i) is not empty; Validar is never called.
+    bool MovGuiaRemessaCriar(TipoPrecoNext TipoPreco, TipificacaoTransf& utTipif, TipificacaoArmazem& uArm,
+                             QString& sCliente, QString& sProcesso, TextArray& sArt, TextArray& sSerie,
+                             NumberArray& dQuant, NumberArray& dPrUni, KeyDocumNext& utNxtDocKey, NextError& utNextError);
+    // After an insert, QTDSID of each returned lot's ARTLOT row (uArm's warehouse) drops by the
+    // lot's quantity; a refused return changes no lot.
+    bool MovDevolucaoSaidaDeConsumoCriar(TipoPrecoNext TipoPreco, TipificacaoTransf& utTipif, TipificacaoArmazem& uArm,
+                                         QString& sProcesso, TextArray& sArtigos, NumberArray& dQuant,
+                                         NumberArray& dPrUni, const LotsPtr& oLotes, KeyDocumNext& utNxtDocKey,
+                                         NextError& utNextError);
+    // A sales quotation: the caller's type, sector, series, customer and origin; a complement
+    // text line first (only with lines), text lines where sDes(i) is filled.
+    bool MovOrcamentoVendaInserir(NextOrigemDocumento Origem, TipoPrecoNext TipoPreco, QString& sTipoDoc,
+                                  QString& sSector, int16_t& iSerie, QString& sTerceiro, QString& sProcesso,
+                                  const QString& sComplem, const QString& sVossoNumDoc, const QString& sObs,
+                                  QString& sArm, TextArray& sArt, NumberArray& dQnt, NumberArray& dPrc, TextArray& sDes,
+                                  TextArray& sNome, NumberArray& dDesconto, KeyDocumNext& utNxtDocKey,
+                                  NextError& utNextError);
+
+    // --- production orders (stored procedures; True or raised)
+    // DataIn Empty or Null sends a null Data.
+    bool GetPreSelecionadas(FiltrosOrdensFabricoPreSel utTipo, ADODB::RecordsetPtr& rsOrdFab,
+                            const VBA::Variant& DataIn = {});
+    bool Ordens_TrocaSequencia(int32_t lOrdem1, int32_t lOrdem2);
+    // --- print copies in IMPRESSA: register copies 1..iNumVia (CHAVE 987654 + copy) or delete
+    // the user's copies of the document. False when the database or the data-access object
+    // fails or does not open the recordset; nothing is reported.
+    bool SetNumVias(bool bCriar, int32_t lKey, const QString& sUt, const QString& sTpDoc, int16_t iAno, int16_t iSerie,
+                    int32_t lNumDoc, int16_t iNumVia);
+    // --- empty recordsets shaped like DOCGCCAB (from the database catalog), DOCGCLIN and
+    // LOTEMOVS (+ ARTLOT.DTAENTRA); a new one on every read. Errors pass unchanged.
+    ADODB::RecordsetPtr TemplateCabecalho();
+    ADODB::RecordsetPtr TemplateLinhas();
+    ADODB::RecordsetPtr TemplateLotes();
+    // 1 when the TPDOC row of the code has ENTIDADE > 2 and AREAG = 4, else 0.
+    int32_t pTipoMovimento(const QString& sTipoDoc);
+    // --- one document from the current record of rsDocs, every record of rsLinhas and of
+    // rsLotes; NNUMDOC of rsDocs gets the number on success. No flag, no log, no source added.
+    bool Inserir(NextOrigemDocumento Origem, ADODB::RecordsetPtr& rsDocs, ADODB::RecordsetPtr& rsLinhas,
+                 ADODB::RecordsetPtr& rsLotes, KeyDocumNext& utNxtDocKey, NextError& utNextError);
+
     // The client's data-access object (nullptr before one is given).
     std::shared_ptr<VeltrixDataAccess::CDataAccess> dataAccess() const { return m_dataAccess; }
     // The pending-documents list of a client-side transaction (nullptr when none is open).
     std::shared_ptr<coDoclPendentes>& pendentes() { return m_pendentes; }
 
 private:
+    struct StockDoc;
+    bool stockDocument(const StockDoc& spec);
+    void TemplateCriar(const QString& sTabela, ADODB::RecordsetPtr& rs);
     // Validar, then Inserir only when it gave 0; the last answer (0 = both done).
     static int32_t validateAndInsert(const VBA::Variant& object);
 

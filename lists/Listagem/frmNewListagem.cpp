@@ -30,7 +30,7 @@ constexpr int kInnerHeight = 5805;
 constexpr int kMinimumSize = 4000;       // twips, both ways
 // Memo fields report sizes of a billion characters: their columns are as wide as this many.
 constexpr long kMaxWidthLetters = 255;
-const QString kSource = QStringLiteral("vex_listagem");
+const QString kFormSource = QStringLiteral("vex_listagem");
 
 } // namespace
 
@@ -162,7 +162,7 @@ void frmNewListagem::extracao() {
 
 void frmNewListagem::rs_Extraccao(const ADODB::RecordsetPtr& rs) {
     Load();
-    if (!rs) VBA::Raise(VBA::errObjectVariableNotSet, kSource);
+    if (!rs) VBA::Raise(VBA::errObjectVariableNotSet, kFormSource);
     preparar(rs);
 }
 

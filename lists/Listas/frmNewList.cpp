@@ -43,7 +43,7 @@ constexpr int kStatusBand = 319;         // twips left to the status bar below t
 constexpr long kMaxWidthCharacters = 255;
 
 const QString kSource = QStringLiteral("vex_listas");
-const QString kTeclaEsc = QStringLiteral("teclaESC");
+const QString kFormTeclaEsc = QStringLiteral("teclaESC");
 
 struct ToolButton { const char* key; const char* tip; };
 const ToolButton kButtons[] = {
@@ -304,7 +304,7 @@ void frmNewList::pick(int row) {
 }
 
 void frmNewList::leave() {
-    Chave = kTeclaEsc;
+    Chave = kFormTeclaEsc;
     hide();
 }
 

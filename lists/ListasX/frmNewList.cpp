@@ -26,7 +26,7 @@ constexpr int kSignLeft = 120;
 constexpr int kSignTop = 120;
 constexpr int kSignPoints = 72;
 
-const QString kTeclaEsc = QStringLiteral("teclaESC");
+const QString kFormTeclaEsc = QStringLiteral("teclaESC");
 // The magnifying glass: the letter "L" of the symbol font the list was drawn with.
 const QString kSign = QString::fromUcs4(U"\U0001F50D");
 
@@ -168,7 +168,7 @@ void frmNewList::pick(int row) {
 }
 
 void frmNewList::leave() {
-    Chave = kTeclaEsc;
+    Chave = kFormTeclaEsc;
     hide();
 }
 

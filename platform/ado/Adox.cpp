@@ -1,6 +1,8 @@
 #include "Adox.h"
 #include "AccessSql.h"
 #include "AdoInternal.h"
+#include "Command.h"
+#include "Recordset.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -211,14 +213,14 @@ IndexPtr Indexes::Item(int index) const
 TablePtr Tables::Item(const QString& name) const
 {
     for (const auto& t : m_items)
-        if (t->Name.compare(name, Qt::CaseInsensitive) == 0) return t;
+        if (t->Name.compare(name, Qt::CaseInsensitive) == 0) return withColumns(t);
     detail::raiseAdo(adErrItemNotFound, kAdox);
 }
 
 TablePtr Tables::Item(int index) const
 {
     if (index < 0 || index >= m_items.size()) detail::raiseAdo(adErrItemNotFound, kAdox);
-    return m_items[index];
+    return withColumns(m_items[index]);
 }
 
 // --- building a table
@@ -324,6 +326,7 @@ void Tables::Refresh()
 {
     m_items.clear();
     const ConnectionPtr conn = m_catalog->requireConnection();
+    if (!conn->impl().requireOpen().isAccess()) return refreshServer(conn);
     detail::Driver& d = accessDriver(conn);
     const ResultSet names = query(d, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite!_%' "
                                                     "ESCAPE '!' AND name NOT LIKE 'MSys%' ORDER BY name"));
@@ -382,6 +385,53 @@ void Tables::Refresh()
         }
         m_items.append(table);
     }
+}
+
+// --- reading a server's catalog (ODBC)
+
+void Tables::refreshServer(const ConnectionPtr& conn)
+{
+    auto cmd = Command::create();
+    cmd->setActiveConnection(conn);
+    cmd->setCommandType(adCmdText);
+    cmd->setCommandText(QStringLiteral("SELECT TABLE_NAME FROM INFORMATION_SCHEMA.TABLES WHERE TABLE_TYPE = 'BASE TABLE' "
+                                       "AND (TABLE_SCHEMA = ? OR TABLE_CATALOG = ?) ORDER BY TABLE_NAME"));
+    const QString database = conn->DefaultDatabase();
+    for (int i = 0; i < 2; ++i)
+        cmd->Parameters()->Append(Command::CreateParameter(QString(), adVarWChar, adParamInput,
+                                                           long(std::max<qsizetype>(1, database.size())), database));
+    const RecordsetPtr names = cmd->Execute();
+    for (; names && !names->EOF_(); names->MoveNext()) {
+        auto table = Table::create();
+        table->Name = text(names->Fields()->Item(0)->Value());
+        table->setParentCatalog(m_catalog->shared_from_this());
+        table->m_columnsPending = true;
+        m_items.append(table);
+    }
+}
+
+// The columns of a server table, as a recordset on it reports them, read once.
+const TablePtr& Tables::withColumns(const TablePtr& table) const
+{
+    if (!table->m_columnsPending) return table;
+    const ConnectionPtr conn = m_catalog->requireConnection();
+    const QString quoted = conn->impl().requireOpen().quoteIdentifier(table->Name);
+    const RecordsetPtr shape = conn->Execute(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(quoted));
+    table->m_columns.m_items.clear();
+    for (long i = 0; i < shape->Fields()->Count(); ++i) {
+        const FieldPtr f = shape->Fields()->Item(int(i));
+        auto col = Column::create();
+        col->Name = f->Name();
+        col->Type = f->Type();
+        col->DefinedSize = f->DefinedSize();
+        const bool nullable = (f->Attributes() & (adFldIsNullable | adFldMayBeNull)) != 0;
+        col->Attributes = ((f->Attributes() & adFldFixed) ? adColFixed : 0) | (nullable ? adColNullable : 0);
+        col->Properties(QStringLiteral("Nullable")).Value = VBA::Variant(nullable);
+        col->Properties(QStringLiteral("AutoIncrement")).Value = VBA::Variant(false);
+        table->m_columns.m_items.append(col);
+    }
+    table->m_columnsPending = false;
+    return table;
 }
 
 // --- catalog

@@ -9,6 +9,11 @@
 // CURRENCY, adDate DATETIME, adBoolean YESNO, adLongVarBinary LONGBINARY, adVarBinary BINARY(n),
 // adGUID GUID, adNumeric DECIMAL(p,s). Access index names and column descriptions live in the
 // file's own tables MSysVxIndexes and MSysVxColumns, since SQLite index names are database-wide.
+//
+// On an ODBC connection the catalog only reads: the base tables of the connection's database by
+// name, and each table's columns (read when the table is first asked for) in the table's order,
+// with the type, size and nullability a recordset on the table reports. Appending a table there
+// raises adErrFeatureNotAvailable.
 #include "Connection.h"
 #include "Variant.h"
 #include <QList>
@@ -143,6 +148,7 @@ private:
     std::weak_ptr<Catalog> m_catalog;
     ADOX::Columns m_columns;
     ADOX::Indexes m_indexes;
+    bool m_columnsPending = false;   // a server table whose columns are read on first use
 };
 
 class Tables {
@@ -160,6 +166,8 @@ public:
 private:
     friend class Catalog;
     explicit Tables(Catalog* c) : m_catalog(c) {}
+    void refreshServer(const ADODB::ConnectionPtr& conn);
+    const TablePtr& withColumns(const TablePtr& table) const;
     Catalog* m_catalog;
     QList<TablePtr> m_items;
 };

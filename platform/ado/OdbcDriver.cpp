@@ -251,10 +251,10 @@ void bindOne(SQLHSTMT st, SQLUSMALLINT i, const VBA::Variant& v, DataTypeEnum de
     if (!ok(rc)) raiseDiag(SQL_HANDLE_STMT, st, QStringLiteral("Parameter %1 could not be bound.").arg(i));
 }
 
-enum class Reader { Int, Bool, Double, Decimal, Stamp, Text, Utf8Text, Binary };
+enum class OdbcReader { Int, Bool, Double, Decimal, Stamp, Text, Utf8Text, Binary };
 
 struct OdbcColumn {
-    Reader reader;
+    OdbcReader reader;
     DataTypeEnum type;
     int scale;
 };
@@ -285,40 +285,40 @@ void describe(SQLHSTMT st, SQLSMALLINT n, ResultSet& out, std::vector<OdbcColumn
         if (ci.baseColumn.isEmpty() && !ci.baseTable.isEmpty()) ci.baseColumn = ci.name;
         ci.autoIncrement = autoUnique == SQL_TRUE;
         const bool uns = isUnsigned == SQL_TRUE;
-        OdbcColumn oc{Reader::Text, adVarWChar, 0};
+        OdbcColumn oc{OdbcReader::Text, adVarWChar, 0};
         bool fixed = true, isLong = false;
-        auto set = [&](Reader r, DataTypeEnum t, long s) { oc.reader = r; oc.type = t; ci.definedSize = s; };
+        auto set = [&](OdbcReader r, DataTypeEnum t, long s) { oc.reader = r; oc.type = t; ci.definedSize = s; };
         switch (sqlType) {
-        case SQL_CHAR: set(Reader::Text, adChar, long(size)); break;
-        case SQL_WCHAR: set(Reader::Text, adWChar, long(size)); break;
-        case SQL_VARCHAR: set(Reader::Text, adVarChar, long(size)); fixed = false; break;
-        case SQL_WVARCHAR: set(Reader::Text, adVarWChar, long(size)); fixed = false; break;
-        case SQL_LONGVARCHAR: set(Reader::Text, adLongVarChar, long(std::min<SQLULEN>(size, 2147483647))); fixed = false; isLong = true; break;
-        case SQL_WLONGVARCHAR: set(Reader::Text, adLongVarWChar, long(std::min<SQLULEN>(size, 1073741823))); fixed = false; isLong = true; break;
-        case SQL_GUID: set(Reader::Text, adGUID, 16); break;
-        case SQL_BIT: set(Reader::Bool, adBoolean, 2); break;
-        case SQL_TINYINT: set(Reader::Int, uns ? adUnsignedTinyInt : adTinyInt, 1); break;
-        case SQL_SMALLINT: set(Reader::Int, uns ? adUnsignedSmallInt : adSmallInt, 2); break;
-        case SQL_INTEGER: set(Reader::Int, uns ? adUnsignedInt : adInteger, 4); break;
-        case SQL_BIGINT: set(Reader::Int, uns ? adUnsignedBigInt : adBigInt, 8); break;
-        case SQL_REAL: set(Reader::Double, adSingle, 4); break;
-        case SQL_FLOAT: case SQL_DOUBLE: set(Reader::Double, adDouble, 8); break;
+        case SQL_CHAR: set(OdbcReader::Text, adChar, long(size)); break;
+        case SQL_WCHAR: set(OdbcReader::Text, adWChar, long(size)); break;
+        case SQL_VARCHAR: set(OdbcReader::Text, adVarChar, long(size)); fixed = false; break;
+        case SQL_WVARCHAR: set(OdbcReader::Text, adVarWChar, long(size)); fixed = false; break;
+        case SQL_LONGVARCHAR: set(OdbcReader::Text, adLongVarChar, long(std::min<SQLULEN>(size, 2147483647))); fixed = false; isLong = true; break;
+        case SQL_WLONGVARCHAR: set(OdbcReader::Text, adLongVarWChar, long(std::min<SQLULEN>(size, 1073741823))); fixed = false; isLong = true; break;
+        case SQL_GUID: set(OdbcReader::Text, adGUID, 16); break;
+        case SQL_BIT: set(OdbcReader::Bool, adBoolean, 2); break;
+        case SQL_TINYINT: set(OdbcReader::Int, uns ? adUnsignedTinyInt : adTinyInt, 1); break;
+        case SQL_SMALLINT: set(OdbcReader::Int, uns ? adUnsignedSmallInt : adSmallInt, 2); break;
+        case SQL_INTEGER: set(OdbcReader::Int, uns ? adUnsignedInt : adInteger, 4); break;
+        case SQL_BIGINT: set(OdbcReader::Int, uns ? adUnsignedBigInt : adBigInt, 8); break;
+        case SQL_REAL: set(OdbcReader::Double, adSingle, 4); break;
+        case SQL_FLOAT: case SQL_DOUBLE: set(OdbcReader::Double, adDouble, 8); break;
         case SQL_DECIMAL: case SQL_NUMERIC:
-            if (typeName.contains(u"money")) set(Reader::Decimal, adCurrency, 8);
-            else set(Reader::Decimal, adNumeric, 19);
+            if (typeName.contains(u"money")) set(OdbcReader::Decimal, adCurrency, 8);
+            else set(OdbcReader::Decimal, adNumeric, 19);
             ci.precision = int(size);
             ci.scale = digits;
             oc.scale = typeName.contains(u"money") ? 4 : digits;
             break;
-        case SQL_TYPE_DATE: case SQL_DATE: set(Reader::Stamp, adDBDate, 6); break;
-        case SQL_TYPE_TIME: case SQL_TIME: set(Reader::Stamp, adDBTime, 6); break;
-        case SQL_TYPE_TIMESTAMP: case SQL_TIMESTAMP: set(Reader::Stamp, adDBTimeStamp, 16); break;
-        case SQL_BINARY: set(Reader::Binary, adBinary, long(size)); break;
-        case SQL_VARBINARY: set(Reader::Binary, adVarBinary, long(size)); fixed = false; break;
-        case SQL_LONGVARBINARY: set(Reader::Binary, adLongVarBinary, long(std::min<SQLULEN>(size, 2147483647))); fixed = false; isLong = true; break;
-        default: set(Reader::Text, adVarWChar, long(size)); fixed = false; break;
+        case SQL_TYPE_DATE: case SQL_DATE: set(OdbcReader::Stamp, adDBDate, 6); break;
+        case SQL_TYPE_TIME: case SQL_TIME: set(OdbcReader::Stamp, adDBTime, 6); break;
+        case SQL_TYPE_TIMESTAMP: case SQL_TIMESTAMP: set(OdbcReader::Stamp, adDBTimeStamp, 16); break;
+        case SQL_BINARY: set(OdbcReader::Binary, adBinary, long(size)); break;
+        case SQL_VARBINARY: set(OdbcReader::Binary, adVarBinary, long(size)); fixed = false; break;
+        case SQL_LONGVARBINARY: set(OdbcReader::Binary, adLongVarBinary, long(std::min<SQLULEN>(size, 2147483647))); fixed = false; isLong = true; break;
+        default: set(OdbcReader::Text, adVarWChar, long(size)); fixed = false; break;
         }
-        if (utf8Text && oc.reader == Reader::Text && oc.type != adGUID) oc.reader = Reader::Utf8Text;
+        if (utf8Text && oc.reader == OdbcReader::Text && oc.type != adGUID) oc.reader = OdbcReader::Utf8Text;
         ci.type = oc.type;
         if (ci.type == adCurrency) ci.scale = 4;
         ci.attributes = 0;
@@ -342,7 +342,7 @@ VBA::Variant readCell(SQLHSTMT st, SQLUSMALLINT c, const OdbcColumn& col)
     SQLLEN ind = 0;
     SQLRETURN rc;
     switch (col.reader) {
-    case Reader::Int: {
+    case OdbcReader::Int: {
         int64_t v = 0;
         rc = SQLGetData(st, c, SQL_C_SBIGINT, &v, 0, &ind);
         if (!ok(rc)) break;
@@ -351,28 +351,28 @@ VBA::Variant readCell(SQLHSTMT st, SQLUSMALLINT c, const OdbcColumn& col)
         if (col.type == adUnsignedTinyInt && v >= 0 && v <= 255) return VBA::Variant(uint8_t(v));
         return wholeOrDouble(v);
     }
-    case Reader::Bool: {
+    case OdbcReader::Bool: {
         unsigned char v = 0;
         rc = SQLGetData(st, c, SQL_C_BIT, &v, 0, &ind);
         if (!ok(rc)) break;
         if (ind == SQL_NULL_DATA) return VBA::Variant::Null();
         return VBA::Variant(v != 0);
     }
-    case Reader::Double: {
+    case OdbcReader::Double: {
         double v = 0;
         rc = SQLGetData(st, c, SQL_C_DOUBLE, &v, 0, &ind);
         if (!ok(rc)) break;
         if (ind == SQL_NULL_DATA) return VBA::Variant::Null();
         return col.type == adSingle ? VBA::Variant(float(v)) : VBA::Variant(v);
     }
-    case Reader::Decimal: {
+    case OdbcReader::Decimal: {
         char buf[80];
         rc = SQLGetData(st, c, SQL_C_CHAR, buf, sizeof buf, &ind);
         if (!ok(rc)) break;
         if (ind == SQL_NULL_DATA) return VBA::Variant::Null();
         return decimalValue(buf, int(std::min<SQLLEN>(ind, sizeof buf - 1)), col.scale);
     }
-    case Reader::Stamp: {
+    case OdbcReader::Stamp: {
         // The canonical text form ("yyyy-mm-dd hh:mm:ss[.fff]", "hh:mm:ss" for times).
         char buf[64];
         rc = SQLGetData(st, c, SQL_C_CHAR, buf, sizeof buf, &ind);
@@ -388,7 +388,7 @@ VBA::Variant readCell(SQLHSTMT st, SQLUSMALLINT c, const OdbcColumn& col)
         if (sqlToDate(buf, len < 19 ? std::min(len, 10) : len, &d)) return VBA::Variant(d);
         return VBA::Variant::Null();   // zero dates of MySQL
     }
-    case Reader::Text: {
+    case OdbcReader::Text: {
         SQLWCHAR buf[512];
         rc = SQLGetData(st, c, SQL_C_WCHAR, buf, sizeof buf, &ind);
         if (!ok(rc)) break;
@@ -405,7 +405,7 @@ VBA::Variant readCell(SQLHSTMT st, SQLUSMALLINT c, const OdbcColumn& col)
         }
         return VBA::Variant(s);
     }
-    case Reader::Utf8Text: {
+    case OdbcReader::Utf8Text: {
         // Text the driver hands over in UTF-8 as it came from the server.
         char buf[1024];
         rc = SQLGetData(st, c, SQL_C_CHAR, buf, sizeof buf, &ind);
@@ -422,7 +422,7 @@ VBA::Variant readCell(SQLHSTMT st, SQLUSMALLINT c, const OdbcColumn& col)
         }
         return VBA::Variant(QString::fromUtf8(a));
     }
-    case Reader::Binary: {
+    case OdbcReader::Binary: {
         char buf[4096];
         rc = SQLGetData(st, c, SQL_C_BINARY, buf, sizeof buf, &ind);
         if (!ok(rc)) break;
@@ -459,23 +459,23 @@ public:
             Bound b{cols[c], SQL_C_CHAR, 0, {}, {}};
             if (ci.attributes & adFldLong) return false;
             switch (cols[c].reader) {
-            case Reader::Int: b.cType = SQL_C_SBIGINT; b.width = sizeof(int64_t); break;
-            case Reader::Bool: b.cType = SQL_C_BIT; b.width = 1; break;
-            case Reader::Double: b.cType = SQL_C_DOUBLE; b.width = sizeof(double); break;
-            case Reader::Decimal: b.cType = SQL_C_CHAR; b.width = 80; break;
-            case Reader::Stamp:
+            case OdbcReader::Int: b.cType = SQL_C_SBIGINT; b.width = sizeof(int64_t); break;
+            case OdbcReader::Bool: b.cType = SQL_C_BIT; b.width = 1; break;
+            case OdbcReader::Double: b.cType = SQL_C_DOUBLE; b.width = sizeof(double); break;
+            case OdbcReader::Decimal: b.cType = SQL_C_CHAR; b.width = 80; break;
+            case OdbcReader::Stamp:
                 if (cols[c].type == adDBTime) { b.cType = SQL_C_CHAR; b.width = 64; }
                 else { b.cType = SQL_C_TYPE_TIMESTAMP; b.width = sizeof(SQL_TIMESTAMP_STRUCT); }
                 break;
-            case Reader::Text:
+            case OdbcReader::Text:
                 if (cols[c].type == adGUID || size <= 0 || size > 4000) return false;
                 b.cType = SQL_C_WCHAR; b.width = SQLLEN(size * 2 + 1) * SQLLEN(sizeof(SQLWCHAR));
                 break;
-            case Reader::Utf8Text:
+            case OdbcReader::Utf8Text:
                 if (size <= 0 || size > 4000) return false;
                 b.cType = SQL_C_CHAR; b.width = SQLLEN(size) * 4 + 1;
                 break;
-            case Reader::Binary: return false;
+            case OdbcReader::Binary: return false;
             }
             b.data.resize(size_t(b.width) * m_rows);
             b.ind.resize(m_rows);
@@ -512,21 +512,21 @@ public:
         if (ind == SQL_NULL_DATA) return VBA::Variant::Null();
         const char* p = b.data.data() + size_t(b.width) * r;
         switch (b.col.reader) {
-        case Reader::Int: {
+        case OdbcReader::Int: {
             int64_t v;
             std::memcpy(&v, p, sizeof v);
             if (b.col.type == adSmallInt && v >= INT16_MIN && v <= INT16_MAX) return VBA::Variant(int16_t(v));
             if (b.col.type == adUnsignedTinyInt && v >= 0 && v <= 255) return VBA::Variant(uint8_t(v));
             return wholeOrDouble(v);
         }
-        case Reader::Bool: return VBA::Variant(*p != 0);
-        case Reader::Double: {
+        case OdbcReader::Bool: return VBA::Variant(*p != 0);
+        case OdbcReader::Double: {
             double v;
             std::memcpy(&v, p, sizeof v);
             return b.col.type == adSingle ? VBA::Variant(float(v)) : VBA::Variant(v);
         }
-        case Reader::Decimal: return decimalValue(p, int(std::min<SQLLEN>(ind, b.width - 1)), b.col.scale);
-        case Reader::Stamp: {
+        case OdbcReader::Decimal: return decimalValue(p, int(std::min<SQLLEN>(ind, b.width - 1)), b.col.scale);
+        case OdbcReader::Stamp: {
             if (b.cType == SQL_C_CHAR) {
                 int hh = 0, mm = 0, ss = 0;
                 if (std::sscanf(p, "%d:%d:%d", &hh, &mm, &ss) >= 2) return VBA::Variant(VBA::Date{(hh * 3600 + mm * 60 + ss) / 86400.0});
@@ -538,13 +538,13 @@ public:
             if (partsToDate(ts.year, ts.month, ts.day, ts.hour, ts.minute, ts.second, &d)) return VBA::Variant(d);
             return VBA::Variant::Null();   // zero dates of MySQL
         }
-        case Reader::Text:
+        case OdbcReader::Text:
             checkLength(ind, b);
             return VBA::Variant(qstr(reinterpret_cast<const SQLWCHAR*>(p), ind / 2));
-        case Reader::Utf8Text:
+        case OdbcReader::Utf8Text:
             checkLength(ind, b);
             return VBA::Variant(QString::fromUtf8(p, ind));
-        case Reader::Binary: break;
+        case OdbcReader::Binary: break;
         }
         return VBA::Variant::Null();
     }

@@ -9,9 +9,9 @@
 namespace ADODB {
 
 namespace {
-const QString kSource = QStringLiteral("ADODB.Stream");
+const QString kStreamSource = QStringLiteral("ADODB.Stream");
 
-[[noreturn]] void fail(long number, const QString& text) { VBA::Raise(number, kSource, text); }
+[[noreturn]] void fail(long number, const QString& text) { VBA::Raise(number, kStreamSource, text); }
 
 QStringConverter::Encoding encodingOf(const QString& charset)
 {

@@ -8,7 +8,7 @@ namespace DDSharpGridOLEDB2 {
 
 namespace {
 constexpr int kDefaultWidthTwips = 1440;
-const char* const kSource = "SGGrid";
+const char* const kGridSource = "SGGrid";
 }
 
 // ---- SGColumn ---------------------------------------------------------------------------------
@@ -143,7 +143,7 @@ void SGGrid::updateEditTriggers() {
 int SGGrid::ColumnCount() const { return m_model->columnCount() + 1; }
 
 void SGGrid::checkColumn(int column) const {
-    if (column < 0 || column >= ColumnCount()) VBA::Raise(VBA::errSubscriptOutOfRange, kSource);
+    if (column < 0 || column >= ColumnCount()) VBA::Raise(VBA::errSubscriptOutOfRange, kGridSource);
 }
 
 SGColumn SGGrid::Columns(int index) {
@@ -154,7 +154,7 @@ SGColumn SGGrid::Columns(int index) {
 SGColumn SGGrid::Columns(const QString& key) {
     for (int s = 0; s < m_model->columnCount(); ++s)
         if (m_model->fieldName(s).compare(key, Qt::CaseInsensitive) == 0) return SGColumn(this, s + 1);
-    VBA::Raise(VBA::errSubscriptOutOfRange, kSource);
+    VBA::Raise(VBA::errSubscriptOutOfRange, kGridSource);
 }
 
 int SGGrid::RowCount() const { return m_model->rowCount(); }

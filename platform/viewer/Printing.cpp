@@ -16,7 +16,7 @@ namespace Viewer {
 
 namespace {
 
-const QString kSource = QStringLiteral("Viewer");
+const QString kPrintingSource = QStringLiteral("Viewer");
 
 // The pages to put out, in order, copies included.
 QList<int> pageOrder(int pageCount, const PrintOptions& o) {
@@ -90,7 +90,7 @@ void paintSheets(QPagedPaintDevice& device, QPainter& painter, const PageSource&
 void renderPages(QPagedPaintDevice& device, const PageSource& source, const QList<int>& order,
                  const std::optional<QPageLayout>& sheet, const QString& target) {
     const auto failed = [&] {
-        VBA::Raise(errPrinter, kSource, QStringLiteral("Não foi possível imprimir em \"%1\".").arg(target));
+        VBA::Raise(errPrinter, kPrintingSource, QStringLiteral("Não foi possível imprimir em \"%1\".").arg(target));
     };
     QPainter painter;
     paintSheets(device, painter, source, order, sheet, failed);
@@ -120,7 +120,7 @@ void waitForPages(PageSource& source) {
         QTimer::singleShot(50, &loop, &QEventLoop::quit);
         loop.exec();
     }
-    if (!guard) VBA::Raise(VBA::errObjectVariableNotSet, kSource, QStringLiteral("As páginas deixaram de existir."));
+    if (!guard) VBA::Raise(VBA::errObjectVariableNotSet, kPrintingSource, QStringLiteral("As páginas deixaram de existir."));
 }
 
 void printPages(PageSource& source, const PrintOptions& options) {
@@ -128,16 +128,16 @@ void printPages(PageSource& source, const PrintOptions& options) {
     if (options.printerName.trimmed().isEmpty()) {
         printer = defaultPrinterName();
         if (printer.isEmpty())
-            VBA::Raise(errPrinter, kSource, QStringLiteral("Não há nenhuma impressora predefinida."));
+            VBA::Raise(errPrinter, kPrintingSource, QStringLiteral("Não há nenhuma impressora predefinida."));
     } else {
         printer = findPrinter(options.printerName);
         if (printer.isEmpty())
-            VBA::Raise(errPrinter, kSource,
+            VBA::Raise(errPrinter, kPrintingSource,
                        QStringLiteral("A impressora \"%1\" não está instalada.").arg(options.printerName.trimmed()));
     }
     waitForPages(source);
     const QList<int> order = pageOrder(source.pageCount(), options);
-    if (order.isEmpty()) VBA::Raise(errPrinter, kSource, QStringLiteral("Não há páginas para imprimir."));
+    if (order.isEmpty()) VBA::Raise(errPrinter, kPrintingSource, QStringLiteral("Não há páginas para imprimir."));
 
     // A print job that has begun is sent whatever happens to it, so every page is painted once
     // beforehand (into a recording nobody prints): a page that cannot be painted then stops
@@ -158,22 +158,22 @@ void printPages(PageSource& source, const PrintOptions& options) {
     device.setPrinterName(printer);
     device.setResolution(72);
     if (!device.isValid())
-        VBA::Raise(errPrinter, kSource, QStringLiteral("A impressora \"%1\" não está disponível.").arg(printer));
+        VBA::Raise(errPrinter, kPrintingSource, QStringLiteral("A impressora \"%1\" não está disponível.").arg(printer));
     device.setFullPage(true);
     device.setDocName(options.documentName);
     device.setCopyCount(1);   // the copies are in `order`
     if (options.paperSource) device.setPaperSource(*options.paperSource);
     renderPages(device, source, order, jobPaper(source, order.first(), options), printer);
     if (device.printerState() == QPrinter::Error || device.printerState() == QPrinter::Aborted)
-        VBA::Raise(errPrinter, kSource, QStringLiteral("Não foi possível imprimir em \"%1\".").arg(printer));
+        VBA::Raise(errPrinter, kPrintingSource, QStringLiteral("Não foi possível imprimir em \"%1\".").arg(printer));
 }
 
 void writePdf(PageSource& source, const QString& path, const QString& title) {
     waitForPages(source);
-    if (source.pageCount() == 0) VBA::Raise(errPrinter, kSource, QStringLiteral("Não há páginas para exportar."));
+    if (source.pageCount() == 0) VBA::Raise(errPrinter, kPrintingSource, QStringLiteral("Não há páginas para exportar."));
     VBA::AtomicFile file(path);
     if (!file.open())
-        VBA::Raise(75, kSource, QStringLiteral("Não foi possível escrever o ficheiro \"%1\".").arg(path));
+        VBA::Raise(75, kPrintingSource, QStringLiteral("Não foi possível escrever o ficheiro \"%1\".").arg(path));
     {
         QPdfWriter pdf(file.device());
         pdf.setTitle(title);
@@ -184,7 +184,7 @@ void writePdf(PageSource& source, const QString& path, const QString& title) {
         renderPages(pdf, source, order, std::nullopt, path);
     }
     if (!file.commit())
-        VBA::Raise(75, kSource, QStringLiteral("Não foi possível escrever o ficheiro \"%1\".").arg(path));
+        VBA::Raise(75, kPrintingSource, QStringLiteral("Não foi possível escrever o ficheiro \"%1\".").arg(path));
 }
 
 std::optional<QString> choosePrinter(const QString& current) {

@@ -34,7 +34,7 @@ namespace vex_cristal {
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+const QString kPedidosCrLf = QStringLiteral("\r\n");
 const QString kTitulo = QStringLiteral("Emissão de Mapas");
 const QString kCarregar = QStringLiteral("Carregar Valores por defeito");
 
@@ -46,8 +46,8 @@ constexpr int kLargura = 8000;
 constexpr int kAlturaLinha = 255;   // designed height of a multiple-choice list
 
 QString caixaDeErro(const QString& inicio, const VBA::Error& e, const QString& descricao) {
-    return inicio + kCrLf + QStringLiteral("[Erro nº ") + QString::number(e.Number()) + QStringLiteral("]") + kCrLf +
-           kCrLf + descricao;
+    return inicio + kPedidosCrLf + QStringLiteral("[Erro nº ") + QString::number(e.Number()) + QStringLiteral("]") + kPedidosCrLf +
+           kPedidosCrLf + descricao;
 }
 
 // The dd-mm-yyyy (or the profile's own order) display of the date pickers.
@@ -522,7 +522,7 @@ void fPedidos::ParaPDF() {
         Eu->Mapa()->setDisplayProgressDialog(false);
         ReportRunner::exportaPdf(*Eu->Mapa(), nome);
     } catch (const VBA::Error& e) {
-        Ui::MsgBox(caixaDeErro(QStringLiteral("Erro ao imprimir o mapa."), e, e.Description()) + kCrLf + nome,
+        Ui::MsgBox(caixaDeErro(QStringLiteral("Erro ao imprimir o mapa."), e, e.Description()) + kPedidosCrLf + nome,
                    Ui::vbExclamation, kTitulo);
     }
 }
@@ -535,7 +535,7 @@ void fPedidos::ParaExcell() {
         if (nome.isEmpty()) return;
         ReportRunner::exportaExcel(*Eu->Mapa(), nome);
     } catch (const VBA::Error& e) {
-        Ui::MsgBox(caixaDeErro(QStringLiteral("Erro ao imprimir o mapa."), e, e.Description()) + kCrLf + nome,
+        Ui::MsgBox(caixaDeErro(QStringLiteral("Erro ao imprimir o mapa."), e, e.Description()) + kPedidosCrLf + nome,
                    Ui::vbExclamation, kTitulo);
     }
 }

@@ -22,7 +22,7 @@ using cliMorvela::Form1;
 
 namespace {
 
-const QString kDados = QStringLiteral(R"SQL(
+const QString kFormDados = QStringLiteral(R"SQL(
 INSERT INTO TabelaSistema VALUES (1, 'Decorativo');
 INSERT INTO TabelaSistema VALUES (2, 'Industrial');
 INSERT INTO TabelaSistema VALUES (3, 'Auto');
@@ -97,7 +97,7 @@ protected:
     }
 
     std::shared_ptr<Ui::ScriptedMessageBox> msg = std::make_shared<Ui::ScriptedMessageBox>();
-    BaseTeste base{kDados};
+    BaseTeste base{kFormDados};
     std::unique_ptr<Form1> janela;
 };
 

@@ -32,8 +32,8 @@ using namespace GeralTest;
 namespace {
 
 
-bool tds() { return !qEnvironmentVariableIsEmpty("VELTRIX_TDS_PORT"); }
-QString tdsAddress() { return QStringLiteral("127.0.0.1,") + qEnvironmentVariable("VELTRIX_TDS_PORT"); }
+bool autoConfigTds() { return !qEnvironmentVariableIsEmpty("VELTRIX_TDS_PORT"); }
+QString autoConfigTdsAddress() { return QStringLiteral("127.0.0.1,") + qEnvironmentVariable("VELTRIX_TDS_PORT"); }
 QString tdsUser() { return qEnvironmentVariable("VELTRIX_TDS_USER"); }
 QString tdsPassword() { return qEnvironmentVariable("VELTRIX_TDS_PASSWORD"); }
 
@@ -105,9 +105,9 @@ protected:
 class AutoConfigServer : public AutoConfig {
 protected:
     void SetUp() override {
-        if (!tds()) GTEST_SKIP() << "no TDS test server: VELTRIX_TDS_PORT is not set";
+        if (!autoConfigTds()) GTEST_SKIP() << "no TDS test server: VELTRIX_TDS_PORT is not set";
         AutoConfig::SetUp();
-        ASSERT_TRUE(m.ServidorLigar(tdsAddress(), tdsUser(), tdsPassword()));
+        ASSERT_TRUE(m.ServidorLigar(autoConfigTdsAddress(), tdsUser(), tdsPassword()));
         if (m.EmpresaExiste(QStringLiteral("KELVAR"))) m.EmpresaRemover(QStringLiteral("KELVAR"));
     }
     void TearDown() override {
@@ -117,7 +117,7 @@ protected:
     }
     QStringList rows(const QString& sql) {
         auto c = ADODB::Connection::create();
-        c->Open(vex_DBGenerator::DbManager::connectionString(QStringLiteral("SQLOLEDB"), tdsAddress(), QStringLiteral("KELVAR"), tdsUser(), tdsPassword()));
+        c->Open(vex_DBGenerator::DbManager::connectionString(QStringLiteral("SQLOLEDB"), autoConfigTdsAddress(), QStringLiteral("KELVAR"), tdsUser(), tdsPassword()));
         auto rs = c->Execute(sql);
         QStringList out;
         while (!rs->EOF_()) {
@@ -150,13 +150,13 @@ TEST_F(AutoConfigServer, AFullRunWritesTheSettingsBuildsTheCompanyAndASecondRunK
         confirmed = true;
         emit f->btConf->Click();
     });
-    answerServer(tdsAddress(), tdsPassword());
+    answerServer(autoConfigTdsAddress(), tdsPassword());
     run();
     EXPECT_TRUE(confirmed);
     EXPECT_TRUE(auto_.Terminou());
     EXPECT_TRUE(ui.msg->asked.isEmpty()) << ui.msg->asked.value(0).prompt.toStdString();
     EXPECT_EQ(bytesOf(ini), apiNext() + cp(QStringLiteral("\r\n[Ligação]\r\nAutenticação=0\r\nEmpresa=KELVAR\r\nPassword=")) + scrambled(tdsPassword()) +
-                                cp(QStringLiteral("\r\nUsername=sa\r\nServidor=%1\r\n").arg(tdsAddress())));
+                                cp(QStringLiteral("\r\nUsername=sa\r\nServidor=%1\r\n").arg(autoConfigTdsAddress())));
     EXPECT_EQ(QFile::permissions(ini) & 0x7077, QFile::ReadOwner | QFile::WriteOwner);
     EXPECT_FALSE(bytesOf(ini).contains(tdsPassword().toLatin1())) << "the password is stored scrambled only";
     EXPECT_EQ(rows(QStringLiteral("SELECT name FROM sys.tables ORDER BY name")), QStringList({"Artigos", "Cores"}));
@@ -165,13 +165,13 @@ TEST_F(AutoConfigServer, AFullRunWritesTheSettingsBuildsTheCompanyAndASecondRunK
     // Again on the same installation: the structure only, the rows kept.
     {
         auto c = ADODB::Connection::create();
-        c->Open(vex_DBGenerator::DbManager::connectionString(QStringLiteral("SQLOLEDB"), tdsAddress(), QStringLiteral("KELVAR"), tdsUser(), tdsPassword()));
+        c->Open(vex_DBGenerator::DbManager::connectionString(QStringLiteral("SQLOLEDB"), autoConfigTdsAddress(), QStringLiteral("KELVAR"), tdsUser(), tdsPassword()));
         c->Execute(QStringLiteral("INSERT INTO Cores (Artigo) VALUES (2)"));
         c->Close();
     }
     auto_.setValoresPorDefeito(QString());
     confirmFirst();
-    answerServer(tdsAddress(), tdsPassword());
+    answerServer(autoConfigTdsAddress(), tdsPassword());
     run();
     EXPECT_TRUE(auto_.Terminou());
     EXPECT_TRUE(ui.msg->asked.isEmpty()) << ui.msg->asked.value(0).prompt.toStdString();
@@ -185,7 +185,7 @@ TEST_F(AutoConfigServer, AServerFailureIsShownAndTheDefaultValuesAreNotRun) {
     writeBytes(values, "INSERT INTO Artigos (Codigo) VALUES ('A1')\r\n");
     auto_.setValoresPorDefeito(values);
     confirmFirst();
-    answerServer(tdsAddress(), QStringLiteral("errada"));
+    answerServer(autoConfigTdsAddress(), QStringLiteral("errada"));
     run();
     EXPECT_TRUE(auto_.Terminou());
     ASSERT_EQ(ui.msg->asked.size(), 1);
@@ -202,7 +202,7 @@ TEST_F(AutoConfigServer, AFailingDefaultValueReachesTheCallerWithTerminouFalse) 
     writeBytes(values, "INSERT INTO Artigos (Codigo) VALUES ('A1')\r\nINSERT INTO NaoExiste (x) VALUES (1)\r\nINSERT INTO Artigos (Codigo) VALUES ('A2')\r\n");
     auto_.setValoresPorDefeito(values);
     confirmFirst();
-    answerServer(tdsAddress(), tdsPassword());
+    answerServer(autoConfigTdsAddress(), tdsPassword());
     const TestSupport::Raised r = TestSupport::raised([&] { auto_.Criar_Conf_Automatica(); });
     EXPECT_NE(r.number, 0);
     EXPECT_EQ(r.source, QStringLiteral("DataAccessAPI"));

@@ -23,7 +23,7 @@ QString address() { return QStringLiteral("127.0.0.1,") + qEnvironmentVariable("
 QString user() { return qEnvironmentVariable("VELTRIX_TDS_USER"); }
 QString password() { return qEnvironmentVariable("VELTRIX_TDS_PASSWORD"); }
 QString unique(const char* stem) { return QString::fromLatin1(stem) + QString::number(QCoreApplication::applicationPid()); }
-QString fixture(const char* name) { return qEnvironmentVariable("VELTRIX_TEST_DATA") + u'/' + QString::fromLatin1(name); }
+QString managerFixture(const char* name) { return qEnvironmentVariable("VELTRIX_TEST_DATA") + u'/' + QString::fromLatin1(name); }
 
 class DbManagerServer : public ::testing::Test {
 protected:
@@ -72,14 +72,14 @@ TEST_F(DbManagerServer, CreatesEachKindFindsAndRemoves)
                                         name + QStringLiteral("_Log|C:\\Program Files\\Microsoft SQL Server\\MSSQL\\DATA\\") + name + QStringLiteral("_Log.ldf")}));
 
     // a name that exists: creation fails and the structure step does not run
-    const Raised again = raised([&] { m.EmpresaCriar({}, name, fixture("company.sql"), tcAmbas, false); });
+    const Raised again = raised([&] { m.EmpresaCriar({}, name, managerFixture("company.sql"), tcAmbas, false); });
     EXPECT_EQ(again.source, QStringLiteral("Gestor Base Dados: Criar Empresa"));
     EXPECT_TRUE(again.description.startsWith(QStringLiteral("Não foi possivel Criar Base de Dados ") + name + QStringLiteral(".\r\n")))
         << again.description.toStdString();
     EXPECT_TRUE(rows(open(name), QStringLiteral("SELECT name FROM sys.tables")).isEmpty());
 
     // destroy-if-exists, with a folder given with and without its final "\"
-    EXPECT_TRUE(m.EmpresaCriar(QStringLiteral("C:\\Program Files\\Microsoft SQL Server\\MSSQL\\Backup\\"), name, fixture("company.sql"), tcAmbas, true));
+    EXPECT_TRUE(m.EmpresaCriar(QStringLiteral("C:\\Program Files\\Microsoft SQL Server\\MSSQL\\Backup\\"), name, managerFixture("company.sql"), tcAmbas, true));
     EXPECT_EQ(files(name).value(0), name + QStringLiteral("|C:\\Program Files\\Microsoft SQL Server\\MSSQL\\Backup\\") + name + QStringLiteral("_Data.mdf"));
     EXPECT_EQ(SqlGenerator::fileFolder(QStringLiteral("D:\\x"), {}), SqlGenerator::fileFolder(QStringLiteral("D:\\x\\"), {}));
     EXPECT_EQ(rows(open(name), QStringLiteral("SELECT name FROM sys.tables ORDER BY name")), QStringList({"Artigos", "Cores"}));
@@ -95,14 +95,14 @@ TEST_F(DbManagerServer, StructureStepRunsAgainKeepingRows)
     DbManager m;
     ASSERT_TRUE(m.ServidorLigar(address(), user(), password()));
     const QString name = unique("vxEst");
-    ASSERT_TRUE(m.EmpresaCriar({}, name, fixture("company.sql"), tcAmbas, true));
+    ASSERT_TRUE(m.EmpresaCriar({}, name, managerFixture("company.sql"), tcAmbas, true));
     auto c = open(name);
     EXPECT_EQ(rows(c, QStringLiteral("SELECT name FROM sys.objects WHERE type = 'P' ORDER BY name")), QStringList({"sp_Conta", "sp_Limpa"}));
     c->Execute(QStringLiteral("INSERT INTO Artigos (Codigo, Nome, Preco) VALUES (N'A1', N'Tinta', 12.5)"));
 
     // newer scripts: one more column and a wider one; then one too narrow for the rows
     QTemporaryDir dir;
-    QFile in(fixture("company.sql"));
+    QFile in(managerFixture("company.sql"));
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     const QByteArray base = in.readAll();
     const auto variant = [&](const char* file, std::initializer_list<std::pair<const char*, const char*>> edits) {
@@ -119,7 +119,7 @@ TEST_F(DbManagerServer, StructureStepRunsAgainKeepingRows)
                                                 {"N'Artigos da loja'", "N'Artigos e tintas'"}});
     const QString narrow = variant("narrow.sql", {{"[Nome] [nvarchar] (60) NULL", "[Nome] [nvarchar] (3) NULL"}});
 
-    EXPECT_TRUE(m.EmpresaCriar({}, name, fixture("company.sql"), tcSoEstrutura, false));
+    EXPECT_TRUE(m.EmpresaCriar({}, name, managerFixture("company.sql"), tcSoEstrutura, false));
     EXPECT_TRUE(m.EmpresaCriar({}, name, newer, tcSoEstrutura, false));
     c = open(name);
     EXPECT_EQ(rows(c, QStringLiteral("SELECT Codigo, Nome, Stock FROM Artigos")), QStringList({"A1|Tinta|"}));
@@ -132,8 +132,8 @@ TEST_F(DbManagerServer, StructureStepRunsAgainKeepingRows)
     c = open(name);
     EXPECT_EQ(rows(c, QStringLiteral("SELECT Codigo, Nome FROM Artigos ORDER BY Codigo")), QStringList({"A1|Tinta", "A2|" + QString(70, u'x')}));
     // the newer generator's script, twice, in the same database
-    EXPECT_TRUE(m.EmpresaCriar({}, name, fixture("company2016.sql"), tcSoEstrutura, false));
-    EXPECT_TRUE(m.EmpresaCriar({}, name, fixture("company2016.sql"), tcSoEstrutura, false));
+    EXPECT_TRUE(m.EmpresaCriar({}, name, managerFixture("company2016.sql"), tcSoEstrutura, false));
+    EXPECT_TRUE(m.EmpresaCriar({}, name, managerFixture("company2016.sql"), tcSoEstrutura, false));
     EXPECT_EQ(rows(c, QStringLiteral("SELECT name FROM sys.objects WHERE type = 'P' ORDER BY name")), QStringList({"sp_Conta", "sp_Limpa"}));
     c.reset();
     EXPECT_TRUE(m.EmpresaRemover(name));
@@ -177,7 +177,7 @@ TEST_F(DbManagerServer, FailuresCarryNumbersSourcesAndTexts)
     DbManager& m = *held;
     ASSERT_TRUE(m.ServidorLigar(address(), user(), password()));
     // structure only on a database that does not exist: the statement connection fails
-    const Raised open = raised([&] { m.EmpresaCriar({}, name, fixture("company.sql"), tcSoEstrutura, false); });
+    const Raised open = raised([&] { m.EmpresaCriar({}, name, managerFixture("company.sql"), tcSoEstrutura, false); });
     EXPECT_NE(open.number, 0);
     EXPECT_EQ(open.source, QStringLiteral("Gestor Base Dados: Criar Empresa"));
     // a failing statement: the provider's text, a blank and its name

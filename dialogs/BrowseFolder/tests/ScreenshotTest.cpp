@@ -16,10 +16,10 @@ using namespace vex_BrowseFolder;
 
 namespace {
 void shoot(QWidget* w, const QString& name) { ASSERT_TRUE(TestSupport::saveScreenshot(w->frameGeometry(), name)); }
-struct Host : ICaptureBF {
+struct ScreenshotHost : ICaptureBF {
     QWidget window;
     QWidget* panel;
-    Host() {
+    ScreenshotHost() {
         window.setGeometry(100, 100, 520, 360);
         panel = new QWidget(&window);
         panel->setGeometry(10, 10, 300, 340);
@@ -57,7 +57,7 @@ TEST(Screenshot, DialogAndEmbeddedBrowser) {
     });
     b.BrowseForFolder();
 
-    Host host;
+    ScreenshotHost host;
     cCaptureBF c;
     c.Browse()->RootDir = dir.path();
     c.Browse()->InitialDir = dir.filePath("Fórmulas");

@@ -11,10 +11,10 @@
 
 using namespace VeltrixNextApi;
 using SageApiNextPlus::Journal;
+namespace {
+
 using Texts = VBA::BoundedArray<QString>;
 using Numbers = VBA::BoundedArray<double>;
-
-namespace {
 
 // Element 0 is never read: the lines are the values given, from index 1.
 Texts genTexts(std::initializer_list<QString> v)

@@ -61,9 +61,9 @@ QByteArray contents(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-QByteArray fixture(const QString& name) { return contents(TestSupport::dataDir() + QLatin1Char('/') + name); }
+QByteArray ctbFixture(const QString& name) { return contents(TestSupport::dataDir() + QLatin1Char('/') + name); }
 
-QByteArray recordOf(const cLinhaProvCTB& line) { return Cp1252::encode(line.FormataParaEscrita()); }
+QByteArray ctbRecordOf(const cLinhaProvCTB& line) { return Cp1252::encode(line.FormataParaEscrita()); }
 
 // A batch writing at once into `dir`, named 01P1231.711 (01P1231. without an extension).
 void immediate(cProvCTB& batch, const QString& dir, const char* extensao = "11") {
@@ -128,11 +128,11 @@ TEST(ProvCTB, ImmediateAddsWriteOneRecordEach) {
     e.Valor = 234.5;
     EXPECT_TRUE(add(*batch, e));
     const QByteArray bytes = contents(path);
-    EXPECT_EQ(bytes, fixture("three-adds.711"));
+    EXPECT_EQ(bytes, ctbFixture("three-adds.711"));
     ASSERT_EQ(bytes.size(), 285);
     const auto lines = batch->colLinhas();
     for (int i = 0; i < 3; ++i)                            // records at bytes 1, 96 and 191
-        EXPECT_EQ(bytes.mid(i * 95, 95), recordOf(*lines->Item(Variant(i + 1)))) << i;
+        EXPECT_EQ(bytes.mid(i * 95, 95), ctbRecordOf(*lines->Item(Variant(i + 1)))) << i;
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"01P1231.711"});
 
     const int heldNumber = FreeFile();
@@ -204,7 +204,7 @@ TEST(ProvCTB, AMissingFolderFailsThenTheNextAddOpensTheFile) {
     Entry second;
     second.Conta = "71111";
     EXPECT_TRUE(add(batch, second));
-    EXPECT_EQ(contents(folder + "/01P1231.711"), recordOf(*batch.colLinhas()->Item(Variant(2))));
+    EXPECT_EQ(contents(folder + "/01P1231.711"), ctbRecordOf(*batch.colLinhas()->Item(Variant(2))));
 }
 
 TEST(ProvCTB, ARefusedValueIsNeitherKeptNorWritten) {
@@ -274,5 +274,5 @@ TEST(ProvCTB, AFailedWriteLeavesTheFileAndTakesThePositionAgain) {
     Entry next;
     next.Conta = "next";
     add(batch, next);
-    EXPECT_EQ(contents(path), before + recordOf(*batch.colLinhas()->Item(Variant(3))));
+    EXPECT_EQ(contents(path), before + ctbRecordOf(*batch.colLinhas()->Item(Variant(3))));
 }

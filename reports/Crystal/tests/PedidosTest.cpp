@@ -41,7 +41,7 @@ using namespace CrystalTeste;
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+const QString kPedidosCrLf = QStringLiteral("\r\n");
 
 // A twip position as it reads back from its pixels.
 int tw(int twips) { return Ui::pxToTwips(Ui::twipsToPx(twips)); }
@@ -315,7 +315,7 @@ TEST_F(Pedidos, NumeroInvalidoFalhaComACaixaDoDestino) {
     w->ParaPDF();
     ASSERT_EQ(servicos->msg->asked.size(), 1);
     const Ui::AskedMessage& m = servicos->msg->asked[0];
-    EXPECT_TRUE(m.prompt.startsWith(QStringLiteral("Erro ao imprimir o mapa.") + kCrLf + QStringLiteral("[Erro nº 13]") + kCrLf + kCrLf))
+    EXPECT_TRUE(m.prompt.startsWith(QStringLiteral("Erro ao imprimir o mapa.") + kPedidosCrLf + QStringLiteral("[Erro nº 13]") + kPedidosCrLf + kPedidosCrLf))
         << m.prompt.toStdString();
     EXPECT_EQ(m.title, QStringLiteral("Emissão de Mapas"));
     EXPECT_EQ(m.style, Ui::vbExclamation);

@@ -1,0 +1,134 @@
+#pragma once
+// A facade with a started ERP session on the stand-in's MariaDB database, for the tests of the
+// document and database operations; reads back rows through the test's own connection.
+#include "BAL_Next.h"
+#include "ErpTestDatabase.h"
+#include "Journal.h"
+#include "LogErrosApi.h"
+#include "Recordset.h"
+#include "SageRegistration.h"
+#include "ScriptedServices.h"
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace VeltrixNextApi::testing {
+
+class NextSession : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString why;
+        db = SageApiNextPlus::testing::ErpTestDatabase::instance(&why);
+        if (!db) GTEST_SKIP() << why.toStdString();
+        db->endSession();
+        SageApiNextPlus::registerClasses();
+        SageApiNextPlus::Journal::clear();
+        SageApiNextPlus::Journal::clearFaults();
+        da = std::make_shared<VeltrixDataAccess::CDataAccess>();
+        ASSERT_TRUE(da->OpenConnection(db->connectionString()));
+        f.setDataAccess(VBA::Variant::fromObject(da));
+        ASSERT_TRUE(f.ApiInicia(db->iniFolder(), db->logFolder(), db->company(), db->login(), db->password()));
+        QDir().mkpath(db->logFolder());
+        QFile::remove(logPath());
+    }
+    void TearDown() override
+    {
+        SageApiNextPlus::Journal::clearFaults();
+        if (db) db->endSession();
+    }
+
+    QString logPath() const { return QDir(db->logFolder()).filePath(LogErrosApi::fileName()); }
+    QByteArray logText() const
+    {
+        QFile file(logPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // One value of the test's own query.
+    VBA::Variant scalar(const QString& sql) { return db->connection()->Execute(sql)->Fields()->Item(0)->Value(); }
+    ADODB::RecordsetPtr rows(const QString& sql) { return db->connection()->Execute(sql); }
+    QString where(const KeyDocumNext& k, const char* typeColumn = "TPDOC") const
+    {
+        return QStringLiteral(" WHERE %1 = '%2' AND SERIE = %3 AND NNUMDOC = %4 AND ANO = %5")
+            .arg(QLatin1String(typeColumn), k.sTpDoc)
+            .arg(k.iSerie)
+            .arg(k.lNumDoc)
+            .arg(k.iAno);
+    }
+    // The document's lines as "ARTIGO/ARMAZEM/DESCR", in line order.
+    QStringList linesOf(const KeyDocumNext& k)
+    {
+        QStringList out;
+        for (auto rs = rows(QStringLiteral("SELECT ARTIGO, ARMAZEM, DESCR FROM DOCGCLIN") + where(k, "TPDOCUM")
+                            + QStringLiteral(" ORDER BY NUMLINHA, ID"));
+             !rs->EOF_(); rs->MoveNext())
+            out << VBA::CStr(rs->value(QStringLiteral("ARTIGO"))) + u'/' + VBA::CStr(rs->value(QStringLiteral("ARMAZEM"))) + u'/'
+                       + VBA::CStr(rs->value(QStringLiteral("DESCR")));
+        return out;
+    }
+    bool allLineFlagsOff()
+    {
+        DAL_Next& w = f.worker();
+        return !w.UsaDescricao() && !w.UsaPrecoUnitario() && !w.UsaDescontoLinha() && !w.UsaDescontoLinhaComposto();
+    }
+    void allLineFlagsOn()
+    {
+        f.UsaDescricao(true);
+        f.UsaPrecoUnitario(true);
+        f.UsaDescontoLinha(true);
+        f.UsaDescontoLinhaComposto(true);
+    }
+    static VBA::BoundedArray<QString> texts(std::initializer_list<QString> items) { return VBA::BoundedArray<QString>(items, 0); }
+    static VBA::BoundedArray<double> numbers(std::initializer_list<double> items) { return VBA::BoundedArray<double>(items, 0); }
+
+    Ui::ScriptedServices ui;
+    SageApiNextPlus::testing::ErpTestDatabase* db = nullptr;
+    std::shared_ptr<VeltrixDataAccess::CDataAccess> da;
+    BAL_Next f;
+};
+
+// The seeded typings: raw materials in A2, finished goods in A3, sector PROD, series 1.
+inline TipificacaoArmazem seededWarehouse(const QString& armazem)
+{
+    TipificacaoArmazem a;
+    a.Armazem = armazem;
+    a.Sector = QStringLiteral("PROD");
+    a.DocTransf = QStringLiteral("TRF");
+    a.DocSaidaCons = QStringLiteral("SCO");
+    a.DocEntProd = QStringLiteral("EPR");
+    a.DocGuiaEntFornecedor = QStringLiteral("GEF");
+    a.DocGuiaRemessa = QStringLiteral("GR");
+    a.DocDevolConsumo = QStringLiteral("DSC");
+    a.SerieTransf = a.SerieSaidaCons = a.SerieEntProd = a.SerieGuiaEntFornecedor = a.SerieGuiaRemessa = a.SerieDevolConsumo = 1;
+    return a;
+}
+
+inline TipificacaoTransf seededTyping()
+{
+    TipificacaoTransf t;
+    t.ArmMatPrima = seededWarehouse(QStringLiteral("A2"));
+    t.ArmFabrico = seededWarehouse(QStringLiteral("FAB"));
+    t.ArmAcabados = seededWarehouse(QStringLiteral("A3"));
+    t.Moeda = QStringLiteral("EUR");
+    return t;
+}
+
+// Lots: (line, article, lot, quantity, their lot) each.
+struct LotSpec {
+    int linha;
+    QString artigo, lote;
+    double quantidade;
+    QString vossoLote;
+};
+inline std::shared_ptr<cDocLotes> lotsOf(std::initializer_list<LotSpec> specs)
+{
+    auto lots = std::make_shared<cDocLotes>();
+    for (const LotSpec& s : specs) {
+        std::shared_ptr<colLotes> line = lots->LotesDaLinha(s.linha);
+        line->Add(s.artigo, s.quantidade, s.lote, s.vossoLote);
+        lots->SetLotesDaLinha(s.linha, line);
+    }
+    return lots;
+}
+
+} // namespace VeltrixNextApi::testing
