@@ -1,6 +1,8 @@
 #pragma once
 // A started ERP session on the stand-in's MariaDB database for the document tests, with the
 // journal and the injected faults cleared, and helpers to build, insert and look up documents.
+// The stock of every warehouse and lot is put back as it was after each test, so that the
+// documents these tests insert leave the program's other tests their seed stock.
 #include "AtomicFile.h"
 #include "BAL_Next.h"
 #include "ErpTestDatabase.h"
@@ -28,11 +30,26 @@ protected:
         ASSERT_TRUE(da->OpenConnection(db->connectionString()));
         f.setDataAccess(VBA::Variant::fromObject(da));
         ASSERT_TRUE(f.ApiInicia(db->iniFolder(), db->logFolder(), db->company(), db->login(), db->password()));
+        for (auto rs = db->connection()->Execute(QStringLiteral("SELECT ARTIGO, ARMAZEM, EXISTENC FROM ARTARM")); !rs->EOF_();
+             rs->MoveNext())
+            stockRows << QStringLiteral("UPDATE ARTARM SET EXISTENC = %1 WHERE ARTIGO = '%2' AND ARMAZEM = '%3'")
+                             .arg(VBA::CCur(rs->Fields()->Item(2)->Value()).toInvariant(),
+                                  VBA::CStr(rs->Fields()->Item(0)->Value()), VBA::CStr(rs->Fields()->Item(1)->Value()));
+        for (auto rs = db->connection()->Execute(QStringLiteral("SELECT ARTIGO, CODLOTE, ARMAZEM, QTDENT, QTDSID FROM ARTLOT"));
+             !rs->EOF_(); rs->MoveNext())
+            stockRows << QStringLiteral("UPDATE ARTLOT SET QTDENT = %1, QTDSID = %2 WHERE ARTIGO = '%3' AND CODLOTE = '%4' AND ARMAZEM = '%5'")
+                             .arg(VBA::CCur(rs->Fields()->Item(3)->Value()).toInvariant(),
+                                  VBA::CCur(rs->Fields()->Item(4)->Value()).toInvariant(),
+                                  VBA::CStr(rs->Fields()->Item(0)->Value()), VBA::CStr(rs->Fields()->Item(1)->Value()),
+                                  VBA::CStr(rs->Fields()->Item(2)->Value()));
     }
     void TearDown() override
     {
         SageApiNextPlus::registerClasses();
-        if (db) db->endSession();
+        if (db) {
+            for (const QString& sql : stockRows) db->connection()->Execute(sql);
+            db->endSession();
+        }
     }
     VeltrixNextApi::DAL_Next& w() { return f.worker(); }
 
@@ -114,6 +131,7 @@ protected:
         return actual == fileBytes(path);
     }
 
+    QStringList stockRows;   // the statements that put the stock back
     Ui::ScriptedServices ui;
     SageApiNextPlus::testing::ErpTestDatabase* db = nullptr;
     std::shared_ptr<VeltrixDataAccess::CDataAccess> da;
