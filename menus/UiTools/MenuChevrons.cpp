@@ -1,6 +1,7 @@
 // Chevrons, hover expansion and menu redisplay (see MenuChevrons.h).
 #include "MenuChevrons.h"
 #include "KeyboardHook.h"
+#include "MenuTracking.h"
 #include "VbError.h"
 #include "pcMouse.h"
 
@@ -66,7 +67,7 @@ void MenuChevronTracker::StopTimers() {
 // ---- menu windows ----
 
 void MenuChevronTracker::RegisterMenuWindow(HDC dc, HMENU menu) {
-    HWND w = windowFromDC() ? windowFromDC()(dc) : 0;
+    HWND w = windowFromDC() ? windowFromDC()(dc) : WindowFromDC(dc);
     if (!w) {
         mFindNewMenuWindow::FindMenuWindows();
         for (qint32 i = 1; i <= mFindNewMenuWindow::MenuWindowCount() && !w; ++i) {

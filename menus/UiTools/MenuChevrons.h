@@ -60,7 +60,7 @@ public:
     MenuChevronTracker(const MenuChevronTracker&) = delete;
     MenuChevronTracker& operator=(const MenuChevronTracker&) = delete;
 
-    // The window a DC paints; replaceable until the platform gives it (0: list the menu windows).
+    // The window a DC paints (WindowFromDC unless replaced; 0: the menu windows on screen).
     static void SetWindowFromDC(std::function<Win32::HWND(Win32::HDC)> f);
 
     void RegisterMenuWindow(Win32::HDC dc, Win32::HMENU menu);
