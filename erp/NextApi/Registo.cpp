@@ -3,6 +3,7 @@
 #include "DocPendentes.h"
 #include "LogErrosApi.h"
 #include "Lotes.h"
+#include "NxDocComercial.h"
 #include "Registry.h"
 
 namespace VeltrixNextApi {
@@ -16,6 +17,7 @@ const Registry::Registration registosVeltrixNextApi[] = {
     {QStringLiteral("VeltrixNextApi.colLotes"), [] { return static_cast<QObject*>(new colLotes); }},
     {QStringLiteral("VeltrixNextApi.cDocPendente"), [] { return static_cast<QObject*>(new cDocPendente); }},
     {QStringLiteral("VeltrixNextApi.coDoclPendentes"), [] { return static_cast<QObject*>(new coDoclPendentes); }},
+    {QStringLiteral("VeltrixNextApi.NxDocComercial"), [] { return static_cast<QObject*>(new NxDocComercial); }},
 };
 
 } // namespace

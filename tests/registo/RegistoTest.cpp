@@ -67,6 +67,7 @@ const Classe todasAsClasses[] = {
     {"VeltrixNextApi.colLotes", "VeltrixNextApi::colLotes"},
     {"VeltrixNextApi.cDocPendente", "VeltrixNextApi::cDocPendente"},
     {"VeltrixNextApi.coDoclPendentes", "VeltrixNextApi::coDoclPendentes"},
+    {"VeltrixNextApi.NxDocComercial", "VeltrixNextApi::NxDocComercial"},
     {"vexProvCTBSageL50.cProvCTB", "vexProvCTBSageL50::cProvCTB"},
     {"vexProvCTBSageL50.cLinhaProvCTB", "vexProvCTBSageL50::cLinhaProvCTB"},
     {"CrystalRuntime.Application.10", "CRAXDRT::Application"},
