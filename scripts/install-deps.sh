@@ -15,10 +15,10 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # real peers for tests
   mariadb-server mariadb-client cups cups-bsd cups-client printer-driver-cups-pdf poppler-utils
-  python3 python3-xlrd python3-aiosmtpd python3-pyftpdlib dnsmasq-base openssh-server openssl
+  python3 python3-xlrd python3-aiosmtpd python3-pyftpdlib dnsmasq-base openssh-server openssl msmtp
   xvfb xauth unrtf curl
   # fonts
-  fonts-dejavu-core fonts-liberation2 fonts-symbola
+  fonts-dejavu-core fonts-liberation2 fonts-symbola fonts-wine
 )
 
 missing=()

@@ -1,6 +1,5 @@
 #include "cl_SFtp.h"
 #include "Parametros.h"
-#include "Registry.h"
 #include "SftpClient.h"
 #include "Twips.h"
 #include "Variant.h"
@@ -15,8 +14,6 @@
 namespace vexCom {
 
 namespace {
-
-const Registry::Registration kSFtpRegistration(QStringLiteral("vexCom.cl_SFtp"), [] { return new cl_SFtp; });
 
 int32_t sftpWholeNumber(const QString& text) { return VBA::CLng(VBA::Variant(text)); }
 

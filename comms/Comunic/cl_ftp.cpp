@@ -1,7 +1,6 @@
 #include "cl_ftp.h"
 #include "Format.h"
 #include "Parametros.h"
-#include "Registry.h"
 #include "Services.h"
 #include "VbError.h"
 #include "cFTP.h"
@@ -19,8 +18,6 @@
 namespace vexCom {
 
 namespace {
-
-const Registry::Registration kFtpRegistration(QStringLiteral("vexCom.cl_ftp"), [] { return new cl_ftp; });
 
 const QString kFtpTitle = QStringLiteral("vexCom - Ligação FTP");
 const QString kFtpNewLine = QStringLiteral("\r\n");

@@ -44,6 +44,25 @@ QString shown(const QString& a) {
     return s;
 }
 
+// A header text that would break out of its line: CR, LF or NUL.
+bool breaksLine(const QString& text) {
+    for (QChar c : text)
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c.unicode() == 0) return true;
+    return false;
+}
+
+// The first header text of the message that holds a line break or NUL, by what it is.
+QString brokenHeaderText(const EmailMessage& m) {
+    if (breaksLine(m.Subject())) return QStringLiteral("subject");
+    if (breaksLine(m.FromName())) return QStringLiteral("sender's name");
+    for (const auto* list : {&m.to(), &m.cc(), &m.bcc()})
+        for (const NamedAddress& a : *list)
+            if (breaksLine(a.name)) return QStringLiteral("recipient's name");
+    for (const auto& field : m.headerFields())
+        if (breaksLine(field.second)) return QStringLiteral("header field ") + field.first;
+    return QString();
+}
+
 QString addressList(const QList<NamedAddress>& list) {
     QStringList parts;
     for (const NamedAddress& a : list) {
@@ -211,7 +230,10 @@ QByteArray MailManager::compose(const EmailMessage& m, QString* why) const {
     w.header(QStringLiteral("Subject"), encodeHeaderText(m.Subject(), false));
     w.header(QStringLiteral("Message-ID"), QLatin1Char('<') + makeMessageId(from.mid(from.lastIndexOf(QLatin1Char('@')) + 1)) + QLatin1Char('>'));
     w.header(QStringLiteral("MIME-Version"), QStringLiteral("1.0"));
-    if (m.ReturnReceipt() == 1) w.header(QStringLiteral("Disposition-Notification-To"), from);
+    bool receiptField = false;
+    for (const auto& field : m.headerFields())
+        receiptField = receiptField || field.first.compare(QLatin1String("Disposition-Notification-To"), Qt::CaseInsensitive) == 0;
+    if (m.ReturnReceipt() == 1 && !receiptField) w.header(QStringLiteral("Disposition-Notification-To"), from);
     for (const auto& field : m.headerFields()) w.header(field.first, encodeHeaderText(field.second, false));
 
     const QString subtype = m.isHtml() ? QStringLiteral("html") : QStringLiteral("plain");
@@ -298,6 +320,8 @@ int MailManager::SendEmail(QObject* object) {
     const QString replyTo = m->ReplyTo().trimmed();
     if (!replyTo.isEmpty() && !isSendableAddress(replyTo)) return fail(QStringLiteral("Invalid reply-to address: ") + shown(replyTo)), 0;
     if (recipients.isEmpty()) return fail(QStringLiteral("The message has no recipient")), 0;
+    if (const QString where = brokenHeaderText(*m); !where.isEmpty())
+        return fail(QStringLiteral("The ") + where + QStringLiteral(" holds a line break or NUL")), 0;
 
     QString why;
     const QByteArray message = compose(*m, &why);

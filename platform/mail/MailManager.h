@@ -13,7 +13,9 @@
 //
 // Addresses are trimmed; empty ones are skipped. An address holding a control character, a blank,
 // "<" or ">", or without a name and a domain around one "@", refuses the send before anything is
-// sent. LastErrorText carries our reason and the server's reply, never the login exchange.
+// sent, and so does a subject, name or header field value holding CR, LF or NUL. A header field
+// "Disposition-Notification-To" takes the place of the one ReturnReceipt adds. LastErrorText
+// carries our reason and the server's reply, never the login exchange.
 // Text parts are UTF-8 in Base64; header texts are encoded words where they need them.
 #include <QList>
 #include <QObject>

@@ -22,4 +22,10 @@ void setDefaultSmtpPort(int port) {
     Win32::RegistryKey::setValue(kKey, QStringLiteral("SmtpPort"), port > 0 ? QString::number(port) : QString());
 }
 
+QString sendmailProgram() {
+    const QString set = read(QStringLiteral("SendmailPath")).trimmed();
+    return set.isEmpty() ? QStringLiteral("/usr/sbin/sendmail") : set;
+}
+void setSendmailProgram(const QString& path) { Win32::RegistryKey::setValue(kKey, QStringLiteral("SendmailPath"), path); }
+
 } // namespace Mail

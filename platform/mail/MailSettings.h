@@ -4,6 +4,8 @@
 //   AllowPlainLogin  "1" lets a login (SMTP AUTH, POP3 USER/PASS) go over a connection that is not
 //                    encrypted; anything else, or nothing, refuses it (the default).
 //   CAFile           a PEM file of certificate authorities trusted besides the system's.
+//   SendmailPath     the sendmail-compatible program that mail through the mail client is handed
+//                    to (SendmailMapi.h); /usr/sbin/sendmail when empty.
 #include <QString>
 
 namespace Mail {
@@ -15,5 +17,8 @@ void setCaFile(const QString& path);
 // "SmtpPort": the SMTP port of a new mail component (MailManager.h); 0 when it holds no number.
 int defaultSmtpPort();
 void setDefaultSmtpPort(int port);     // 0 removes the choice
+
+QString sendmailProgram();
+void setSendmailProgram(const QString& path);   // "" restores the default
 
 } // namespace Mail

@@ -2,6 +2,7 @@
 #include "Menus.h"
 #include "WinRegistry.h"
 #include <QMutex>
+#include <atomic>
 
 namespace Win32 {
 namespace {
@@ -10,6 +11,7 @@ constexpr quint32 kTypeBits = MF_MENUBARBREAK | MF_MENUBREAK | MF_OWNERDRAW | MF
 constexpr quint32 kStateBits = MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_HILITE | MF_DEFAULT;
 
 struct MenuEntry {
+    quint32 serial = 0;   // new for every entry made (append, insert, modify)
     quint32 type = 0, state = 0;
     qint32 id = 0;
     HMENU submenu = 0;
@@ -32,7 +34,9 @@ std::shared_ptr<Menu> menuOf(HMENU h) {
 }
 
 MenuEntry entryFrom(quint32 flags, qint32 id, const QString& text, qint32 data = 0) {
+    static std::atomic<quint32> serials{0};
     MenuEntry e;
+    e.serial = ++serials;
     e.data = data;
     e.type = flags & kTypeBits;
     e.state = flags & kStateBits;
@@ -83,6 +87,12 @@ bool DestroyMenu(HMENU h) {
 }
 
 bool IsMenu(HMENU h) { return menuOf(h) != nullptr; }
+
+quint32 detail::menuEntrySerial(HMENU h, int position) {
+    auto menu = menuOf(h);
+    if (!menu || position < 0 || position >= menu->entries.size()) return 0;
+    return menu->entries[position].serial;
+}
 
 namespace {
 bool append(HMENU h, quint32 flags, qint32 id, const MenuEntry& e) {

@@ -16,6 +16,8 @@ namespace Win32::detail {
 
 // A fresh id for any kind of object (windows, objects, procedures, DCs, thread timers).
 qint32 newId();
+// Changes whenever the menu entry at the position is made anew (append, insert, modify); 0 for none.
+quint32 menuEntrySerial(qint32 menu, int position);
 
 struct WindowRec;
 

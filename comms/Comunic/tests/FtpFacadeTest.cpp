@@ -38,20 +38,20 @@ QList<frmProgresso*> leftWindows() {
     return out;
 }
 
-void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+void ftpFlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
 class FtpFacade : public ::testing::Test {
 protected:
     void SetUp() override {
         previous = Ui::Services::install(msg);
-        flushDeletes();
+        ftpFlushDeletes();
         ini = dir.filePath("vex.ini");
         ftp.setFileini(ini);
     }
     void TearDown() override {
         Ui::Services::install(previous);
         WinInet::testing::setDefaultFtpPort(0);
-        flushDeletes();
+        ftpFlushDeletes();
     }
     // Settings for the pyftpdlib server; false when it is not running.
     bool usePeer(const QString& folder, bool passive = true, bool ascii = false) {
@@ -105,7 +105,7 @@ TEST_F(FtpFacade, UploadsOneFileAndSaysHowLongItTook) {
     EXPECT_EQ(w->pb->maximum(), 1000);
     EXPECT_EQ(w->pb->value(), 1000);
     EXPECT_EQ(ftp.engine(), nullptr);
-    flushDeletes();
+    ftpFlushDeletes();
     EXPECT_TRUE(leftWindows().isEmpty());
 
     // Under another locale the seconds take its separator.
@@ -132,12 +132,12 @@ TEST_F(FtpFacade, UploadsAListFromElementOneAndStopsAtTheFirstFailure) {
     EXPECT_EQ(w->pb->value(), 600);
     EXPECT_TRUE(QRegularExpression("^Upload completo em \\d+ segundos\\.$").match(w->descricao->text()).hasMatch())
         << w->descricao->text().toStdString();
-    flushDeletes();
+    ftpFlushDeletes();
 
     // Upper bound 0: nothing sent, done at once.
     EXPECT_TRUE(ftp.CopiarVariosFicheiros({local("zero.bin")}));
     EXPECT_TRUE(lastStatus().startsWith("Upload completo em "));
-    flushDeletes();
+    ftpFlushDeletes();
 
     // A file whose name cannot go out stops the list; the rest is not sent.
     const QString bad = local("bad\rname");
@@ -161,7 +161,7 @@ TEST_F(FtpFacade, DownloadsIntoTheFolderWithOrWithoutItsSeparator) {
         ASSERT_TRUE(ftp.receberFicheiro("get.txt", folder)) << folder.toStdString();
         EXPECT_EQ(facadeBytes(dir.filePath("in/get.txt")), "contents");
         EXPECT_TRUE(QRegularExpression("^Download completo em \\d+,\\d\\d seconds\\.$").match(lastStatus()).hasMatch());
-        flushDeletes();
+        ftpFlushDeletes();
     }
     EXPECT_TRUE(msg->asked.isEmpty());
     // A missing remote file: the engine's message, empty here.
@@ -246,5 +246,5 @@ TEST_F(FtpFacade, ShowsTheSettingsWindowWithoutWaiting) {
     ASSERT_TRUE(w);
     EXPECT_EQ(w->percurso, ini);
     w->close();
-    flushDeletes();
+    ftpFlushDeletes();
 }

@@ -24,7 +24,7 @@ using namespace vexCom;
 
 namespace {
 
-struct Raised {
+struct SFtpRaised {
     QString erro, text, html, xml;
 };
 
@@ -63,7 +63,7 @@ protected:
     QTemporaryDir dir;
     QString ini, home;
     cl_SFtp s;
-    QList<Raised> raised;
+    QList<SFtpRaised> raised;
 };
 
 } // namespace

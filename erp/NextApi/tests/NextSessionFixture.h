@@ -16,6 +16,12 @@ namespace VeltrixNextApi::testing {
 
 class NextSession : public ::testing::Test {
 protected:
+    // The documents made here move stock and lots: the next suite, whatever its order, starts
+    // from the seed again.
+    static void TearDownTestSuite()
+    {
+        if (auto* db = SageApiNextPlus::testing::ErpTestDatabase::instance()) db->reset();
+    }
     void SetUp() override
     {
         QString why;

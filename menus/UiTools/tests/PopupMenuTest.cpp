@@ -2,6 +2,7 @@
 // subtrees, insertion and replacement, item properties, radio groups, infrequently used items
 // with their chevrons, and keyboard shortcuts on real key events.
 #include "TestSupport.h"
+#include "MenuTracking.h"
 #include "cPopupMenu.h"
 #include <QApplication>
 #include <QKeyEvent>
@@ -427,4 +428,46 @@ TEST(PopupMenu, EmulateMenuClickAndOwner) {
     m.setHWndOwner(HandleOf(&w));
     EXPECT_EQ(m.Count(), 0) << "a new owner empties the menu";
     EXPECT_EQ(m.hWndOwner(), HandleOf(&w));
+}
+
+TEST(PopupMenu, ItsMenusOnScreenAreTheMenuWindowsTopFirst) {
+    QWidget owner;
+    owner.show();
+    // Until the menu measures its own entries, the owner gives each one 80 x 20.
+    const SubclassId measure = SetWindowSubclass(
+        HandleOf(&owner), [](bool, bool& handled, LRESULT&, HWND&, UINT& msg, WPARAM&, LPARAM& lp) {
+            if (msg != WM_MEASUREITEM) return;
+            MEASUREITEMSTRUCT* mi = MeasureItemRecord(lp);
+            mi->itemWidth = 80;
+            mi->itemHeight = 20;
+            handled = true;
+        });
+    AddSubclassMessage(measure, WM_MEASUREITEM, MSG_BEFORE);
+    cPopupMenu m;
+    m.setHWndOwner(HandleOf(&owner));
+    m.AddItem("File");
+    m.AddItem("Open", {}, 0, 1);
+    m.AddItem("Quit");
+    ScriptedMenus::ScriptedMenuUser user;
+    ScriptedMenus::setMenuUser(&user);
+    QList<HWND> windows;
+    QList<ScriptedMenus::OpenLevel> levels;
+    user.scripts.push_back({ScriptedMenus::MenuAction::click(1, 1), ScriptedMenus::MenuAction::run([&] {
+                                levels = ScriptedMenus::openLevels();
+                                mFindNewMenuWindow::FindMenuWindows();
+                                for (qint32 i = 1; i <= mFindNewMenuWindow::MenuWindowCount(); ++i)
+                                    windows << mFindNewMenuWindow::MenuWindow(i);
+                            }),
+                            ScriptedMenus::MenuAction::click(2, 1)});
+    const qint32 id = TrackPopupMenuEx(m.Item(1).hMenu, TPM_RETURNCMD, 10, 10, HandleOf(&owner));
+    ScriptedMenus::setMenuUser(nullptr);
+    EXPECT_EQ(m.ItemForID(id), 2);
+    ASSERT_EQ(windows.size(), 2);
+    ASSERT_EQ(levels.size(), 2);
+    EXPECT_EQ(windows[0], levels[1].window) << "the submenu first";
+    EXPECT_EQ(windows[1], levels[0].window);
+    EXPECT_EQ(ScriptedMenus::openLevels().size(), 0);
+    EXPECT_FALSE(IsWindowVisible(windows[0])) << "closed again";
+    mFindNewMenuWindow::FindMenuWindows();
+    EXPECT_EQ(mFindNewMenuWindow::MenuWindowCount(), 0);
 }

@@ -156,6 +156,39 @@ TEST_F(Manager, BadAddressesAreRefusedBeforeAnythingIsSent) {
     EXPECT_EQ(server.connections, 0);
 }
 
+TEST_F(Manager, HeaderTextsWithLineBreaksAreRefusedBeforeAnythingIsSent) {
+    bool inData = false;
+    ScriptedTcpServer server("220 ready\r\n", accepting({}, &inData));
+    struct Case { const char* subject; const char* name; const char* field; };
+    const Case cases[] = {
+        {"Olá\r\nBcc: x@y.test", "", ""},
+        {"a\nb", "", ""},
+        {"ok", "Rui\r\nBcc: x@y.test", ""},
+        {"ok", "", "1\r\nBcc: x@y.test"},
+    };
+    for (const Case& c : cases) {
+        MailManager mm;
+        mm.setSmtpHost("127.0.0.1");
+        mm.setSmtpPort(server.port());
+        EmailMessage m;
+        m.setFrom("ana@veltrix.test");
+        m.AddTo(c.name, "rui@veltrix.test");
+        m.setSubject(c.subject);
+        if (*c.field) m.AddHeaderField("X-Priority", c.field);
+        EXPECT_EQ(mm.SendEmail(&m), 0) << c.subject;
+        EXPECT_TRUE(mm.LastErrorText().contains("line break")) << mm.LastErrorText().toStdString();
+    }
+    EmailMessage nul;
+    nul.setFrom("ana@veltrix.test");
+    nul.AddTo("", "rui@veltrix.test");
+    nul.setSubject(QString("a") + QChar(0) + "b");
+    MailManager mm;
+    mm.setSmtpHost("127.0.0.1");
+    mm.setSmtpPort(server.port());
+    EXPECT_EQ(mm.SendEmail(&nul), 0);
+    EXPECT_EQ(server.connections, 0);
+}
+
 TEST_F(Manager, HeaderFieldsReplaceTheirNamesakes) {
     EmailMessage m;
     m.AddHeaderField("X-Priority", "1");

@@ -1,0 +1,157 @@
+// The popup menu's list and stored-menu file against their bare counterparts, same run:
+//   Restore*  RestoreFromFile of a file of 10 snapshots x 500 items (from memory), against a
+//             bare loop that reads the same bytes into the same records (lengths, integers,
+//             Windows-1252 texts) with no checks;
+//   Build*    a 1,000-item menu (ten top-level items with 99 children each) through AddItem,
+//             against the 1,000 bare AppendMenu calls that give the same native menus. Each AddItem
+//             looks entries up by command and checks its new ID against every item, as the list
+//             must, so the ratio grows with the size of the menu.
+#include "BenchCompare.h"
+#include "Text1252.h"
+#include "cPopupMenu.h"
+#include <QApplication>
+#include <QBuffer>
+#include <QtEndian>
+#include <benchmark/benchmark.h>
+
+using namespace Quarnel_UITools;
+
+namespace {
+
+QByteArray storedFile() {
+    static const QByteArray bytes = [] {
+        cPopupMenu m;
+        for (int s = 0; s < 10; ++s) {
+            m.Clear();
+            for (int i = 0; i < 500; ++i) {
+                const int parent = (i % 50 == 0 || i < 1) ? 0 : (i / 50) * 50 + 1;
+                m.AddItem(QStringLiteral("Item &%1\tCtrl+F%2").arg(i).arg(i % 12 + 1), QStringLiteral("help"), i,
+                          parent > i ? 0 : parent);
+            }
+            m.Store(QStringLiteral("snapshot %1").arg(s));
+        }
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        m.StoreToFile(&out);
+        return out.data();
+    }();
+    return bytes;
+}
+
+void BM_RestoreFromFile(benchmark::State& state) {
+    const QByteArray bytes = storedFile();
+    for (auto _ : state) {
+        cPopupMenu m;
+        QBuffer in;
+        in.setData(bytes);
+        in.open(QIODevice::ReadOnly);
+        benchmark::DoNotOptimize(m.RestoreFromFile(&in));
+    }
+}
+
+// The same bytes read bare into the same records.
+struct BareReader {
+    const char* p;
+    qint16 i16() { const qint16 v = qFromLittleEndian<qint16>(p); p += 2; return v; }
+    qint32 i32() { const qint32 v = qFromLittleEndian<qint32>(p); p += 4; return v; }
+    QString text(int n) { const QString s = VBA::Cp1252::decode(QByteArray::fromRawData(p, n)); p += n; return s; }
+    QString text16() { return text(quint16(i16())); }
+};
+
+void BM_RestoreBareDecode(benchmark::State& state) {
+    const QByteArray bytes = storedFile();
+    for (auto _ : state) {
+        BareReader r{bytes.constData() + 11};
+        const qint32 snapshots = r.i32();
+        QList<QPair<QString, QList<tMenuItem>>> all;
+        for (qint32 s = 0; s < snapshots; ++s) {
+            r.p += 10;
+            r.p += r.i32();
+            const QString key = r.text(r.i32());
+            const qint32 n = r.i32();
+            QList<tMenuItem> items;
+            for (qint32 i = 0; i < n; ++i) {
+                tMenuItem it;
+                it.sHelpText = r.text16();
+                it.sInputCaption = r.text16();
+                it.sCaption = r.text16();
+                it.sMnemonic = r.text16();
+                it.sShortcutText = r.text16();
+                it.iShortcutShift = r.i16();
+                it.iShortcutKey = r.i16();
+                it.lCommandID = r.i32();
+                it.lNativeID = r.i32();
+                it.lItemData = r.i32();
+                it.lReserved = r.i32();
+                it.lParentNativeID = r.i32();
+                it.lIconIndex = r.i32();
+                it.bChecked = r.i16();
+                it.bRadioCheck = r.i16();
+                it.bEnabled = r.i16();
+                it.hMenu = r.i32();
+                it.lHeight = r.i32();
+                it.lWidth = r.i32();
+                it.bReserved1 = r.i16();
+                it.bReserved2 = r.i16();
+                it.lTextOffset = r.i32();
+                it.bRemoving = r.i16();
+                it.sKey = r.text16();
+                it.lParentIndex = r.i32();
+                bool* flags[] = {&it.bHeader, &it.bDefault, &it.bOwnerDraw, &it.bMenuBarBreak, &it.bMenuBreak,
+                                 &it.bVisible, &it.bHeaderSelectable, &it.bInfrequentlyUsed, &it.bReserved3,
+                                 &it.bReserved4, &it.bChevron, &it.bRedisplayMenuOnClick, &it.bShowCheckAndIcon};
+                for (bool* f : flags) *f = r.i16();
+                items.append(std::move(it));
+            }
+            all.append({key, std::move(items)});
+        }
+        benchmark::DoNotOptimize(all);
+    }
+}
+
+void BM_Build1000Items(benchmark::State& state) {
+    for (auto _ : state) {
+        cPopupMenu m;
+        for (int top = 0; top < 10; ++top) {
+            const qint32 parent = m.AddItem(QStringLiteral("Menu %1").arg(top));
+            for (int i = 0; i < 99; ++i) m.AddItem(QStringLiteral("Item %1").arg(i), {}, i, parent);
+        }
+        benchmark::DoNotOptimize(m.Count());
+    }
+}
+
+void BM_BuildBareAppendMenu(benchmark::State& state) {
+    using namespace Win32;
+    for (auto _ : state) {
+        const HMENU root = CreatePopupMenu();
+        qint32 id = 2049;
+        for (int top = 0; top < 10; ++top) {
+            const HMENU sub = CreatePopupMenu();
+            AppendMenu(root, MF_OWNERDRAW | MF_POPUP, sub, qint32(0));
+            for (int i = 0; i < 99; ++i) AppendMenu(sub, MF_OWNERDRAW, ++id, qint32(i));
+        }
+        benchmark::DoNotOptimize(GetMenuItemCount(root));
+        DestroyMenu(root);
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_RestoreFromFile)->Apply([](auto* b) { BenchCompare::compared(b); });
+BENCHMARK(BM_RestoreBareDecode)->Apply([](auto* b) { BenchCompare::compared(b); });
+BENCHMARK(BM_Build1000Items)->Apply([](auto* b) { BenchCompare::compared(b); });
+BENCHMARK(BM_BuildBareAppendMenu)->Apply([](auto* b) { BenchCompare::compared(b); });
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    BenchCompare::Reporter reporter(
+        {{"BM_RestoreFromFile", "BM_RestoreBareDecode", 3.0, "RestoreFromFile 10 x 500 items"},
+         {"BM_Build1000Items", "BM_BuildBareAppendMenu", 60.0, "AddItem x 1000 (10 submenus)"}},
+        "file: the same bytes read into the same records without checks; menu: the bare AppendMenu calls");
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
