@@ -7,8 +7,6 @@
 #include <QPointer>
 #include <limits>
 
-using namespace WinInet;
-
 namespace vexCom {
 
 namespace {
@@ -21,17 +19,17 @@ int32_t ftpClamp(qint64 v) {
     return int32_t(v < lo ? lo : v > hi ? hi : v);
 }
 
-qint64 ftpSizeOf(const WIN32_FIND_DATAA& fd) { return qint64((quint64(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow); }
+qint64 ftpSizeOf(const WinInet::WIN32_FIND_DATAA& fd) { return qint64((quint64(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow); }
 
 } // namespace
 
 cFTP::cFTP(QObject* parent) : QObject(parent) {}
 
 cFTP::~cFTP() {
-    if (m_file) InternetCloseHandle(m_file);
+    if (m_file) WinInet::InternetCloseHandle(m_file);
     m_file = nullptr;
-    if (m_connection) InternetCloseHandle(m_connection);
-    if (m_session) InternetCloseHandle(m_session);
+    if (m_connection) WinInet::InternetCloseHandle(m_connection);
+    if (m_session) WinInet::InternetCloseHandle(m_session);
 }
 
 std::shared_ptr<cDirList> cFTP::Directory() {
@@ -41,18 +39,18 @@ std::shared_ptr<cDirList> cFTP::Directory() {
 
 void cFTP::SetLastErrorMessage(uint32_t error, const QString& source) {
     m_lastError = source + QStringLiteral(" error code: ") + QString::number(error) + QStringLiteral(" Message: ") +
-                  ErrorText(error);
-    if (error == ERROR_INTERNET_EXTENDED_ERROR) {
+                  WinInet::ErrorText(error);
+    if (error == WinInet::ERROR_INTERNET_EXTENDED_ERROR) {
         uint32_t code = 0;
         QString text;
-        InternetGetLastResponseInfoA(&code, text);
+        WinInet::InternetGetLastResponseInfoA(&code, text);
         m_lastError = text;
     }
 }
 
 bool cFTP::busy(const QString& source) {
     if (!m_transferring) return false;
-    SetLastErrorMessage(ERROR_FTP_TRANSFER_IN_PROGRESS, source);
+    SetLastErrorMessage(WinInet::ERROR_FTP_TRANSFER_IN_PROGRESS, source);
     return true;
 }
 
@@ -61,22 +59,22 @@ void cFTP::progress(qint64 current, qint64 total) { emit FileTransferProgress(ft
 bool cFTP::OpenConnection(const QString& sServer, const QString& sUser, const QString& sPassword) {
     if (busy(QStringLiteral("InternetConnect"))) return false;
     if (m_connection) {
-        InternetCloseHandle(m_connection);
+        WinInet::InternetCloseHandle(m_connection);
         m_connection = nullptr;
     }
     if (m_session) {
-        InternetCloseHandle(m_session);
+        WinInet::InternetCloseHandle(m_session);
         m_session = nullptr;
     }
-    if (!InternetAutodial(1, nullptr)) return false;
-    m_session = InternetOpenA(QStringLiteral("vexCom FTP"), 0, {}, {}, 0);
+    if (!WinInet::InternetAutodial(1, nullptr)) return false;
+    m_session = WinInet::InternetOpenA(QStringLiteral("vexCom FTP"), 0, {}, {}, 0);
     if (!m_session) {
-        SetLastErrorMessage(GetLastError(), QStringLiteral("InternetOpen"));
+        SetLastErrorMessage(WinInet::GetLastError(), QStringLiteral("InternetOpen"));
         return false;
     }
-    m_connection = InternetConnectA(m_session, sServer, 0, sUser, sPassword, INTERNET_SERVICE_FTP, uint32_t(m_flags), 0);
+    m_connection = WinInet::InternetConnectA(m_session, sServer, 0, sUser, sPassword, WinInet::INTERNET_SERVICE_FTP, uint32_t(m_flags), 0);
     if (!m_connection) {
-        SetLastErrorMessage(GetLastError(), QStringLiteral("InternetConnect"));
+        SetLastErrorMessage(WinInet::GetLastError(), QStringLiteral("InternetConnect"));
         return false;
     }
     return true;
@@ -84,17 +82,17 @@ bool cFTP::OpenConnection(const QString& sServer, const QString& sUser, const QS
 
 void cFTP::CloseConnection() {
     if (busy(QStringLiteral("CloseConnection"))) return;
-    if (m_connection) InternetCloseHandle(m_connection);
+    if (m_connection) WinInet::InternetCloseHandle(m_connection);
     m_connection = nullptr;
-    if (m_session) InternetCloseHandle(m_session);
+    if (m_session) WinInet::InternetCloseHandle(m_session);
     m_session = nullptr;
 }
 
 bool cFTP::SimpleFTPPutFile(const QString& sLocal, const QString& sRemote) {
     const QString source = QStringLiteral("SimpleFtpPutFile");
     if (busy(source)) return false;
-    if (!FtpPutFileA(m_connection, sLocal, sRemote, uint32_t(m_transferType), 0)) {
-        SetLastErrorMessage(GetLastError(), source);
+    if (!WinInet::FtpPutFileA(m_connection, sLocal, sRemote, uint32_t(m_transferType), 0)) {
+        SetLastErrorMessage(WinInet::GetLastError(), source);
         return false;
     }
     return true;
@@ -103,8 +101,8 @@ bool cFTP::SimpleFTPPutFile(const QString& sLocal, const QString& sRemote) {
 bool cFTP::RenameFTPFile(const QString& sExisting, const QString& sNewName) {
     const QString source = QStringLiteral("RenameFTPFile");
     if (busy(source)) return false;
-    if (!FtpRenameFileA(m_connection, sExisting, sNewName)) {
-        SetLastErrorMessage(GetLastError(), source);
+    if (!WinInet::FtpRenameFileA(m_connection, sExisting, sNewName)) {
+        SetLastErrorMessage(WinInet::GetLastError(), source);
         return false;
     }
     return true;
@@ -113,8 +111,8 @@ bool cFTP::RenameFTPFile(const QString& sExisting, const QString& sNewName) {
 bool cFTP::CreateFTPDirectory(const QString& sDirectory) {
     const QString source = QStringLiteral("CreateFTPDirectory");
     if (busy(source)) return false;
-    if (!FtpCreateDirectoryA(m_connection, sDirectory)) {
-        SetLastErrorMessage(GetLastError(), source);
+    if (!WinInet::FtpCreateDirectoryA(m_connection, sDirectory)) {
+        SetLastErrorMessage(WinInet::GetLastError(), source);
         return false;
     }
     return true;
@@ -123,8 +121,8 @@ bool cFTP::CreateFTPDirectory(const QString& sDirectory) {
 bool cFTP::RemoveFTPDirectory(const QString& sDirectory) {
     const QString source = QStringLiteral("RemoveFTPDirectory");
     if (busy(source)) return false;
-    if (!FtpRemoveDirectoryA(m_connection, sDirectory)) {
-        SetLastErrorMessage(GetLastError(), source);
+    if (!WinInet::FtpRemoveDirectoryA(m_connection, sDirectory)) {
+        SetLastErrorMessage(WinInet::GetLastError(), source);
         return false;
     }
     return true;
@@ -133,8 +131,8 @@ bool cFTP::RemoveFTPDirectory(const QString& sDirectory) {
 bool cFTP::DeleteFTPFile(const QString& sRemote) {
     const QString source = QStringLiteral("DeleteFTPFile");
     if (busy(source)) return false;
-    if (!FtpDeleteFileA(m_connection, sRemote)) {
-        SetLastErrorMessage(GetLastError(), source);
+    if (!WinInet::FtpDeleteFileA(m_connection, sRemote)) {
+        SetLastErrorMessage(WinInet::GetLastError(), source);
         return false;
     }
     return true;
@@ -143,9 +141,9 @@ bool cFTP::DeleteFTPFile(const QString& sRemote) {
 bool cFTP::SimpleFTPGetFile(const QString& sLocal, const QString& sRemote) {
     const QString source = QStringLiteral("SimpleFtpGetFile");
     if (busy(source)) return false;
-    if (!FtpGetFileA(m_connection, sRemote, sLocal, false, FILE_ATTRIBUTE_NORMAL,
-                     uint32_t(m_transferType) | INTERNET_FLAG_RELOAD, 0)) {
-        SetLastErrorMessage(GetLastError(), source);
+    if (!WinInet::FtpGetFileA(m_connection, sRemote, sLocal, false, WinInet::FILE_ATTRIBUTE_NORMAL,
+                     uint32_t(m_transferType) | WinInet::INTERNET_FLAG_RELOAD, 0)) {
+        SetLastErrorMessage(WinInet::GetLastError(), source);
         return false;
     }
     return true;
@@ -156,14 +154,14 @@ bool cFTP::FTPUploadFile(const QString& sLocalIn, const QString& sRemoteIn) {
     if (sLocal.isEmpty() || sRemote.isEmpty()) return false;
     if (busy(QStringLiteral("FTPUploadFile"))) return false;
     const QString names = kFtpCrLf + QStringLiteral("sLocal=") + sLocal + QStringLiteral("  sRemote=") + sRemote;
-    m_file = FtpOpenFileA(m_connection, sRemote, GENERIC_WRITE, uint32_t(m_transferType), 0);
+    m_file = WinInet::FtpOpenFileA(m_connection, sRemote, WinInet::GENERIC_WRITE, uint32_t(m_transferType), 0);
     if (!m_file) {
-        SetLastErrorMessage(GetLastError(), QStringLiteral("Ftp Open File") + kFtpCrLf +
+        SetLastErrorMessage(WinInet::GetLastError(), QStringLiteral("Ftp Open File") + kFtpCrLf +
                                                 QStringLiteral("Não foi possivel abrir o ficheiro no destino!") + names);
         return false;
     }
     const auto dropRemote = [this] {
-        if (m_file) InternetCloseHandle(m_file);
+        if (m_file) WinInet::InternetCloseHandle(m_file);
         m_file = nullptr;
         m_transferring = false;
     };
@@ -189,8 +187,8 @@ bool cFTP::FTPUploadFile(const QString& sLocalIn, const QString& sRemoteIn) {
             VBA::Raise(VBA::errPathFileAccess);
         }
         uint32_t written = 0;
-        if (!InternetWriteFile(m_file, buffer, uint32_t(size), &written)) {
-            SetLastErrorMessage(GetLastError(), failure + names);
+        if (!WinInet::InternetWriteFile(m_file, buffer, uint32_t(size), &written)) {
+            SetLastErrorMessage(WinInet::GetLastError(), failure + names);
             dropRemote();
             return false;
         }
@@ -212,8 +210,8 @@ bool cFTP::FTPUploadFile(const QString& sLocalIn, const QString& sRemoteIn) {
     m_transferring = false;
     WinInet::HINTERNET file = m_file;
     m_file = nullptr;
-    if (!InternetCloseHandle(file)) {
-        SetLastErrorMessage(GetLastError(), QStringLiteral("FtpCloseFile") + names);
+    if (!WinInet::InternetCloseHandle(file)) {
+        SetLastErrorMessage(WinInet::GetLastError(), QStringLiteral("FtpCloseFile") + names);
         return false;
     }
     return true;
@@ -225,13 +223,13 @@ bool cFTP::FTPDownloadFile(const QString& sLocalIn, const QString& sRemoteIn) {
     if (busy(QStringLiteral("FTPDownloadFile"))) return false;
     const qint64 size = fileSize64(sRemote);
     if (size <= 0) return false;
-    m_file = FtpOpenFileA(m_connection, sRemote, GENERIC_READ, uint32_t(m_transferType), 0);
+    m_file = WinInet::FtpOpenFileA(m_connection, sRemote, WinInet::GENERIC_READ, uint32_t(m_transferType), 0);
     if (!m_file) {
-        SetLastErrorMessage(GetLastError(), QStringLiteral("FtpOpenFile:GetFile"));
+        SetLastErrorMessage(WinInet::GetLastError(), QStringLiteral("FtpOpenFile:GetFile"));
         return false;
     }
     const auto dropRemote = [this] {
-        if (m_file) InternetCloseHandle(m_file);
+        if (m_file) WinInet::InternetCloseHandle(m_file);
         m_file = nullptr;
         m_transferring = false;
     };
@@ -248,8 +246,8 @@ bool cFTP::FTPDownloadFile(const QString& sLocalIn, const QString& sRemoteIn) {
     // To the end of the data: the listed size only scales the progress.
     for (;;) {
         uint32_t got = 0;
-        if (!InternetReadFile(m_file, buffer, kFtpChunk, &got)) {
-            SetLastErrorMessage(GetLastError(), QStringLiteral("InternetReadFile"));
+        if (!WinInet::InternetReadFile(m_file, buffer, kFtpChunk, &got)) {
+            SetLastErrorMessage(WinInet::GetLastError(), QStringLiteral("WinInet::InternetReadFile"));
             dropRemote();
             return false;
         }
@@ -267,8 +265,8 @@ bool cFTP::FTPDownloadFile(const QString& sLocalIn, const QString& sRemoteIn) {
     m_transferring = false;
     WinInet::HINTERNET file = m_file;
     m_file = nullptr;
-    if (!InternetCloseHandle(file)) {
-        SetLastErrorMessage(GetLastError(), QStringLiteral("FtpCloseFile"));
+    if (!WinInet::InternetCloseHandle(file)) {
+        SetLastErrorMessage(WinInet::GetLastError(), QStringLiteral("FtpCloseFile"));
         return false;
     }
     if (!local.commit()) VBA::Raise(VBA::errPathFileAccess, {}, local.errorString());
@@ -280,8 +278,8 @@ QString cFTP::GetFTPDirectory() {
     const QString source = QStringLiteral("FtpGetCurrentDirectory");
     if (busy(source)) return {};
     QString dir;
-    if (!FtpGetCurrentDirectoryA(m_connection, dir)) {
-        SetLastErrorMessage(GetLastError(), source);
+    if (!WinInet::FtpGetCurrentDirectoryA(m_connection, dir)) {
+        SetLastErrorMessage(WinInet::GetLastError(), source);
         return {};
     }
     return dir.left(1023);
@@ -290,8 +288,8 @@ QString cFTP::GetFTPDirectory() {
 VBA::Variant cFTP::SetFTPDirectory(const QString& sDir) {
     const QString source = QStringLiteral("FtpSetCurrentDirectory");
     if (busy(source)) return VBA::Variant(false);
-    if (!FtpSetCurrentDirectoryA(m_connection, sDir)) {
-        SetLastErrorMessage(GetLastError(), source);
+    if (!WinInet::FtpSetCurrentDirectoryA(m_connection, sDir)) {
+        SetLastErrorMessage(WinInet::GetLastError(), source);
         return VBA::Variant(false);
     }
     return VBA::Variant(true);
@@ -302,14 +300,14 @@ qint64 cFTP::fileSize64(const QString& sFile) {
     if (busy(source)) return -2;
     QString pattern = sFile;
     pattern.replace(QLatin1Char(' '), QLatin1Char('?'));
-    WIN32_FIND_DATAA fd;
-    HINTERNET find = FtpFindFirstFileA(m_connection, pattern, &fd, 0, 0);
-    const uint32_t error = GetLastError();
+    WinInet::WIN32_FIND_DATAA fd;
+    WinInet::HINTERNET find = WinInet::FtpFindFirstFileA(m_connection, pattern, &fd, 0, 0);
+    const uint32_t error = WinInet::GetLastError();
     if (find) {
-        InternetCloseHandle(find);
+        WinInet::InternetCloseHandle(find);
         return ftpSizeOf(fd);
     }
-    if (error == ERROR_NO_MORE_FILES) return -1;
+    if (error == WinInet::ERROR_NO_MORE_FILES) return -1;
     SetLastErrorMessage(error, source);
     return -2;
 }
@@ -323,11 +321,11 @@ int32_t cFTP::GetFTPFileSize(const QString& sFile) {
 std::shared_ptr<cDirList> cFTP::GetDirectoryListing(const QString& sFilter) {
     if (busy(QStringLiteral("FtpFindFirstFile"))) return nullptr;
     m_listing.reset();
-    WIN32_FIND_DATAA fd;
-    HINTERNET find = FtpFindFirstFileA(m_connection, sFilter, &fd, 0, 0);
-    uint32_t error = GetLastError();
+    WinInet::WIN32_FIND_DATAA fd;
+    WinInet::HINTERNET find = WinInet::FtpFindFirstFileA(m_connection, sFilter, &fd, 0, 0);
+    uint32_t error = WinInet::GetLastError();
     if (!find) {
-        if (error != ERROR_NO_MORE_FILES) SetLastErrorMessage(error, QStringLiteral("FtpFindFirstFile"));
+        if (error != WinInet::ERROR_NO_MORE_FILES) SetLastErrorMessage(error, QStringLiteral("FtpFindFirstFile"));
         return nullptr;
     }
     auto list = std::make_shared<cDirList>();
@@ -340,13 +338,13 @@ std::shared_ptr<cDirList> cFTP::GetDirectoryListing(const QString& sFilter) {
     };
     add();
     for (;;) {
-        fd = WIN32_FIND_DATAA{};
-        if (!InternetFindNextFileA(find, &fd)) break;
+        fd = WinInet::WIN32_FIND_DATAA{};
+        if (!WinInet::InternetFindNextFileA(find, &fd)) break;
         add();
     }
-    error = GetLastError();
-    InternetCloseHandle(find);
-    if (error != ERROR_NO_MORE_FILES) {
+    error = WinInet::GetLastError();
+    WinInet::InternetCloseHandle(find);
+    if (error != WinInet::ERROR_NO_MORE_FILES) {
         SetLastErrorMessage(error, QStringLiteral("InternetFindNextFile"));
         return nullptr;
     }
@@ -354,7 +352,7 @@ std::shared_ptr<cDirList> cFTP::GetDirectoryListing(const QString& sFilter) {
     return list;
 }
 
-VBA::Date cFTP::FileTimeToDate(const FILETIME& ft) {
+VBA::Date cFTP::FileTimeToDate(const WinInet::FILETIME& ft) {
     const quint64 ticks = (quint64(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
     const qint64 msUtc = qint64(ticks / 10000ULL) - 11644473600000LL;
     const qint64 offsetMs = qint64(QDateTime::fromMSecsSinceEpoch(msUtc, Qt::UTC).toLocalTime().offsetFromUtc()) * 1000;
