@@ -18,7 +18,7 @@ PACKAGES=(
   python3 python3-xlrd python3-aiosmtpd python3-pyftpdlib dnsmasq-base openssh-server openssl msmtp
   xvfb xauth unrtf
   # fonts
-  fonts-dejavu-core fonts-liberation2 fonts-symbola
+  fonts-dejavu-core fonts-liberation2 fonts-symbola fonts-wine
 )
 
 missing=()

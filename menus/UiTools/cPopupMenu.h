@@ -21,12 +21,16 @@
 // Failures of native menu calls are never raised: their texts go to TraceMessage, which drops them.
 #include "ISubclass.h"
 #include "KeyboardHook.h"
+#include "MenuChevrons.h"
+#include "MenuLook.h"
+#include "MenuTracking.h"
 #include "Menus.h"
 #include "Variant.h"
 #include "tMenuItem.h"
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -36,7 +40,7 @@ namespace Quarnel_UITools {
 
 class pcStoreMenu;
 
-class cPopupMenu : public QObject, public IAcceleratorTarget, public ISubclass {
+class cPopupMenu : public QObject, public IAcceleratorTarget, public ISubclass, private IMenuRedisplayHost {
     Q_OBJECT
 
 public:
@@ -149,8 +153,101 @@ public:
 
     // ---- appearance, showing, messages, measuring, painting, chevrons (their own files) ----
 
+    // ---- appearance (cPopupMenuLook.cpp) ----
+
+    // Colours: -1 unsets; an unset colour reads as its default (the system highlight text and
+    // highlight, menu text, and window (Office XP) or menu background).
+    qint32 ActiveMenuForeColor() const;
+    void setActiveMenuForeColor(qint32 c);
+    qint32 ActiveMenuBackgroundColor() const;
+    void setActiveMenuBackgroundColor(qint32 c);
+    qint32 InActiveMenuForeColor() const;
+    void setInActiveMenuForeColor(qint32 c);
+    qint32 MenuBackgroundColor() const;
+    void setMenuBackgroundColor(qint32 c);
+    // The font set, or the system menu font; setting it measures the text height again.
+    QFont Font() const;
+    void setFont(const std::optional<QFont>& font);
+    // The last picture set, also after ClearBackgroundPicture.
+    QImage BackgroundPicture() const;
+    void setBackgroundPicture(const QImage& picture);
+    void ClearBackgroundPicture();
+    bool ImageProcessHighlights() const;
+    void setImageProcessHighlights(bool on);
+    // An image-list handle, or an image-list control.
+    void setImageList(Win32::HIMAGELIST handle);
+    void setImageList(QObject* control);
+    bool OfficeXpStyle() const;
+    void setOfficeXpStyle(bool on);
+    bool GradientHighlight() const;
+    void setGradientHighlight(bool on);
+    bool ButtonHighlight() const;
+    void setButtonHighlight(bool on);
+    bool HighlightCheckedItems() const;
+    void setHighlightCheckedItems(bool on);
+    bool NoMenuAnimation() const;
+    void setNoMenuAnimation(bool on);
+    // Any non-zero value is the separator style.
+    ECNMHeaderStyle HeaderStyle() const;
+    void setHeaderStyle(int style);
+    qint32 TickIconIndex() const;
+    void setTickIconIndex(qint32 i);
+    qint32 OptionIconIndex() const;
+    void setOptionIconIndex(qint32 i);
+    QString Tag() const;
+    void setTag(const QString& tag);
+    // The thread's active window is the owner.
+    bool AcceleratorsActive() const;
+    // A toolbar showing this menu had its chevron pressed: the open submenu path opens again.
+    void ToolbarMenuChevronPress();
+    // The height and width the last measuring gave the item; 9 outside 1..Count.
+    qint32 MenuItemHeight(qint32 lIndex) const;
+    qint32 MenuItemWidth(qint32 lIndex) const;
+
+    // ---- showing (cPopupMenuShow.cpp) ----
+
+    // "Shows the current Popup menu.  This function returns the selected menu item index or 0 if
+    // nothing was selected." Positions in twips of the owner's client area.
+    qint32 ShowPopupMenu(qint32 lLeft, qint32 lTop, qint32 lExcludeLeft = 0, qint32 lExcludeTop = 0,
+                         qint32 lExcludeRight = 0, qint32 lExcludeBottom = 0, bool bTryToKeepLeft = true);
+    // "Shows a child Popup menu within the current menu.  This function returns the selected menu
+    // item index or 0 if nothing was selected." The menu holding item lIndex.
+    qint32 ShowPopupMenuAtIndex(qint32 lLeft, qint32 lTop, qint32 lExcludeLeft = 0, qint32 lExcludeTop = 0,
+                                qint32 lExcludeRight = 0, qint32 lExcludeBottom = 0, bool bTryToKeepLeft = true,
+                                qint32 lIndex = 1);
+    // "Shows a popup menu at an absolute position on the screen specified in pixels."
+    qint32 ShowPopupAbsolute(qint32 lLeftPixel, qint32 lTopPixel, qint32 lIndex = 0, bool bTryToKeepLeft = true);
+    // The native menu holding the item; valid until the next Clear. 9 outside 1..Count.
+    Win32::HMENU hMenu(qint32 lIndex) const;
+
+    // ---- messages (cPopupMenuMessages.cpp) ----
+
+    // "Enables menu subclassing, so that the Click event will fire."
+    void CreateSubClass(Win32::HWND& hWndA);
+    // "Stops subclassing the menu."
+    void DestroySubClass();
+    Win32::HWND SubclassedWindow() const { return m_hWndSubclassed; }
+    EMsgResponse MsgResponse() override;
+    void setMsgResponse(EMsgResponse) override;
+    qint32 WindowProc(qint32 hwnd, qint32 iMsg, qint32 wParam, qint32 lParam) override;
+
+    // The chevron and redisplay state (menu windows, snapshot, timers).
+    MenuChevronTracker& Chevrons() { return m_chevrons; }
+
 signals:
     void Click(qint32& ItemNumber);
+    // "Raised when an item is highlighted in a pop-up menu." bEnabled is the item's own Enabled.
+    void ItemHighlight(qint32& ItemNumber, bool& bEnabled, bool& bSeparator);
+    // "Raised when a popup menu is exited."
+    void MenuExit();
+    // "Raised when a submenu is about to be shown.  You can modify the pop-up menu's contents in
+    // this event without any problem."
+    void InitPopupMenu(qint32& ParentItemNumber);
+    // "Raised when a popup menu is hidden (Windows 98+ and 2000+ only)"
+    void UnInitPopupMenu(qint32& ParentItemNumber);
+    void DrawItem(qint32 hdc, qint32 lMenuIndex, qint32& lLeft, qint32& lTop, qint32& lRight, qint32& lBottom,
+                  bool bSelected, bool bChecked, bool bDisabled, bool& bDoDefault);
+    void MeasureItem(qint32 lMenuIndex, qint32& lWidth, qint32& lHeight);
 
 private:
     friend class pcStoreMenu;
@@ -175,7 +272,39 @@ private:
     bool IsItemDisplayed(qint32 lIndex) const;
     void TraceMessage(const QString& text) const;
     // A caption line's text height in pixels.
-    qint32 textHeight() const { return m_lTextHeight; }
+    qint32 textHeight() const { return m_look->TextHeight(); }
+
+    // ---- appearance, measuring, painting (cPopupMenuLook.cpp) ----
+    MenuItemList itemList();
+    qint32 MeasureMenuItem(qint32 wParam, qint32 lParam);
+    // True when painted (passedOn set: the record was not a menu's and went to the owner).
+    bool DrawMenuItem(qint32 wParam, qint32 lParam, std::optional<qint32>& passedOn);
+
+    // ---- showing (cPopupMenuShow.cpp) ----
+    QPoint clientTwipsToScreen(qint32 x, qint32 y) const;
+    quint32 showFlags(bool bTryToKeepLeft) const;
+    qint32 showFromClient(qint32 lIndex, qint32 lLeft, qint32 lTop, qint32 lExcludeLeft, qint32 lExcludeTop,
+                          qint32 lExcludeRight, qint32 lExcludeBottom, bool bTryToKeepLeft);
+    qint32 runShow(bool bTryToKeepLeft, const std::function<qint32(quint32)>& track);
+    qint32 RedisplayMenu(qint32 lIndex);
+    MenuItemList RedisplayItems() override;
+    bool ShowingInfrequent() override;
+    bool OwnedByToolbar() override;
+
+    // ---- messages (cPopupMenuMessages.cpp) ----
+    qint32 dispatchMessage(qint32 hwnd, qint32 iMsg, qint32 wParam, qint32 lParam);
+    void ProcessMenuSelect(qint32 id);
+    void RaiseMenuExit();
+    void RaisePopupEvent(Win32::HMENU menu, bool opening);
+    qint32 MenuCharToItem(Win32::HMENU menu, qint32 charCode);
+    // The end of the object's life, also run when the owner window is destroyed (the object stays).
+    void Class_Terminate();
+
+    // ---- toolbar items (cPopupMenuToolbar.cpp) ----
+    static constexpr qint32 kToolbarItemData = 0x56291024;
+    bool ToolbarItemClick(qint32 lIndex);
+    // "tavoTbar:OwnsMenu:" and this menu's object id.
+    QString OwnsMenuProperty();
 
     // ---- item properties (cPopupMenuItems.cpp) ----
     void RefreshNativeItem(qint32 lIndex);
@@ -203,6 +332,11 @@ private:
     bool m_bRestoredKeyStale = false;
 
     // ---- appearance, showing, messages, measuring, painting, chevrons: state ----
+    std::unique_ptr<MenuLook> m_look = std::make_unique<MenuLook>();
+    Win32::HWND m_hWndSubclassed = 0;
+    qint32 m_showDepth = 0;                 // show calls running
+    std::exception_ptr m_showFailure;       // a handler's failure while a menu is shown
+    MenuChevronTracker m_chevrons{*this};
 };
 
 } // namespace Quarnel_UITools

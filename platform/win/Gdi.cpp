@@ -4,6 +4,7 @@
 #include "Text1252.h"
 #include "VbError.h"
 #include "WinRegistry.h"
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMutex>
 #include <QPainter>
@@ -546,8 +547,16 @@ bool DrawEdge(HDC h, RECT& r, quint32 edge, quint32 flags) {
 bool BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, quint32 rop) {
     if (rop != SRCCOPY) unsupportedRop("BitBlt", rop);
     auto d = dcOf(dest), s = dcOf(src);
-    if (!d || !s || !s->memory) return false;
-    auto from = bitmapOf(s->bitmap);
+    if (!d || !s) return false;
+    std::shared_ptr<BitmapObj> from;
+    if (s->memory) {
+        from = bitmapOf(s->bitmap);
+    } else if (s->external && s->external->isActive() && s->external->device()
+               && s->external->device()->devType() == QInternal::Image) {
+        // A painter on an image: its pixels as they are now.
+        from = std::make_shared<BitmapObj>();
+        from->image = static_cast<QImage*>(s->external->device())->copy();
+    }
     if (!from || width <= 0 || height <= 0) return width >= 0 && height >= 0 && from;
     // The part of the source that exists, and the same part of the destination.
     QRect sr = QRect(srcX, srcY, width, height).intersected(from->image.rect());
@@ -623,6 +632,66 @@ bool DrawState(HDC h, HBRUSH brush, HICON icon, int x, int y, int width, int hei
             drawImageAt(s, img, QPoint(x, y));
         }
     });
+}
+
+// ---- text ----
+
+QString TextWithoutPrefixes(const QString& text, int* markedAt) {
+    QString shown;
+    shown.reserve(text.size());
+    int marked = -1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != QLatin1Char('&')) {
+            shown += text[i];
+            continue;
+        }
+        if (++i >= text.size()) break;   // a last "&" shows nothing
+        if (text[i] != QLatin1Char('&') && marked < 0) marked = int(shown.size());
+        shown += text[i];
+    }
+    if (markedAt) *markedAt = marked;
+    return shown;
+}
+
+int DrawText(HDC h, const QString& text, int count, RECT& rect, quint32 format) {
+    auto dc = dcOf(h);
+    if (!dc) return 0;
+    QString line = count < 0 ? text : text.left(count);
+    line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    int marked = -1;
+    if (!(format & DT_NOPREFIX)) line = TextWithoutPrefixes(line, &marked);
+    QFont font = FontOf(dc->font);
+    const QFontMetrics fm(font);
+    const int width = fm.horizontalAdvance(line), height = fm.height();
+    if (format & DT_CALCRECT) {
+        rect.right = rect.left + width;
+        rect.bottom = rect.top + height;
+        return height;
+    }
+    int x = rect.left, y = rect.top;
+    if (format & DT_CENTER) x = rect.left + (rect.right - rect.left - width) / 2;
+    else if (format & DT_RIGHT) x = rect.right - width;
+    if (format & DT_SINGLELINE) {
+        if (format & DT_VCENTER) y = rect.top + (rect.bottom - rect.top - height) / 2;
+        else if (format & DT_BOTTOM) y = rect.bottom - height;
+    }
+    QPainter* p = painterOf(*dc);
+    if (!p) return height;
+    p->save();
+    p->setClipRect(QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top), Qt::IntersectClip);
+    if (dc->bkMode == OPAQUE) p->fillRect(QRect(x, y, width, height), colorOf(dc->back));
+    const QColor color = colorOf(dc->text);
+    p->setFont(font);
+    p->setPen(color);
+    const int baseline = y + fm.ascent();
+    p->drawText(QPoint(x, baseline), line);
+    if (marked >= 0 && marked < line.size()) {
+        const int ux = x + fm.horizontalAdvance(line.left(marked));
+        const int uw = std::max(1, fm.horizontalAdvance(line.mid(marked, 1)));
+        p->fillRect(QRect(ux, baseline + std::max(1, fm.underlinePos()), uw, std::max(1, fm.lineWidth())), color);
+    }
+    p->restore();
+    return height;
 }
 
 // ---- icons and image lists ----

@@ -17,9 +17,12 @@
 //              as are the pattern brushes made from them.
 //  Colours     COLORREF 0x00BBGGRR; system colours (0x80000000 + index) follow the application
 //              palette (Ui::toQColor) when drawn.
-//  Raster ops  BitBlt SRCCOPY and PatBlt PATCOPY; any other raster operation raises error 5
-//              rather than draw something else.
+//  Raster ops  BitBlt SRCCOPY (from a memory DC, or a painter DC on an image) and PatBlt PATCOPY;
+//              any other raster operation raises error 5 rather than draw something else.
 //  Lines       LineTo draws from the current position to the end point, the end point excluded.
+//  Text        DrawText in the DC's font and text colour (an opaque background mode fills the
+//              text's box in the background colour first); "&" marks the next character, which
+//              is underlined, "&&" shows one "&", a last "&" shows nothing (unless DT_NOPREFIX).
 //  Icons       images with an alpha mask; image lists hold images of one size.
 //
 // Everything runs on the thread that draws; the tables themselves may be used from any thread.
@@ -147,6 +150,19 @@ bool BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, in
 bool PatBlt(HDC dc, int x, int y, int width, int height, quint32 rop);
 // DST_ICON with DSS_DISABLED (embossed) or DSS_MONO (the icon's shape in the brush's colour).
 bool DrawState(HDC dc, HBRUSH brush, HICON icon, int x, int y, int width, int height, quint32 flags);
+
+// DrawText formats.
+enum : quint32 {
+    DT_LEFT = 0, DT_CENTER = 0x1, DT_RIGHT = 0x2, DT_VCENTER = 0x4, DT_BOTTOM = 0x8, DT_SINGLELINE = 0x20,
+    DT_CALCRECT = 0x400, DT_NOPREFIX = 0x800,
+};
+// One line of text (line breaks are shown as blanks) placed in `rect` by the format; `count` -1
+// is the whole text. DT_CALCRECT draws nothing and sets rect.right and rect.bottom to the text's
+// extent. The height of the text; 0 for an unknown DC.
+int DrawText(HDC dc, const QString& text, int count, RECT& rect, quint32 format);
+// The text as DrawText shows it ("&" marks taken out) and the position of the marked character
+// in it (-1 for none).
+QString TextWithoutPrefixes(const QString& text, int* markedAt = nullptr);
 
 // ---- icons and image lists ----
 
