@@ -14,10 +14,14 @@
 #include "Enum_Next.h"
 #include "Variant.h"
 #include <QObject>
+#include <optional>
 #include <QString>
 #include <memory>
 
 namespace VeltrixNextApi {
+
+class NxDocComercialCab;
+class NxDocComercialLinhas;
 
 class DAL_Next : public QObject {
     Q_OBJECT
@@ -80,6 +84,147 @@ public:
     // sp_vex_Upd_LinValMov with its seven typed parameters; True or raised.
     bool SetValorMovStk(const QString& sTpDoc, int32_t lNumDoc, int16_t iNumLin, int16_t iSerie, int16_t iAno,
                         VBA::Currency dValMov, VBA::Currency dValStk);
+
+
+    // --- one document by its key (DocNucleo.cpp). A refusal is False with utNextError filled.
+    // Gives a document without a VAT regime the national one and saves it (validate, alter).
+    void RegimeIvaNacionalAplicar(const NextOrigemDocumento& Origem, VBA::Variant& oDoc, int32_t& lResultado,
+                                  NextError& utNextError);
+    bool DocComercialNovo(NxDocComercialCab& NxCab, NxDocComercialLinhas& NxLinhas, NextError& utNextError);
+    // Runs the caller's two queries as given: never build them from user input. Always True.
+    bool DocComercialCarregar(KeyDocumNext& utNxtDocKey, const QString& sQueryCab, const QString& sQueryLin,
+                              ADODB::RecordsetPtr& rsCab, ADODB::RecordsetPtr& rsLin, NextError& utNextError);
+    // A refused read answers False with utNextError untouched.
+    bool DocNextRemover(NextOrigemDocumento Origem, KeyDocumNext& utNxtDocKey, NextError& utNextError);
+    bool DocNextAlteraPrcUnit(NextOrigemDocumento OrigemDocumento, bool& bGuiaRemessa, KeyDocumNext& utNxtDocKey,
+                              const QString& sArtigo, VBA::Currency dPrcCstMed, NextError& utNextError);
+    // Header Convertido -1 and every line's quantity 0, then validate and alter; catches nothing.
+    bool SetTotalmenteConvertido(NextOrigemDocumento Origem, KeyDocumNext& utNxtDocKey, NextError& utNextError);
+
+    // --- the client-side transaction: while open, every inserted document's key is recorded;
+    // a cancel removes them again, oldest first, and keeps the first refusal it met.
+    void TransaccaoIniciar();
+    void TransaccaoTerminar();
+    void TransaccaoCancelar();
+    // The first removal the last TransaccaoCancelar saw refused (none when all went).
+    const std::optional<NextError>& TransaccaoCancelarRecusa() const { return m_cancelRefusal; }
+
+    // --- documents from values and arrays (DocGenInserir.cpp): lines 1 to UBound(sArtigo),
+    // index 0 never read; True when the ERP inserted the document. A negative utNxtDocKey.iAno
+    // asks for the number lNumDoc.
+    bool DocGenInserir(NextOrigemDocumento Origem, TipoPrecoNext TipoPreco, const QString& sTipoDoc, const QString& sSector,
+                       int16_t iSerie, const QString& sTerceiro, const QString& sProcesso, const QString& sVossoNumDoc,
+                       const QString& sData, const QString& sObs, const QString& sArm, bool bIvaIncluido,
+                       const QString& sVendedor, const VBA::BoundedArray<QString>& sArtigo,
+                       const VBA::BoundedArray<QString>& sNome, const VBA::BoundedArray<double>& dQuant,
+                       const VBA::BoundedArray<double>& dPrUnit, const VBA::BoundedArray<QString>& sNotas,
+                       KeyDocumNext& utNxtDocKey, NextError& utNextError);
+    bool DocGenInserirAuto(NextOrigemDocumento Origem, TipoPrecoNext TipoPreco, const QString& sTipoDoc,
+                           const QString& sSector, int16_t iSerie, const QString& sTerceiro, const QString& sProcesso,
+                           const QString& sVossoNumDoc, const QString& sData, const QString& sObs, const QString& sArm,
+                           bool bIvaIncluido, const QString& sVendedor, const VBA::BoundedArray<QString>& sArtigo,
+                           const VBA::BoundedArray<QString>& sNome, const VBA::BoundedArray<double>& dQuant,
+                           const VBA::BoundedArray<double>& dPrUnit, const VBA::BoundedArray<QString>& sNotas,
+                           const QString& sManualExternalSerie, const QString& sManualExternalInvoiceNo,
+                           KeyDocumNext& utNxtDocKey, NextError& utNextError);
+    bool DocNotaCreditoInserir(NextOrigemDocumento Origem, const QString& sReference, const QString& sReason,
+                               TipoPrecoNext TipoPreco, const QString& sTipoDoc, const QString& sSector, int16_t iSerie,
+                               const QString& sTerceiro, const QString& sProcesso, const QString& sVossoNumDoc,
+                               const QString& sData, const QString& sObs, const QString& sArm, bool bIvaIncluido,
+                               const QString& sVendedor, const VBA::BoundedArray<QString>& sArtigo,
+                               const VBA::BoundedArray<QString>& sNome, const VBA::BoundedArray<double>& dQuant,
+                               const VBA::BoundedArray<double>& dPrUnit, const VBA::BoundedArray<QString>& sNotas,
+                               KeyDocumNext& utNxtDocKey, NextError& utNextError);
+    bool DocGenInserirTipoLinha(NextOrigemDocumento Origem, TipoPrecoNext TipoPreco, const QString& sTipoDoc,
+                                const QString& sSector, int16_t iSerie, const QString& sTerceiro, const QString& sProcesso,
+                                const QString& sVossoNumDoc, const QString& sData, const QString& sObs,
+                                const QString& sArm, bool bIvaIncluido, const QString& sVendedor,
+                                const VBA::BoundedArray<QString>& sArtigo, const VBA::BoundedArray<QString>& sNome,
+                                const VBA::BoundedArray<double>& dQuant, const VBA::BoundedArray<double>& dPrUnit,
+                                const VBA::BoundedArray<QString>& sNotas, const VBA::BoundedArray<int16_t>& iTipoLinha,
+                                KeyDocumNext& utNxtDocKey, NextError& utNextError);
+    // The multi-warehouse family: a warehouse, a discount rate and a composite discount per
+    // line, a VAT regime and a header discount, and lots on the warehouse of their line.
+    bool DocGenInserirMultiArm(NextOrigemDocumento Origem, TipoPrecoNext TipoPreco, const QString& sTipoDoc,
+                               const QString& sSector, int16_t iSerie, const QString& sTerceiro, const QString& sProcesso,
+                               const QString& sVossoNumDoc, double dDescCabecalho, const QString& sData,
+                               const QString& sObs, bool bIvaIncluido, const QString& sRegimeIva,
+                               const QString& sVendedor, const VBA::BoundedArray<QString>& sArtigo,
+                               const VBA::BoundedArray<QString>& sNome, const VBA::BoundedArray<double>& dQuant,
+                               const VBA::BoundedArray<double>& dPrUnit, const VBA::BoundedArray<QString>& sNotas,
+                               const VBA::BoundedArray<QString>& sArm, const VBA::BoundedArray<double>& dDesc,
+                               const VBA::BoundedArray<QString>& sDescComp, const std::shared_ptr<cDocLotes>& oLotes,
+                               KeyDocumNext& utNxtDocKey, NextError& utNextError);
+    bool DocGenInserirMultiArmAuto(NextOrigemDocumento Origem, TipoPrecoNext TipoPreco, const QString& sTipoDoc,
+                                   const QString& sSector, int16_t iSerie, const QString& sTerceiro,
+                                   const QString& sProcesso, const QString& sVossoNumDoc, double dDescCabecalho,
+                                   const QString& sData, const QString& sObs, bool bIvaIncluido,
+                                   const QString& sRegimeIva, const QString& sVendedor,
+                                   const VBA::BoundedArray<QString>& sArtigo, const VBA::BoundedArray<QString>& sNome,
+                                   const VBA::BoundedArray<double>& dQuant, const VBA::BoundedArray<double>& dPrUnit,
+                                   const VBA::BoundedArray<QString>& sNotas, const VBA::BoundedArray<QString>& sArm,
+                                   const VBA::BoundedArray<double>& dDesc, const VBA::BoundedArray<QString>& sDescComp,
+                                   const std::shared_ptr<cDocLotes>& oLotes, const QString& sManualExternalSerie,
+                                   const QString& sManualExternalInvoiceNo, KeyDocumNext& utNxtDocKey,
+                                   NextError& utNextError);
+    bool DocGTInserirMultiArm(NextOrigemDocumento Origem, TipoPrecoNext TipoPreco, const QString& sTipoDoc,
+                              const QString& sSector, int16_t iSerie, const QString& sTerceiro, const QString& sProcesso,
+                              const QString& sVossoNumDoc, double dDescCabecalho, const QString& sData,
+                              const QString& sObs, bool bIvaIncluido, const QString& sRegimeIva,
+                              const QString& sVendedor, const VBA::BoundedArray<QString>& sArtigo,
+                              const VBA::BoundedArray<QString>& sNome, const VBA::BoundedArray<double>& dQuant,
+                              const VBA::BoundedArray<double>& dPrUnit, const VBA::BoundedArray<QString>& sNotas,
+                              const VBA::BoundedArray<QString>& sArm, const VBA::BoundedArray<double>& dDesc,
+                              const VBA::BoundedArray<QString>& sDescComp, const std::shared_ptr<cDocLotes>& oLotes,
+                              const QString& sDataCarga, const QString& sHorasCarga, const QString& sMoradaDsg,
+                              const QString& sLocalDsg, const QString& sCepDsg, const QString& sPaisDsg,
+                              const QString& sDataDsg, const QString& sHorasDsg, const QString& sLocalCarga,
+                              const QString& sATDocCodeID, const QString& sMatricula, KeyDocumNext& utNxtDocKey,
+                              NextError& utNextError);
+    bool DocNotaCreditoInserirMultiArm(NextOrigemDocumento Origem, const QString& sReference, const QString& sReason,
+                                       TipoPrecoNext TipoPreco, const QString& sTipoDoc, const QString& sSector,
+                                       int16_t iSerie, const QString& sTerceiro, const QString& sProcesso,
+                                       const QString& sVossoNumDoc, double dDescCabecalho, const QString& sData,
+                                       const QString& sObs, bool bIvaIncluido, const QString& sRegimeIva,
+                                       const QString& sVendedor, const VBA::BoundedArray<QString>& sArtigo,
+                                       const VBA::BoundedArray<QString>& sNome, const VBA::BoundedArray<double>& dQuant,
+                                       const VBA::BoundedArray<double>& dPrUnit, const VBA::BoundedArray<QString>& sNotas,
+                                       const VBA::BoundedArray<QString>& sArm, const VBA::BoundedArray<double>& dDesc,
+                                       const VBA::BoundedArray<QString>& sDescComp,
+                                       const std::shared_ptr<cDocLotes>& oLotes, KeyDocumNext& utNxtDocKey,
+                                       NextError& utNextError);
+    bool DocNotaCreditoInserirMultiArmAuto(NextOrigemDocumento Origem, const QString& sReference, const QString& sReason,
+                                           TipoPrecoNext TipoPreco, const QString& sTipoDoc, const QString& sSector,
+                                           int16_t iSerie, const QString& sTerceiro, const QString& sProcesso,
+                                           const QString& sVossoNumDoc, double dDescCabecalho, const QString& sData,
+                                           const QString& sObs, bool bIvaIncluido, const QString& sRegimeIva,
+                                           const QString& sVendedor, const VBA::BoundedArray<QString>& sArtigo,
+                                           const VBA::BoundedArray<QString>& sNome,
+                                           const VBA::BoundedArray<double>& dQuant,
+                                           const VBA::BoundedArray<double>& dPrUnit,
+                                           const VBA::BoundedArray<QString>& sNotas,
+                                           const VBA::BoundedArray<QString>& sArm,
+                                           const VBA::BoundedArray<double>& dDesc,
+                                           const VBA::BoundedArray<QString>& sDescComp,
+                                           const std::shared_ptr<cDocLotes>& oLotes,
+                                           const QString& sManualExternalSerie,
+                                           const QString& sManualExternalInvoiceNo, KeyDocumNext& utNxtDocKey,
+                                           NextError& utNextError);
+
+    // --- an existing document copied under another type and series, or removed (DocGenClonar.cpp)
+    bool DocGenClonarComo(NextOrigemDocumento Origem, KeyDocumNext& utNxtOrigDocKey, KeyDocumNext& utNxtDestDocKey,
+                          const QString& sData, NextError& utNextError);
+    bool DocGenRemover(NextOrigemDocumento Origem, KeyDocumNext& utNxtDocKey, NextError& utNextError);
+
+    // --- an existing document replaced under the same key (DocGenAlterar.cpp): the new
+    // contents are validated before the old document goes, the old ones are put back when the
+    // new insert is refused after all, and the series counter is written back.
+    bool DocGenAlterar(NextOrigemDocumento Origem, const QString& sTipoDoc, const QString& sSector, int16_t iSerie,
+                       const QString& sTerceiro, const QString& sProcesso, const QString& sVossoNumDoc,
+                       const QString& sData, const QString& sObs, const QString& sArm,
+                       const VBA::BoundedArray<QString>& sArtigo, const VBA::BoundedArray<QString>& sNome,
+                       const VBA::BoundedArray<double>& dQuant, const VBA::BoundedArray<double>& dPrUnit,
+                       const VBA::BoundedArray<QString>& sNotas, KeyDocumNext& utNxtDocKey, NextError& utNextError);
 
     // --- stock movement documents: one ERP document per call from a warehouse typing, lines
     // 1..UBound of the article array (a 16-bit counter: 32767 lines or more overflow), lots
@@ -161,7 +306,10 @@ private:
     // Validar, then Inserir only when it gave 0; the last answer (0 = both done).
     static int32_t validateAndInsert(const VBA::Variant& object);
 
+    bool removeByKey(NextOrigemDocumento Origem, KeyDocumNext& key, NextError& e, bool readErrorToo);
+
     std::shared_ptr<coDoclPendentes> m_pendentes;
+    std::optional<NextError> m_cancelRefusal;
     VBA::Variant m_baseNext = VBA::Variant::Nothing();
     VBA::Variant m_parametros = VBA::Variant::Nothing();
     std::shared_ptr<VeltrixDataAccess::CDataAccess> m_dataAccess;

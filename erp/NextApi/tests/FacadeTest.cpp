@@ -180,6 +180,9 @@ TEST_F(NextFacade, SwitchesReachTheWorker)
 
 TEST_F(NextFacade, StockTestAsATable)
 {
+    // The seed stock of the article, whatever the program's other tests moved before.
+    db->connection()->Execute(QStringLiteral("DELETE FROM ARTARM WHERE ARTIGO = 'TB001'"));
+    db->connection()->Execute(QStringLiteral("INSERT INTO ARTARM (ARTIGO, ARMAZEM, EXISTENC) VALUES ('TB001', 'A1', 12), ('TB001', 'A3', 40)"));
     BAL_Next f;
     ASSERT_TRUE(start(f));
     struct Case {

@@ -199,7 +199,10 @@ TEST_F(NextFinaliser, LineValuesAreRewrittenThroughTheProcedure)
     VBA::Variant doc = document(QStringLiteral("C001"), QStringLiteral("GR"));
     ASSERT_EQ(w.DocComercialFinalizar(NaoIndicado, 0, doc, 0, key, e), 0) << e.sTextoErro.toStdString();
     EXPECT_TRUE(w.SetValorMovStk(key.sTpDoc, key.lNumDoc, 1, key.iSerie, key.iAno, VBA::CCur(12.3456), VBA::CCur(7)));
-    auto rs = db->connection()->Execute(QStringLiteral("SELECT VALMOV, VALSTK FROM DOCGCLIN WHERE TPDOCUM = 'GR' AND NNUMDOC = %1").arg(key.lNumDoc));
+    auto rs = db->connection()->Execute(QStringLiteral("SELECT VALMOV, VALSTK FROM DOCGCLIN WHERE TPDOCUM = 'GR' AND NNUMDOC = %1 AND SERIE = %2 AND ANO = %3")
+                                                  .arg(key.lNumDoc)
+                                                  .arg(key.iSerie)
+                                                  .arg(key.iAno));
     ASSERT_FALSE(rs->EOF_());
     EXPECT_EQ(VBA::CCur(rs->value(QStringLiteral("VALMOV"))), VBA::CCur(12.3456));
     EXPECT_EQ(VBA::CCur(rs->value(QStringLiteral("VALSTK"))), VBA::CCur(7));
