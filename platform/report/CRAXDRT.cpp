@@ -188,6 +188,16 @@ void DatabaseTable::SetLogOnInfo(const QString& server, const QString& database,
     changed();
 }
 
+void DatabaseTable::SetPrivateData(int dataTag, const VBA::Variant& recordset) {
+    ADODB::RecordsetPtr rs = recordset.object<ADODB::Recordset>();
+    if (!rs) {
+        if (auto o = recordset.object<QObject>())
+            if (auto* r = qobject_cast<ADODB::Recordset*>(o.get())) rs = r->shared_from_this();
+    }
+    if (!rs) VBA::Raise(VBA::errTypeMismatch, QStringLiteral("CRAXDRT"));
+    SetDataSource(rs, dataTag);
+}
+
 void DatabaseTable::SetDataSource(const ADODB::RecordsetPtr& recordset, int dataTag) {
     if (dataTag != DataTagAdoRecordset)
         VBA::Raise(VBA::errInvalidProcedureCall, ErrorSource,
@@ -444,6 +454,12 @@ void Report::PrintOut(bool prompt, int copies, bool collated, int startPage, int
 }
 
 void Report::PrinterSetup() { ReportOutput::PrinterSetup(*this); }
+
+std::shared_ptr<QObject> ReportObject::openSubreport() const { return std::static_pointer_cast<QObject>(OpenSubreport()); }
+
+std::shared_ptr<QObject> Application::openReport(const QString& filePath, int openMethod) const {
+    return std::static_pointer_cast<QObject>(OpenReport(filePath, openMethod));
+}
 
 ReportPtr Application::OpenReport(const QString& filePath, int /*openMethod*/) const { return Report::open(filePath); }
 

@@ -107,6 +107,8 @@ public:
     // report is computed. Another tag raises error 5.
     void SetDataSource(const ADODB::RecordsetPtr& recordset, int dataTag = DataTagAdoRecordset);
     void SetPrivateData(int dataTag, const ADODB::RecordsetPtr& recordset) { SetDataSource(recordset, dataTag); }
+    // By name: the recordset as an object Variant (or a recordset object); 13 for anything else.
+    Q_INVOKABLE void SetPrivateData(int dataTag, const VBA::Variant& recordset);
 
     // The ADO connection string the logon gives (with its passwords); empty for none.
     QString connectionString() const;
@@ -178,6 +180,8 @@ public:
     // Subreport objects (Kind 5): the subreport, with its own Database. Error 438 otherwise.
     Q_INVOKABLE QString SubreportName() const;
     ReportPtr OpenSubreport() const;
+    // By name: the subreport, shared with this object.
+    Q_INVOKABLE std::shared_ptr<QObject> openSubreport() const;
 
 private:
     friend class Report;
@@ -483,6 +487,8 @@ public:
     // A new, independent report for each call. Raises the template errors (missing file,
     // malformed or inconsistent template) with the file and the place.
     ReportPtr OpenReport(const QString& filePath, int openMethod = 0) const;
+    // By name ("CrystalRuntime.Application.10" and ".8.5" create it): the report as a shared object.
+    Q_INVOKABLE std::shared_ptr<QObject> openReport(const QString& filePath, int openMethod = 0) const;
 };
 
 } // namespace CRAXDRT

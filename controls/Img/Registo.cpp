@@ -1,0 +1,13 @@
+// The library's public classes, created by their registered names ("vex_img.<class>").
+#include "ShowImg.h"
+#include "Registry.h"
+
+namespace vex_img {
+namespace {
+
+const Registry::Registration registosveximg[] = {
+    {QStringLiteral("vex_img.ShowImg"), [] { return static_cast<QObject*>(new ShowImg); }},
+};
+
+} // namespace
+} // namespace vex_img

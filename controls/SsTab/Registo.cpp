@@ -1,0 +1,13 @@
+// The library's public classes, created by their registered names ("vex_sstab.<class>").
+#include "CSubclass.h"
+#include "Registry.h"
+
+namespace vex_sstab {
+namespace {
+
+const Registry::Registration registosvexsstab[] = {
+    {QStringLiteral("vex_sstab.CSubclass"), [] { return static_cast<QObject*>(new CSubclass); }},
+};
+
+} // namespace
+} // namespace vex_sstab

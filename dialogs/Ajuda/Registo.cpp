@@ -1,0 +1,13 @@
+// The library's public classes, created by their registered names ("Ajuda.<class>").
+#include "cl_Ajuda.h"
+#include "Registry.h"
+
+namespace Ajuda {
+namespace {
+
+const Registry::Registration registosAjuda[] = {
+    {QStringLiteral("Ajuda.cl_Ajuda"), [] { return static_cast<QObject*>(new cl_Ajuda); }},
+};
+
+} // namespace
+} // namespace Ajuda

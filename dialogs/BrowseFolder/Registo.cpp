@@ -1,0 +1,15 @@
+// The library's public classes, created by their registered names ("vex_BrowseFolder.<class>").
+#include "cBrowseForFolder.h"
+#include "cCaptureBF.h"
+#include "Registry.h"
+
+namespace vex_BrowseFolder {
+namespace {
+
+const Registry::Registration registosvexBrowseFolder[] = {
+    {QStringLiteral("vex_BrowseFolder.cBrowseForFolder"), [] { return static_cast<QObject*>(new cBrowseForFolder); }},
+    {QStringLiteral("vex_BrowseFolder.cCaptureBF"), [] { return static_cast<QObject*>(new cCaptureBF); }},
+};
+
+} // namespace
+} // namespace vex_BrowseFolder

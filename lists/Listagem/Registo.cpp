@@ -1,0 +1,14 @@
+// The library's public classes, created by their registered names ("vex_listagem.<class>").
+#include "Listagem.h"
+#include "frmNewListagem.h"
+#include "Registry.h"
+
+namespace vex_listagem {
+namespace {
+
+const Registry::Registration registosvexlistagem[] = {
+    {QStringLiteral("vex_listagem.Listagem"), [] { return static_cast<QObject*>(new Listagem); }},
+};
+
+} // namespace
+} // namespace vex_listagem

@@ -1,0 +1,13 @@
+// The library's public classes, created by their registered names ("vex_listas.<class>").
+#include "Listas.h"
+#include "Registry.h"
+
+namespace vex_listas {
+namespace {
+
+const Registry::Registration registosvexlistas[] = {
+    {QStringLiteral("vex_listas.Listas"), [] { return static_cast<QObject*>(new Listas); }},
+};
+
+} // namespace
+} // namespace vex_listas

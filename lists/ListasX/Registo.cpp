@@ -1,0 +1,13 @@
+// The library's public classes, created by their registered names ("vex_listasX.<class>").
+#include "Listas.h"
+#include "Registry.h"
+
+namespace vex_listasX {
+namespace {
+
+const Registry::Registration registosvexlistasX[] = {
+    {QStringLiteral("vex_listasX.Listas"), [] { return static_cast<QObject*>(new Listas); }},
+};
+
+} // namespace
+} // namespace vex_listasX
