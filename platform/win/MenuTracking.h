@@ -31,6 +31,7 @@
 //   WM_COMMAND          without TPM_RETURNCMD, after closing: MAKEWPARAM(ID, 0), lParam 0
 // Records travel as ids, never as addresses: an id resolves only while its message runs.
 #include "Menus.h"
+#include <QList>
 #include <QRect>
 #include <deque>
 #include <functional>
