@@ -16,8 +16,12 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <tuple>
+#include <utility>
 
 namespace VeltrixNextApi {
+
+class NxDocComercial;
 
 class BAL_Next : public QObject {
     Q_OBJECT
@@ -152,6 +156,55 @@ public:
     ADODB::RecordsetPtr TemplateLinhas() { return m_worker->TemplateLinhas(); }         // 68
     ADODB::RecordsetPtr TemplateLotes() { return m_worker->TemplateLotes(); }           // 69
 
+    // --- documents by key, the document record, the client-side transaction, the unit-cost
+    // walk and the fully converted mark.
+    bool RemoverDocumento(NextOrigemDocumento Origem, KeyDocumNext& utNxtDocKey);             // 18 E R N
+    bool LoadDocumento(KeyDocumNext& utNxtDocKey, QString& sQueryCab, QString& sQueryLin, ADODB::RecordsetPtr& rsCab,
+                       ADODB::RecordsetPtr& rsLin);                                           // 19 E R N
+    // 29 E R N: dPrcCstMed as the unit price of each row's article on the row's document; stops
+    // at the first document that cannot be updated. False for an empty recordset.
+    bool KJ_ActualizarPrcCustoMedio(NextOrigemDocumento Origem, ADODB::RecordsetPtr& rsMovOrdem, VBA::Currency& dPrcCstMed);
+    std::shared_ptr<NxDocComercial> NxtDocComercialCriar();                                   // 46 R
+    void TransaccaoIniciar();                                                                  // 62
+    void TransaccaoTerminar();                                                                 // 63
+    // 64: the first removal the ERP refused, if any, becomes the last error.
+    void TransaccaoCancelar();
+    // 66: the caller's own error record; errors pass unchanged.
+    bool MarcarTotalmenteConvertido(NextOrigemDocumento Origem, KeyDocumNext& utNxtDocKey, NextError& utNextError);
+
+    // --- documents from values and arrays: each forwards its arguments, in order, to the work
+    // class's operation of the same name (without the WK_ prefix) and adds the last error
+    // (E R N). Slot 85 takes the caller's error record last and leaves it as it was: the
+    // worker fills the last error instead.
+    template <class... A> bool WK_DocGenInserir(A&&... args)                        // 41
+    { return forwardWithLastError(QStringLiteral("WK_DocGenInserir"), &DAL_Next::DocGenInserir, args...); }
+    template <class... A> bool WK_DocNotaCreditoInserir(A&&... args)                // 42
+    { return forwardWithLastError(QStringLiteral("WK_DocNotaCreditoInserir"), &DAL_Next::DocNotaCreditoInserir, args...); }
+    template <class... A> bool WK_DocGenInserirTipoLinha(A&&... args)               // 43
+    { return forwardWithLastError(QStringLiteral("WK_DocGenInserirTipoLinha"), &DAL_Next::DocGenInserirTipoLinha, args...); }
+    template <class... A> bool WK_DocGenAlterar(A&&... args)                        // 44
+    { return forwardWithLastError(QStringLiteral("WK_DocGenAlterar"), &DAL_Next::DocGenAlterar, args...); }
+    // 45: the last error is also copied into utNextError.
+    bool WK_DocGenRemover(NextOrigemDocumento Origem, KeyDocumNext& utNxtDocKey, NextError& utNextError);
+    template <class... A> bool DocGenInserirMultiArm(A&&... args)                   // 47
+    { return forwardWithLastError(QStringLiteral("DocGenInserirMultiArm"), &DAL_Next::DocGenInserirMultiArm, args...); }
+    template <class... A> bool DocGTInserirMultiArm(A&&... args)                    // 48
+    { return forwardWithLastError(QStringLiteral("DocGTInserirMultiArm"), &DAL_Next::DocGTInserirMultiArm, args...); }
+    template <class... A> bool DocNotaCreditoInserirMultiArm(A&&... args)           // 49
+    { return forwardWithLastError(QStringLiteral("DocNotaCreditoInserirMultiArm"), &DAL_Next::DocNotaCreditoInserirMultiArm, args...); }
+    bool DocGenClonarComo(NextOrigemDocumento Origem, KeyDocumNext& utNxtDocOrigKey, KeyDocumNext& utNxtDocDestKey,
+                          const QString& sData);                                    // 50
+    template <class... A> bool WK_DocGenInserirAuto(A&&... args)                    // 82
+    { return forwardWithLastError(QStringLiteral("WK_DocGenInserirAuto"), &DAL_Next::DocGenInserirAuto, args...); }
+    template <class... A> bool DocGenInserirMultiArmAuto(A&&... args)               // 83
+    { return forwardWithLastError(QStringLiteral("DocGenInserirMultiArmAuto"), &DAL_Next::DocGenInserirMultiArmAuto, args...); }
+    template <class... A> bool DocNotaCreditoInserirMultiArmAuto(A&&... args)       // 85
+    {
+        return forwardLastErrorInstead(QStringLiteral("DocNotaCreditoInserirMultiArmAuto"), &DAL_Next::DocNotaCreditoInserirMultiArmAuto,
+                                       std::forward_as_tuple(args...), std::make_index_sequence<sizeof...(A) - 1>());
+    }
+
+
     DAL_Next& worker() { return *m_worker; }
     NextError& lastError() { return m_lastError; }
 
@@ -167,6 +220,20 @@ public:
     }
 
 private:
+    // E R N around one worker operation: the last error cleared, then handed as its last argument.
+    template <class Op, class... A> bool forwardWithLastError(const QString& member, Op op, A&... args)
+    {
+        clearLastError();
+        return raising(member, [&] { return (m_worker.get()->*op)(args..., m_lastError); });
+    }
+    // The same, the caller's own last argument (its error record) left out and untouched.
+    template <class Op, class Tuple, std::size_t... I>
+    bool forwardLastErrorInstead(const QString& member, Op op, Tuple&& args, std::index_sequence<I...>)
+    {
+        clearLastError();
+        return raising(member, [&] { return (m_worker.get()->*op)(std::get<I>(args)..., m_lastError); });
+    }
+
     std::unique_ptr<DAL_Next> m_worker;
     NextError m_lastError;
 };

@@ -9,6 +9,7 @@
 //
 // FindMenuWindows lists the visible top-level windows of class "#32768", top first.
 #include "Win32.h"
+#include <QList>
 #include <memory>
 
 namespace Quarnel_UITools {

@@ -46,6 +46,8 @@ void setEntryHilite(HMENU menu, int position, bool on) {
 
 constexpr int kFrame = 3;
 constexpr int kBarGap = 6;   // the room of a column bar
+// Owner-drawn entries get the width of a check mark added to what their owner measured.
+constexpr int kOwnerDrawCheckWidth = 12;
 constexpr int kRealHoverDelayMs = 400;
 
 QHash<HDC, HWND>& dcWindows() {
@@ -165,7 +167,7 @@ void PopupWindow::layoutEntries() {
                     ScopedRecord<MEASUREITEMSTRUCT> rec(mi);
                     SendMessage(m_session.owner, WM_MEASUREITEM, 0, rec.id());
                 }
-                m = {serial, QSize(qMax(0, mi.itemWidth), qMax(0, mi.itemHeight))};
+                m = {serial, QSize(qMax(0, mi.itemWidth) + kOwnerDrawCheckWidth, qMax(0, mi.itemHeight))};
             }
             size = m.size;
         } else if (e.type & MF_SEPARATOR) {

@@ -5,7 +5,8 @@
 // Layout: a 3-pixel frame; entries stacked from the top by their measured heights; an entry with
 // MF_MENUBREAK starts a new column, MF_MENUBARBREAK a new column after a dividing bar. Owner-drawn
 // entries are measured by the owner (WM_MEASUREITEM, once per entry until the entry is created or
-// modified again) and drawn by it (WM_DRAWITEM); the others are drawn here.
+// modified again; the width of a check mark, 12 pixels, is added to the width it gives) and drawn
+// by it (WM_DRAWITEM); the others are drawn here.
 //
 // The user: the mouse highlights the entry under it (separator-type and zero-height entries are
 // never highlighted; disabled ones are, but cannot be chosen); resting on a submenu entry opens
@@ -31,6 +32,7 @@
 //   WM_COMMAND          without TPM_RETURNCMD, after closing: MAKEWPARAM(ID, 0), lParam 0
 // Records travel as ids, never as addresses: an id resolves only while its message runs.
 #include "Menus.h"
+#include <QList>
 #include <QRect>
 #include <deque>
 #include <functional>

@@ -808,13 +808,18 @@ class Session:
         if not name or len(name) > 128:
             raise SqlError(102, "Incorrect syntax near '%s'." % (name or ""))
 
-    def in_use(self, name, number, text):
+    def others_gone(self, name):
         # A client that has just closed its connection may not have been seen to go yet.
         deadline = time.monotonic() + 1.0
         while self.server.users_of(name):
             if self in self.server.users_of(name) or time.monotonic() > deadline:
-                raise SqlError(number, text)
+                return False
             time.sleep(0.02)
+        return True
+
+    def in_use(self, name, number, text):
+        if not self.others_gone(name):
+            raise SqlError(number, text)
 
     def create_database(self, s, variables, resp):
         name = self.name_value(s[2], variables)
@@ -1030,6 +1035,7 @@ class Session:
                                                          "cannot be used for this restore operation." % label))
             raise SqlError(3013, "RESTORE DATABASE is terminating abnormally.")
         header, data = sets[n - 1]
+        self.others_gone(name)
         with cat.lock:
             d = cat.get(name)
             if d is not None:

@@ -50,6 +50,8 @@ const Classe todasAsClasses[] = {
     {"vex_listasX.Listas", "vex_listasX::Listas"},
     {"vex_listagem.Listagem", "vex_listagem::Listagem"},
     {"vex_cristal.CrystalTools", "vex_cristal::CrystalTools"},
+    {"RazarizUVI.Dialogo", "RazarizUVI::Dialogo"},
+    {"RazarizUVI.Visualizador", "RazarizUVI::Visualizador"},
     {"vex_msg.cl_msg", "vex_msg::cl_msg"},
     {"Ajuda.cl_Ajuda", "Ajuda::cl_Ajuda"},
     {"vex_BrowseFolder.cBrowseForFolder", "vex_BrowseFolder::cBrowseForFolder"},

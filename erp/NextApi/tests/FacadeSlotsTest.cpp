@@ -6,6 +6,7 @@
 #include "NextSessionFixture.h"
 #include "VbError.h"
 #include "modErrorHandling.h"
+#include <algorithm>
 #include <functional>
 
 using namespace VeltrixNextApi;
@@ -292,6 +293,136 @@ QList<FacadeSlots::Slot> FacadeSlots::table()
         KeyDocumNext k;
         f.ZB_MovEntradaProdMultiArmCriar(tpDefault, t, p, a, q, pr, arm, l, k);
     });
+    // The document families: one line of TB002, refused at the insert when the fault fires.
+    auto docArgs = [] {
+        struct Args {
+            DAL_Next::TextArray art{{QString(), QStringLiteral("TB002")}, 0}, none{{QString(), QString()}, 0},
+                arm{{QString(), QStringLiteral("A1")}, 0};
+            DAL_Next::NumberArray one{{0, 1}, 0}, zero{{0, 0}, 0};
+            VBA::BoundedArray<int16_t> tipos{{0, 1}, 0};
+            DAL_Next::LotsPtr lots;
+            KeyDocumNext key;
+            QString e;
+        };
+        return Args{};
+    };
+    const QString data = QStringLiteral("03-04-2024");
+    // Documents made before any fault is armed, for the members that change or copy one.
+    const KeyDocumNext toAlter = insertedQuote(), toClone = insertedQuote();
+    add(18, "RemoverDocumento", "ERN", "DocumentoComercial", "Remover", [=, this](bool) {
+        KeyDocumNext k = insertedQuote();
+        f.RemoverDocumento(NaoAplicavel, k);
+    });
+    add(19, "LoadDocumento", "ERN", "", "", [=, this](bool faulty) {
+        KeyDocumNext k;
+        QString cab = faulty ? QStringLiteral("SELECT * FROM NAOEXISTE") : QStringLiteral("SELECT * FROM DOCGCCAB WHERE 1 = 0"),
+                lin = QStringLiteral("SELECT * FROM DOCGCLIN WHERE 1 = 0");
+        ADODB::RecordsetPtr a, b;
+        if (faulty) ui.msg->answer(Ui::vbCancel);
+        try {
+            f.LoadDocumento(k, cab, lin, a, b);
+        } catch (...) {
+            ui.msg->answers.clear();
+            throw;
+        }
+    });
+    add(29, "KJ_ActualizarPrcCustoMedio", "ERN", "DocumentoComercial", "Alterar", [=, this](bool) {
+        const KeyDocumNext k = insertedQuote();
+        auto rs = ADODB::Recordset::create();
+        rs->Fields()->Append(QStringLiteral("OrdemId"), ADODB::adVarWChar, 40);
+        rs->Fields()->Append(QStringLiteral("DN_NumDoc"), ADODB::adInteger);
+        rs->Fields()->Append(QStringLiteral("DN_Ano"), ADODB::adSmallInt);
+        rs->Fields()->Append(QStringLiteral("DN_Serie"), ADODB::adSmallInt);
+        rs->Fields()->Append(QStringLiteral("DN_TPDoc"), ADODB::adVarWChar, 3);
+        rs->Open();
+        rs->AddNew(QStringList{QStringLiteral("OrdemId"), QStringLiteral("DN_NumDoc"), QStringLiteral("DN_Ano"), QStringLiteral("DN_Serie"),
+                               QStringLiteral("DN_TPDoc")},
+                   VBA::VariantArray{QStringLiteral("TB002"), k.lNumDoc, k.iAno, k.iSerie, k.sTpDoc});
+        VBA::Currency cost = VBA::CCur(VBA::Variant(3));
+        f.KJ_ActualizarPrcCustoMedio(NaoAplicavel, rs, cost);
+    });
+    add(41, "WK_DocGenInserir", "ERN", "DocumentoComercial", "Inserir", [=, this](bool) {
+        auto a = docArgs();
+        f.WK_DocGenInserir(NaoIndicado, tpDefault, QStringLiteral("ORC"), a.e, int16_t(1), QStringLiteral("C001"), a.e, a.e, data, a.e,
+                           QStringLiteral("A1"), false, a.e, a.art, a.none, a.one, a.zero, a.none, a.key);
+    });
+    add(42, "WK_DocNotaCreditoInserir", "ERN", "DocumentoComercial", "Inserir", [=, this](bool) {
+        auto a = docArgs();
+        f.WK_DocNotaCreditoInserir(NaoIndicado, a.e, a.e, tpDefault, QStringLiteral("NC"), a.e, int16_t(1), QStringLiteral("C001"), a.e,
+                                   a.e, data, a.e, QStringLiteral("A1"), false, a.e, a.art, a.none, a.one, a.zero, a.none, a.key);
+    });
+    add(43, "WK_DocGenInserirTipoLinha", "ERN", "DocumentoComercial", "Inserir", [=, this](bool) {
+        auto a = docArgs();
+        f.WK_DocGenInserirTipoLinha(NaoIndicado, tpDefault, QStringLiteral("ORC"), a.e, int16_t(1), QStringLiteral("C001"), a.e, a.e,
+                                    data, a.e, QStringLiteral("A1"), false, a.e, a.art, a.none, a.one, a.zero, a.none, a.tipos, a.key);
+    });
+    add(44, "WK_DocGenAlterar", "ERN", "DocumentoComercial", "Validar", [=, this](bool) {
+        auto a = docArgs();
+        a.key = toAlter;
+        f.WK_DocGenAlterar(NaoIndicado, QStringLiteral("ORC"), a.e, int16_t(1), QStringLiteral("C001"), a.e, a.e, data, a.e,
+                           QStringLiteral("A1"), a.art, a.none, a.one, a.zero, a.none, a.key);
+    });
+    add(45, "WK_DocGenRemover", "ERN", "DocumentoComercial", "Remover", [=, this](bool) {
+        KeyDocumNext k = insertedQuote();
+        NextError own{-1, QString()};
+        f.WK_DocGenRemover(NaoAplicavel, k, own);
+        EXPECT_EQ(own.lUltimoErro, f.ErroNumero());
+    });
+    add(46, "NxtDocComercialCriar", "R", "", "", [=, this](bool) { EXPECT_NE(f.NxtDocComercialCriar(), nullptr); }, false);
+    add(47, "DocGenInserirMultiArm", "ERN", "DocumentoComercial", "Inserir", [=, this](bool) {
+        auto a = docArgs();
+        f.DocGenInserirMultiArm(NaoIndicado, tpDefault, QStringLiteral("ORC"), a.e, int16_t(1), QStringLiteral("C001"), a.e, a.e, 0.0,
+                                data, a.e, false, a.e, a.e, a.art, a.none, a.one, a.zero, a.none, a.arm, a.zero, a.none, a.lots, a.key);
+    });
+    add(48, "DocGTInserirMultiArm", "ERN", "DocumentoComercial", "Inserir", [=, this](bool) {
+        auto a = docArgs();
+        f.DocGTInserirMultiArm(NaoIndicado, tpDefault, QStringLiteral("GR"), a.e, int16_t(1), QStringLiteral("C001"), a.e, a.e, 0.0,
+                               data, a.e, false, a.e, a.e, a.art, a.none, a.one, a.zero, a.none, a.arm, a.zero, a.none, a.lots, a.e,
+                               a.e, a.e, a.e, a.e, a.e, a.e, a.e, a.e, a.e, a.e, a.key);
+    });
+    add(49, "DocNotaCreditoInserirMultiArm", "ERN", "DocumentoComercial", "Inserir", [=, this](bool) {
+        auto a = docArgs();
+        f.DocNotaCreditoInserirMultiArm(NaoIndicado, a.e, a.e, tpDefault, QStringLiteral("NC"), a.e, int16_t(1), QStringLiteral("C001"),
+                                        a.e, a.e, 0.0, data, a.e, false, a.e, a.e, a.art, a.none, a.one, a.zero, a.none, a.arm, a.zero,
+                                        a.none, a.lots, a.key);
+    });
+    add(50, "DocGenClonarComo", "ERN", "DocumentoComercial", "Inserir", [=, this](bool) {
+        KeyDocumNext from = toClone, to{0, QStringLiteral("ECL"), 1, 0};
+        f.DocGenClonarComo(NaoIndicado, from, to, data);
+    });
+    add(62, "TransaccaoIniciar", "", "", "", [=, this](bool) { f.TransaccaoIniciar(); }, false);
+    add(63, "TransaccaoTerminar", "", "", "", [=, this](bool) { f.TransaccaoTerminar(); }, false);
+    add(64, "TransaccaoCancelar", "C", "DocumentoComercial", "Remover", [=, this](bool) {
+        f.TransaccaoIniciar();
+        const auto saved = f.lastError();
+        insertedQuote();
+        f.lastError() = saved;
+        f.TransaccaoCancelar();
+    });
+    add(66, "MarcarTotalmenteConvertido", "", "DocumentoComercial", "Alterar", [=, this](bool) {
+        KeyDocumNext k = insertedQuote();
+        NextError own{-1, QString()};
+        f.MarcarTotalmenteConvertido(NaoAplicavel, k, own);
+    });
+    add(82, "WK_DocGenInserirAuto", "ERN", "DocumentoComercial", "Inserir", [=, this](bool) {
+        auto a = docArgs();
+        f.WK_DocGenInserirAuto(NaoIndicado, tpDefault, QStringLiteral("ORC"), a.e, int16_t(1), QStringLiteral("C001"), a.e, a.e, data, a.e,
+                               QStringLiteral("A1"), false, a.e, a.art, a.none, a.one, a.zero, a.none, a.e, a.e, a.key);
+    });
+    add(83, "DocGenInserirMultiArmAuto", "ERN", "DocumentoComercial", "Inserir", [=, this](bool) {
+        auto a = docArgs();
+        f.DocGenInserirMultiArmAuto(NaoIndicado, tpDefault, QStringLiteral("ORC"), a.e, int16_t(1), QStringLiteral("C001"), a.e, a.e, 0.0,
+                                    data, a.e, false, a.e, a.e, a.art, a.none, a.one, a.zero, a.none, a.arm, a.zero, a.none, a.lots,
+                                    a.e, a.e, a.key);
+    });
+    add(85, "DocNotaCreditoInserirMultiArmAuto", "ERN", "DocumentoComercial", "Inserir", [=, this](bool) {
+        auto a = docArgs();
+        NextError kept{42, QStringLiteral("meu")};
+        f.DocNotaCreditoInserirMultiArmAuto(NaoIndicado, a.e, a.e, tpDefault, QStringLiteral("NC"), a.e, int16_t(1), QStringLiteral("C001"),
+                                            a.e, a.e, 0.0, data, a.e, false, a.e, a.e, a.art, a.none, a.one, a.zero, a.none, a.arm,
+                                            a.zero, a.none, a.lots, a.e, a.e, a.key, kept);
+        EXPECT_EQ(kept.lUltimoErro, 42);
+    });
     add(51, "DocGenCalculaDesconto", "R", "ExcepDescontosComissoes", "CalcularDescontoComissao", [=, this](bool) {
         QString c;
         f.DocGenCalculaDesconto({}, {}, {}, QStringLiteral("TB001"), {}, QStringLiteral("C001"), VBA::CDate(QStringLiteral("2024-06-01")),
@@ -341,12 +472,17 @@ QList<FacadeSlots::Slot> FacadeSlots::table()
     add(80, "MoedaNacional", "", "", "", [=, this](bool) { EXPECT_EQ(f.MoedaNacional(), QStringLiteral("EUR")); }, false);
     add(81, "UsaLogQuarnel", "", "", "", [=, this](bool) { f.UsaLogQuarnel(false); }, false);
     add(84, "NxtAlloc_NumSerieLinha", "", "", "", [=, this](bool) { EXPECT_TRUE(erp::isObject(f.NxtAlloc_NumSerieLinha())); }, false);
+    std::sort(s.begin(), s.end(), [](const Slot& a, const Slot& b) { return a.number < b.number; });
     return s;
 }
 
 TEST_F(FacadeSlots, EveryMemberKeepsTheErrorConventionOfItsSlot)
 {
-    for (const Slot& slot : table()) {
+    const QList<Slot> all = table();
+    // The whole interface, slot by slot.
+    for (int i = 0; i < all.size(); ++i) ASSERT_EQ(all[i].number, i + 1) << all[i].name.toStdString();
+    ASSERT_EQ(all.size(), 85);
+    for (const Slot& slot : all) {
         const std::string at = std::to_string(slot.number) + " " + slot.name.toStdString();
         // A normal call: members marked E clear the last error, the others leave it.
         f.lastError() = {77, QStringLiteral("antes")};

@@ -6,6 +6,7 @@
 #include "VbError.h"
 #include "cPopupMenu.h"
 #include <QApplication>
+#include <QPainter>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -162,4 +163,58 @@ TEST(PopupMenuShow, AWindowOfNoOneEndsTheLoopBeforeTheError) {
     m.AddItem(QStringLiteral("x"));
     EXPECT_THROW(m.ShowPopupMenu(0, 0), VBA::Error);
     EXPECT_EQ(m.SubclassedWindow(), 0);
+}
+
+// The owner with its menu and a submenu open, in the menu windows themselves: composed from the
+// windows' own pictures and saved under $VELTRIX_SCREENSHOTS; no shortcut text reaches the edge.
+TEST(PopupMenuShow, AMenuAndSubmenuOnScreen) {
+    for (bool xp : {false, true}) {
+        Shown s;
+        s.owner.setWindowTitle(QStringLiteral("Fórmulas"));
+        s.owner.resize(560, 300);
+        s.menu.setOfficeXpStyle(xp);
+        const HIMAGELIST iml = ImageList_Create(16, 16, ILC_COLOR32, 1, 1);
+        QImage pic(16, 16, QImage::Format_ARGB32);
+        pic.fill(QColor(30, 140, 60));
+        ImageList_AddImage(iml, pic);
+        s.menu.setImageList(iml);
+        s.menu.setFont(std::nullopt);
+        s.menu.AddItem(QStringLiteral("-Ficheiro"));
+        s.menu.AddItem(QStringLiteral("&Abrir fórmula...\tCtrl+O"), {}, 0, 0, 0);
+        const qint32 exportar = s.menu.AddItem(QStringLiteral("&Exportar"));
+        s.menu.AddItem(QStringLiteral("Para &Excel\tCtrl+E"), {}, 0, exportar, 0);
+        s.menu.AddItem(QStringLiteral("Para &PDF\tCtrl+Shift+P"), {}, 0, exportar);
+        const qint32 grid = s.menu.AddItem(QStringLiteral("Mostrar &grelha"), {}, 0, 0, -1, true);
+        s.menu.AddItem(QStringLiteral("-"));
+        s.menu.AddItem(QStringLiteral("Sair\tAlt+F4"));
+        const qint32 rare = s.menu.AddItem(QStringLiteral("Raro"));
+        s.menu.setItemInfrequentlyUsed(rare, true);
+        s.menu.setHideInfrequentlyUsed(true);
+        Q_UNUSED(grid);
+        QImage shot;
+        QList<ScriptedMenus::OpenLevel> levels;
+        s.script({MenuAction::hover(1, 3), MenuAction::click(1, 3), MenuAction::hover(2, 1), MenuAction::run([&] {
+                      levels = ScriptedMenus::openLevels();
+                      shot = s.owner.grab().toImage().convertToFormat(QImage::Format_RGB32);
+                      QPainter p(&shot);
+                      for (const auto& l : levels)
+                          p.drawPixmap(l.geometry.topLeft() - s.owner.mapToGlobal(QPoint(0, 0)), WidgetOf(l.window)->grab());
+                  })});
+        s.menu.ShowPopupMenu(20 * 15, 20 * 15);
+        ASSERT_EQ(levels.size(), 2);
+        ASSERT_FALSE(shot.isNull());
+        const QPoint origin = s.owner.mapToGlobal(QPoint(0, 0));
+        for (const auto& l : levels) {
+            for (const QRect& e : l.entries) {
+                if (e.height() < 10) continue;
+                const QRect r = e.translated(l.geometry.topLeft() - origin);
+                const QRgb edge = shot.pixel(r.right() - 1, r.top() + r.height() / 2);
+                for (int y = r.top() + 2; y < r.bottom() - 2; ++y)
+                    EXPECT_EQ(shot.pixel(r.right() - 1, y), edge) << "ink at the right edge, y " << y;
+            }
+        }
+        if (const QString dir = qEnvironmentVariable("VELTRIX_SCREENSHOTS"); !dir.isEmpty())
+            shot.save(dir + (xp ? QStringLiteral("/popupmenu-shown-officexp.png") : QStringLiteral("/popupmenu-shown-classic.png")));
+        ImageList_Destroy(iml);
+    }
 }
