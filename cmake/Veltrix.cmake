@@ -42,6 +42,10 @@ set(VELTRIX_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
 function(veltrix_use_unity target)
   if(VELTRIX_UNITY AND NOT VELTRIX_FUZZ)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VELTRIX_UNITY_BATCH})
+    # A test fixture in an anonymous namespace is fine in its own file; batched, GCC takes it for a header's.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
 endfunction()
 
