@@ -301,7 +301,7 @@ public:
 
 private:
     struct StockDoc;
-    bool stockDocument(const StockDoc& spec);
+    bool stockDocument(const StockDoc& doc);
     void TemplateCriar(const QString& sTabela, ADODB::RecordsetPtr& rs);
     // Validar, then Inserir only when it gave 0; the last answer (0 = both done).
     static int32_t validateAndInsert(const VBA::Variant& object);
