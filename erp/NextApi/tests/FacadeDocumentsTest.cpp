@@ -16,25 +16,6 @@ namespace {
 
 class FacadeDocuments : public NextSession {
 protected:
-    // An ORC of C001 with one TB002 line at no price, inserted.
-    KeyDocumNext quoteInserted()
-    {
-        VBA::Variant doc = f.NxtAlloc_DocumentoComercial();
-        const VBA::Variant cab = erp::get(doc, QStringLiteral("Cab"));
-        erp::let(cab, QStringLiteral("TipoDocumento"), QStringLiteral("ORC"));
-        erp::let(cab, QStringLiteral("Serie"), int16_t(1));
-        erp::let(cab, QStringLiteral("Terceiro"), QStringLiteral("C001"));
-        erp::let(cab, QStringLiteral("Data"), QStringLiteral("03-04-2024"));
-        VBA::Variant line = f.NxtAlloc_DocumentosGcLin();
-        erp::let(line, QStringLiteral("Artigo"), QStringLiteral("TB002"));
-        erp::let(line, QStringLiteral("Armazem"), QStringLiteral("A1"));
-        erp::let(line, QStringLiteral("Quantidade"), 1);
-        VBA::VariantArray add{line};
-        erp::call(doc, QStringLiteral("AdicionaLinha"), add);
-        EXPECT_TRUE(f.TESSOM_DocInserir(NaoAplicavel, doc));
-        return KeyDocumNext{2024, QStringLiteral("ORC"), 1,
-                            VBA::CLng(erp::get(erp::get(doc, QStringLiteral("Cab")), QStringLiteral("NossoNoDocumento")))};
-    }
     // Movement rows: (article, key or none).
     ADODB::RecordsetPtr movements(const QList<std::pair<QString, std::optional<KeyDocumNext>>>& rowsIn)
     {
@@ -78,7 +59,7 @@ TEST_F(FacadeDocuments, TheUnitCostWalkStopsAtTheFirstDocumentItCannotUpdate)
     EXPECT_EQ(Journal::count(QStringLiteral("DocumentoComercial"), QStringLiteral("Ler")), 0);
     EXPECT_TRUE(rs->EOF_());
     // The second of three refused (no such document): the first updated, the third not tried.
-    const KeyDocumNext first = quoteInserted(), third = quoteInserted();
+    const KeyDocumNext first = insertedQuote(NaoAplicavel), third = insertedQuote(NaoAplicavel);
     KeyDocumNext missing = first;
     missing.lNumDoc = 999999;
     rs = movements({{QStringLiteral("TB002"), first}, {QStringLiteral("TB002"), missing}, {QStringLiteral("TB002"), third}});
@@ -106,7 +87,7 @@ TEST_F(FacadeDocuments, TheUnitCostWalkStopsAtTheFirstDocumentItCannotUpdate)
 TEST_F(FacadeDocuments, ACancelTheErpRefusesIsInTheLastError)
 {
     f.TransaccaoIniciar();
-    const KeyDocumNext a = quoteInserted(), b = quoteInserted();
+    const KeyDocumNext a = insertedQuote(NaoAplicavel), b = insertedQuote(NaoAplicavel);
     f.lastError() = {77, QStringLiteral("antes")};
     Journal::failNext(QStringLiteral("DocumentoComercial"), QStringLiteral("Remover"), 6001, QStringLiteral("Não pode ser removido"));
     f.TransaccaoCancelar();
@@ -116,14 +97,14 @@ TEST_F(FacadeDocuments, ACancelTheErpRefusesIsInTheLastError)
     EXPECT_EQ(VBA::CLng(scalar(QStringLiteral("SELECT COUNT(*) FROM DOCGCCAB") + where(b))), 0);
     // Every removal done: the last error stays as it was.
     f.TransaccaoIniciar();
-    const KeyDocumNext c = quoteInserted();
+    const KeyDocumNext c = insertedQuote(NaoAplicavel);
     f.lastError() = {77, QStringLiteral("antes")};
     f.TransaccaoCancelar();
     EXPECT_EQ(f.ErroNumero(), 77);
     EXPECT_EQ(VBA::CLng(scalar(QStringLiteral("SELECT COUNT(*) FROM DOCGCCAB") + where(c))), 0);
     // Kept documents stay.
     f.TransaccaoIniciar();
-    const KeyDocumNext d = quoteInserted();
+    const KeyDocumNext d = insertedQuote(NaoAplicavel);
     f.TransaccaoTerminar();
     f.TransaccaoCancelar();
     EXPECT_EQ(VBA::CLng(scalar(QStringLiteral("SELECT COUNT(*) FROM DOCGCCAB") + where(d))), 1);
@@ -137,11 +118,11 @@ TEST_F(FacadeDocuments, RemovalsAndTheCallersOwnRecords)
     EXPECT_FALSE(f.WK_DocGenRemover(NaoAplicavel, gone, caller));
     EXPECT_EQ(caller.lUltimoErro, f.ErroNumero());
     EXPECT_EQ(caller.sTextoErro, f.ErroDescricao());
-    KeyDocumNext k = quoteInserted();
+    KeyDocumNext k = insertedQuote(NaoAplicavel);
     EXPECT_TRUE(f.RemoverDocumento(NaoAplicavel, k));
     EXPECT_EQ(VBA::CLng(scalar(QStringLiteral("SELECT COUNT(*) FROM DOCGCCAB") + where(k))), 0);
     // MarcarTotalmenteConvertido: the caller's record, not the last error.
-    k = quoteInserted();
+    k = insertedQuote(NaoAplicavel);
     f.lastError() = {77, QStringLiteral("antes")};
     NextError own{-1, QString()};
     EXPECT_TRUE(f.MarcarTotalmenteConvertido(NaoAplicavel, k, own));

@@ -31,25 +31,6 @@ protected:
         bool raises = true;   // whether a faulty run can raise at all
     };
 
-    // A document of the stand-in for the members that need one: an ORC of C001, inserted.
-    KeyDocumNext insertedQuote()
-    {
-        VBA::Variant doc = f.NxtAlloc_DocumentoComercial();
-        const VBA::Variant cab = erp::get(doc, QStringLiteral("Cab"));
-        erp::let(cab, QStringLiteral("TipoDocumento"), QStringLiteral("ORC"));
-        erp::let(cab, QStringLiteral("Serie"), int16_t(1));
-        erp::let(cab, QStringLiteral("Terceiro"), QStringLiteral("C001"));
-        erp::let(cab, QStringLiteral("Data"), QStringLiteral("03-04-2024"));
-        VBA::Variant line = f.NxtAlloc_DocumentosGcLin();
-        erp::let(line, QStringLiteral("Artigo"), QStringLiteral("TB002"));
-        erp::let(line, QStringLiteral("Armazem"), QStringLiteral("A1"));
-        erp::let(line, QStringLiteral("Quantidade"), 1);
-        VBA::VariantArray add{line};
-        erp::call(doc, QStringLiteral("AdicionaLinha"), add);
-        EXPECT_TRUE(f.TESSOM_DocInserir(Finalizado, doc));
-        return KeyDocumNext{2024, QStringLiteral("ORC"), 1,
-                            VBA::CLng(erp::get(erp::get(doc, QStringLiteral("Cab")), QStringLiteral("NossoNoDocumento")))};
-    }
     // Runs `f` with a data-access object whose connection is closed, then gives the real one back.
     template <class F> void withClosedDataAccess(F&& run)
     {
@@ -249,7 +230,7 @@ QList<FacadeSlots::Slot> FacadeSlots::table()
         f.TESSOM_DocAlterar(NaoAplicavel, d);
     });
     add(35, "TESSOM_DocLer", "N", "DocumentoComercial", "Ler", [=, this](bool) {
-        KeyDocumNext k = insertedQuote();
+        KeyDocumNext k = insertedQuote(Finalizado);
         VBA::Variant d = f.NxtAlloc_DocumentoComercial();
         f.TESSOM_DocLer(k, d);
     });
@@ -308,9 +289,9 @@ QList<FacadeSlots::Slot> FacadeSlots::table()
     };
     const QString data = QStringLiteral("03-04-2024");
     // Documents made before any fault is armed, for the members that change or copy one.
-    const KeyDocumNext toAlter = insertedQuote(), toClone = insertedQuote();
+    const KeyDocumNext toAlter = insertedQuote(Finalizado), toClone = insertedQuote(Finalizado);
     add(18, "RemoverDocumento", "ERN", "DocumentoComercial", "Remover", [=, this](bool) {
-        KeyDocumNext k = insertedQuote();
+        KeyDocumNext k = insertedQuote(Finalizado);
         f.RemoverDocumento(NaoAplicavel, k);
     });
     add(19, "LoadDocumento", "ERN", "", "", [=, this](bool faulty) {
@@ -327,7 +308,7 @@ QList<FacadeSlots::Slot> FacadeSlots::table()
         }
     });
     add(29, "KJ_ActualizarPrcCustoMedio", "ERN", "DocumentoComercial", "Alterar", [=, this](bool) {
-        const KeyDocumNext k = insertedQuote();
+        const KeyDocumNext k = insertedQuote(Finalizado);
         auto rs = ADODB::Recordset::create();
         rs->Fields()->Append(QStringLiteral("OrdemId"), ADODB::adVarWChar, 40);
         rs->Fields()->Append(QStringLiteral("DN_NumDoc"), ADODB::adInteger);
@@ -363,7 +344,7 @@ QList<FacadeSlots::Slot> FacadeSlots::table()
                            QStringLiteral("A1"), a.art, a.none, a.one, a.zero, a.none, a.key);
     });
     add(45, "WK_DocGenRemover", "ERN", "DocumentoComercial", "Remover", [=, this](bool) {
-        KeyDocumNext k = insertedQuote();
+        KeyDocumNext k = insertedQuote(Finalizado);
         NextError own{-1, QString()};
         f.WK_DocGenRemover(NaoAplicavel, k, own);
         EXPECT_EQ(own.lUltimoErro, f.ErroNumero());
@@ -395,12 +376,12 @@ QList<FacadeSlots::Slot> FacadeSlots::table()
     add(64, "TransaccaoCancelar", "C", "DocumentoComercial", "Remover", [=, this](bool) {
         f.TransaccaoIniciar();
         const auto saved = f.lastError();
-        insertedQuote();
+        insertedQuote(Finalizado);
         f.lastError() = saved;
         f.TransaccaoCancelar();
     });
     add(66, "MarcarTotalmenteConvertido", "", "DocumentoComercial", "Alterar", [=, this](bool) {
-        KeyDocumNext k = insertedQuote();
+        KeyDocumNext k = insertedQuote(Finalizado);
         NextError own{-1, QString()};
         f.MarcarTotalmenteConvertido(NaoAplicavel, k, own);
     });

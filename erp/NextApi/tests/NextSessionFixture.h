@@ -7,6 +7,7 @@
 #include "LogErrosApi.h"
 #include "Recordset.h"
 #include "SageRegistration.h"
+#include "modErrorHandling.h"
 #include "ScriptedServices.h"
 #include <QDir>
 #include <QFile>
@@ -86,6 +87,26 @@ protected:
     }
     static VBA::BoundedArray<QString> texts(std::initializer_list<QString> items) { return VBA::BoundedArray<QString>(items, 0); }
     static VBA::BoundedArray<double> numbers(std::initializer_list<double> items) { return VBA::BoundedArray<double>(items, 0); }
+
+    // An ORC of C001 with one TB002 line at no price, inserted through the facade with `origem`.
+    KeyDocumNext insertedQuote(NextOrigemDocumento origem)
+    {
+        VBA::Variant doc = f.NxtAlloc_DocumentoComercial();
+        const VBA::Variant cab = erp::get(doc, QStringLiteral("Cab"));
+        erp::let(cab, QStringLiteral("TipoDocumento"), QStringLiteral("ORC"));
+        erp::let(cab, QStringLiteral("Serie"), int16_t(1));
+        erp::let(cab, QStringLiteral("Terceiro"), QStringLiteral("C001"));
+        erp::let(cab, QStringLiteral("Data"), QStringLiteral("03-04-2024"));
+        VBA::Variant line = f.NxtAlloc_DocumentosGcLin();
+        erp::let(line, QStringLiteral("Artigo"), QStringLiteral("TB002"));
+        erp::let(line, QStringLiteral("Armazem"), QStringLiteral("A1"));
+        erp::let(line, QStringLiteral("Quantidade"), 1);
+        VBA::VariantArray add{line};
+        erp::call(doc, QStringLiteral("AdicionaLinha"), add);
+        EXPECT_TRUE(f.TESSOM_DocInserir(origem, doc));
+        return KeyDocumNext{2024, QStringLiteral("ORC"), 1,
+                            VBA::CLng(erp::get(erp::get(doc, QStringLiteral("Cab")), QStringLiteral("NossoNoDocumento")))};
+    }
 
     Ui::ScriptedServices ui;
     SageApiNextPlus::testing::ErpTestDatabase* db = nullptr;
