@@ -25,7 +25,7 @@ long long RowStore::appendRow()
 {
     const long long r = nrows();
     cells.resize(cells.size() + size_t(ncols()), VBA::Variant::Null());
-    meta.push_back(RowMeta{adRecUnmodified, nextId++, -1});
+    meta.push_back(RowMeta{adRecUnmodified, -1, nextId++});
     return r;
 }
 
@@ -62,7 +62,7 @@ std::vector<VBA::Variant> RowStore::row(long long r) const
 
 void RowStore::setRow(long long r, const std::vector<VBA::Variant>& values)
 {
-    for (int c = 0; c < ncols(); ++c) at(r, c) = values[size_t(c)];
+    for (int c = 0; c < ncols(); ++c) set(r, c, values[size_t(c)]);
 }
 
 void RowStore::keepOriginal(long long row, std::vector<VBA::Variant> values)
@@ -140,6 +140,7 @@ bool RecordsetCore::immediate() const
 void RecordsetCore::rebuildView()
 {
     view.clear();
+    view.reserve(size_t(store->nrows()));
     std::shared_ptr<const FilterNode> criteria;
     int group = adFilterNone;
     if (filter.isString()) {
@@ -206,7 +207,7 @@ long Field::ActualSize() const
     return DefinedSize();
 }
 
-const VBA::Variant& Field::Value() const
+VBA::Variant Field::Value() const
 {
     const long long r = m_core->currentStoreRow();
     return m_core->store->at(r, m_index);
@@ -242,7 +243,7 @@ void Field::setValue(const VBA::Variant& in)
         c.editRow = r;
         c.editBackup = c.store->row(r);
     }
-    c.store->at(r, m_index) = v;
+    c.store->set(r, m_index, v);
     if (c.owner) emit c.owner->rowChanged(int(c.pos));
 }
 
@@ -495,7 +496,7 @@ private:
 // Marks a written row as read again.
 void settle(RowStore& s, long long r, const std::vector<std::pair<int, VBA::Variant>>& generated)
 {
-    for (const auto& [f, v] : generated) s.at(r, f) = v;
+    for (const auto& [f, v] : generated) s.set(r, f, v);
     s.dropOriginal(r);
     s.meta[size_t(r)].status = adRecUnmodified;
 }
@@ -1203,7 +1204,7 @@ void Recordset::setSort(const QString& sortFields)
 int Recordset::rowCount() const { return m_core->state == adStateOpen ? int(m_core->view.size()) : 0; }
 int Recordset::columnCount() const { return int(m_core->store->columns.size()); }
 
-const VBA::Variant& Recordset::value(int row, int column) const
+VBA::Variant Recordset::value(int row, int column) const
 {
     const RecordsetCore& c = *m_core;
     c.requireOpen();

@@ -925,12 +925,12 @@ private:
         if (r == Reader::Text) {
             // NULL comes back as no text at all; an empty text is "".
             if (const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c))) {
-                out.emplace_back(QString::fromUtf8(t, sqlite3_column_bytes(st, c)));
+                out.appendUtf8(t, sqlite3_column_bytes(st, c));
                 return;
             }
         }
         const int ct = sqlite3_column_type(st, c);
-        if (ct == SQLITE_NULL) { out.emplace_back(VBA::Variant::Null()); return; }
+        if (ct == SQLITE_NULL) { out.appendNull(); return; }
         switch (r) {
         case Reader::Int:
             if (ct == SQLITE_INTEGER) {
@@ -942,7 +942,7 @@ private:
             }
             break;
         case Reader::Double:
-            if (ct == SQLITE_INTEGER || ct == SQLITE_FLOAT) { out.emplace_back(sqlite3_column_double(st, c)); return; }
+            if (ct == SQLITE_INTEGER || ct == SQLITE_FLOAT) { out.append(sqlite3_column_double(st, c)); return; }
             break;
         case Reader::Single:
             if (ct == SQLITE_INTEGER || ct == SQLITE_FLOAT) { out.emplace_back(float(sqlite3_column_double(st, c))); return; }
@@ -996,7 +996,7 @@ private:
             const int len = sqlite3_column_bytes(st, c);
             VBA::Date d;
             if (r == Reader::Dynamic && len == 19 && sqlToDate(t, len, &d)) out.emplace_back(d);
-            else out.emplace_back(QString::fromUtf8(t, len));
+            else out.appendUtf8(t, len);
         }
         }
     }
@@ -1008,10 +1008,10 @@ private:
         bool mixed = false;
         long maxLen = 0;
         for (long long r = 0; r < out.rows; ++r) {
-            const VBA::Variant& v = out.cells[size_t(r * n + c)];
-            if (v.isNull()) continue;
-            int t = v.varType();
-            if (t == VBA::vbString) maxLen = std::max<long>(maxLen, long(std::get<QString>(v.raw()).size()));
+            const size_t i = size_t(r * n + c);
+            if (out.cells.varType(i) == VBA::vbNull) continue;
+            const int t = out.cells.varType(i);
+            if (t == VBA::vbString) maxLen = std::max<long>(maxLen, long(std::get<QString>(out.cells.get(i).raw()).size()));
             if (vt < 0) vt = t;
             else if (vt != t) {
                 const bool numeric = (vt == VBA::vbLong || vt == VBA::vbDouble) && (t == VBA::vbLong || t == VBA::vbDouble);
@@ -1026,8 +1026,8 @@ private:
         case VBA::vbDouble:
             ci.type = adDouble; ci.definedSize = 8; ci.attributes |= adFldFixed;
             for (long long r = 0; r < out.rows; ++r) {
-                VBA::Variant& v = out.cells[size_t(r * n + c)];
-                if (v.varType() == VBA::vbLong) v = VBA::Variant(VBA::CDbl(v));
+                const size_t i = size_t(r * n + c);
+                if (out.cells.varType(i) == VBA::vbLong) out.cells.set(i, VBA::Variant(VBA::CDbl(out.cells.get(i))));
             }
             break;
         case VBA::vbDate: ci.type = adDate; ci.definedSize = 8; ci.attributes |= adFldFixed; break;
