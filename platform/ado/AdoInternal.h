@@ -55,7 +55,19 @@ public:
     void push_back(const VBA::Variant& v);
     template <class... A> void emplace_back(A&&... args) { push_back(VBA::Variant(std::forward<A>(args)...)); }
     void appendNull() { append(TNull, 0); }
-    void append(double d) { uint64_t x; std::memcpy(&x, &d, 8); append(TDouble, x); }
+    void appendDouble(double d) { uint64_t x; std::memcpy(&x, &d, 8); append(TDouble, x); }
+    void appendSingle(float f) { uint32_t x; std::memcpy(&x, &f, 4); append(TSingle, x); }
+    void appendDate(VBA::Date d) { uint64_t x; std::memcpy(&x, &d.serial, 8); append(TDate, x); }
+    void appendCurrency(VBA::Currency c) { append(TCurrency, uint64_t(c.raw())); }
+    void appendInt16(int16_t v) { append(TInt16, uint64_t(int64_t(v))); }
+    void appendByte(uint8_t v) { append(TByte, v); }
+    void appendBool(bool v) { append(TBool, v ? 1 : 0); }
+    // A Long when it fits, else a Double.
+    void appendWhole(int64_t v)
+    {
+        if (v >= INT32_MIN && v <= INT32_MAX) append(TInt32, uint64_t(v));
+        else appendDouble(double(v));
+    }
     // Text straight from the driver's UTF-8 or UTF-16, with no QString in between.
     void appendUtf8(const char* text, qsizetype bytes);
     void appendUtf16(const char16_t* text, qsizetype length);

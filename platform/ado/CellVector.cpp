@@ -104,8 +104,15 @@ uint64_t CellVector::commitText(qsizetype length)
 
 void CellVector::push_back(const VBA::Variant& v)
 {
-    append(TEmpty, 0);
-    set(m_size - 1, v);
+    uint8_t t;
+    uint64_t d;
+    encode(v, &t, &d);
+    if (t == TText || t == TSide) {
+        append(TEmpty, 0);
+        set(m_size - 1, v);
+    } else {
+        append(t, d);
+    }
 }
 
 void CellVector::set(size_t i, const VBA::Variant& v)

@@ -209,8 +209,10 @@ long Field::ActualSize() const
 
 VBA::Variant Field::Value() const
 {
-    const long long r = m_core->currentStoreRow();
-    return m_core->store->at(r, m_index);
+    const RecordsetCore& c = *m_core;
+    if (c.state == adStateOpen && !c.onDeleted && c.pos >= 0 && c.pos < Row(c.view.size()))
+        return c.store->at(c.view[size_t(c.pos)], m_index);
+    return c.store->at(c.currentStoreRow(), m_index);   // raises
 }
 
 void Field::setValue(const VBA::Variant& in)
@@ -412,12 +414,14 @@ struct RowWriter {
             shape[0] = 'D';
         } else {
             shape[0] = 'U';
+            const int o = s.meta[size_t(r)].original;
+            if (o < 0) return true;   // nothing differs from what was read
+            const std::vector<VBA::Variant>& original = s.originals[size_t(o)];
             for (int f = 0; f < n; ++f) {
                 if (!belongs[size_t(f)] || s.columns[f].autoIncrement) continue;
-                const VBA::Variant& now = s.at(r, f);
-                if (now == s.originalAt(r, f)) continue;
+                if (s.cells.equals(s.index(r, f), original[size_t(f)])) continue;
                 shape[f + 1] = 's';
-                params.push_back(now);
+                params.push_back(s.at(r, f));
                 anyChange = true;
             }
             if (!anyChange) return true;
@@ -429,11 +433,13 @@ struct RowWriter {
             if (key[size_t(f)]) return true;
             return shape[f + 1] == 's' && comparable[size_t(f)];
         };
+        const int orig = s.meta[size_t(r)].original;
         for (int f = 0; f < n; ++f) {
             if (!inWhere(f)) continue;
-            const VBA::Variant& o = s.originalAt(r, f);
-            if (o.isNull() || o.isEmpty()) shape[size_t(n + 1 + f)] = 'n';
-            else { shape[size_t(n + 1 + f)] = 'v'; whereParams.push_back(o); }
+            const bool null = orig >= 0 ? s.originals[size_t(orig)][size_t(f)].isNull() || s.originals[size_t(orig)][size_t(f)].isEmpty()
+                                        : s.cells.isNullOrEmpty(s.index(r, f));
+            if (null) shape[size_t(n + 1 + f)] = 'n';
+            else { shape[size_t(n + 1 + f)] = 'v'; whereParams.push_back(orig >= 0 ? s.originals[size_t(orig)][size_t(f)] : s.at(r, f)); }
         }
         params.insert(params.end(), whereParams.begin(), whereParams.end());
         return drv.executeCached(statement(), params) > 0;
