@@ -51,6 +51,13 @@ public:
     int varType(size_t i) const;
     bool isNullOrEmpty(size_t i) const { const uint8_t t = tag(i); return t == TEmpty || t == TNull; }
     bool equals(size_t i, const VBA::Variant& v) const;
+    // The text of a cell kept in the text blocks, else false.
+    bool textAt(size_t i, QStringView* out) const
+    {
+        if (tag(i) != TText) return false;
+        *out = text(data(i));
+        return true;
+    }
 
     void push_back(const VBA::Variant& v);
     template <class... A> void emplace_back(A&&... args) { push_back(VBA::Variant(std::forward<A>(args)...)); }
@@ -88,12 +95,13 @@ private:
     uint64_t data(size_t i) const { return m_blocks[i / Block]->data[i % Block]; }
     void append(uint8_t t, uint64_t d)
     {
-        if (m_size == m_blocks.size() * Block) m_blocks.emplace_back(new Cells);
+        if (m_size == m_blocks.size() * Block) [[unlikely]] grow();
         Cells& b = *m_blocks[m_size / Block];
         b.data[m_size % Block] = d;
         b.tags[m_size % Block] = t;
         ++m_size;
     }
+    void grow();
     static void encode(const VBA::Variant& v, uint8_t* t, uint64_t* d);
     void release(size_t i);                           // frees a side value
     char16_t* textRoom(qsizetype length);             // room in the current text block

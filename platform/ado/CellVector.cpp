@@ -86,6 +86,8 @@ void CellVector::encode(const VBA::Variant& v, uint8_t* t, uint64_t* d)
     }
 }
 
+void CellVector::grow() { m_blocks.emplace_back(new Cells); }
+
 char16_t* CellVector::textRoom(qsizetype length)
 {
     if (TextBlock - m_textUsed < length) {

@@ -210,9 +210,20 @@ long Field::ActualSize() const
 VBA::Variant Field::Value() const
 {
     const RecordsetCore& c = *m_core;
-    if (c.state == adStateOpen && !c.onDeleted && c.pos >= 0 && c.pos < Row(c.view.size()))
-        return c.store->at(c.view[size_t(c.pos)], m_index);
-    return c.store->at(c.currentStoreRow(), m_index);   // raises
+    const long long r = c.state == adStateOpen && !c.onDeleted && c.pos >= 0 && c.pos < Row(c.view.size())
+                            ? c.view[size_t(c.pos)] : c.currentStoreRow();   // raises
+    const size_t i = c.store->index(r, m_index);
+    QStringView text;
+    if (!c.store->cells.textAt(i, &text)) return c.store->cells.get(i);
+    // A walk over the rows reads text after text: the copy handed out shares m_text, whose
+    // buffer is written again only once that copy is gone.
+    if (m_text.isDetached() && m_text.capacity() >= text.size() && !m_text.isNull()) {
+        m_text.resize(text.size());
+        std::copy(text.begin(), text.end(), m_text.data());
+    } else {
+        m_text = text.toString();
+    }
+    return VBA::Variant(m_text);
 }
 
 void Field::setValue(const VBA::Variant& in)

@@ -46,6 +46,7 @@ private:
     std::shared_ptr<detail::RecordsetCore> m_core;
     int m_index;
     long m_chunkOffset = 0;
+    mutable QString m_text;   // the last text read, its buffer reused while no one else holds it
 };
 
 class Fields {
