@@ -78,7 +78,7 @@ function(veltrix_test target)
   if(NOT VELTRIX_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SOURCES;LINKS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LINKS;LABELS;ENV" ${ARGN})
   # Where the program finds its fixtures and the source tree when run from any folder without
   # the variables CTest gives it.
   set(paths ${CMAKE_CURRENT_BINARY_DIR}/${target}_paths.cpp)
@@ -104,6 +104,9 @@ function(veltrix_test target)
     set(timeout ${ARG_TIMEOUT})
   endif()
   set_tests_properties(${target} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${timeout} LABELS "${ARG_LABELS}")
+  if(ARG_RESOURCE_LOCK)
+    set_tests_properties(${target} PROPERTIES RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+  endif()
 endfunction()
 
 function(veltrix_bench target)

@@ -30,17 +30,6 @@ std::optional<QLocale> localeOf(int32_t lcid) {
     }
 }
 
-// The short date pattern of the locale service ("dd-MM-yyyy" for the Portuguese profile).
-QString shortDateOf(const VBA::LocaleProfile& p) {
-    const QString s = p.dateSeparator;
-    switch (p.dateOrder) {
-    case VBA::LocaleProfile::DateOrder::DMY: return QStringLiteral("dd") + s + QStringLiteral("MM") + s + QStringLiteral("yyyy");
-    case VBA::LocaleProfile::DateOrder::MDY: return QStringLiteral("M") + s + QStringLiteral("d") + s + QStringLiteral("yyyy");
-    case VBA::LocaleProfile::DateOrder::YMD: return QStringLiteral("yyyy") + s + QStringLiteral("MM") + s + QStringLiteral("dd");
-    }
-    return QString();
-}
-
 } // namespace
 
 void Cl_SysInfo::QualResolucaoEcran(int32_t& Largura, int32_t& Altura) const {
@@ -65,7 +54,7 @@ QString Cl_SysInfo::GetUserLocaleInfo(int32_t dwLocaleID, int32_t dwLCType) cons
         case LOCALE_SDATE: return QString(p.dateSeparator);
         case LOCALE_STIME: return QString(p.timeSeparator);
         case LOCALE_SCURRENCY: return p.currencySymbol;
-        case LOCALE_SSHORTDATE: return shortDateOf(p);
+        case LOCALE_SSHORTDATE: return p.shortDatePattern();
         default: locale = QLocale::system(); break;
         }
     } else {

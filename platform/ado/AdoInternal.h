@@ -9,7 +9,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -28,57 +30,94 @@ struct ColumnInfo {
     bool autoIncrement = false;
 };
 
-// Values of many rows, row-major, in fixed blocks: growing never moves what is there, and the
-// blocks are small enough for the allocator to reuse them from one recordset to the next.
+// Values of many rows, row-major, kept in their own types: 8 bytes and a type byte per cell,
+// texts in UTF-16 in shared blocks. Byte arrays, arrays, objects and long texts are kept as
+// Variants on the side. Growing never moves what is there; reading a cell builds its Variant.
 class CellVector {
 public:
-    static constexpr size_t Block = 2048;
     CellVector() = default;
-    CellVector(CellVector&& o) noexcept : m_blocks(std::move(o.m_blocks)), m_size(std::exchange(o.m_size, 0)) {}
-    CellVector& operator=(CellVector&& o) noexcept
-    {
-        if (this != &o) {
-            clear();
-            m_blocks = std::move(o.m_blocks);
-            m_size = std::exchange(o.m_size, 0);
-        }
-        return *this;
-    }
-    ~CellVector() { clear(); }
+    CellVector(CellVector&& o) noexcept { *this = std::move(o); }
+    CellVector& operator=(CellVector&& o) noexcept;
+    CellVector(const CellVector&) = delete;
+    CellVector& operator=(const CellVector&) = delete;
+    ~CellVector() = default;
 
     size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
-    VBA::Variant& operator[](size_t i) { return slot(i); }
-    const VBA::Variant& operator[](size_t i) const { return const_cast<CellVector*>(this)->slot(i); }
-    void push_back(VBA::Variant&& v) { emplace_back(std::move(v)); }
-    template <class... A> void emplace_back(A&&... args)
+    VBA::Variant operator[](size_t i) const { return get(i); }
+    VBA::Variant get(size_t i) const;
+    void set(size_t i, const VBA::Variant& v);
+    // Without building the Variant: the type it would have and strict equality with `v`.
+    int varType(size_t i) const;
+    bool isNullOrEmpty(size_t i) const { const uint8_t t = tag(i); return t == TEmpty || t == TNull; }
+    bool equals(size_t i, const VBA::Variant& v) const;
+    // The text of a cell kept in the text blocks, else false.
+    bool textAt(size_t i, QStringView* out) const
     {
-        if (m_size == m_blocks.size() * Block) m_blocks.emplace_back(new Storage[Block]);
-        new (&slot(m_size)) VBA::Variant(std::forward<A>(args)...);
-        ++m_size;
-    }
-    void resize(size_t n, const VBA::Variant& fill)
-    {
-        while (m_size < n) push_back(VBA::Variant(fill));
-        while (m_size > n) slot(--m_size).~Variant();
-    }
-    // Removes `count` values from `first` on, moving the rest down.
-    void erase(size_t first, size_t count)
-    {
-        for (size_t i = first; i + count < m_size; ++i) slot(i) = std::move(slot(i + count));
-        resize(m_size - count, VBA::Variant());
-    }
-    void clear()
-    {
-        while (m_size > 0) slot(--m_size).~Variant();
-        m_blocks.clear();
+        if (tag(i) != TText) return false;
+        *out = text(data(i));
+        return true;
     }
 
+    void push_back(const VBA::Variant& v);
+    template <class... A> void emplace_back(A&&... args) { push_back(VBA::Variant(std::forward<A>(args)...)); }
+    void appendNull() { append(TNull, 0); }
+    void appendDouble(double d) { uint64_t x; std::memcpy(&x, &d, 8); append(TDouble, x); }
+    void appendSingle(float f) { uint32_t x; std::memcpy(&x, &f, 4); append(TSingle, x); }
+    void appendDate(VBA::Date d) { uint64_t x; std::memcpy(&x, &d.serial, 8); append(TDate, x); }
+    void appendCurrency(VBA::Currency c) { append(TCurrency, uint64_t(c.raw())); }
+    void appendInt16(int16_t v) { append(TInt16, uint64_t(int64_t(v))); }
+    void appendByte(uint8_t v) { append(TByte, v); }
+    void appendBool(bool v) { append(TBool, v ? 1 : 0); }
+    // A Long when it fits, else a Double.
+    void appendWhole(int64_t v)
+    {
+        if (v >= INT32_MIN && v <= INT32_MAX) append(TInt32, uint64_t(v));
+        else appendDouble(double(v));
+    }
+    // Text straight from the driver's UTF-8 or UTF-16, with no QString in between.
+    void appendUtf8(const char* text, qsizetype bytes);
+    void appendUtf16(const char16_t* text, qsizetype length);
+
+    void resize(size_t n, const VBA::Variant& fill);
+    // Removes `count` values from `first` on, moving the rest down.
+    void erase(size_t first, size_t count);
+    void clear();
+
 private:
-    struct Storage { alignas(VBA::Variant) unsigned char bytes[sizeof(VBA::Variant)]; };
-    VBA::Variant& slot(size_t i) { return *std::launder(reinterpret_cast<VBA::Variant*>(m_blocks[i / Block][i % Block].bytes)); }
-    std::vector<std::unique_ptr<Storage[]>> m_blocks;
+    enum Tag : uint8_t { TEmpty, TNull, TInt16, TInt32, TSingle, TDouble, TCurrency, TDate, TText, TBool, TByte, TSide };
+    static constexpr size_t Block = 4096;             // cells a block
+    static constexpr qsizetype TextBlock = 32768;     // characters a text block
+    static constexpr qsizetype LongText = 4096;       // longer texts are kept on the side
+    struct Cells { uint64_t data[Block]; uint8_t tags[Block]; };
+
+    uint8_t tag(size_t i) const { return m_blocks[i / Block]->tags[i % Block]; }
+    uint64_t data(size_t i) const { return m_blocks[i / Block]->data[i % Block]; }
+    void append(uint8_t t, uint64_t d)
+    {
+        if (m_size == m_blocks.size() * Block) [[unlikely]] grow();
+        Cells& b = *m_blocks[m_size / Block];
+        b.data[m_size % Block] = d;
+        b.tags[m_size % Block] = t;
+        ++m_size;
+    }
+    void grow();
+    static void encode(const VBA::Variant& v, uint8_t* t, uint64_t* d);
+    void release(size_t i);                           // frees a side value
+    char16_t* textRoom(qsizetype length);             // room in the current text block
+    uint64_t commitText(qsizetype length);            // the cell data of the text just written
+    QStringView text(uint64_t d) const
+    {
+        if ((d & 0xFFFF) == 0) return QStringView(u"");
+        return QStringView(m_text[size_t(d >> 32)].get() + ((d >> 16) & 0xFFFF), qsizetype(d & 0xFFFF));
+    }
+
+    std::vector<std::unique_ptr<Cells>> m_blocks;
     size_t m_size = 0;
+    std::vector<std::unique_ptr<char16_t[]>> m_text;
+    qsizetype m_textUsed = TextBlock;                 // in the last text block
+    std::vector<VBA::Variant> m_side;
+    std::vector<uint32_t> m_freeSide;
 };
 
 // Rows read from a statement, row-major.

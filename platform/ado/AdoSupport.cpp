@@ -294,12 +294,33 @@ bool sqlToDate(const char* s, int len, VBA::Date* out)
     return partsToDate(y, mo, d, h, mi, se, out);
 }
 
+namespace {
+// Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
+constexpr int64_t daysFromCivil(int64_t y, int m, int d)
+{
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
+}
+} // namespace
+
 bool partsToDate(int y, int mo, int d, int h, int mi, int se, VBA::Date* out)
 {
-    static const QDate epoch(1899, 12, 30);
-    const QDate day(y, mo, d);
-    if (!day.isValid() || h < 0 || h > 23 || mi < 0 || mi > 59 || se < 0 || se > 59) return false;
-    const double days = double(epoch.daysTo(day));
+    if (h < 0 || h > 23 || mi < 0 || mi > 59 || se < 0 || se > 59) return false;
+    double days;
+    if (y >= 1 && y <= 9999) {
+        static constexpr int monthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+        if (mo < 1 || mo > 12 || d < 1 || d > monthDays[mo - 1] + (mo == 2 && leap)) return false;
+        days = double(daysFromCivil(y, mo, d) - daysFromCivil(1899, 12, 30));
+    } else {
+        static const QDate epoch(1899, 12, 30);
+        const QDate day(y, mo, d);
+        if (!day.isValid()) return false;
+        days = double(epoch.daysTo(day));
+    }
     const double frac = (h * 3600 + mi * 60 + se) / 86400.0;
     out->serial = days >= 0 ? days + frac : days - frac;
     return true;

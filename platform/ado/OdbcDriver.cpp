@@ -504,6 +504,25 @@ public:
     SQLULEN fetched() const { return m_fetched; }
     bool rowOk(SQLULEN r) const { return m_status[r] != SQL_ROW_ERROR && m_status[r] != SQL_ROW_NOROW; }
 
+    // Appends the value of column `c` in row `r` of the block; texts go in without a QString.
+    void append(size_t c, SQLULEN r, CellVector& out) const
+    {
+        const Bound& b = m_cols[c];
+        const SQLLEN ind = b.ind[r];
+        const char* p = b.data.data() + size_t(b.width) * r;
+        if (ind != SQL_NULL_DATA && b.col.reader == OdbcReader::Text) {
+            checkLength(ind, b);
+            out.appendUtf16(reinterpret_cast<const char16_t*>(p), ind / 2);
+        } else if (ind != SQL_NULL_DATA && b.col.reader == OdbcReader::Utf8Text) {
+            checkLength(ind, b);
+            out.appendUtf8(p, ind);
+        } else if (ind == SQL_NULL_DATA) {
+            out.appendNull();
+        } else {
+            out.push_back(value(c, r));
+        }
+    }
+
     // The value of column `c` in row `r` of the block.
     VBA::Variant value(size_t c, SQLULEN r) const
     {
@@ -826,7 +845,7 @@ private:
                 if (!ok(rc)) raiseDiag(SQL_HANDLE_STMT, h, QStringLiteral("Rows could not be read."));
                 for (SQLULEN r = 0; r < block.fetched(); ++r) {
                     if (!block.rowOk(r)) raiseDiag(SQL_HANDLE_STMT, h, QStringLiteral("Rows could not be read."));
-                    for (size_t c = 0; c < cols.size(); ++c) out.cells.push_back(block.value(c, r));
+                    for (size_t c = 0; c < cols.size(); ++c) block.append(c, r, out.cells);
                     ++out.rows;
                     if (maxRows > 0 && out.rows >= maxRows) break;
                 }

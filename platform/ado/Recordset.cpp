@@ -25,7 +25,7 @@ long long RowStore::appendRow()
 {
     const long long r = nrows();
     cells.resize(cells.size() + size_t(ncols()), VBA::Variant::Null());
-    meta.push_back(RowMeta{adRecUnmodified, nextId++, -1});
+    meta.push_back(RowMeta{adRecUnmodified, -1, nextId++});
     return r;
 }
 
@@ -62,7 +62,7 @@ std::vector<VBA::Variant> RowStore::row(long long r) const
 
 void RowStore::setRow(long long r, const std::vector<VBA::Variant>& values)
 {
-    for (int c = 0; c < ncols(); ++c) at(r, c) = values[size_t(c)];
+    for (int c = 0; c < ncols(); ++c) set(r, c, values[size_t(c)]);
 }
 
 void RowStore::keepOriginal(long long row, std::vector<VBA::Variant> values)
@@ -140,6 +140,7 @@ bool RecordsetCore::immediate() const
 void RecordsetCore::rebuildView()
 {
     view.clear();
+    view.reserve(size_t(store->nrows()));
     std::shared_ptr<const FilterNode> criteria;
     int group = adFilterNone;
     if (filter.isString()) {
@@ -206,10 +207,23 @@ long Field::ActualSize() const
     return DefinedSize();
 }
 
-const VBA::Variant& Field::Value() const
+VBA::Variant Field::Value() const
 {
-    const long long r = m_core->currentStoreRow();
-    return m_core->store->at(r, m_index);
+    const RecordsetCore& c = *m_core;
+    const long long r = c.state == adStateOpen && !c.onDeleted && c.pos >= 0 && c.pos < Row(c.view.size())
+                            ? c.view[size_t(c.pos)] : c.currentStoreRow();   // raises
+    const size_t i = c.store->index(r, m_index);
+    QStringView text;
+    if (!c.store->cells.textAt(i, &text)) return c.store->cells.get(i);
+    // A walk over the rows reads text after text: the copy handed out shares m_text, whose
+    // buffer is written again only once that copy is gone.
+    if (m_text.isDetached() && m_text.capacity() >= text.size() && !m_text.isNull()) {
+        m_text.resize(text.size());
+        std::copy(text.begin(), text.end(), m_text.data());
+    } else {
+        m_text = text.toString();
+    }
+    return VBA::Variant(m_text);
 }
 
 void Field::setValue(const VBA::Variant& in)
@@ -242,7 +256,7 @@ void Field::setValue(const VBA::Variant& in)
         c.editRow = r;
         c.editBackup = c.store->row(r);
     }
-    c.store->at(r, m_index) = v;
+    c.store->set(r, m_index, v);
     if (c.owner) emit c.owner->rowChanged(int(c.pos));
 }
 
@@ -411,12 +425,14 @@ struct RowWriter {
             shape[0] = 'D';
         } else {
             shape[0] = 'U';
+            const int o = s.meta[size_t(r)].original;
+            if (o < 0) return true;   // nothing differs from what was read
+            const std::vector<VBA::Variant>& original = s.originals[size_t(o)];
             for (int f = 0; f < n; ++f) {
                 if (!belongs[size_t(f)] || s.columns[f].autoIncrement) continue;
-                const VBA::Variant& now = s.at(r, f);
-                if (now == s.originalAt(r, f)) continue;
+                if (s.cells.equals(s.index(r, f), original[size_t(f)])) continue;
                 shape[f + 1] = 's';
-                params.push_back(now);
+                params.push_back(s.at(r, f));
                 anyChange = true;
             }
             if (!anyChange) return true;
@@ -428,11 +444,13 @@ struct RowWriter {
             if (key[size_t(f)]) return true;
             return shape[f + 1] == 's' && comparable[size_t(f)];
         };
+        const int orig = s.meta[size_t(r)].original;
         for (int f = 0; f < n; ++f) {
             if (!inWhere(f)) continue;
-            const VBA::Variant& o = s.originalAt(r, f);
-            if (o.isNull() || o.isEmpty()) shape[size_t(n + 1 + f)] = 'n';
-            else { shape[size_t(n + 1 + f)] = 'v'; whereParams.push_back(o); }
+            const bool null = orig >= 0 ? s.originals[size_t(orig)][size_t(f)].isNull() || s.originals[size_t(orig)][size_t(f)].isEmpty()
+                                        : s.cells.isNullOrEmpty(s.index(r, f));
+            if (null) shape[size_t(n + 1 + f)] = 'n';
+            else { shape[size_t(n + 1 + f)] = 'v'; whereParams.push_back(orig >= 0 ? s.originals[size_t(orig)][size_t(f)] : s.at(r, f)); }
         }
         params.insert(params.end(), whereParams.begin(), whereParams.end());
         return drv.executeCached(statement(), params) > 0;
@@ -495,7 +513,7 @@ private:
 // Marks a written row as read again.
 void settle(RowStore& s, long long r, const std::vector<std::pair<int, VBA::Variant>>& generated)
 {
-    for (const auto& [f, v] : generated) s.at(r, f) = v;
+    for (const auto& [f, v] : generated) s.set(r, f, v);
     s.dropOriginal(r);
     s.meta[size_t(r)].status = adRecUnmodified;
 }
@@ -1203,7 +1221,7 @@ void Recordset::setSort(const QString& sortFields)
 int Recordset::rowCount() const { return m_core->state == adStateOpen ? int(m_core->view.size()) : 0; }
 int Recordset::columnCount() const { return int(m_core->store->columns.size()); }
 
-const VBA::Variant& Recordset::value(int row, int column) const
+VBA::Variant Recordset::value(int row, int column) const
 {
     const RecordsetCore& c = *m_core;
     c.requireOpen();

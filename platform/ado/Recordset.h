@@ -28,9 +28,9 @@ public:
     long Attributes() const;
     int Precision() const;
     int NumericScale() const;
-    // The current record's value. 3021 when there is no current record. The reference stays
-    // good until the recordset's rows change (take a copy to keep it longer).
-    const VBA::Variant& Value() const;
+    // The current record's value (a copy: it does not follow later changes of the row). 3021
+    // when there is no current record.
+    VBA::Variant Value() const;
     // Converts to the field's type (3421 when it cannot), checks DefinedSize (0x80040E57) and,
     // with no edit in progress, starts one on the current record.
     void setValue(const VBA::Variant& v);
@@ -46,6 +46,7 @@ private:
     std::shared_ptr<detail::RecordsetCore> m_core;
     int m_index;
     long m_chunkOffset = 0;
+    mutable QString m_text;   // the last text read, its buffer reused while no one else holds it
 };
 
 class Fields {
@@ -164,7 +165,7 @@ public:
     // --- fast access for grids (0-based visible rows; the cursor does not move)
     int rowCount() const;
     int columnCount() const;
-    const VBA::Variant& value(int row, int column) const;
+    VBA::Variant value(int row, int column) const;
     // Writes one cell as Field.Value + Update on that row would.
     void setValue(int row, int column, const VBA::Variant& v);
     int currentRow() const;                // -1 at BOF/EOF

@@ -9,9 +9,9 @@ namespace ADODB::detail {
 using Row = long long;
 
 struct RowMeta {
-    long status = adRecUnmodified;
-    long long id = 0;        // bookmark
+    int status = adRecUnmodified;
     int original = -1;       // index into RowStore::originals, -1 when unchanged since read
+    long long id = 0;        // bookmark
 };
 
 struct RecordsetCore;
@@ -30,15 +30,16 @@ struct RowStore {
 
     int ncols() const { return int(columns.size()); }
     long long nrows() const { return Row(meta.size()); }
-    VBA::Variant& at(long long row, int col) { return cells[size_t(row * ncols() + col)]; }
-    const VBA::Variant& at(long long row, int col) const { return cells[size_t(row * ncols() + col)]; }
+    size_t index(long long row, int col) const { return size_t(row * ncols() + col); }
+    VBA::Variant at(long long row, int col) const { return cells.get(index(row, col)); }
+    void set(long long row, int col, const VBA::Variant& v) { cells.set(index(row, col), v); }
     std::vector<VBA::Variant> row(long long r) const;
     void setRow(long long r, const std::vector<VBA::Variant>& values);
     long long appendRow();
     void removeRow(long long row);
     // Values as read (or as last written back).
     std::vector<VBA::Variant> originalRow(long long row) const;
-    const VBA::Variant& originalAt(long long row, int col) const
+    VBA::Variant originalAt(long long row, int col) const
     {
         const int o = meta[size_t(row)].original;
         return o >= 0 ? originals[size_t(o)][size_t(col)] : at(row, col);

@@ -922,81 +922,87 @@ private:
     // Appends the value of column `c` of the current row to `out`.
     static void cell(sqlite3_stmt* st, int c, Reader r, int type, int scale, CellVector& out)
     {
-        if (r == Reader::Text) {
-            // NULL comes back as no text at all; an empty text is "".
-            if (const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c))) {
-                out.emplace_back(QString::fromUtf8(t, sqlite3_column_bytes(st, c)));
-                return;
-            }
-        }
-        const int ct = sqlite3_column_type(st, c);
-        if (ct == SQLITE_NULL) { out.emplace_back(VBA::Variant::Null()); return; }
+        // One look-up of the column's value; the sqlite3_value_* calls read it without the
+        // statement's checks.
+        sqlite3_value* v = sqlite3_column_value(st, c);
+        const int ct = sqlite3_value_type(v);
+        if (ct == SQLITE_NULL) { out.appendNull(); return; }
+        auto text = [v] { return reinterpret_cast<const char*>(sqlite3_value_text(v)); };
         switch (r) {
+        case Reader::Text: {
+            const char* t = text();
+            if (!t) break;   // out of memory: read as the value's own type below
+            out.appendUtf8(t, sqlite3_value_bytes(v));
+            return;
+        }
         case Reader::Int:
             if (ct == SQLITE_INTEGER) {
-                const sqlite3_int64 v = sqlite3_column_int64(st, c);
-                if (type == adSmallInt && v >= INT16_MIN && v <= INT16_MAX) out.emplace_back(int16_t(v));
-                else if (type == adUnsignedTinyInt && v >= 0 && v <= 255) out.emplace_back(uint8_t(v));
-                else out.emplace_back(wholeOrDouble(v));
+                const sqlite3_int64 i = sqlite3_value_int64(v);
+                if (type == adSmallInt && i >= INT16_MIN && i <= INT16_MAX) out.appendInt16(int16_t(i));
+                else if (type == adUnsignedTinyInt && i >= 0 && i <= 255) out.appendByte(uint8_t(i));
+                else out.appendWhole(i);
                 return;
             }
             break;
         case Reader::Double:
-            if (ct == SQLITE_INTEGER || ct == SQLITE_FLOAT) { out.emplace_back(sqlite3_column_double(st, c)); return; }
+            if (ct == SQLITE_INTEGER || ct == SQLITE_FLOAT) { out.appendDouble(sqlite3_value_double(v)); return; }
             break;
         case Reader::Single:
-            if (ct == SQLITE_INTEGER || ct == SQLITE_FLOAT) { out.emplace_back(float(sqlite3_column_double(st, c))); return; }
+            if (ct == SQLITE_INTEGER || ct == SQLITE_FLOAT) { out.appendSingle(float(sqlite3_value_double(v))); return; }
             break;
         case Reader::Currency:
-            if (ct == SQLITE_INTEGER || ct == SQLITE_FLOAT) { out.emplace_back(currencyFromDouble(sqlite3_column_double(st, c))); return; }
+            if (ct == SQLITE_INTEGER || ct == SQLITE_FLOAT) { out.appendCurrency(currencyFromDouble(sqlite3_value_double(v))); return; }
             break;
         case Reader::Numeric:
             if (ct == SQLITE_INTEGER || ct == SQLITE_FLOAT) {
-                const double d = sqlite3_column_double(st, c);
-                if (scale >= 1 && scale <= 4) out.emplace_back(currencyFromDouble(d));
-                else if (scale == 0) out.emplace_back(wholeOrDouble(sqlite3_int64(d)));
-                else out.emplace_back(d);
+                const double d = sqlite3_value_double(v);
+                if (scale >= 1 && scale <= 4) out.appendCurrency(currencyFromDouble(d));
+                else if (scale == 0) out.appendWhole(sqlite3_int64(d));
+                else out.appendDouble(d);
                 return;
             }
             break;
         case Reader::Date:
             if (ct == SQLITE_TEXT) {
                 VBA::Date d;
-                if (sqlToDate(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c), &d)) {
-                    out.emplace_back(d);
+                const char* t = text();
+                if (sqlToDate(t, sqlite3_value_bytes(v), &d)) {
+                    out.appendDate(d);
                     return;
                 }
             } else if (ct == SQLITE_INTEGER || ct == SQLITE_FLOAT) {
-                out.emplace_back(VBA::Date{sqlite3_column_double(st, c)});
+                out.appendDate(VBA::Date{sqlite3_value_double(v)});
                 return;
             }
             break;
         case Reader::Bool:
-            if (ct == SQLITE_INTEGER || ct == SQLITE_FLOAT) { out.emplace_back(sqlite3_column_double(st, c) != 0.0); return; }
+            if (ct == SQLITE_INTEGER || ct == SQLITE_FLOAT) { out.appendBool(sqlite3_value_double(v) != 0.0); return; }
             break;
         case Reader::Binary:
             if (ct == SQLITE_BLOB) {
-                out.emplace_back(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c)));
+                const void* b = sqlite3_value_blob(v);
+                out.emplace_back(QByteArray(static_cast<const char*>(b), sqlite3_value_bytes(v)));
                 return;
             }
             break;
-        case Reader::Text:
         case Reader::Dynamic:
             break;
         }
         // A value stored with another type than the column declares, or an expression.
         switch (ct) {
-        case SQLITE_INTEGER: out.emplace_back(wholeOrDouble(sqlite3_column_int64(st, c))); return;
-        case SQLITE_FLOAT: out.emplace_back(sqlite3_column_double(st, c)); return;
-        case SQLITE_BLOB:
-            out.emplace_back(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c)));
+        case SQLITE_INTEGER: out.appendWhole(sqlite3_value_int64(v)); return;
+        case SQLITE_FLOAT: out.appendDouble(sqlite3_value_double(v)); return;
+        case SQLITE_BLOB: {
+            const void* b = sqlite3_value_blob(v);
+            out.emplace_back(QByteArray(static_cast<const char*>(b), sqlite3_value_bytes(v)));
             return;
+        }
         default: {
-            const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-            const int len = sqlite3_column_bytes(st, c);
+            const char* t = text();
+            const int len = sqlite3_value_bytes(v);
             VBA::Date d;
-            if (r == Reader::Dynamic && len == 19 && sqlToDate(t, len, &d)) out.emplace_back(d);
-            else out.emplace_back(QString::fromUtf8(t, len));
+            if (r == Reader::Dynamic && len == 19 && sqlToDate(t, len, &d)) out.appendDate(d);
+            else out.appendUtf8(t, len);
         }
         }
     }
@@ -1008,10 +1014,10 @@ private:
         bool mixed = false;
         long maxLen = 0;
         for (long long r = 0; r < out.rows; ++r) {
-            const VBA::Variant& v = out.cells[size_t(r * n + c)];
-            if (v.isNull()) continue;
-            int t = v.varType();
-            if (t == VBA::vbString) maxLen = std::max<long>(maxLen, long(std::get<QString>(v.raw()).size()));
+            const size_t i = size_t(r * n + c);
+            if (out.cells.varType(i) == VBA::vbNull) continue;
+            const int t = out.cells.varType(i);
+            if (t == VBA::vbString) maxLen = std::max<long>(maxLen, long(std::get<QString>(out.cells.get(i).raw()).size()));
             if (vt < 0) vt = t;
             else if (vt != t) {
                 const bool numeric = (vt == VBA::vbLong || vt == VBA::vbDouble) && (t == VBA::vbLong || t == VBA::vbDouble);
@@ -1026,8 +1032,8 @@ private:
         case VBA::vbDouble:
             ci.type = adDouble; ci.definedSize = 8; ci.attributes |= adFldFixed;
             for (long long r = 0; r < out.rows; ++r) {
-                VBA::Variant& v = out.cells[size_t(r * n + c)];
-                if (v.varType() == VBA::vbLong) v = VBA::Variant(VBA::CDbl(v));
+                const size_t i = size_t(r * n + c);
+                if (out.cells.varType(i) == VBA::vbLong) out.cells.set(i, VBA::Variant(VBA::CDbl(out.cells.get(i))));
             }
             break;
         case VBA::vbDate: ci.type = adDate; ci.definedSize = 8; ci.attributes |= adFldFixed; break;

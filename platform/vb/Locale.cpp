@@ -30,6 +30,16 @@ LocaleProfile LocaleProfile::english() {
     return p;
 }
 
+QString LocaleProfile::shortDatePattern() const {
+    const QString s = dateSeparator;
+    switch (dateOrder) {
+    case DateOrder::DMY: return QStringLiteral("dd") + s + QStringLiteral("MM") + s + QStringLiteral("yyyy");
+    case DateOrder::MDY: return QStringLiteral("M") + s + QStringLiteral("d") + s + QStringLiteral("yyyy");
+    case DateOrder::YMD: return QStringLiteral("yyyy") + s + QStringLiteral("MM") + s + QStringLiteral("dd");
+    }
+    return QString();
+}
+
 LocaleProfile LocaleProfile::fromSystem() { return fromLocale(QLocale::system()); }
 
 LocaleProfile LocaleProfile::fromLocale(const QLocale& l) {

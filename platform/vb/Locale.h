@@ -28,6 +28,9 @@ struct LocaleProfile {
     // date order and a separator that dates are read back with, in every locale.
     static LocaleProfile fromSystem();
     static LocaleProfile fromLocale(const QLocale& locale);
+
+    // The short date pattern in Qt's letters: "dd-MM-yyyy" (Portuguese), "M/d/yyyy" (English).
+    QString shortDatePattern() const;
 };
 
 class Locale {

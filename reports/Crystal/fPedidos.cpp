@@ -50,20 +50,6 @@ QString caixaDeErro(const QString& inicio, const VBA::Error& e, const QString& d
            kPedidosCrLf + descricao;
 }
 
-// The dd-mm-yyyy (or the profile's own order) display of the date pickers.
-QString formatoDeData() {
-    const VBA::LocaleProfile& l = VBA::Locale::current();
-    const QString s = QString(l.dateSeparator);
-    switch (l.dateOrder) {
-    case VBA::LocaleProfile::DateOrder::MDY:
-        return QStringLiteral("MM") + s + QStringLiteral("dd") + s + QStringLiteral("yyyy");
-    case VBA::LocaleProfile::DateOrder::YMD:
-        return QStringLiteral("yyyy") + s + QStringLiteral("MM") + s + QStringLiteral("dd");
-    case VBA::LocaleProfile::DateOrder::DMY:
-        break;
-    }
-    return QStringLiteral("dd") + s + QStringLiteral("MM") + s + QStringLiteral("yyyy");
-}
 
 vexBotoes::vexBotao* botao(QWidget* pai, const char* nome, const QString& texto, int left, int width) {
     auto* b = new vexBotoes::vexBotao(pai);
@@ -93,7 +79,7 @@ QListWidget* novaEscolha(QWidget* p) {
 QDateEdit* novaData(QWidget* p) {
     auto* d = new QDateEdit(p);
     d->setCalendarPopup(true);
-    d->setDisplayFormat(formatoDeData());
+    d->setDisplayFormat(VBA::Locale::current().shortDatePattern());
     d->setDateRange(QDate(1601, 1, 1), QDate(9999, 12, 31));
     d->setDate(QDate(2003, 4, 9));
     return d;

@@ -5,6 +5,7 @@
 #include "Extender.h"
 #include "FitText.h"
 #include "Listas.h"
+#include "Locale.h"
 #include "Mapas.h"
 #include "OleColor.h"
 #include "Ordenador.h"
@@ -260,7 +261,9 @@ void Dialogo::CriaCamposEcran() {
             poe(l, top);
             if (tipo == CRAXDRT::crDateParameter || tipo == CRAXDRT::crDateTimeParameter) {
                 m_tipos[k] = QStringLiteral("D");
-                entrada = m_dt->Load(k);
+                QDateEdit* d = m_dt->Load(k);
+                d->setDisplayFormat(VBA::Locale::current().shortDatePattern());
+                entrada = d;
             } else if (p->NumberOfDefaultValues() >= 1) {
                 m_tipos[k] = QStringLiteral("C");
                 entrada = m_combo->Load(k);

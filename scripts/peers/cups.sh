@@ -7,6 +7,7 @@
 # "cups-pdf:/<id>", and with it its own file /etc/cups/cups-pdf-<id>.conf, written here with the
 # output folder of this run and removed again by "stop".
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/lib/peer.bash"
 cmd=${1:-}
 state=${2:-}
 if [ -z "$cmd" ] || [ -z "$state" ]; then
@@ -21,15 +22,8 @@ run_id() { local b; b=$(basename "$state"); printf 'veltrix%s' "${b//[^A-Za-z0-9
 conf_of() { printf '/etc/cups/cups-pdf-%s-%s.conf' "$(run_id)" "$1"; }
 
 stop() {
-  if [ -f "$dir/cupsd.pid" ]; then
-    pid=$(cat "$dir/cupsd.pid")
-    if kill -0 "$pid" 2>/dev/null; then
-      kill "$pid" 2>/dev/null || true
-      for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-      kill -9 "$pid" 2>/dev/null || true
-    fi
-    rm -f "$dir/cupsd.pid"
-  fi
+  stop_pid "$dir/cupsd.pid"
+  rm -f "$dir/cupsd.pid"
   for q in "${queues[@]}"; do rm -f "$(conf_of "$q")"; done
   return 0
 }

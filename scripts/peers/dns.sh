@@ -7,16 +7,13 @@
 #   dns.sh stop  STATE_DIR
 # Without dnsmasq the tests that need it skip.
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/lib/peer.bash"
 cmd=${1:?start or stop}
 state=${2:?state folder}
 dir="$state/dns"
 
 stop() {
-  if [ -f "$dir/dnsmasq.pid" ]; then
-    pid=$(cat "$dir/dnsmasq.pid")
-    kill "$pid" 2>/dev/null || true
-    for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  fi
+  stop_pid "$dir/dnsmasq.pid"
   rm -rf "$dir"
 }
 
@@ -29,7 +26,7 @@ start)
     echo "dns: dnsmasq is not installed; the name-server tests will skip" >&2
     exit 0
   fi
-  port=$(/usr/bin/python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  port=$(free_ports 1 udp)
   runas=()
   [ "$(id -u)" -eq 0 ] && runas=(--user=root)
   "$dnsmasq" --conf-file=/dev/null --no-resolv --no-hosts --bind-interfaces --listen-address=127.0.0.1 --port="$port" \

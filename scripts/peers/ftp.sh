@@ -9,15 +9,11 @@ set -euo pipefail
 cmd=${1:?start or stop}
 state=${2:?state folder}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$here/lib/peer.bash"
 dir="$state/ftp"
 
 stop() {
-  if [ -f "$dir/server.pid" ]; then
-    pid=$(cat "$dir/server.pid")
-    kill "$pid" 2>/dev/null || true
-    for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -9 "$pid" 2>/dev/null || true
-  fi
+  stop_pid "$dir/server.pid"
   rm -rf "$dir"
 }
 
@@ -30,12 +26,8 @@ start)
   fi
   mkdir -p "$dir/root"
   chmod 700 "$dir"
-  ports=$(/usr/bin/python3 -c '
-import socket
-ss = [socket.socket() for _ in range(2)]
-for s in ss: s.bind(("127.0.0.1", 0))
-print(",".join(str(s.getsockname()[1]) for s in ss))')
-  head -c 18 /dev/urandom | base64 | tr -d '/+=' >"$dir/password"
+  ports=$(free_ports 2)
+  random_password >"$dir/password"
   chmod 600 "$dir/password"
   /usr/bin/python3 "$here/ftp_server.py" --state "$dir" --root "$dir/root" --ports "$ports" \
     --user veltrix --password-file "$dir/password" >"$dir/server.log" 2>&1 &

@@ -5,6 +5,7 @@
 #   mariadb.sh start STATE_DIR   appends the VELTRIX_MARIADB_* and ODBCSYSINI exports to STATE_DIR/env
 #   mariadb.sh stop  STATE_DIR
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/lib/peer.bash"
 cmd=${1:?start or stop}
 state=${2:?state folder}
 dir="$state/mariadb"
@@ -17,14 +18,7 @@ odbc_driver() {
 }
 
 stop() {
-  if [ -f "$dir/mariadbd.pid" ]; then
-    pid=$(cat "$dir/mariadbd.pid")
-    if kill -0 "$pid" 2>/dev/null; then
-      kill "$pid" 2>/dev/null || true
-      for _ in $(seq 1 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-      kill -9 "$pid" 2>/dev/null || true
-    fi
-  fi
+  stop_pid "$dir/mariadbd.pid" 150
   rm -rf "$dir"
 }
 
@@ -32,8 +26,8 @@ case "$cmd" in
 start)
   stop
   mkdir -p "$dir/odbc"
-  port=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-  password=$(head -c 18 /dev/urandom | base64 | tr -d '/+=')
+  port=$(free_ports 1)
+  password=$(random_password)
   runas=()
   [ "$(id -u)" -eq 0 ] && runas=(--user=root)
   mariadb-install-db --no-defaults "${runas[@]}" --datadir="$dir/data" --auth-root-authentication-method=normal \
@@ -65,7 +59,7 @@ SQL
   # connection-string syntaxes, so that tests open them for real.
   odd_db='vx;Initial Catalog=master;"db'"'"'}{='
   odd_user='vx;UID=root;"u'"'"'}'
-  odd_password="p;PWD=x;\"w'}{=$(head -c 6 /dev/urandom | base64 | tr -d '/+=')"
+  odd_password="p;PWD=x;\"w'}{=$(random_password 6)"
   sql_text() { printf "'%s'" "$(printf '%s' "$1" | sed "s/'/''/g")"; }
   mariadb --no-defaults --socket="$dir/mariadbd.sock" -uroot <<SQL
 CREATE DATABASE \`$odd_db\` CHARACTER SET utf8mb4;

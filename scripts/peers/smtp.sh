@@ -10,15 +10,11 @@ set -euo pipefail
 cmd=${1:?start or stop}
 state=${2:?state folder}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$here/lib/peer.bash"
 dir="$state/smtp"
 
 stop() {
-  if [ -f "$dir/server.pid" ]; then
-    pid=$(cat "$dir/server.pid")
-    kill "$pid" 2>/dev/null || true
-    for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -9 "$pid" 2>/dev/null || true
-  fi
+  stop_pid "$dir/server.pid"
   rm -rf "$dir"
 }
 
@@ -32,12 +28,8 @@ start)
   [ -f "$state/ca/server.pem" ] || bash "$here/ca.sh" start "$state" >/dev/null
   mkdir -p "$dir"
   chmod 700 "$dir"
-  ports=$(/usr/bin/python3 -c '
-import socket
-ss = [socket.socket() for _ in range(3)]
-for s in ss: s.bind(("127.0.0.1", 0))
-print(",".join(str(s.getsockname()[1]) for s in ss))')
-  head -c 18 /dev/urandom | base64 | tr -d '/+=' >"$dir/password"
+  ports=$(free_ports 3)
+  random_password >"$dir/password"
   chmod 600 "$dir/password"
   /usr/bin/python3 "$here/smtp_server.py" --state "$dir" --ports "$ports" \
     --cert "$state/ca/server.pem" --key "$state/ca/server.key" \

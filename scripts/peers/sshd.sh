@@ -8,6 +8,7 @@
 #   sshd.sh stop  STATE_DIR
 # Without root or openssh-server the SFTP tests skip.
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/lib/peer.bash"
 cmd=${1:?start or stop}
 state=${2:?state folder}
 dir="$state/sshd"
@@ -22,12 +23,7 @@ remove_user() {
 }
 
 stop() {
-  if [ -f "$dir/server.pid" ]; then
-    pid=$(cat "$dir/server.pid")
-    kill "$pid" 2>/dev/null || true
-    for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -9 "$pid" 2>/dev/null || true
-  fi
+  stop_pid "$dir/server.pid"
   if [ -f "$dir/user" ] && [ "$(id -u)" = 0 ]; then remove_user "$(cat "$dir/user")"; fi
   rm -rf "$dir"
 }
@@ -53,12 +49,10 @@ start)
   useradd -M -d "$dir/home" -s /usr/sbin/nologin "$user"
   chown "$user" "$dir/home"
   chmod 0700 "$dir/home"
-  password=$(head -c 18 /dev/urandom | base64 | tr -d '/+=')
+  password=$(random_password)
   echo "$user:$password" | chpasswd
   ssh-keygen -q -t ed25519 -N '' -C veltrix-test -f "$dir/host_ed25519"
-  port=$(/usr/bin/python3 -c '
-import socket
-s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  port=$(free_ports 1)
   cat >"$dir/sshd_config" <<CONF
 ListenAddress 127.0.0.1
 Port $port

@@ -8,6 +8,7 @@
 # Without it (or without tdsodbc) the SQL Server tests skip.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$here/lib/peer.bash"
 cmd=${1:?start or stop}
 state=${2:?state folder}
 dir="$state/tds"
@@ -16,14 +17,7 @@ stop() {
   if [ -f "$dir/ssrp.pid" ]; then
     kill "$(cat "$dir/ssrp.pid")" 2>/dev/null || true
   fi
-  if [ -f "$dir/server.pid" ]; then
-    pid=$(cat "$dir/server.pid")
-    if kill -0 "$pid" 2>/dev/null; then
-      kill "$pid" 2>/dev/null || true
-      for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-      kill -9 "$pid" 2>/dev/null || true
-    fi
-  fi
+  stop_pid "$dir/server.pid"
   rm -rf "$dir"
 }
 
@@ -32,7 +26,7 @@ start)
   stop
   mkdir -p "$dir"
   chmod 700 "$dir"
-  head -c 18 /dev/urandom | base64 | tr -d '/+=' >"$dir/password"
+  random_password >"$dir/password"
   /usr/bin/python3 "$here/tds_server.py" "$dir/server" sa "$dir/password" >"$dir/port" 2>"$dir/server.log" &
   echo $! >"$dir/server.pid"
   for _ in $(seq 1 100); do [ -s "$dir/port" ] && break; sleep 0.05; done

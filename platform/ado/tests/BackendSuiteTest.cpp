@@ -96,6 +96,41 @@ TYPED_TEST(Suite, ReadsTypedValuesAndMoves)
     EXPECT_TRUE(rs->BOF());
 }
 
+// Texts of every length and script come back whole, next to Nulls and empty texts.
+TYPED_TEST(Suite, TextsOfAnyLengthAndScriptReadBackWhole)
+{
+    auto cmd = Command::create();
+    cmd->setActiveConnection(this->conn);
+    cmd->setCommandText(QStringLiteral("INSERT INTO items (name, qty, note) VALUES (?, ?, ?)"));
+    cmd->setCommandType(adCmdText);
+    auto p = cmd->Parameters();
+    p->Append(Command::CreateParameter(QStringLiteral("name"), adVarWChar, adParamInput, 20));
+    p->Append(Command::CreateParameter(QStringLiteral("qty"), adInteger));
+    p->Append(Command::CreateParameter(QStringLiteral("note"), adLongVarWChar));
+    QString mixed;
+    for (int i = 0; i < 5000; ++i) mixed += QChar(u"aç漢 "[i % 4]);
+    const struct { const char* name; QString note; } rows[] = {
+        {"ação", QString()}, {"漢字 ü", QStringLiteral("")}, {"plain", QStringLiteral("çé")},
+        {"long", mixed}, {"longer", QString(40000, u'y') + QStringLiteral("ão")}};
+    int qty = 0;
+    for (const auto& r : rows) {
+        p->Item(QStringLiteral("name"))->setValue(QString::fromUtf8(r.name));
+        p->Item(QStringLiteral("qty"))->setValue(++qty);
+        p->Item(QStringLiteral("note"))->setValue(r.note.isNull() ? VBA::Variant::Null() : VBA::Variant(r.note));
+        cmd->Execute(nullptr, {}, adExecuteNoRecords);
+    }
+    auto rs = disconnected(this->conn, QStringLiteral("SELECT name, note, qty FROM items ORDER BY qty"));
+    ASSERT_EQ(rs->RecordCount(), int(std::size(rows)));
+    for (int i = 0; i < rs->rowCount(); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        EXPECT_EQ(rs->value(i, 0), VBA::Variant(QString::fromUtf8(rows[i].name)));
+        const VBA::Variant note = rs->value(i, 1);
+        if (rows[i].note.isNull()) EXPECT_TRUE(note.isNull());
+        else EXPECT_EQ(VBA::CStr(note), rows[i].note);
+        EXPECT_EQ(rs->value(i, 2), VBA::Variant(i + 1));
+    }
+}
+
 TYPED_TEST(Suite, DisconnectedBatchWritesInsertsUpdatesAndDeletes)
 {
     this->seed();

@@ -197,6 +197,69 @@ TEST(InMemory, GridPathAndSignals)
     EXPECT_EQ(errorOf([&] { rs->value(0, 9); }), adErrItemNotFound);
 }
 
+// Every kind of value keeps its type and value through storing, overwriting with another kind,
+// and the deletion of rows before it (which moves the rows after it down).
+TEST(InMemory, CellsKeepTheirKindThroughEditsAndDeletes)
+{
+    QString longText;
+    for (int i = 0; i < 5000; ++i) longText += QChar(u"aç漢 "[i % 4]);
+    const QString hugeText = QString(40000, u'x') + QStringLiteral("ão");
+    VBA::VariantArray array{VBA::Variant(1), VBA::Variant(QStringLiteral("two"))};
+    const std::vector<VBA::Variant> kinds = {
+        VBA::Variant(), VBA::Variant::Null(), VBA::Variant(int16_t(-7)), VBA::Variant(-2147483647 - 1),
+        VBA::Variant(1.5f), VBA::Variant(-0.0), VBA::Variant(1e300), VBA::Variant(VBA::Currency::fromRaw(-922337203685477580LL)),
+        VBA::Variant(VBA::DateSerial(1899, 12, 30)), VBA::Variant(true), VBA::Variant(false), VBA::Variant(uint8_t(255)),
+        VBA::Variant(QString()), VBA::Variant(QStringLiteral("ação ü 漢字 \U0001F600")), VBA::Variant(longText),
+        VBA::Variant(hugeText), VBA::Variant(QByteArray("\0\1\2", 3)), VBA::Variant(QByteArray()), VBA::Variant(array)};
+    const int n = int(kinds.size());
+    auto rs = Recordset::create();
+    rs->Fields()->Append(QStringLiteral("k"), adInteger);
+    rs->Fields()->Append(QStringLiteral("v"), adVariant, 0, adFldIsNullable);
+    rs->Open();
+    // Enough rows to span several blocks of cells and of text.
+    const int rows = 3000;
+    for (int r = 0; r < rows; ++r) {
+        rs->AddNew();
+        rs->setValue(QStringLiteral("k"), r);
+        rs->setValue(QStringLiteral("v"), kinds[size_t(r % n)]);
+        rs->Update();
+    }
+    auto expect = [&](int shift, const char* step) {
+        ASSERT_EQ(rs->rowCount(), rows - rows / 3) << step;
+        for (int i = 0; i < rs->rowCount(); ++i) {
+            const int k = VBA::CLng(rs->value(i, 0));
+            const VBA::Variant& want = kinds[size_t((k + shift) % n)];
+            const VBA::Variant got = rs->value(i, 1);
+            ASSERT_EQ(got.varType(), want.varType()) << step << " row " << k;
+            ASSERT_TRUE(got == want) << step << " row " << k << ": " << VBA::TypeName(got).toStdString();
+        }
+    };
+    // Every third row goes: the rest move down over the block boundaries.
+    for (int i = rows - 3; i >= 0; i -= 3) {
+        rs->setCurrentRow(i);
+        rs->Delete();
+    }
+    rs->UpdateBatch();
+    expect(0, "stored");
+    // Each cell overwritten with the next kind, through the cursor and through the grid path.
+    for (int i = 0; i < rs->rowCount(); ++i) {
+        const int k = VBA::CLng(rs->value(i, 0));
+        if (i % 2) {
+            rs->setValue(i, 1, kinds[size_t((k + 1) % n)]);
+        } else {
+            rs->setCurrentRow(i);
+            rs->Fields(1)->setValue(kinds[size_t((k + 1) % n)]);
+            EXPECT_TRUE(rs->Fields(1)->OriginalValue() == kinds[size_t(k % n)]);
+            rs->Update();
+        }
+    }
+    expect(1, "overwritten");
+    rs->CancelBatch();
+    expect(0, "cancelled");
+    rs->setSort(QStringLiteral("k DESC"));
+    EXPECT_EQ(VBA::CLng(rs->value(0, 0)), rows - 1);
+}
+
 // Saving on a full disk fails and keeps the old file; a FIFO is neither read (no blocking) nor
 // replaced.
 TEST(StreamObject, FilesAreWrittenWholeAndOnlyRegularFilesRead)

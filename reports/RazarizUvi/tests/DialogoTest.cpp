@@ -5,6 +5,7 @@
 #include "Dialogo.h"
 #include "Extender.h"
 #include "LayoutCheck.h"
+#include "Locale.h"
 #include "RazarizTestSupport.h"
 #include "TestSupport.h"
 #include "Visualizador.h"
@@ -59,6 +60,22 @@ TEST_F(DialogoTest, AReportWithoutParametersGivesTheBarePanel) {
     EXPECT_NEAR(Ui::Width(&d), 7815, 8);
     EXPECT_EQ(tamanho, std::make_pair(1735, 7935));
     EXPECT_EQ(informacao.value(0), QStringLiteral("Sem parâmetros"));
+}
+
+// Date rows show the user's short date, whatever the profile.
+TEST_F(DialogoTest, DateRowsShowTheProfilesShortDate) {
+    const std::pair<VBA::LocaleProfile, QString> casos[] = {
+        {VBA::LocaleProfile::portuguese(), QStringLiteral("dd-MM-yyyy")},
+        {VBA::LocaleProfile::english(), QStringLiteral("M/d/yyyy")},
+    };
+    for (const auto& [perfil, padrao] : casos) {
+        VBA::ScopedLocale local(perfil);
+        Dialogo d;
+        QString mapa = dado(QStringLiteral("vendas.rpt"));
+        ASSERT_TRUE(d.MostraDialogo(mapa));
+        const QDateEdit* data = d.dtCampo()(2);
+        EXPECT_EQ(data->text(), data->date().toString(padrao)) << perfil.name.toStdString();
+    }
 }
 
 TEST_F(DialogoTest, RowsInPromptOrderWithTheirDefaults) {
