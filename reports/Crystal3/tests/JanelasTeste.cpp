@@ -59,6 +59,7 @@ JanelaPedidos::JanelaPedidos() {
     chkCampo->Add(0, elementoZero<QCheckBox>(Frame, QStringLiteral("chkCampo"), 2400, 0, 2500, 300));
     dtCampo = new Ui::ControlArray<QDateEdit>(QStringLiteral("dtCampo"), this);
     dtCampo->Add(0, elementoZero<QDateEdit>(Frame, QStringLiteral("dtCampo"), 2400, 0, 2055, 300));
+    dtCampo->widget(0)->setProperty("displayFormat", QStringLiteral("dd-MM-yyyy"));
     EscolhaMultipla = new Ui::ControlArray<QListWidget>(QStringLiteral("EscolhaMultipla"), this, [](QWidget* p) {
         auto* l = new QListWidget(p);
         l->setSelectionMode(QAbstractItemView::MultiSelection);

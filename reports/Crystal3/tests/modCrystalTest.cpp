@@ -9,6 +9,8 @@
 #include "JanelasTeste.h"
 #include "LateBound.h"
 #include "LayoutCheck.h"
+#include "Locale.h"
+#include "MotorGravado.h"
 #include "Registry.h"
 #include "ScriptedServices.h"
 #include "TestSupport.h"
@@ -226,17 +228,28 @@ TEST_F(Crystal3, ValuesFromTheListByTypeInPromptOrder) {
     r->in_Destino = modCrystal::tv_Pdf;
     QTemporaryDir pasta;
     r->FicheiroPDF = pasta.filePath(QStringLiteral("sem-servidor.pdf"));
-    // 1 Preço mínimo, 2 Dia, 3 Com detalhe, 4 Observação, 5 Zonas, 6 Série (prompt order).
-    QStringList v = valores({"12,5", "29-02-2024", "verdadeiro", "nota", "Norte|Sul", "B"});
-    EXPECT_EQ(r->ExecutaMapa(v), -1);   // no server: the export fails in its box
-    EXPECT_TRUE(caixas().last().endsWith(QStringLiteral("Na função VisualizarPDF do modCrystal")));
-    EXPECT_EQ(parametro(QStringLiteral("Minimo"))->GetNthCurrentValue(1), VBA::Variant(12.5));
-    EXPECT_EQ(VBA::CDate(parametro(QStringLiteral("Dia"))->GetNthCurrentValue(1)), VBA::DateSerial(2024, 2, 29));
-    EXPECT_EQ(parametro(QStringLiteral("Detalhe"))->GetNthCurrentValue(1), VBA::Variant(false));
-    EXPECT_EQ(parametro(QStringLiteral("Texto"))->GetNthCurrentValue(1), VBA::Variant(QStringLiteral("nota")));
-    ASSERT_EQ(parametro(QStringLiteral("Zonas"))->NumberOfCurrentValues(), 2);
-    EXPECT_EQ(parametro(QStringLiteral("Zonas"))->GetNthCurrentValue(2), VBA::Variant(QStringLiteral("Sul")));
-    EXPECT_EQ(parametro(QStringLiteral("Serie"))->GetNthCurrentValue(1), VBA::Variant(QStringLiteral("B")));
+    // 1 Preço mínimo, 2 Dia, 3 Com detalhe, 4 Observação, 5 Zonas, 6 Série (prompt order);
+    // numbers and dates in the user's locale.
+    struct Caso {
+        VBA::LocaleProfile perfil;
+        const char* numero;
+        const char* data;
+    };
+    for (const Caso& c : {Caso{VBA::LocaleProfile::portuguese(), "12,5", "29-02-2024"},
+                          Caso{VBA::LocaleProfile::english(), "12.5", "2/29/2024"}}) {
+        SCOPED_TRACE(c.numero);
+        VBA::ScopedLocale local(c.perfil);
+        QStringList v = valores({c.numero, c.data, "verdadeiro", "nota", "Norte|Sul", "B"});
+        EXPECT_EQ(r->ExecutaMapa(v), -1);   // no server: the export fails in its box
+        EXPECT_TRUE(caixas().last().endsWith(QStringLiteral("Na função VisualizarPDF do modCrystal")));
+        EXPECT_EQ(parametro(QStringLiteral("Minimo"))->GetNthCurrentValue(1), VBA::Variant(12.5));
+        EXPECT_EQ(VBA::CDate(parametro(QStringLiteral("Dia"))->GetNthCurrentValue(1)), VBA::DateSerial(2024, 2, 29));
+        EXPECT_EQ(parametro(QStringLiteral("Detalhe"))->GetNthCurrentValue(1), VBA::Variant(false));
+        EXPECT_EQ(parametro(QStringLiteral("Texto"))->GetNthCurrentValue(1), VBA::Variant(QStringLiteral("nota")));
+        ASSERT_EQ(parametro(QStringLiteral("Zonas"))->NumberOfCurrentValues(), 2);
+        EXPECT_EQ(parametro(QStringLiteral("Zonas"))->GetNthCurrentValue(2), VBA::Variant(QStringLiteral("Sul")));
+        EXPECT_EQ(parametro(QStringLiteral("Serie"))->GetNthCurrentValue(1), VBA::Variant(QStringLiteral("B")));
+    }
 
     QStringList verdade = valores({"", "01-01-2024", "Verdadeiro", "", "", ""});
     r->ExecutaMapa(verdade);
@@ -336,6 +349,12 @@ TEST_F(Crystal3, FieldsAreBuiltOnTheCallersWindowInPromptOrder) {
     EXPECT_EQ(parametro(QStringLiteral("Detalhe"))->GetNthCurrentValue(1), VBA::Variant(false));
     EXPECT_EQ(parametro(QStringLiteral("Serie"))->GetNthCurrentValue(1), VBA::Variant(QStringLiteral("A")));
     EXPECT_EQ(parametro(QStringLiteral("Texto"))->GetNthCurrentValue(1), VBA::Variant(QStringLiteral("obs")));
+    {
+        VBA::ScopedLocale ingles(VBA::LocaleProfile::english());
+        (*janela.txtCampo)(1)->setText(QStringLiteral("3.5"));
+        janela.Botao_pdf->click();
+        EXPECT_EQ(parametro(QStringLiteral("Minimo"))->GetNthCurrentValue(1), VBA::Variant(3.5));
+    }
 
     // A second build on the same window fails at its first field, in its box.
     servicos->msg->asked.clear();
@@ -438,6 +457,83 @@ TEST_F(Crystal3, TheRunnerIsCreatedAndDrivenByName) {
     VBA::VariantArray args{VBA::Variant(VBA::VariantArray{QString(), QStringLiteral("1")})};
     EXPECT_EQ(VBA::CLng(LateBound::Call(o.get(), QStringLiteral("ExecutaMapa"), args)), -1);
     EXPECT_TRUE(LateBound::Get(o.get(), QStringLiteral("m_Mapa")).isObject());
+}
+
+// ---- the printer output's calls, on an engine that records them
+
+class NaImpressora : public Crystal3 {
+protected:
+    void SetUp() override {
+        Crystal3::SetUp();
+        MotorGravado::proximo() = mapa;
+        r->in_Destino = modCrystal::tv_Impressora;
+        servicos->printer->list = {QStringLiteral("Veltrix_PDF"), QStringLiteral("Escritorio-PDF")};
+    }
+    void TearDown() override { MotorGravado::proximo().reset(); }
+    QStringList corre(bool mostraMenu = false) {
+        mapa->chamadas.clear();
+        QStringList v = valores({});
+        EXPECT_EQ(r->ExecutaMapa(v, mostraMenu), 0) << caixas().join(QLatin1Char('|')).toStdString();
+        return mapa->chamadas;
+    }
+    ComMotorGravado motor{QStringLiteral("CrystalRuntime.Application.10")};
+    std::shared_ptr<MapaGravado> mapa = std::make_shared<MapaGravado>();
+};
+
+TEST_F(NaImpressora, CopiesAndThePrintDialog) {
+    struct Caso {
+        bool mostraMenu;
+        int vias;
+        const char* chamada;
+    };
+    const Caso casos[] = {
+        {false, 0, "PrintOut(0)"}, {false, 1, "PrintOut(0)"}, {false, 3, "PrintOut(0,3,0)"},
+        {true, 3, "PrintOut(1)"},   // the engine's print dialog, whatever the copies
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.vias);
+        r->NumeroDeVias = int16_t(c.vias);
+        EXPECT_EQ(corre(c.mostraMenu), QStringList{QString::fromLatin1(c.chamada)});
+    }
+    EXPECT_TRUE(passos.contains(QStringLiteral("Inicio da visualização na impressora")));
+    EXPECT_EQ(passos.value(passos.size() - 1), QStringLiteral("Fim da visualização na impressora"));
+}
+
+TEST_F(NaImpressora, PaperAndOrientationOnlyWhenTheyDiffer) {
+    r->in_FormatoDoPapel = modCrystal::fp_A4;
+    r->in_OrientacaoPagina = modCrystal::of_Retrato;
+    EXPECT_EQ(corre(), QStringList{QStringLiteral("PrintOut(0)")});   // the report is A4 portrait already
+    mapa->papel = 8;
+    mapa->orientacao = 2;
+    EXPECT_EQ(corre(), (QStringList{QStringLiteral("PaperSize=9"), QStringLiteral("PaperOrientation=1"),
+                                    QStringLiteral("PrintOut(0)")}));
+}
+
+TEST_F(NaImpressora, ThePrinterChangesOnlyWhenAllowed) {
+    r->in_NomeDaImpressora = QStringLiteral("escritorio-pdf");
+    EXPECT_EQ(corre(), QStringList{QStringLiteral("PrintOut(0)")});   // not allowed: the name is not used
+
+    r->PodeMudarImpressora = true;
+    r->in_NomeDaImpressora.clear();
+    EXPECT_EQ(corre(), (QStringList{QStringLiteral("PrinterSetup"), QStringLiteral("PrintOut(0)")}));
+
+    r->in_NomeDaImpressora = QStringLiteral("Nao-Instalada");
+    EXPECT_EQ(corre(), QStringList{QStringLiteral("PrintOut(0)")});
+
+    // The installed printer in other letters: the report's page set-up is written back, then the
+    // caller's paper and orientation are applied on that printer.
+    r->in_NomeDaImpressora = QStringLiteral("escritorio-pdf");
+    r->in_FormatoDoPapel = modCrystal::fp_A3;
+    r->in_OrientacaoPagina = modCrystal::of_Paisagem;
+    mapa->papel = 9;
+    mapa->orientacao = 1;
+    EXPECT_EQ(corre(), (QStringList{QStringLiteral("PaperSize=8"), QStringLiteral("PaperOrientation=2"),
+                                    QStringLiteral("SelectPrinter(CUPS,Escritorio-PDF,)"),
+                                    QStringLiteral("PaperOrientation=1"), QStringLiteral("PaperSize=9"),
+                                    QStringLiteral("PaperSource=7"), QStringLiteral("BottomMargin=100"),
+                                    QStringLiteral("LeftMargin=200"), QStringLiteral("RightMargin=300"),
+                                    QStringLiteral("TopMargin=400"), QStringLiteral("PaperSize=8"),
+                                    QStringLiteral("PaperOrientation=2"), QStringLiteral("PrintOut(0)")}));
 }
 
 // ---- outputs on the SQL Server test server, under each engine version
