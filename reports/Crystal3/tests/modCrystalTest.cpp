@@ -330,6 +330,8 @@ TEST_F(Crystal3, FieldsAreBuiltOnTheCallersWindowInPromptOrder) {
     EXPECT_LT(Ui::TabIndex(janela.botao_conf), Ui::TabIndex(janela.Botao_pdf));
     EXPECT_LT(Ui::TabIndex(janela.Botao_pdf), Ui::TabIndex(janela.Botao_Sair));
     EXPECT_EQ(r->Substitui(QStringLiteral("@04X0000-@01X0000-@06X0000")), QStringLiteral("obs-0-A"));
+    const QDate hoje = QDate::currentDate();
+    EXPECT_EQ(r->Substitui(QStringLiteral("@02X0000")), VBA::CStr(VBA::DateSerial(hoje.year(), hoje.month(), 1)));
     EXPECT_READABLE(&janela);
     LayoutCheck::screenshot(&janela, QStringLiteral("Crystal3_JanelaPedidos"));
 
@@ -437,6 +439,25 @@ TEST_F(Crystal3, EscolheDestinoEndsWhenTheWindowCloses) {
     });
     EXPECT_VB_ERROR(r->EscolheDestino(1, destino, vias), 13);
     terceira.close();
+}
+
+TEST_F(Crystal3, FieldDefinitionFileOfARecordset) {
+    QTemporaryDir pasta;
+    auto rs = ADODB::Recordset::create();
+    rs->Fields()->Append(QStringLiteral("Codigo"), ADODB::adVarChar, 10);
+    rs->Fields()->Append(QStringLiteral("Preco"), ADODB::adDouble);
+    rs->Open();
+    const QString ficheiro = pasta.filePath(QStringLiteral("artigos.ttx"));
+    EXPECT_TRUE(r->CriarFicheioTTX(rs.get(), ficheiro));
+    QFile f(ficheiro);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString texto = QString::fromLatin1(f.readAll());
+    EXPECT_TRUE(texto.contains(QStringLiteral("Codigo"))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("Preco"))) << texto.toStdString();
+    // No recordset: the tools' own box, and False.
+    EXPECT_FALSE(r->CriarFicheioTTX(nullptr, ficheiro));
+    ASSERT_FALSE(caixas().isEmpty());
+    EXPECT_TRUE(caixas().last().endsWith(QStringLiteral("Na função CriarFicheioTTX do CrystalTools")));
 }
 
 TEST_F(Crystal3, MostraListaAfterAnErrorIsEmpty) {
@@ -599,6 +620,17 @@ TEST_P(Saidas, PdfFileReplacesAnOldOne) {
     EXPECT_TRUE(texto.contains(QStringLiteral("Artigos: 2"))) << texto.toStdString();
     EXPECT_TRUE(texto.contains(QStringLiteral("Detalhe=S"))) << texto.toStdString();
     EXPECT_EQ(passos.last(), QStringLiteral("FIm da Visualização PDF"));
+
+    // No name: the save dialog asks, and the name chosen stays for the next PDF.
+    r->FicheiroPDF.clear();
+    const QString escolhido = pasta.filePath(QStringLiteral("escolhido.pdf"));
+    servicos->files->answers.push_back(escolhido);
+    ASSERT_EQ(r->ExecutaMapa(v), 0) << caixas().join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(servicos->files->asked.size(), 1);
+    EXPECT_EQ(servicos->files->asked[0].filter, QStringLiteral("Ficheiro PDF  (*.pdf)|*.pdf"));
+    EXPECT_EQ(r->FicheiroPDF, escolhido);
+    EXPECT_TRUE(TestSupport::runProgram(QStringLiteral("pdftotext"), {escolhido, QStringLiteral("-")})
+                    .contains(QStringLiteral("Porca")));
 }
 
 TEST_P(Saidas, AFailedOutputGivesMinusOne) {
