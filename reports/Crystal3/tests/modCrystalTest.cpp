@@ -3,6 +3,8 @@
 // caller's request window (prompt order, kinds, defaults file, preset mode), the destinations per
 // engine version, the destination choice ending when its window closes, and -1 for a failed run.
 #include "ADODB.h"
+#include "Adox.h"
+#include "CDataAccess.h"
 #include "CRAXDRT.h"
 #include "CrystalActiveXReportViewer.h"
 #include "Extender.h"
@@ -14,6 +16,8 @@
 #include "Registry.h"
 #include "ScriptedServices.h"
 #include "TestSupport.h"
+#include "WindowScript.h"
+#include "frmNewList.h"
 #include "modCrystal.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -24,6 +28,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QUuid>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 using vex_Cristal3::modCrystal;
@@ -458,6 +463,47 @@ TEST_F(Crystal3, FieldDefinitionFileOfARecordset) {
     EXPECT_FALSE(r->CriarFicheioTTX(nullptr, ficheiro));
     ASSERT_FALSE(caixas().isEmpty());
     EXPECT_TRUE(caixas().last().endsWith(QStringLiteral("Na função CriarFicheioTTX do CrystalTools")));
+}
+
+TEST_F(Crystal3, DefaultQueriesAndTheListRunOnTheCallersDatabase) {
+    QTemporaryDir pasta;
+    const QString ligacao = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + pasta.filePath(QStringLiteral("a.mdb"));
+    {
+        ADODB::ConnectionPtr c = ADOX::Catalog::create()->Create(ligacao);
+        c->Execute(QStringLiteral("CREATE TABLE Artigos (Codigo TEXT(10), Nome TEXT(40))"));
+        c->Execute(QStringLiteral("INSERT INTO Artigos VALUES ('A1', 'Parafuso')"));
+        c->Execute(QStringLiteral("INSERT INTO Artigos VALUES ('A2', 'Porca')"));
+        c->Close();
+    }
+    VeltrixDataAccess::CDataAccess bd;
+    ASSERT_TRUE(bd.OpenConnection(ligacao));
+    LateBound::Set(r.get(), QStringLiteral("in_bd"), LateBound::Wrap(&bd));
+    EXPECT_EQ(r->in_bdObject(), &bd);
+
+    // A report beside its own defaults: a count, and a name found by the first field's value.
+    r->in_Mapa = pasta.filePath(QStringLiteral("vendas.rpt"));
+    ASSERT_TRUE(QFile::copy(dado(QStringLiteral("vendas.rpt")), r->in_Mapa));
+    {
+        QFile txt(pasta.filePath(QStringLiteral("vendas.txt")));
+        ASSERT_TRUE(txt.open(QIODevice::WriteOnly));
+        txt.write("fn{SELECT COUNT(*) FROM Artigos}\r\n\r\n\r\nfn{SELECT Nome FROM Artigos WHERE Codigo = 'A@01X0000'}\r\n");
+    }
+    JanelaPedidos janela;
+    r->setJanelaParametros(&janela);
+    r->AbrirMapa();
+    EXPECT_EQ((*janela.txtCampo)(1)->text(), QStringLiteral("2"));
+    EXPECT_EQ((*janela.txtCampo)(4)->text(), QStringLiteral("Porca"));
+
+    // The list window on the same database: the picked row's key.
+    servicos->msg->asked.clear();
+    TestSupport::whenShown(QStringLiteral("frmNewList"), [](QWidget* w) {
+        auto* lista = static_cast<vex_listas::frmNewList*>(w);
+        lista->Grelha->setRow(1);
+        QTest::keyClick(lista->Grelha, Qt::Key_Return);
+    });
+    EXPECT_EQ(r->MostraLista(QStringLiteral("SELECT Codigo, Nome FROM Artigos ORDER BY Codigo")), QStringLiteral("A2"));
+    EXPECT_TRUE(caixas().isEmpty()) << caixas().join(QLatin1Char('|')).toStdString();
+    janela.close();
 }
 
 TEST_F(Crystal3, MostraListaAfterAnErrorIsEmpty) {
