@@ -28,7 +28,10 @@ public:
     bool exists(int index) const;
     QWidget* widget(int index) const;     // raises 340 when there is no such element
     // Removes an element loaded at run time; 362 for one added by the host, 340 when missing.
-    void Unload(int index);
+    Q_INVOKABLE void Unload(int index);
+    // For callers that know only the array's name: Load and the element by index.
+    Q_INVOKABLE QWidget* Load(int index) { return loadElement(index, m_makeWidget); }
+    Q_INVOKABLE QWidget* Item(int index) const { return widget(index); }
 
 signals:
     void Loaded(int index);
@@ -38,6 +41,7 @@ protected:
     void addElement(int index, QWidget* w, bool loaded);
     QWidget* loadElement(int index, const std::function<QWidget*(QWidget*)>& make);
     void onEach(std::function<void(int, QWidget*)> connector);
+    std::function<QWidget*(QWidget*)> m_makeWidget;
 
 private:
     struct Element { QPointer<QWidget> widget; bool loaded = false; };
@@ -51,7 +55,9 @@ class ControlArray : public ControlArrayBase {
 public:
     using Factory = std::function<T*(QWidget* parent)>;
     ControlArray(const QString& name, QObject* owner, Factory make = [](QWidget* p) { return new T(p); })
-        : ControlArrayBase(name, owner), m_make(std::move(make)) {}
+        : ControlArrayBase(name, owner), m_make(std::move(make)) {
+        m_makeWidget = [f = m_make](QWidget* parent) -> QWidget* { return f(parent); };
+    }
 
     // An element the host built (an element of the form's design); 360 when the index is taken.
     T* Add(int index, T* element) { addElement(index, element, false); return element; }

@@ -52,6 +52,7 @@ const Classe todasAsClasses[] = {
     {"vex_cristal.CrystalTools", "vex_cristal::CrystalTools"},
     {"RazarizUVI.Dialogo", "RazarizUVI::Dialogo"},
     {"RazarizUVI.Visualizador", "RazarizUVI::Visualizador"},
+    {"vex_Cristal3.modCrystal", "vex_Cristal3::modCrystal"},
     {"vex_msg.cl_msg", "vex_msg::cl_msg"},
     {"Ajuda.cl_Ajuda", "Ajuda::cl_Ajuda"},
     {"vex_BrowseFolder.cBrowseForFolder", "vex_BrowseFolder::cBrowseForFolder"},

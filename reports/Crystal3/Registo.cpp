@@ -1,0 +1,12 @@
+// The library's public class, created by its registered name.
+#include "Registry.h"
+#include "modCrystal.h"
+
+namespace vex_Cristal3 {
+namespace {
+
+const Registry::Registration registoCristal3(QStringLiteral("vex_Cristal3.modCrystal"),
+                                             [] { return static_cast<QObject*>(new modCrystal); });
+
+} // namespace
+} // namespace vex_Cristal3
