@@ -197,6 +197,25 @@ TEST(InMemory, GridPathAndSignals)
     EXPECT_EQ(errorOf([&] { rs->value(0, 9); }), adErrItemNotFound);
 }
 
+// A value read is a copy: moving on, reading the next row and changing the row leave it as read.
+TEST(InMemory, ValuesReadStayAsRead)
+{
+    auto rs = catalogue();
+    rs->MoveFirst();
+    auto name = rs->Fields(QStringLiteral("NomeMapa"));
+    const VBA::Variant first = name->Value();
+    const VBA::Variant& bound = name->Value();
+    const VBA::Variant grid = rs->value(0, 2);
+    rs->MoveNext();
+    EXPECT_EQ(name->Value(), VBA::Variant(QStringLiteral("compras")));
+    EXPECT_EQ(name->Value(), VBA::Variant(QStringLiteral("compras")));
+    rs->MovePrevious();
+    name->setValue(QStringLiteral("Outro"));
+    EXPECT_EQ(name->Value(), VBA::Variant(QStringLiteral("Outro")));
+    rs->Update();
+    for (const VBA::Variant* v : {&first, &bound, &grid}) EXPECT_EQ(*v, VBA::Variant(QStringLiteral("Vendas")));
+}
+
 // Every kind of value keeps its type and value through storing, overwriting with another kind,
 // and the deletion of rows before it (which moves the rows after it down).
 TEST(InMemory, CellsKeepTheirKindThroughEditsAndDeletes)
