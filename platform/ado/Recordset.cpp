@@ -162,7 +162,10 @@ void RecordsetCore::rebuildView()
         const RowStore& s = *store;
         std::stable_sort(view.begin(), view.end(), [&](long long a, long long b) {
             for (const auto& k : keys) {
-                const int c = compareValues(s.at(a, k.field), s.at(b, k.field));
+                QStringView ta, tb;
+                const int c = s.cells.textAt(s.index(a, k.field), &ta) && s.cells.textAt(s.index(b, k.field), &tb)
+                                  ? ta.compare(tb, Qt::CaseInsensitive)
+                                  : compareValues(s.at(a, k.field), s.at(b, k.field));
                 if (c != 0) return k.descending ? c > 0 : c < 0;
             }
             return false;
@@ -398,7 +401,6 @@ struct RowWriter {
         const long st = s.meta[size_t(r)].status;
         const int n = s.ncols();
         params.clear();
-        whereParams.clear();
         shape.assign(size_t(2 * n + 1), '-');
         if (st & adRecNew) {
             shape[0] = 'I';
@@ -450,9 +452,8 @@ struct RowWriter {
             const bool null = orig >= 0 ? s.originals[size_t(orig)][size_t(f)].isNull() || s.originals[size_t(orig)][size_t(f)].isEmpty()
                                         : s.cells.isNullOrEmpty(s.index(r, f));
             if (null) shape[size_t(n + 1 + f)] = 'n';
-            else { shape[size_t(n + 1 + f)] = 'v'; whereParams.push_back(orig >= 0 ? s.originals[size_t(orig)][size_t(f)] : s.at(r, f)); }
+            else { shape[size_t(n + 1 + f)] = 'v'; params.push_back(orig >= 0 ? s.originals[size_t(orig)][size_t(f)] : s.at(r, f)); }
         }
-        params.insert(params.end(), whereParams.begin(), whereParams.end());
         return drv.executeCached(statement(), params) > 0;
     }
 
@@ -499,7 +500,7 @@ private:
     std::unordered_map<std::string, int> cache;
     // Reused from row to row.
     std::string shape;
-    std::vector<VBA::Variant> params, whereParams;
+    std::vector<VBA::Variant> params;   // the set values, then the WHERE values
 };
 
 [[noreturn]] void raiseConflict(ConnectionImpl& ci, int count)
