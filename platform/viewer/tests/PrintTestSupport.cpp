@@ -1,10 +1,8 @@
 #include "PrintTestSupport.h"
+#include "CupsPeer.h"
 #include "TestSupport.h"
-#include <QDir>
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QUuid>
 
 namespace PrintTest {
@@ -44,7 +42,7 @@ QImage pageImage(const QString& path, int page, int dpi) {
 bool near(const QSizeF& a, const QSizeF& b) { return std::abs(a.width() - b.width()) < 2 && std::abs(a.height() - b.height()) < 2; }
 
 void Cups::SetUp() {
-    if (qEnvironmentVariableIsEmpty("CUPS_SERVER") || qEnvironmentVariableIsEmpty("VELTRIX_CUPSPDF_OUT"))
+    if (!CupsPeer::available())
         GTEST_SKIP() << "CUPS_SERVER / VELTRIX_CUPSPDF_OUT not set: the cups peer (scripts/peers/cups.sh) is not running";
     out = qEnvironmentVariable("VELTRIX_CUPSPDF_OUT");
 }
@@ -52,19 +50,7 @@ void Cups::SetUp() {
 QString Cups::jobTitle() { return QStringLiteral("vx") + QUuid::createUuid().toString(QUuid::Id128).left(12); }
 
 QString Cups::waitForOutput(const QString& queue, const QString& title) const {
-    QElapsedTimer t;
-    t.start();
-    QDir dir(out + QLatin1Char('/') + queue);
-    while (t.elapsed() < 60000) {
-        const QStringList found = dir.entryList({title + QStringLiteral("*.pdf")}, QDir::Files);
-        if (!found.isEmpty()) {
-            const QString path = dir.filePath(found.first());
-            // cups-pdf writes the file in place: wait until it is a whole PDF.
-            if (pdfInfo(path).pages > 0) return path;
-        }
-        QThread::msleep(200);
-    }
-    return {};
+    return CupsPeer::waitForJob(queue, title);
 }
 
 } // namespace PrintTest

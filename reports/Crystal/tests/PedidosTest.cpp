@@ -9,6 +9,7 @@
 #include "CRAXDRT.h"
 #include "CrystalActiveXReportViewer.h"
 #include "CrystalTestSupport.h"
+#include "CupsPeer.h"
 #include "Extender.h"
 #include "Twips.h"
 #include "LayoutCheck.h"
@@ -25,7 +26,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -33,7 +33,6 @@
 #include <QListWidget>
 #include <QTest>
 #include <QRegularExpression>
-#include <QThread>
 
 using vex_cristal::fPedidos;
 using vex_cristal::modCrystal;
@@ -390,33 +389,22 @@ TEST_F(Pedidos, EscapeFechaELargaORunner) {
 
 // A print job on the cups-pdf queue of the test CUPS server, read back.
 TEST_F(Pedidos, ImpressaoNaFilaDoCups) {
-    if (qEnvironmentVariableIsEmpty("CUPS_SERVER") || qEnvironmentVariableIsEmpty("VELTRIX_CUPSPDF_OUT"))
-        GTEST_SKIP() << "the cups peer (scripts/peers/cups.sh) is not running";
+    if (!CupsPeer::available()) GTEST_SKIP() << "the cups peer (scripts/peers/cups.sh) is not running";
     ReportRunner::SaidasMotor::instala(nullptr);
     servicos.reset();
     Ui::ScriptedServices s;
     s.printer->list = {QStringLiteral("Veltrix_PDF")};
     s.printer->defaultName = QStringLiteral("Veltrix_PDF");
     s.printer->answers.push_back(QStringLiteral("Veltrix_PDF"));
-    const QDir saida(qEnvironmentVariable("VELTRIX_CUPSPDF_OUT") + QStringLiteral("/Veltrix_PDF"));
-    const QStringList antes = saida.entryList({QStringLiteral("*.pdf")}, QDir::Files);
+    const QStringList antes = CupsPeer::queueFolder(QStringLiteral("Veltrix_PDF")).entryList({QStringLiteral("*.pdf")}, QDir::Files);
     auto r = runner(QStringLiteral("pedidos.rpt"));
     ASSERT_EQ(r->AbrirMapa(), 0);
     ASSERT_EQ(janelas().size(), 1);
     janelas()[0]->ParaImpressora();
     // The job is titled with the report's title; its text is drawn as glyphs, so its pages
     // are what is read back.
-    QString paginas;
-    QElapsedTimer t;
-    t.start();
-    while (paginas.isEmpty() && t.elapsed() < 60000) {
-        for (const QString& f : saida.entryList({QStringLiteral("Pedido_de_artigos*.pdf")}, QDir::Files)) {
-            if (antes.contains(f)) continue;
-            const QString info = TestSupport::runProgram(QStringLiteral("pdfinfo"), {saida.filePath(f)});
-            if (info.contains(QStringLiteral("Pages:"))) paginas = info;
-        }
-        if (paginas.isEmpty()) QThread::msleep(200);
-    }
+    const QString trabalho = CupsPeer::waitForJob(QStringLiteral("Veltrix_PDF"), QStringLiteral("Pedido_de_artigos"), antes);
+    const QString paginas = trabalho.isEmpty() ? QString() : TestSupport::runProgram(QStringLiteral("pdfinfo"), {trabalho});
     EXPECT_TRUE(paginas.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\b")))) << "nenhum trabalho do pedido na fila";
     for (const Ui::AskedMessage& m : s.msg->asked) ADD_FAILURE() << m.prompt.toStdString();
 }

@@ -7,6 +7,7 @@
 #include "CDataAccess.h"
 #include "CRAXDRT.h"
 #include "CrystalActiveXReportViewer.h"
+#include "CupsPeer.h"
 #include "Extender.h"
 #include "JanelasTeste.h"
 #include "LateBound.h"
@@ -21,11 +22,9 @@
 #include "modCrystal.h"
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 #include <QUuid>
 #include <QtTest/QTest>
@@ -769,8 +768,7 @@ TEST_P(Saidas, PrinterDialogCopiesAndNamedPrinter) {
     EXPECT_EQ(servicos->printer->asked.size(), 1);
     EXPECT_EQ(passos.last(), QStringLiteral("Fim da visualização na impressora"));
 
-    if (qEnvironmentVariableIsEmpty("CUPS_SERVER") || qEnvironmentVariableIsEmpty("VELTRIX_CUPSPDF_OUT"))
-        GTEST_SKIP() << "CUPS_SERVER / VELTRIX_CUPSPDF_OUT not set: the cups peer is not running";
+    if (!CupsPeer::available()) GTEST_SKIP() << "CUPS_SERVER / VELTRIX_CUPSPDF_OUT not set: the cups peer is not running";
     // A named printer, in other letters, with the caller's paper: the job reaches that queue.
     const QString titulo = QStringLiteral("vx3") + QUuid::createUuid().toString(QUuid::Id128).left(12);
     r->in_Mapa = copiaComTitulo(dado(QStringLiteral("vendas.rpt")), pasta.path(), titulo);
@@ -784,18 +782,7 @@ TEST_P(Saidas, PrinterDialogCopiesAndNamedPrinter) {
     EXPECT_EQ(relatorio(*r)->PrinterName(), QStringLiteral("Escritorio-PDF"));
     EXPECT_EQ(relatorio(*r)->PaperSize(), 11);
     EXPECT_EQ(relatorio(*r)->PaperOrientation(), 2);
-    QDir saida(qEnvironmentVariable("VELTRIX_CUPSPDF_OUT") + QStringLiteral("/Escritorio-PDF"));
-    QElapsedTimer t;
-    t.start();
-    QString feito;
-    while (feito.isEmpty() && t.elapsed() < 60000) {
-        const QStringList l = saida.entryList({titulo + QStringLiteral("*.pdf")}, QDir::Files);
-        if (!l.isEmpty() && TestSupport::runProgram(QStringLiteral("pdfinfo"), {saida.filePath(l.first())})
-                                .contains(QStringLiteral("Pages:")))
-            feito = l.first();
-        else QThread::msleep(200);
-    }
-    EXPECT_FALSE(feito.isEmpty());
+    EXPECT_FALSE(CupsPeer::waitForJob(QStringLiteral("Escritorio-PDF"), titulo).isEmpty());
 }
 
 TEST_P(Saidas, EmailThroughTheMailClientUnderVersion10) {

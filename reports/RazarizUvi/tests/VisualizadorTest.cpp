@@ -3,6 +3,7 @@
 // boxes, and each destination: the control's viewer, a PDF file (read back with pdftotext), an
 // Excel workbook (read with xlrd), a job on the CUPS peer.
 #include "CrystalActiveXReportViewer.h"
+#include "CupsPeer.h"
 #include "RazarizTestSupport.h"
 #include "TestSupport.h"
 #include "Visualizador.h"
@@ -12,7 +13,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
-#include <QThread>
 #include <QUuid>
 
 using namespace RazarizTeste;
@@ -240,8 +240,7 @@ TEST_F(NaBaseDeDados, ScreenShowsTheReportInTheControlsViewer) {
 }
 
 TEST_F(NaBaseDeDados, PrinterNamedInOtherLettersGetsTheJob) {
-    if (qEnvironmentVariableIsEmpty("CUPS_SERVER") || qEnvironmentVariableIsEmpty("VELTRIX_CUPSPDF_OUT"))
-        GTEST_SKIP() << "CUPS_SERVER / VELTRIX_CUPSPDF_OUT not set: the cups peer is not running";
+    if (!CupsPeer::available()) GTEST_SKIP() << "CUPS_SERVER / VELTRIX_CUPSPDF_OUT not set: the cups peer is not running";
     const QString titulo = QStringLiteral("vx") + QUuid::createUuid().toString(QUuid::Id128).left(12);
     Visualizador v;
     ligado(v, copiaComTitulo(QStringLiteral("vendas.rpt"), pasta.path(), titulo));
@@ -252,19 +251,8 @@ TEST_F(NaBaseDeDados, PrinterNamedInOtherLettersGetsTheJob) {
     ASSERT_TRUE(v.VerMapa(a)) << caixas().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(v.mapa()->PrinterName(), QStringLiteral("Escritorio-PDF"));
     EXPECT_EQ(v.mapa()->PaperSize(), 9);
-    QDir saida(qEnvironmentVariable("VELTRIX_CUPSPDF_OUT") + QStringLiteral("/Escritorio-PDF"));
-    QElapsedTimer t;
-    t.start();
-    QString feito;
-    while (feito.isEmpty() && t.elapsed() < 60000) {
-        const QStringList l = saida.entryList({titulo + QStringLiteral("*.pdf")}, QDir::Files);
-        // The job's text is drawn as glyphs: its pages are what is read back.
-        if (!l.isEmpty() && TestSupport::runProgram(QStringLiteral("pdfinfo"), {saida.filePath(l.first())})
-                                .contains(QStringLiteral("Pages:")))
-            feito = l.first();
-        else QThread::msleep(200);
-    }
-    EXPECT_FALSE(feito.isEmpty());
+    // The job's text is drawn as glyphs: its pages are what is read back.
+    EXPECT_FALSE(CupsPeer::waitForJob(QStringLiteral("Escritorio-PDF"), titulo).isEmpty());
 }
 
 TEST_F(NaBaseDeDados, CopiesOpenThePrintDialogWithoutCollating) {
