@@ -51,6 +51,8 @@ public:
     int varType(size_t i) const;
     bool isNullOrEmpty(size_t i) const { const uint8_t t = tag(i); return t == TEmpty || t == TNull; }
     bool equals(size_t i, const VBA::Variant& v) const;
+    // Strict equality of cell `i` with cell `j` of `o`.
+    bool same(size_t i, const CellVector& o, size_t j) const;
     // The text of a cell kept in the text blocks, else false.
     bool textAt(size_t i, QStringView* out) const
     {

@@ -66,6 +66,15 @@ bool CellVector::equals(size_t i, const VBA::Variant& v) const
     return vd == data(i);
 }
 
+bool CellVector::same(size_t i, const CellVector& o, size_t j) const
+{
+    const uint8_t t = tag(i);
+    if (t == TSide || o.tag(j) == TSide || t == TSingle || t == TDouble || t == TDate) return get(i) == o.get(j);
+    if (t != o.tag(j)) return false;
+    if (t == TText) return text(data(i)) == o.text(o.data(j));
+    return data(i) == o.data(j);
+}
+
 // The tag and data of a value that is not text; text and side values are left to the caller.
 void CellVector::encode(const VBA::Variant& v, uint8_t* t, uint64_t* d)
 {

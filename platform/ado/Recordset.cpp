@@ -48,8 +48,11 @@ void RowStore::removeRow(long long row)
 std::vector<VBA::Variant> RowStore::originalRow(long long row) const
 {
     const int o = meta[size_t(row)].original;
-    if (o >= 0) return originals[size_t(o)];
-    return this->row(row);
+    if (o < 0) return this->row(row);
+    std::vector<VBA::Variant> out;
+    out.reserve(size_t(ncols()));
+    for (int c = 0; c < ncols(); ++c) out.push_back(originals.get(size_t(o) * size_t(ncols()) + size_t(c)));
+    return out;
 }
 
 std::vector<VBA::Variant> RowStore::row(long long r) const
@@ -65,12 +68,12 @@ void RowStore::setRow(long long r, const std::vector<VBA::Variant>& values)
     for (int c = 0; c < ncols(); ++c) set(r, c, values[size_t(c)]);
 }
 
-void RowStore::keepOriginal(long long row, std::vector<VBA::Variant> values)
+void RowStore::keepOriginal(long long row, const std::vector<VBA::Variant>& values)
 {
     RowMeta& m = meta[size_t(row)];
     if (m.original >= 0) return;
-    originals.push_back(std::move(values));
-    m.original = int(originals.size() - 1);
+    m.original = int(originals.size() / size_t(std::max(1, ncols())));
+    for (const VBA::Variant& v : values) originals.push_back(v);
     ++keptOriginals;
 }
 
@@ -78,7 +81,6 @@ void RowStore::dropOriginal(long long row)
 {
     RowMeta& m = meta[size_t(row)];
     if (m.original < 0) return;
-    originals[size_t(m.original)].clear();
     m.original = -1;
     // Compact once nothing refers to the kept rows any more.
     if (--keptOriginals == 0) originals.clear();
@@ -267,7 +269,7 @@ VBA::Variant Field::OriginalValue() const
 {
     RecordsetCore& c = *m_core;
     const long long r = c.currentStoreRow();
-    if (c.store->meta[size_t(r)].original >= 0) return c.store->originals[size_t(c.store->meta[size_t(r)].original)][size_t(m_index)];
+    if (c.store->meta[size_t(r)].original >= 0) return c.store->originalAt(r, m_index);
     if (c.editMode == adEditInProgress && c.editRow == r) return c.editBackup[size_t(m_index)];
     if (c.store->meta[size_t(r)].status & adRecNew) return VBA::Variant::Null();
     return c.store->at(r, m_index);
@@ -427,12 +429,10 @@ struct RowWriter {
             shape[0] = 'D';
         } else {
             shape[0] = 'U';
-            const int o = s.meta[size_t(r)].original;
-            if (o < 0) return true;   // nothing differs from what was read
-            const std::vector<VBA::Variant>& original = s.originals[size_t(o)];
+            if (s.meta[size_t(r)].original < 0) return true;   // nothing differs from what was read
             for (int f = 0; f < n; ++f) {
                 if (!belongs[size_t(f)] || s.columns[f].autoIncrement) continue;
-                if (s.cells.equals(s.index(r, f), original[size_t(f)])) continue;
+                if (s.unchanged(r, f)) continue;
                 shape[f + 1] = 's';
                 params.push_back(s.at(r, f));
                 anyChange = true;
@@ -446,13 +446,10 @@ struct RowWriter {
             if (key[size_t(f)]) return true;
             return shape[f + 1] == 's' && comparable[size_t(f)];
         };
-        const int orig = s.meta[size_t(r)].original;
         for (int f = 0; f < n; ++f) {
             if (!inWhere(f)) continue;
-            const bool null = orig >= 0 ? s.originals[size_t(orig)][size_t(f)].isNull() || s.originals[size_t(orig)][size_t(f)].isEmpty()
-                                        : s.cells.isNullOrEmpty(s.index(r, f));
-            if (null) shape[size_t(n + 1 + f)] = 'n';
-            else { shape[size_t(n + 1 + f)] = 'v'; params.push_back(orig >= 0 ? s.originals[size_t(orig)][size_t(f)] : s.at(r, f)); }
+            if (s.originalIsNull(r, f)) shape[size_t(n + 1 + f)] = 'n';
+            else { shape[size_t(n + 1 + f)] = 'v'; params.push_back(s.originalAt(r, f)); }
         }
         return drv.executeCached(statement(), params) > 0;
     }
@@ -461,8 +458,10 @@ private:
     // The driver's statement for `shape`.
     int statement()
     {
+        if (lastStatement >= 0 && shape == lastShape) return lastStatement;
+        lastShape = shape;
         auto it = cache.find(shape);
-        if (it != cache.end()) return it->second;
+        if (it != cache.end()) return lastStatement = it->second;
         const int n = s.ncols();
         QStringList sets, cols, marks, conditions;
         for (int f = 0; f < n; ++f) {
@@ -489,7 +488,7 @@ private:
         default:
             sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, sets.join(u','), conditions.join(QStringLiteral(" AND ")));
         }
-        return cache.emplace(shape, drv.prepareCached(sql)).first->second;
+        return lastStatement = cache.emplace(shape, drv.prepareCached(sql)).first->second;
     }
 
     Driver& drv;
@@ -499,7 +498,8 @@ private:
     std::vector<bool> belongs, comparable, key;
     std::unordered_map<std::string, int> cache;
     // Reused from row to row.
-    std::string shape;
+    std::string shape, lastShape;
+    int lastStatement = -1;
     std::vector<VBA::Variant> params;   // the set values, then the WHERE values
 };
 
@@ -1166,8 +1166,7 @@ void Recordset::CancelBatch(AffectEnum affect)
         RowMeta& m = s.meta[size_t(r)];
         if (m.status & adRecNew) { s.removeRow(r); continue; }
         if (m.original >= 0) {
-            const auto orig = s.originals[size_t(m.original)];
-            s.setRow(r, orig);
+            s.setRow(r, s.originalRow(r));
             s.dropOriginal(r);
         }
         m.status = adRecUnmodified;

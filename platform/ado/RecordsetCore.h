@@ -20,7 +20,7 @@ struct RowStore {
     QList<ColumnInfo> columns;
     CellVector cells;                           // row-major
     std::vector<RowMeta> meta;
-    std::vector<std::vector<VBA::Variant>> originals;
+    CellVector originals;                       // values as read of the changed rows, ncols() each
     long long keptOriginals = 0;                // rows whose meta refers to `originals`
     long long nextId = 1;
     bool fabricated = false;                    // Fields.Append + Open with no source
@@ -42,9 +42,20 @@ struct RowStore {
     VBA::Variant originalAt(long long row, int col) const
     {
         const int o = meta[size_t(row)].original;
-        return o >= 0 ? originals[size_t(o)][size_t(col)] : at(row, col);
+        return o >= 0 ? originals.get(size_t(o) * size_t(ncols()) + size_t(col)) : at(row, col);
     }
-    void keepOriginal(long long row, std::vector<VBA::Variant> values);
+    // Whether a cell still holds its value as read; whether that value is Null or Empty.
+    bool unchanged(long long row, int col) const
+    {
+        const int o = meta[size_t(row)].original;
+        return o < 0 || cells.same(index(row, col), originals, size_t(o) * size_t(ncols()) + size_t(col));
+    }
+    bool originalIsNull(long long row, int col) const
+    {
+        const int o = meta[size_t(row)].original;
+        return o >= 0 ? originals.isNullOrEmpty(size_t(o) * size_t(ncols()) + size_t(col)) : cells.isNullOrEmpty(index(row, col));
+    }
+    void keepOriginal(long long row, const std::vector<VBA::Variant>& values);
     void dropOriginal(long long row);
     long long find(long long id) const;
 };

@@ -565,10 +565,12 @@ public:
 
     long long executeCached(int statement, const std::vector<VBA::Variant>& params) override
     {
+        // Every run ends with a reset, so the statement is ready for its values.
         sqlite3_stmt* st = m_cache.at(size_t(statement));
-        sqlite3_reset(st);
         for (size_t i = 0; i < params.size(); ++i) bindValue(st, int(i + 1), params[i]);
-        if (m_writeTimeout > 0) m_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(m_writeTimeout);
+        // The row's own limit starts at the first progress check (a thousand steps in): most
+        // rows finish before it and never read the clock.
+        if (m_writeTimeout > 0) m_deadline = {};
         const int rc = sqlite3_step(st);
         if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
             sqlite3_reset(st);
@@ -792,7 +794,13 @@ private:
         }
         static int check(void* p)
         {
-            return std::chrono::steady_clock::now() > static_cast<SqliteDriver*>(p)->m_deadline ? 1 : 0;
+            auto* d = static_cast<SqliteDriver*>(p);
+            const auto now = std::chrono::steady_clock::now();
+            if (d->m_deadline == std::chrono::steady_clock::time_point{}) {
+                d->m_deadline = now + std::chrono::seconds(d->m_writeTimeout);
+                return 0;
+            }
+            return now > d->m_deadline ? 1 : 0;
         }
         SqliteDriver* m_d;
         bool m_set = false;
