@@ -43,7 +43,10 @@ inline double minimum(const std::vector<double>& v) { return v.empty() ? 0 : *st
 inline benchmark::internal::Benchmark* compared(benchmark::internal::Benchmark* b, int repetitions = 5,
                                                 double warmUpSeconds = 0.5)
 {
+    // CPU time of the whole process: work a library hands to threads of its own counts too.
     return b->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime()
         ->MinWarmUpTime(warmUpSeconds)
         ->Repetitions(repetitions)
         ->ComputeStatistics("min", [](const std::vector<double>& v) { return minimum(v); });

@@ -8,6 +8,7 @@
 #include <QPageLayout>
 #include <QPen>
 #include <QSizeF>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -69,6 +70,9 @@ public:
     const TextStyle& textStyle(int style) const { return m_textStyles.at(size_t(style)); }
     const ShapeStyle& shapeStyle(int style) const { return m_shapeStyles.at(size_t(style)); }
     const QImage& image(int index) const { return m_images.at(size_t(index)); }
+    size_t textStyleCount() const { return m_textStyles.size(); }
+    size_t shapeStyleCount() const { return m_shapeStyles.size(); }
+    size_t imageCount() const { return m_images.size(); }
     const std::vector<BandRecord>& bands() const { return m_bands; }
     const SummaryInfo& summary() const { return m_summary; }
 
@@ -77,6 +81,7 @@ public:
 
 private:
     friend class PageBuilder;
+    friend class PdfPageSink;
     QSizeF m_pageSize;
     int m_paperSize = 9;
     int m_orientation = 1;
@@ -97,7 +102,10 @@ public:
 };
 
 // Paints pages `first` to `last` (0-based, -1 for the last one) into a PDF document on `device`
-// as they come; finish() ends the document.
+// as they come; finish() ends the document. With more than one processor the pages are painted
+// and compressed on a thread of the sink's own while the layout goes on (at most a few pages
+// wait); `device` then belongs to that thread until finish() or the sink's end. Errors of the
+// painting come out of the next page() or finish().
 class PdfPageSink : public PageSink {
 public:
     PdfPageSink(QIODevice* device, int first = 0, int last = -1);
@@ -107,13 +115,15 @@ public:
     void finish(const RenderedReport* pages = nullptr);
     int pagesSeen() const { return m_seen; }
 private:
-    void start(const RenderedReport& pages);
+    struct Painter;
+    struct Worker;
     QIODevice* m_device;
     int m_first, m_last;
     int m_seen = 0;
-    bool m_any = false;
-    std::unique_ptr<QPdfWriter> m_writer;
-    std::unique_ptr<QPainter> m_painter;
+    bool m_given = false;                    // a page (or the start) went to the painting
+    std::array<size_t, 3> m_sent{};          // text styles, shape styles and images given
+    std::unique_ptr<Painter> m_painter;   // painting here, one processor
+    std::unique_ptr<Worker> m_worker;     // painting on the sink's thread
 };
 
 // Writes pages `first` to `last` (0-based, -1 for the last page) to a PDF file; an existing file
