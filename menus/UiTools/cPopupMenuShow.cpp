@@ -28,7 +28,7 @@ QPoint cPopupMenu::clientTwipsToScreen(qint32 x, qint32 y) const {
 }
 
 quint32 cPopupMenu::showFlags(bool bTryToKeepLeft) const {
-    return TPM_RETURNCMD | (bTryToKeepLeft ? 0 : TPM_VERTICAL) | (m_look->NoMenuAnimation ? TPM_NOANIMATION : 0);
+    return TPM_RETURNCMD | (bTryToKeepLeft ? TPM_LEFTALIGN : TPM_VERTICAL) | (m_look->NoMenuAnimation ? TPM_NOANIMATION : TPM_LEFTALIGN);
 }
 
 qint32 cPopupMenu::ShowPopupMenu(qint32 lLeft, qint32 lTop, qint32 lExcludeLeft, qint32 lExcludeTop,

@@ -189,7 +189,7 @@ MSComctlLib::ImageList* imageListControl(ObjectId id) {
 
 void ImageListDrawIcon(ObjectId ptrIml, HDC hdc, HIMAGELIST hIml, int iIconIndex, int lX, int lY, bool bSelected,
                        bool bBlend25) {
-    const quint32 style = ILD_TRANSPARENT | (bSelected ? ILD_SELECTED : 0) | (bBlend25 ? ILD_BLEND25 : 0);
+    const quint32 style = ILD_TRANSPARENT | (bSelected ? ILD_SELECTED : ILD_NORMAL) | (bBlend25 ? ILD_BLEND25 : ILD_NORMAL);
     if (ptrIml == 0) {
         ImageList_Draw(hIml, iIconIndex, hdc, lX, lY, style);
         return;

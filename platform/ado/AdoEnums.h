@@ -23,6 +23,8 @@ enum ExecuteOptionEnum : int {
     adOptionUnspecified = -1, adAsyncExecute = 0x10, adAsyncFetch = 0x20, adAsyncFetchNonBlocking = 0x40,
     adExecuteNoRecords = 0x80, adExecuteStream = 0x400, adExecuteRecord = 0x800,
 };
+// A command type and execute options make one Options value.
+constexpr long operator|(CommandTypeEnum type, ExecuteOptionEnum option) { return long(type) | long(option); }
 
 enum ConnectOptionEnum : int { adConnectUnspecified = -1, adAsyncConnect = 0x10 };
 

@@ -128,7 +128,9 @@ TEST(FormataLigacao, EveryValueReadsBackThroughThePlatformParser) {
             const QString text = f.ConstroiLigacao();
             const auto parts = ADODB::ConnectionStringParts::parse(text);
             auto check = [&](const char* key, const QString& expected) {
-                if (key) EXPECT_EQ(parts.value(QLatin1String(key)), expected) << k.tipo << " " << key << " in " << text.toStdString();
+                if (key) {
+                    EXPECT_EQ(parts.value(QLatin1String(key)), expected) << k.tipo << " " << key << " in " << text.toStdString();
+                }
             };
             check(k.serverKey, v + QStringLiteral("s"));
             check(k.baseKey, v + QStringLiteral("b"));

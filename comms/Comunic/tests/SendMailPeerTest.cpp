@@ -251,7 +251,9 @@ TEST(SendMailPeer, LoginsGoEncryptedAndCertificatesAreChecked) {
         if (QByteArray(c.portVar) == "VELTRIX_SMTP_TLS_PORT") {
             EXPECT_EQ(t.mid(0, 4), (QStringList{"EHLO " + domain, "STARTTLS", "EHLO " + domain, "AUTH LOGIN"})) << c.what;
         }
-        if (QByteArray(c.what) == "plain login refused") EXPECT_TRUE(t.filter("AUTH").isEmpty()) << c.what;
+        if (QByteArray(c.what) == "plain login refused") {
+            EXPECT_TRUE(t.filter("AUTH").isEmpty()) << c.what;
+        }
     }
     Mail::setAllowPlainLogin(false);
 }

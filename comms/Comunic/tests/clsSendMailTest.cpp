@@ -147,7 +147,9 @@ TEST(SendMail, RefusalsSilenceAndTimeOutsEndInOneFailure) {
         ASSERT_EQ(e.failures.size(), 1) << c.what;
         EXPECT_EQ(e.failures[0], c.explanation) << c.what;
         EXPECT_EQ(commands(server).contains("DATA"), c.dataSent) << c.what;
-        if (!c.greeting.isEmpty()) EXPECT_EQ(server.lines.last(), "QUIT") << c.what;
+        if (!c.greeting.isEmpty()) {
+            EXPECT_EQ(server.lines.last(), "QUIT") << c.what;
+        }
     }
 }
 

@@ -123,10 +123,11 @@ TEST_F(Builder, DescodificaTakesTheFieldsOfEachKind)
         EXPECT_EQ(r.Obrigatorio, c.obrigatorio);
         EXPECT_EQ(r.PorDefeito, QString::fromUtf8(c.porDefeito));
         EXPECT_EQ(r.Descrição, QString::fromUtf8(c.descricao));
-        if (!c.indice.isEmpty())
+        if (!c.indice.isEmpty()) {
             EXPECT_EQ((QStringList{r.CamposIndice1, r.CamposIndice2, r.CamposIndice3, r.CamposIndice4, r.CamposIndice5,
                                    r.CamposIndice6, r.CamposIndice7, r.CamposIndice8}),
                       c.indice);
+        }
     }
     EXPECT_TRUE(boxes->asked.isEmpty());
 }

@@ -95,7 +95,9 @@ TEST_F(Alerts, GrowAndShrinkInStepsOf30Twips) {
     while (a->isVisible() && steps < 100) {
         a->closeStep();
         ++steps;
-        if (a->isVisible()) EXPECT_EQ(a->topTwips() + a->heightTwips(), bottom);
+        if (a->isVisible()) {
+            EXPECT_EQ(a->topTwips() + a->heightTwips(), bottom);
+        }
     }
     // 1800 down to 120 in 56 steps, then the closing step.
     EXPECT_EQ(steps, 57);

@@ -103,7 +103,9 @@ TEST(Drawing, GradientBandsFromColourTwoAtTheRight) {
         while (black < length && (img.pixel(length - 1 - black, 0) & 0xFFFFFF) == 0) ++black;
         EXPECT_EQ(black, 2 * band) << length << ": colour 2 in the first two bands";
         EXPECT_NE(img.pixel(0, 0) & 0xFFFFFF, kPaper) << length << ": filled to the left edge";
-        if (length >= 300) EXPECT_GE(qRed(img.pixel(0, 0)), 250) << length << ": near colour 1 at the left";
+        if (length >= 300) {
+            EXPECT_GE(qRed(img.pixel(0, 0)), 250) << length << ": near colour 1 at the left";
+        }
     }
     // Vertical, colour 2 at the bottom.
     Canvas v(4, 30);

@@ -92,8 +92,8 @@ protected:
         f = host.add(QStringLiteral("F"), subsub, deeper);
         host.items[size_t(s - 1)].lNativeID = sub;
         host.items[size_t(deeper - 1)].lNativeID = subsub;
-        for (int i : {a, s, c}) AppendMenu(root, MF_OWNERDRAW | (i == s ? MF_POPUP : 0), host.items[size_t(i - 1)].lNativeID, qint32(0));
-        for (int i : {d, deeper}) AppendMenu(sub, MF_OWNERDRAW | (i == deeper ? MF_POPUP : 0), host.items[size_t(i - 1)].lNativeID, qint32(0));
+        for (int i : {a, s, c}) AppendMenu(root, MF_OWNERDRAW | (i == s ? MF_POPUP : MF_STRING), host.items[size_t(i - 1)].lNativeID, qint32(0));
+        for (int i : {d, deeper}) AppendMenu(sub, MF_OWNERDRAW | (i == deeper ? MF_POPUP : MF_STRING), host.items[size_t(i - 1)].lNativeID, qint32(0));
         for (int i : {e, f}) AppendMenu(subsub, MF_OWNERDRAW, host.items[size_t(i - 1)].lNativeID, qint32(0));
         MenuChevronTracker::SetWindowFromDC([this](HDC dc) { return dcWindows.value(dc); });
     }

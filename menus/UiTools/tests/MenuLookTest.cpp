@@ -34,7 +34,7 @@ struct Menu {
         it.lCommandID = it.lNativeID = ++nextID;
         it.bEnabled = it.bVisible = true;
         it.hMenu = menu ? menu : root;
-        AppendMenu(it.hMenu, MF_OWNERDRAW | (it.sCaption == QLatin1String("-") ? MF_SEPARATOR : 0), it.lCommandID,
+        AppendMenu(it.hMenu, MF_OWNERDRAW | (it.sCaption == QLatin1String("-") ? MF_SEPARATOR : MF_STRING), it.lCommandID,
                    qint32(0));
         items.push_back(it);
         return items.back();
@@ -420,14 +420,18 @@ TEST_F(MenuPaint, DisabledTextEmbossedInClassicFlatInOfficeXp) {
     const QRect text(20, 1, W - 20, H - 1);
     EXPECT_EQ(countOf(img, QRect(0, 0, W, H), plain(0x8000000D)), 0) << "no highlight";
     EXPECT_GT(countOf(img, text, shadow), 5);
-    if (light != white) EXPECT_GT(countOf(img, text, light), 5) << "the lighter copy one pixel down and right";
+    if (light != white) {
+        EXPECT_GT(countOf(img, text, light), 5) << "the lighter copy one pixel down and right";
+    }
 
     look.OfficeXpStyle = true;
     Canvas x(W, H + 1);
     ASSERT_TRUE(paint(look, m, off, x, 0, W, H));
     img = x.image();
     EXPECT_GT(countOf(img, text, shadow), 5);
-    if (light != white) EXPECT_EQ(countOf(img, text, light), 0) << "flat";
+    if (light != white) {
+        EXPECT_EQ(countOf(img, text, light), 0) << "flat";
+    }
 }
 
 TEST_F(MenuPaint, SelectedRowsPerStyle) {
@@ -499,9 +503,7 @@ TEST_F(MenuPaint, IconRaisedInClassicAndOverItsShadowInOfficeXp) {
 }
 
 TEST_F(MenuPaint, ThreeInfrequentItemsShareOneBand) {
-    tMenuItem* r[3] = {&m.add(QStringLiteral("One")), nullptr, nullptr};
-    r[1] = &m.add(QStringLiteral("Two"));
-    r[2] = &m.add(QStringLiteral("Three"));
+    for (const char* caption : {"One", "Two", "Three"}) m.add(QString::fromLatin1(caption));
     for (auto& it : m.items) it.bInfrequentlyUsed = true;
     const QRgb back = plain(0x80000004), shadow = plain(0x80000010), light = plain(0x80000014);
     const QRgb subtle = Ui::toQColor(Ui::OleColor(mDeclares::TintColorSubtle(mDeclares::TranslateColor(qint32(0x80000004))))).rgb() & 0xFFFFFF;

@@ -37,7 +37,7 @@ public:
             it.bInfrequentlyUsed = e.infrequent;
             it.lIconIndex = e.icon;
             it.hMenu = m_menu;
-            AppendMenu(m_menu, MF_OWNERDRAW | (e.checked ? MF_CHECKED : 0) | (e.selected ? MF_HILITE : 0),
+            AppendMenu(m_menu, MF_OWNERDRAW | (e.checked ? MF_CHECKED : MF_UNCHECKED) | (e.selected ? MF_HILITE : MF_UNHILITE),
                        it.lCommandID, qint32(0));
             m_items.push_back(it);
         }

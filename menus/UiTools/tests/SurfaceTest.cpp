@@ -193,10 +193,6 @@ TEST(NCMetrics, FontsHandlesAndSizes) {
     EXPECT_NE(m.FontHandle(SmallCaptionFont), first);
     EXPECT_VB_ERROR(m.FontHandle(7), VBA::errSubscriptOutOfRange);
 
-    LOGFONT normal;
-    normal.lfWeight = 400;
-    LOGFONT bold = normal;
-    bold.lfWeight = 700;
     for (const auto& [weight, expected] : {std::pair{400, 700}, std::pair{700, 900}, std::pair{900, 900}, std::pair{0, 700}}) {
         pcNCMetrics one;
         one.GetMetrics();
