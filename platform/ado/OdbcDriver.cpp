@@ -518,6 +518,20 @@ public:
             out.appendUtf8(p, ind);
         } else if (ind == SQL_NULL_DATA) {
             out.appendNull();
+        } else if (b.col.reader == OdbcReader::Int && b.col.type != adSmallInt && b.col.type != adUnsignedTinyInt) {
+            int64_t v;
+            std::memcpy(&v, p, sizeof v);
+            out.appendWhole(v);
+        } else if (b.col.reader == OdbcReader::Double && b.col.type != adSingle) {
+            double v;
+            std::memcpy(&v, p, sizeof v);
+            out.appendDouble(v);
+        } else if (b.col.reader == OdbcReader::Stamp && b.cType == SQL_C_TYPE_TIMESTAMP) {
+            SQL_TIMESTAMP_STRUCT ts;
+            std::memcpy(&ts, p, sizeof ts);
+            VBA::Date d;
+            if (partsToDate(ts.year, ts.month, ts.day, ts.hour, ts.minute, ts.second, &d)) out.appendDate(d);
+            else out.appendNull();   // zero dates of MySQL
         } else {
             out.push_back(value(c, r));
         }

@@ -224,7 +224,7 @@ VBA::Variant Field::Value() const
     // buffer is written again only once that copy is gone.
     if (m_text.isDetached() && m_text.capacity() >= text.size() && !m_text.isNull()) {
         m_text.resize(text.size());
-        std::copy(text.begin(), text.end(), m_text.data());
+        std::memcpy(static_cast<void*>(m_text.data()), text.data(), size_t(text.size()) * sizeof(QChar));
     } else {
         m_text = text.toString();
     }
