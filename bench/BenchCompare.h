@@ -21,7 +21,8 @@
 
 namespace BenchCompare {
 
-// A measured path against its bare counterpart; `goal` is the highest ratio of medians allowed.
+// A measured path against its bare counterpart; `goal` is the highest ratio of medians allowed
+// (0: no goal, the ratio is only reported).
 struct Pair {
     std::string ours, bare;
     double goal;
@@ -87,9 +88,12 @@ public:
             const double wallMin = minimum(o.real) / minimum(b.real);
             const double cpu = median(o.cpu) / median(b.cpu);
             const double judged = p.cpu ? cpu : wall;
-            std::printf("%-34s %10.2f/%-10.2f %10.2f/%-10.2f %6.2f/%-6.2f %13.2f  <= %.2f%s: %s\n", p.label.c_str(),
-                        minimum(o.real), median(o.real), minimum(b.real), median(b.real), wall, wallMin, cpu, p.goal,
-                        p.cpu ? " CPU" : "", judged <= p.goal ? "met" : "MISSED");
+            std::printf("%-34s %10.2f/%-10.2f %10.2f/%-10.2f %6.2f/%-6.2f %13.2f  ", p.label.c_str(), minimum(o.real),
+                        median(o.real), minimum(b.real), median(b.real), wall, wallMin, cpu);
+            if (p.goal > 0)
+                std::printf("<= %.2f%s: %s\n", p.goal, p.cpu ? " CPU" : "", judged <= p.goal ? "met" : "MISSED");
+            else
+                std::printf("(no goal)\n");
         }
         double load[3] = {0, 0, 0};
         if (getloadavg(load, 3) > 0) std::printf("load average at the end: %.2f %.2f %.2f\n", load[0], load[1], load[2]);

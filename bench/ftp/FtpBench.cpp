@@ -5,8 +5,9 @@
 //   SFtpUpload     cl_SFtp's EnviarFicheiro on an open session against a bare libssh session
 //                  writing the file with sftp_write in 32 KB pieces, on the SSH peer
 //                  (scripts/peers/sshd.sh, root, VELTRIX_SSHD_* set).
-// Wall time; the ratios are printed at the end.
+// Wall time; the ratios are printed at the end (BenchCompare::Reporter).
 #include "AtomicFile.h"
+#include "BenchCompare.h"
 #include "Parametros.h"
 #include "SftpClient.h"
 #include "WinInet.h"
@@ -23,7 +24,6 @@
 #include <libssh/libssh.h>
 #include <libssh/sftp.h>
 #include <cstdio>
-#include <map>
 
 namespace {
 
@@ -170,37 +170,16 @@ BENCHMARK(BM_CurlDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 BENCHMARK(BM_SFtpUpload)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_LibsshWriteLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-class FtpRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
-                const std::string name = r.benchmark_name();
-                times[name.substr(0, name.find('/'))] = r.GetAdjustedRealTime();
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const std::pair<const char*, const char*> pairs[] = {{"BM_FTPUploadFile", "BM_CurlUpload"},
-                                                             {"BM_FTPDownloadFile", "BM_CurlDownload"},
-                                                             {"BM_SFtpUpload", "BM_LibsshWriteLoop"}};
-        for (const auto& [ours, bare] : pairs)
-            if (times.count(ours) && times.count(bare))
-                std::printf("%s / %s: %.2f\n", ours, bare, times[ours] / times[bare]);
-        double load[3] = {0, 0, 0};
-        if (getloadavg(load, 3) > 0) std::printf("load average at the end: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchData();
-    FtpRatioReporter reporter;
+    BenchCompare::Reporter reporter({{"BM_FTPUploadFile", "BM_CurlUpload", 0, "cFTP upload / curl -T, 50 MB"},
+                                     {"BM_FTPDownloadFile", "BM_CurlDownload", 0, "cFTP download / curl -o, 50 MB"},
+                                     {"BM_SFtpUpload", "BM_LibsshWriteLoop", 0, "cl_SFtp upload / sftp_write, 50 MB"}},
+                                    "curl on the same FTP peer and file; a bare libssh sftp_write loop (32 KB)");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

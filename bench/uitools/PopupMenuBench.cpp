@@ -49,7 +49,9 @@ void BM_RestoreFromFile(benchmark::State& state) {
     }
 }
 
-// The same bytes read bare into the same records.
+// The same bytes read bare into the same records. Kept apart from the library's reader on
+// purpose: the baseline is the unchecked decode (no bounds, limits or short-read checks), so the
+// ratio shows what those checks and the stream reads cost.
 struct BareReader {
     const char* p;
     qint16 i16() { const qint16 v = qFromLittleEndian<qint16>(p); p += 2; return v; }

@@ -1,6 +1,7 @@
 // frmUpdate downloading 100 MB from a loopback HTTP server (the tests' fixture, in a thread of
 // its own) against a bare QTcpSocket that sends the same request and writes the body to a file
 // as it arrives. Both read the same reply in the same run; the ratio of their times is printed.
+#include "BenchCompare.h"
 #include "HttpFixture.h"
 #include "Locale.h"
 #include "ScriptedServices.h"
@@ -13,7 +14,6 @@
 #include <benchmark/benchmark.h>
 #include <atomic>
 #include <cstdio>
-#include <map>
 
 namespace {
 
@@ -92,24 +92,6 @@ void BM_BareSocket(benchmark::State& state) {
 BENCHMARK(BM_FrmUpdate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_BareSocket)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-class UpdateRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
-                const std::string name = r.benchmark_name();
-                times[name.substr(0, name.find('/'))] = r.GetAdjustedRealTime();
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        if (times.count("BM_FrmUpdate") && times.count("BM_BareSocket"))
-            std::printf("BM_FrmUpdate / BM_BareSocket: %.2f\n", times["BM_FrmUpdate"] / times["BM_BareSocket"]);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -119,7 +101,8 @@ int main(int argc, char** argv) {
     Ui::ScriptedServices services;
     benchmark::Initialize(&argc, argv);
     server();
-    UpdateRatioReporter reporter;
+    BenchCompare::Reporter reporter({{"BM_FrmUpdate", "BM_BareSocket", 0, "frmUpdate download, 100 MB"}},
+                                    "a QTcpSocket sending the same request and writing the body to a file");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     server().quit();
