@@ -10,6 +10,7 @@
 #include "VbSettings.h"
 #include "modMXQuery.h"
 #include <QCoreApplication>
+#include <utility>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -102,15 +103,23 @@ clsSendMail::clsSendMail(QObject* parent) : QObject(parent), m_conn(std::make_un
     connect(
         m_conn.get(), &Mail::SmtpConnection::errorOccurred, this,
         [this](const QString& d) {
-            AddError(d);
-            ReportFailure();
+            try {
+                AddError(d);
+                ReportFailure();
+            } catch (...) {
+                handlerThrew(std::current_exception());
+            }
         },
         Qt::QueuedConnection);
     connect(m_conn.get(), &Mail::SmtpConnection::sendProgress, this, &clsSendMail::onSendProgress);
     connect(m_conn.get(), &Mail::SmtpConnection::replyArrived, this, [this] {
-        while (m_conn->hasReply()) {
-            const Mail::Reply r = m_conn->takeReply();
-            if (m_conn->isConnected()) onReply(r);
+        try {
+            while (m_conn->hasReply()) {
+                const Mail::Reply r = m_conn->takeReply();
+                if (m_conn->isConnected()) onReply(r);
+            }
+        } catch (...) {
+            handlerThrew(std::current_exception());
         }
     });
     loadSettings();
@@ -147,6 +156,24 @@ void clsSendMail::ReportFailure() {
     if (!silent) emit SendFailed(explanation);
     if (!socketClosed()) CloseConnection();
     m_failed = true;
+}
+
+// A throw inside a socket signal (from our handling or from a caller's SendFailed handler) stops
+// there: the send under way fails, and Send closes the connection once control is back with it.
+void clsSendMail::handlerThrew(std::exception_ptr e) {
+    QString what;
+    try {
+        std::rethrow_exception(e);
+    } catch (const VBA::Error& x) {
+        what = x.Description();
+    } catch (const std::exception& x) {
+        what = QString::fromLocal8Bit(x.what());
+    } catch (...) {
+        what = QStringLiteral("unknown exception");
+    }
+    qWarning("clsSendMail: a reply handler failed: %s", qPrintable(what));
+    m_failed = true;
+    m_handlerThrew = true;
 }
 
 void clsSendMail::ReportTimeout() {
@@ -435,6 +462,7 @@ void clsSendMail::Disconnect() {
 
 void clsSendMail::Send() {
     m_inSend = true;
+    m_handlerThrew = false;
     m_sendReported = false;
     bool ok = false;
     try {
@@ -450,6 +478,7 @@ void clsSendMail::Send() {
         if (m_pending.isEmpty()) AddError(m_lastStatus);
         ReportFailure();
     }
+    if (std::exchange(m_handlerThrew, false) && !socketClosed()) CloseConnection();
     m_inSend = false;
 }
 

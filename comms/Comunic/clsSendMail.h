@@ -17,6 +17,7 @@
 #include "SmtpWire.h"
 #include <QElapsedTimer>
 #include <QObject>
+#include <exception>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -133,6 +134,7 @@ private:
     void ClearError(const QString& text);
     void ReportFailure();
     void ReportTimeout();
+    void handlerThrew(std::exception_ptr e);
     void status(const QString& text);
     bool WaitForFlag(const bool& flag, int seconds, bool reportOnTimeout);
     void letEventsRun();
@@ -170,6 +172,7 @@ private:
     QStringList m_pending;
 
     bool m_failed = false;
+    bool m_handlerThrew = false;   // a socket signal's handler threw during this Send
     bool m_connected = false;
     bool m_keepOpen = false;
     bool m_reply = false;

@@ -8,6 +8,7 @@
 #include "VbSettings.h"
 #include "TestSupport.h"
 #include <QFile>
+#include <stdexcept>
 
 using namespace vexCom;
 using SendMailTest::Events;
@@ -151,6 +152,31 @@ TEST(SendMail, RefusalsSilenceAndTimeOutsEndInOneFailure) {
             EXPECT_EQ(server.lines.last(), "QUIT") << c.what;
         }
     }
+}
+
+TEST(SendMail, AFailureHandlerThatThrowsStaysInsideTheSend) {
+    PrivateStore store;
+    ScriptedTcpServer server("220 ready\r\n", smtp([](const QByteArray& l) {
+        return l.startsWith("RCPT") ? QByteArray("550 no such user\r\n") : QByteArray();
+    }));
+    clsSendMail m;
+    int calls = 0;
+    QObject::connect(&m, &clsSendMail::SendFailed, [&](const QString&) {
+        ++calls;
+        throw std::runtime_error("the caller's handler failed");
+    });
+    setUp(m, server.port());
+    EXPECT_NO_THROW(m.Send());
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(server.lines.last(), "QUIT") << "the connection is still closed";
+
+    // The object goes on: the next send, to a willing server, succeeds.
+    ScriptedTcpServer good("220 ready\r\n", smtp());
+    Events e(m);
+    setUp(m, good.port());
+    m.Send();
+    EXPECT_EQ(e.successes, 1) << e.failures.join("|").toStdString();
+    EXPECT_EQ(calls, 1);
 }
 
 TEST(SendMail, LoginPromptsPlainConnectionsAndServersWithoutAuth) {
