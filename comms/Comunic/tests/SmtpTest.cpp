@@ -1,11 +1,12 @@
 // The mail class against the SMTP test server (smtp.sh): the single send through the mail
 // component with the settings file's server and login, the group over the library's own client,
-// and the settings dialog. Messages the server kept are read back by Python's email package.
+// and the settings dialog. Messages the server kept are read back through SmtpPeer.
 // Without the server (VELTRIX_SMTP_PORT unset) the peer tests skip.
 #include "MailManager.h"
 #include "MailSettings.h"
 #include "Parametros.h"
 #include "ScriptedServices.h"
+#include "SmtpPeer.h"
 #include "TestSupport.h"
 #include "UserRegistry.h"
 #include "WindowScript.h"
@@ -28,24 +29,6 @@
 using namespace vexCom;
 
 namespace {
-
-// Reads a kept message: its headers (repeated ones as lists), its parts and the envelope.
-const char* const kReadMessage = R"PY(
-import email, email.policy, json, sys
-raw = open(sys.argv[1], 'rb').read()
-m = email.message_from_bytes(raw, policy=email.policy.default)
-headers = {}
-for k, v in m.items():
-    headers.setdefault(k.lower(), []).append(str(v))
-parts = []
-for p in m.walk():
-    if p.is_multipart():
-        continue
-    parts.append({'type': p.get_content_type(), 'filename': p.get_filename() or '',
-                  'content': p.get_content() if p.get_content_maintype() == 'text' else p.get_content().decode('latin-1')})
-env = json.load(open(sys.argv[1][:-4] + '.json'))
-print(json.dumps({'headers': headers, 'parts': parts, 'envelope': env}))
-)PY";
 
 class Smtp : public ::testing::Test {
 protected:
@@ -85,16 +68,11 @@ protected:
         std::sort(out.begin(), out.end(), [&](const QString& a, const QString& b) { return number(a) < number(b); });
         return out;
     }
-    QJsonObject read(const QString& eml) const {
-        const QString out = TestSupport::runProgram(TestSupport::python(), {"-c", kReadMessage, eml});
-        return QJsonDocument::fromJson(out.toUtf8()).object();
-    }
+    static QJsonObject read(const QString& eml) { return SmtpPeer::message(eml); }
     static QString header(const QJsonObject& m, const char* name, int i = 0) {
-        return m["headers"].toObject()[name].toArray().at(i).toString();
+        return SmtpPeer::headers(m, name).value(i);
     }
-    static int headerCount(const QJsonObject& m, const char* name) {
-        return int(m["headers"].toObject()[name].toArray().size());
-    }
+    static int headerCount(const QJsonObject& m, const char* name) { return int(SmtpPeer::headers(m, name).size()); }
     static QString transcript(const QString& path) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
