@@ -1,6 +1,7 @@
 // The popup menu's item list and its native entries: captions, command IDs, keys, removal of
 // subtrees, insertion and replacement, item properties, radio groups, infrequently used items
 // with their chevrons, and keyboard shortcuts on real key events.
+#include "CaptionCases.h"
 #include "TestSupport.h"
 #include "MenuTracking.h"
 #include "cPopupMenu.h"
@@ -46,34 +47,12 @@ QStringList shown(const cPopupMenu& m, HMENU menu) {
 
 TEST(PopupMenu, CaptionsShortcutsAndHeights) {
     cPopupMenu m;
-    struct Case {
-        QString caption;
-        QString shown, mnemonic, shortcutText;
-        int shift, key;
-        bool header, bar;
-    };
-    const Case cases[] = {
-        {"&Open\tCtrl+O", "&Open", "O", "Ctrl+O", 2, 79, false, false},
-        {"-", "-", "", "", 0, 0, false, false},
-        {"-Options", "Options", "", "", 0, 0, true, false},
-        {"Left|Right", "LeftRight", "", "", 0, 0, false, true},
-        {"A||B", "A||B", "", "", 0, 0, false, false},
-        {"Refresh\tF5", "Refresh", "", "F5", 0, 116, false, false},
-        {"Rename\tShift+F2", "Rename", "", "Shift+F2", 1, 113, false, false},
-        {"Cut\tctrl+x", "Cut", "", "ctrl+x", 0, 88, false, false},
-    };
-    for (const Case& c : cases) {
+    const std::vector<CaptionCases::Case>& cases = CaptionCases::table();
+    for (const CaptionCases::Case& c : cases) {
         const qint32 i = m.AddItem(c.caption);
         const tMenuItem& it = m.Item(i);
-        const std::string what = c.caption.toStdString();
-        EXPECT_EQ(it.sCaption, c.shown) << what;
-        EXPECT_EQ(it.sMnemonic, c.mnemonic) << what;
-        EXPECT_EQ(it.sShortcutText, c.shortcutText) << what;
-        EXPECT_EQ(it.iShortcutShift, c.shift) << what;
-        EXPECT_EQ(it.iShortcutKey, c.key) << what;
-        EXPECT_EQ(it.bHeader, c.header) << what;
-        EXPECT_EQ(it.bMenuBarBreak, c.bar) << what;
-        EXPECT_TRUE(it.bVisible && it.bReserved1 && it.bEnabled) << what;
+        CaptionCases::expectRead(it, c);
+        EXPECT_TRUE(it.bVisible && it.bReserved1 && it.bEnabled) << c.caption.toStdString();
     }
     const qint32 text = m.Item(1).lHeight - 6;
     EXPECT_GT(text, 6);
@@ -81,7 +60,7 @@ TEST(PopupMenu, CaptionsShortcutsAndHeights) {
     EXPECT_EQ(m.Item(3).lHeight, (text + 6) * 3 / 4) << "a header";
 
     const QList<Entry> native = entries(m.Item(1).hMenu);
-    ASSERT_EQ(native.size(), 8);
+    ASSERT_EQ(native.size(), qsizetype(cases.size()));
     EXPECT_EQ(native[1].type, quint32(MF_OWNERDRAW | MF_SEPARATOR)) << "separator";
     EXPECT_EQ(native[2].type, quint32(MF_OWNERDRAW | MF_SEPARATOR)) << "header";
     EXPECT_EQ(native[2].state, quint32(MF_DISABLED)) << "a header is disabled";
