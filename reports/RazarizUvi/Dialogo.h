@@ -5,7 +5,8 @@
 // or a text box with its list button), fills the rows from the report's defaults and its
 // defaults file, and shows its destination buttons. A button raises ExecutarMapa with the
 // destination, the report path and the values (index k for the k-th row, 0 left empty); the
-// host runs the report, for instance with Visualizador::VerMapa.
+// host runs the report, for instance with Visualizador::VerMapa. A button's error (its own or
+// the host's handler's) raises Erros.
 //
 // Saved properties: every property under its own name, a value equal to its default not kept.
 #include "ControlArray.h"
