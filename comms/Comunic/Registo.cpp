@@ -10,10 +10,10 @@ namespace vexCom {
 namespace {
 
 const Registry::Registration registosvexCom[] = {
-    {QStringLiteral("vexCom.cl_SMTP"), [] { return static_cast<QObject*>(new cl_SMTP); }},
-    {QStringLiteral("vexCom.cl_Fax"), [] { return static_cast<QObject*>(new cl_Fax); }},
-    {QStringLiteral("vexCom.cl_ftp"), [] { return static_cast<QObject*>(new cl_ftp); }},
-    {QStringLiteral("vexCom.cl_SFtp"), [] { return static_cast<QObject*>(new cl_SFtp); }},
+    {QStringLiteral("vexCom.cl_SMTP"), Registry::make<cl_SMTP>},
+    {QStringLiteral("vexCom.cl_Fax"), Registry::make<cl_Fax>},
+    {QStringLiteral("vexCom.cl_ftp"), Registry::make<cl_ftp>},
+    {QStringLiteral("vexCom.cl_SFtp"), Registry::make<cl_SFtp>},
 };
 
 } // namespace

@@ -6,7 +6,7 @@ namespace vex_img {
 namespace {
 
 const Registry::Registration registosveximg[] = {
-    {QStringLiteral("vex_img.ShowImg"), [] { return static_cast<QObject*>(new ShowImg); }},
+    {QStringLiteral("vex_img.ShowImg"), Registry::make<ShowImg>},
 };
 
 } // namespace

@@ -6,7 +6,7 @@ namespace Vex_campo {
 namespace {
 
 const Registry::Registration registosVexcampo[] = {
-    {QStringLiteral("Vex_campo.vex_input"), [] { return static_cast<QObject*>(new vex_input); }},
+    {QStringLiteral("Vex_campo.vex_input"), Registry::make<vex_input>},
 };
 
 } // namespace

@@ -6,7 +6,7 @@ namespace vexNavegator {
 namespace {
 
 const Registry::Registration registosvexNavegator[] = {
-    {QStringLiteral("vexNavegator.vex_Navegator"), [] { return static_cast<QObject*>(new vex_Navegator); }},
+    {QStringLiteral("vexNavegator.vex_Navegator"), Registry::make<vex_Navegator>},
 };
 
 } // namespace

@@ -6,7 +6,7 @@ namespace vex_sstab {
 namespace {
 
 const Registry::Registration registosvexsstab[] = {
-    {QStringLiteral("vex_sstab.CSubclass"), [] { return static_cast<QObject*>(new CSubclass); }},
+    {QStringLiteral("vex_sstab.CSubclass"), Registry::make<CSubclass>},
 };
 
 } // namespace

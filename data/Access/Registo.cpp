@@ -8,9 +8,9 @@ namespace vex_Acess {
 namespace {
 
 const Registry::Registration registosvexAcess[] = {
-    {QStringLiteral("vex_Acess.Compactar"), [] { return static_cast<QObject*>(new Compactar); }},
-    {QStringLiteral("vex_Acess.CriarBaseDados"), [] { return static_cast<QObject*>(new CriarBaseDados); }},
-    {QStringLiteral("vex_Acess.bdformat"), [] { return static_cast<QObject*>(new bdformat); }},
+    {QStringLiteral("vex_Acess.Compactar"), Registry::make<Compactar>},
+    {QStringLiteral("vex_Acess.CriarBaseDados"), Registry::make<CriarBaseDados>},
+    {QStringLiteral("vex_Acess.bdformat"), Registry::make<bdformat>},
 };
 
 } // namespace

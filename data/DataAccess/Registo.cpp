@@ -6,7 +6,7 @@ namespace VeltrixDataAccess {
 namespace {
 
 const Registry::Registration registosVeltrixDataAccess[] = {
-    {QStringLiteral("VeltrixDataAccess.CDataAccess"), [] { return static_cast<QObject*>(new CDataAccess); }},
+    {QStringLiteral("VeltrixDataAccess.CDataAccess"), Registry::make<CDataAccess>},
 };
 
 } // namespace

@@ -6,7 +6,7 @@ namespace vex_DBGenerator {
 namespace {
 
 const Registry::Registration registosvexDBGenerator[] = {
-    {QStringLiteral("vex_DBGenerator.DbManager"), [] { return static_cast<QObject*>(new DbManager); }},
+    {QStringLiteral("vex_DBGenerator.DbManager"), Registry::make<DbManager>},
 };
 
 } // namespace

@@ -6,7 +6,7 @@ namespace vex_MsSql {
 namespace {
 
 const Registry::Registration registosvexMsSql[] = {
-    {QStringLiteral("vex_MsSql.cl_MsSql"), [] { return static_cast<QObject*>(new cl_MsSql); }},
+    {QStringLiteral("vex_MsSql.cl_MsSql"), Registry::make<cl_MsSql>},
 };
 
 } // namespace

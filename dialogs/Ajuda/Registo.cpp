@@ -6,7 +6,7 @@ namespace Ajuda {
 namespace {
 
 const Registry::Registration registosAjuda[] = {
-    {QStringLiteral("Ajuda.cl_Ajuda"), [] { return static_cast<QObject*>(new cl_Ajuda); }},
+    {QStringLiteral("Ajuda.cl_Ajuda"), Registry::make<cl_Ajuda>},
 };
 
 } // namespace

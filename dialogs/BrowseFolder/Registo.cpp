@@ -7,8 +7,8 @@ namespace vex_BrowseFolder {
 namespace {
 
 const Registry::Registration registosvexBrowseFolder[] = {
-    {QStringLiteral("vex_BrowseFolder.cBrowseForFolder"), [] { return static_cast<QObject*>(new cBrowseForFolder); }},
-    {QStringLiteral("vex_BrowseFolder.cCaptureBF"), [] { return static_cast<QObject*>(new cCaptureBF); }},
+    {QStringLiteral("vex_BrowseFolder.cBrowseForFolder"), Registry::make<cBrowseForFolder>},
+    {QStringLiteral("vex_BrowseFolder.cCaptureBF"), Registry::make<cCaptureBF>},
 };
 
 } // namespace

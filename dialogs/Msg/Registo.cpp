@@ -6,7 +6,7 @@ namespace vex_msg {
 namespace {
 
 const Registry::Registration registosvexmsg[] = {
-    {QStringLiteral("vex_msg.cl_msg"), [] { return static_cast<QObject*>(new cl_msg); }},
+    {QStringLiteral("vex_msg.cl_msg"), Registry::make<cl_msg>},
 };
 
 } // namespace

@@ -10,14 +10,14 @@ namespace VeltrixNextApi {
 namespace {
 
 const Registry::Registration registosVeltrixNextApi[] = {
-    {QStringLiteral("VeltrixNextApi.BAL_Next"), [] { return static_cast<QObject*>(new BAL_Next); }},
-    {QStringLiteral("VeltrixNextApi.LogErrosApi"), [] { return static_cast<QObject*>(new LogErrosApi); }},
-    {QStringLiteral("VeltrixNextApi.cDocLotes"), [] { return static_cast<QObject*>(new cDocLotes); }},
-    {QStringLiteral("VeltrixNextApi.cLote"), [] { return static_cast<QObject*>(new cLote); }},
-    {QStringLiteral("VeltrixNextApi.colLotes"), [] { return static_cast<QObject*>(new colLotes); }},
-    {QStringLiteral("VeltrixNextApi.cDocPendente"), [] { return static_cast<QObject*>(new cDocPendente); }},
-    {QStringLiteral("VeltrixNextApi.coDoclPendentes"), [] { return static_cast<QObject*>(new coDoclPendentes); }},
-    {QStringLiteral("VeltrixNextApi.NxDocComercial"), [] { return static_cast<QObject*>(new NxDocComercial); }},
+    {QStringLiteral("VeltrixNextApi.BAL_Next"), Registry::make<BAL_Next>},
+    {QStringLiteral("VeltrixNextApi.LogErrosApi"), Registry::make<LogErrosApi>},
+    {QStringLiteral("VeltrixNextApi.cDocLotes"), Registry::make<cDocLotes>},
+    {QStringLiteral("VeltrixNextApi.cLote"), Registry::make<cLote>},
+    {QStringLiteral("VeltrixNextApi.colLotes"), Registry::make<colLotes>},
+    {QStringLiteral("VeltrixNextApi.cDocPendente"), Registry::make<cDocPendente>},
+    {QStringLiteral("VeltrixNextApi.coDoclPendentes"), Registry::make<coDoclPendentes>},
+    {QStringLiteral("VeltrixNextApi.NxDocComercial"), Registry::make<NxDocComercial>},
 };
 
 } // namespace

@@ -7,8 +7,8 @@ namespace vexProvCTBSageL50 {
 namespace {
 
 const Registry::Registration registosvexProvCTBSageL50[] = {
-    {QStringLiteral("vexProvCTBSageL50.cProvCTB"), [] { return static_cast<QObject*>(new cProvCTB); }},
-    {QStringLiteral("vexProvCTBSageL50.cLinhaProvCTB"), [] { return static_cast<QObject*>(new cLinhaProvCTB); }},
+    {QStringLiteral("vexProvCTBSageL50.cProvCTB"), Registry::make<cProvCTB>},
+    {QStringLiteral("vexProvCTBSageL50.cLinhaProvCTB"), Registry::make<cLinhaProvCTB>},
 };
 
 } // namespace

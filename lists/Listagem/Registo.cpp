@@ -7,7 +7,7 @@ namespace vex_listagem {
 namespace {
 
 const Registry::Registration registosvexlistagem[] = {
-    {QStringLiteral("vex_listagem.Listagem"), [] { return static_cast<QObject*>(new Listagem); }},
+    {QStringLiteral("vex_listagem.Listagem"), Registry::make<Listagem>},
 };
 
 } // namespace

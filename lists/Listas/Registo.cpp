@@ -6,7 +6,7 @@ namespace vex_listas {
 namespace {
 
 const Registry::Registration registosvexlistas[] = {
-    {QStringLiteral("vex_listas.Listas"), [] { return static_cast<QObject*>(new Listas); }},
+    {QStringLiteral("vex_listas.Listas"), Registry::make<Listas>},
 };
 
 } // namespace

@@ -6,7 +6,7 @@ namespace vex_listasX {
 namespace {
 
 const Registry::Registration registosvexlistasX[] = {
-    {QStringLiteral("vex_listasX.Listas"), [] { return static_cast<QObject*>(new Listas); }},
+    {QStringLiteral("vex_listasX.Listas"), Registry::make<Listas>},
 };
 
 } // namespace

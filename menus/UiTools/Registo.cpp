@@ -7,8 +7,8 @@ namespace Quarnel_UITools {
 namespace {
 
 const Registry::Registration registosQuarnelUITools[] = {
-    {QStringLiteral("Quarnel_UITools.cPopupMenu"), [] { return static_cast<QObject*>(new cPopupMenu); }},
-    {QStringLiteral("Quarnel_UITools.pcMouse"), [] { return static_cast<QObject*>(new pcMouse); }},
+    {QStringLiteral("Quarnel_UITools.cPopupMenu"), Registry::make<cPopupMenu>},
+    {QStringLiteral("Quarnel_UITools.pcMouse"), Registry::make<pcMouse>},
 };
 
 } // namespace

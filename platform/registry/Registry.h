@@ -31,7 +31,10 @@ std::shared_ptr<QObject> CreateObject(const QString& name);
 // As CreateObject, typed; 13 when the class is not a T.
 template <class T> std::shared_ptr<T> CreateObjectAs(const QString& name);
 
-// Registers at load time: `static const Registry::Registration r("Lib.Class", [] { return new C; });`
+// The factory of a class made with no arguments: `{"Lib.Class", Registry::make<C>}`.
+template <class T> QObject* make() { return new T; }
+
+// Registers at load time: `static const Registry::Registration r("Lib.Class", Registry::make<C>);`
 struct Registration {
     Registration(const QString& name, Factory factory) { Register(name, std::move(factory)); }
 };

@@ -94,8 +94,6 @@ void tuneAllocatorForPdf() {
     });
 }
 
-namespace {
-
 // What the painting of one page needs that it has not been given yet: the styles and images new
 // since the last page, and the page's drawing. The document's set-up comes with the first one.
 struct PdfPacket {
@@ -107,6 +105,8 @@ struct PdfPacket {
     QPageLayout layout;
     QString title;
 };
+
+namespace {
 
 // A font whose shared data is its own: the layout goes on measuring with the style's font, and
 // a font's shared data keeps the font engine of the thread that used it last.
@@ -221,7 +221,7 @@ struct PdfPageSink::Worker {
     }
 };
 
-PdfPageSink::PdfPageSink(QIODevice* device, int first, int last) : m_device(device), m_first(std::max(0, first)), m_last(last) {
+PdfPageSink::PdfPageSink(QIODevice* device, int first, int last) : m_first(std::max(0, first)), m_last(last) {
     if (std::thread::hardware_concurrency() > 1) m_worker = std::make_unique<Worker>(device);
     else m_painter = std::make_unique<Painter>(device);
 }
@@ -255,19 +255,17 @@ PdfPacket packetOf(const RenderedReport& pages, int index, std::array<size_t, 3>
 void PdfPageSink::page(const RenderedReport& pages, int index) {
     ++m_seen;
     if (index < m_first || (m_last >= 0 && index > m_last)) return;
-    PdfPacket p = packetOf(pages, index, m_sent);
+    give(packetOf(pages, index, m_sent));
+}
+
+void PdfPageSink::give(PdfPacket&& p) {
     m_given = true;
     if (m_worker) m_worker->push(std::move(p));
     else m_painter->take(std::move(p));
 }
 
 void PdfPageSink::finish(const RenderedReport* pages) {
-    if (!m_given && pages) {
-        PdfPacket p = packetOf(*pages, -1, m_sent);
-        m_given = true;
-        if (m_worker) m_worker->push(std::move(p));
-        else m_painter->take(std::move(p));
-    }
+    if (!m_given && pages) give(packetOf(*pages, -1, m_sent));
     if (m_worker) m_worker->close(false);
     else m_painter->end();
 }

@@ -106,6 +106,7 @@ public:
 // and compressed on a thread of the sink's own while the layout goes on (at most a few pages
 // wait); `device` then belongs to that thread until finish() or the sink's end. Errors of the
 // painting come out of the next page() or finish().
+struct PdfPacket;
 class PdfPageSink : public PageSink {
 public:
     PdfPageSink(QIODevice* device, int first = 0, int last = -1);
@@ -117,7 +118,7 @@ public:
 private:
     struct Painter;
     struct Worker;
-    QIODevice* m_device;
+    void give(PdfPacket&& packet);
     int m_first, m_last;
     int m_seen = 0;
     bool m_given = false;                    // a page (or the start) went to the painting

@@ -6,7 +6,7 @@ namespace vex_cristal {
 namespace {
 
 const Registry::Registration registosvexcristal[] = {
-    {QStringLiteral("vex_cristal.CrystalTools"), [] { return static_cast<QObject*>(new CrystalTools); }},
+    {QStringLiteral("vex_cristal.CrystalTools"), Registry::make<CrystalTools>},
 };
 
 } // namespace

@@ -6,7 +6,7 @@ namespace vex_Cristal3 {
 namespace {
 
 const Registry::Registration registoCristal3(QStringLiteral("vex_Cristal3.modCrystal"),
-                                             [] { return static_cast<QObject*>(new modCrystal); });
+                                             Registry::make<modCrystal>);
 
 } // namespace
 } // namespace vex_Cristal3

@@ -7,8 +7,8 @@ namespace RazarizUVI {
 namespace {
 
 const Registry::Registration registosRazarizUVI[] = {
-    {QStringLiteral("RazarizUVI.Dialogo"), [] { return static_cast<QObject*>(new Dialogo); }},
-    {QStringLiteral("RazarizUVI.Visualizador"), [] { return static_cast<QObject*>(new Visualizador); }},
+    {QStringLiteral("RazarizUVI.Dialogo"), Registry::make<Dialogo>},
+    {QStringLiteral("RazarizUVI.Visualizador"), Registry::make<Visualizador>},
 };
 
 } // namespace

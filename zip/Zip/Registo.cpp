@@ -7,8 +7,8 @@ namespace vex_zip {
 namespace {
 
 const Registry::Registration registosvexzip[] = {
-    {QStringLiteral("vex_zip.cl_zip"), [] { return static_cast<QObject*>(new cl_zip); }},
-    {QStringLiteral("vex_zip.New_Zip"), [] { return static_cast<QObject*>(new New_Zip); }},
+    {QStringLiteral("vex_zip.cl_zip"), Registry::make<cl_zip>},
+    {QStringLiteral("vex_zip.New_Zip"), Registry::make<New_Zip>},
 };
 
 } // namespace
