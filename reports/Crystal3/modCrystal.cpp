@@ -16,6 +16,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <QWindow>
+#include <exception>
 
 namespace vex_Cristal3 {
 namespace {
@@ -34,18 +35,27 @@ int contagemDe(QObject* colecao) { return VBA::CLng(LateBound::Get(colecao, QStr
 QObject* itemDe(QObject* colecao, const VBA::Variant& i) { return objectoDe(LateBound::Call(colecao, QStringLiteral("Item"), {i})); }
 
 // Waits while `espera` says so, letting the interface process its messages; `aCada` runs on
-// every pass.
+// every pass. An error of either ends the wait and is raised here, never inside the event loop.
 void esperaEnquanto(const std::function<bool()>& espera, const std::function<void()>& aCada = {}) {
     if (!espera()) return;
     QEventLoop ciclo;
     QTimer relogio;
     relogio.setInterval(20);
+    std::exception_ptr falha;
     QObject::connect(&relogio, &QTimer::timeout, &ciclo, [&] {
-        if (aCada) aCada();
-        if (!espera()) ciclo.quit();
+        if (falha) return;
+        try {
+            if (aCada) aCada();
+            if (!espera()) ciclo.quit();
+        } catch (...) {
+            falha = std::current_exception();
+            relogio.stop();
+            ciclo.quit();
+        }
     });
     relogio.start();
     ciclo.exec();
+    if (falha) std::rethrow_exception(falha);
 }
 
 } // namespace

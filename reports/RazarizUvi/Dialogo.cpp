@@ -58,8 +58,8 @@ public:
 
 } // namespace
 
-Dialogo::Dialogo(QWidget* parent) : QWidget(parent) {
-    m_font = std::make_shared<QFont>(parent ? parent->font() : QApplication::font());
+Dialogo::Dialogo(QWidget* parent) : QWidget(parent), Aparencia(CorDeFundo) {
+    iniciaAparencia(parent);
     setAutoFillBackground(true);
     QPalette p = palette();
     p.setColor(QPalette::Window, Ui::toQColor(Ui::OleColor(CorDeFundo)));
@@ -100,8 +100,8 @@ Dialogo::Dialogo(QWidget* parent) : QWidget(parent) {
     m_sair = botao("Botao_Sair", QStringLiteral("&Sair"), 6600, 1080);
     const std::pair<vexBotoes::vexBotao*, int> destinos[] = {{m_ecran, 0}, {m_impressora, 1}, {m_pdf, 2}, {m_excel, 3}, {m_sair, -1}};
     for (const auto& [b, d] : destinos)
-        connect(b, &QPushButton::clicked, this, [this, d = d] { Ui::Guard([&] { destino(d); }); });
-    m_lista->on(&QPushButton::clicked, this, [this](int k, bool) { Ui::Guard([&] { lista(k); }); });
+        connect(b, &QPushButton::clicked, this, [this, d = d] { protegido(QStringLiteral("destino"), [&] { destino(d); }); });
+    m_lista->on(&QPushButton::clicked, this, [this](int k, bool) { protegido(QStringLiteral("Lista_Click"), [&] { lista(k); }); });
     auto* teclas = new TeclasDoCombo(this);
     connect(m_combo, &Ui::ControlArrayBase::Loaded, this, [this, teclas](int k) { (*m_combo)(k)->installEventFilter(teclas); });
     Ui::setWidth(this, 7815);
@@ -132,12 +132,7 @@ vexBotoes::vexBotao* Dialogo::botao(int d) const {
 }
 
 void Dialogo::InitProperties() {
-    m_backColor = CorDeFundo;
-    m_foreColor = 0;
-    m_enabled = false;
-    m_font = std::make_shared<QFont>(parentWidget() ? parentWidget()->font() : QApplication::font());
-    m_backStyle = 0;
-    m_borderStyle = 0;
+    iniciaAparencia(parentWidget());
     m_bd.reset();
     m_imprimirNaJanela = false;
     for (bool& m : m_mostra) m = true;
@@ -146,12 +141,7 @@ void Dialogo::InitProperties() {
 void Dialogo::ReadProperties(const Ui::PropertyBag& bag) {
     InitProperties();
     auto ler = [&](const char* nome, const VBA::Variant& def) { return bag.ReadProperty(QString::fromLatin1(nome), def); };
-    m_backColor = VBA::CLng(ler("BackColor", CorDeFundo));
-    m_foreColor = VBA::CLng(ler("ForeColor", 0));
-    m_enabled = VBA::CBool(ler("Enabled", false));
-    if (Ui::FontObject f = Ui::FontOf(ler("Font", Ui::FontValue(m_font)))) m_font = f;
-    m_backStyle = VBA::CInt(ler("BackStyle", int16_t(0)));
-    m_borderStyle = VBA::CInt(ler("BorderStyle", int16_t(0)));
+    leAparencia(bag);
     m_imprimirNaJanela = VBA::CBool(ler("ImprimirNaJanela", false));
     m_mostra[0] = VBA::CBool(ler("Mostra_Botao_Configurar", true));
     m_mostra[1] = VBA::CBool(ler("Mostra_Botao_Ecra", true));
@@ -173,12 +163,7 @@ void Dialogo::WriteProperties(Ui::PropertyBag& bag) const {
     auto gravar = [&](const char* nome, const VBA::Variant& v, const VBA::Variant& def) {
         bag.WriteProperty(QString::fromLatin1(nome), v, def);
     };
-    gravar("BackColor", m_backColor, CorDeFundo);
-    gravar("ForeColor", m_foreColor, 0);
-    gravar("Enabled", m_enabled, false);
-    gravar("Font", Ui::FontValue(m_font), Ui::FontValue(parentWidget() ? parentWidget()->font() : QApplication::font()));
-    gravar("BackStyle", m_backStyle, int16_t(0));
-    gravar("BorderStyle", m_borderStyle, int16_t(0));
+    gravaAparencia(bag, parentWidget());
     // The data-access object is an object of the running program: never a saved value.
     gravar("ImprimirNaJanela", m_imprimirNaJanela, false);
     gravar("Mostra_Botao_Configurar", m_mostra[0], true);
@@ -193,6 +178,25 @@ void Dialogo::erro(const QString& descricao, long numero) {
     QString d = descricao;
     short n = short(std::clamp<long>(numero, std::numeric_limits<short>::min(), std::numeric_limits<short>::max()));
     emit Erros(d, n);
+}
+
+void Dialogo::protegido(const QString& funcao, const std::function<void()>& f) {
+    // The error of a button (its own or of the host's handler) goes to Erros; one of the host's
+    // handler of Erros itself to the error box. None leaves the slot.
+    Ui::Guard([&] {
+        auto relata = [&](long numero, const QString& descricao) {
+            erro(QStringLiteral("Erro %1 (%2)").arg(numero).arg(descricao) + kCrLfDialogo +
+                     QStringLiteral("Na função %1 do Controle de utilizador Dialogo").arg(funcao),
+                 numero);
+        };
+        try {
+            f();
+        } catch (const VBA::Error& e) {
+            relata(e.Number(), e.Description());
+        } catch (const std::exception& e) {
+            relata(VBA::errInvalidProcedureCall, QString::fromLocal8Bit(e.what()));
+        }
+    });
 }
 
 bool Dialogo::MostraDialogo(QString& NomeMapa) {

@@ -5,15 +5,18 @@
 // or a text box with its list button), fills the rows from the report's defaults and its
 // defaults file, and shows its destination buttons. A button raises ExecutarMapa with the
 // destination, the report path and the values (index k for the k-th row, 0 left empty); the
-// host runs the report, for instance with Visualizador::VerMapa.
+// host runs the report, for instance with Visualizador::VerMapa. A button's error (its own or
+// the host's handler's) raises Erros.
 //
 // Saved properties: every property under its own name, a value equal to its default not kept.
 #include "ControlArray.h"
+#include "Aparencia.h"
 #include "PropertyBag.h"
 #include "Variant.h"
 #include <QFont>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -28,7 +31,7 @@ namespace vexBotoes { class vexBotao; }
 
 namespace RazarizUVI {
 
-class Dialogo : public QWidget, public Ui::PersistentControl {
+class Dialogo : public QWidget, public Ui::PersistentControl, public Aparencia {
     Q_OBJECT
     Q_PROPERTY(qint32 BackColor READ BackColor WRITE setBackColor)
     Q_PROPERTY(qint32 ForeColor READ ForeColor WRITE setForeColor)
@@ -49,18 +52,8 @@ public:
     explicit Dialogo(QWidget* parent = nullptr);
     ~Dialogo() override;
 
-    qint32 BackColor() const { return m_backColor; }
-    void setBackColor(qint32 v) { m_backColor = v; changed("BackColor"); }
-    qint32 ForeColor() const { return m_foreColor; }
-    void setForeColor(qint32 v) { m_foreColor = v; changed("ForeColor"); }
-    bool Enabled() const { return m_enabled; }
-    void setEnabledProperty(bool v) { m_enabled = v; changed("Enabled"); }
-    Ui::FontObject Font() const { return m_font; }
-    void setFont(Ui::FontObject f) { m_font = std::move(f); changed("Font"); }
-    short BackStyle() const { return m_backStyle; }
-    void setBackStyle(short v) { m_backStyle = v; changed("BackStyle"); }
-    short BorderStyle() const { return m_borderStyle; }
-    void setBorderStyle(short v) { m_borderStyle = v; changed("BorderStyle"); }
+    // BackColor, ForeColor, Enabled, Font, BackStyle, BorderStyle: see Aparencia.
+    using Aparencia::setFont;
     QObject* LigacaoBD() const;
     void setLigacaoBD(QObject* bd);   // 13 for anything but a data-access object
     bool ImprimirNaJanela() const { return m_imprimirNaJanela; }
@@ -110,8 +103,10 @@ signals:
 
 private:
     void changed(const char* name) { emit PropertyChanged(QString::fromLatin1(name)); }
+    void mudou(const char* nome) override { changed(nome); }
     bool AbrirMapa(const QString& NomeMapa);
     void erro(const QString& descricao, long numero);
+    void protegido(const QString& funcao, const std::function<void()>& f);
     void removeLinhas();
     void CriaCamposEcran();
     VBA::VariantArray LeCamposEcran();
@@ -120,10 +115,6 @@ private:
     QString valorDaLinha(int linha);
     void aplicaBotoes();
 
-    qint32 m_backColor = CorDeFundo, m_foreColor = 0;
-    bool m_enabled = false;
-    Ui::FontObject m_font;
-    short m_backStyle = 0, m_borderStyle = 0;
     std::shared_ptr<VeltrixDataAccess::CDataAccess> m_bd;
     bool m_imprimirNaJanela = false;
     bool m_mostra[5] = {true, true, true, true, true};

@@ -37,9 +37,9 @@ template <class F> bool passo(const QString& funcao, F&& f) {
 } // namespace
 
 Visualizador::Visualizador(QWidget* parent)
-    : QWidget(parent), m_viewer(new CrystalActiveXReportViewerLib10Ctl::CrystalActiveXReportViewer(this)) {
+    : QWidget(parent), Aparencia(0), m_viewer(new CrystalActiveXReportViewerLib10Ctl::CrystalActiveXReportViewer(this)) {
     m_viewer->setObjectName(QStringLiteral("VisualizadorCrystal"));
-    m_font = std::make_shared<QFont>(parent ? parent->font() : QApplication::font());
+    iniciaAparencia(parent);
 }
 
 Visualizador::~Visualizador() = default;
@@ -50,12 +50,7 @@ void Visualizador::resizeEvent(QResizeEvent* e) {
 }
 
 void Visualizador::InitProperties() {
-    m_backColor = 0;
-    m_foreColor = 0;
-    m_enabled = false;
-    m_font = std::make_shared<QFont>(parentWidget() ? parentWidget()->font() : QApplication::font());
-    m_backStyle = 0;
-    m_borderStyle = 0;
+    iniciaAparencia(parentWidget());
     m_servidor.clear();
     m_baseDeDados = QString();
     m_utilizador.clear();
@@ -73,12 +68,7 @@ void Visualizador::InitProperties() {
 void Visualizador::ReadProperties(const Ui::PropertyBag& bag) {
     InitProperties();
     auto ler = [&](const char* nome, const VBA::Variant& def) { return bag.ReadProperty(QString::fromLatin1(nome), def); };
-    m_backColor = VBA::CLng(ler("BackColor", 0));
-    m_foreColor = VBA::CLng(ler("ForeColor", 0));
-    m_enabled = VBA::CBool(ler("Enabled", false));
-    if (Ui::FontObject f = Ui::FontOf(ler("Font", Ui::FontValue(m_font)))) m_font = f;
-    m_backStyle = VBA::CInt(ler("BackStyle", int16_t(0)));
-    m_borderStyle = VBA::CInt(ler("BorderStyle", int16_t(0)));
+    leAparencia(bag);
     m_servidor = VBA::CStr(ler("Servidor", QString()));
     m_baseDeDados = ler("BaseDeDados", QString());
     m_utilizador = VBA::CStr(ler("Utilizador", QString()));
@@ -97,12 +87,7 @@ void Visualizador::WriteProperties(Ui::PropertyBag& bag) const {
     auto gravar = [&](const char* nome, const VBA::Variant& v, const VBA::Variant& def) {
         bag.WriteProperty(QString::fromLatin1(nome), v, def);
     };
-    gravar("BackColor", m_backColor, 0);
-    gravar("ForeColor", m_foreColor, 0);
-    gravar("Enabled", m_enabled, false);
-    gravar("Font", Ui::FontValue(m_font), Ui::FontValue(parentWidget() ? parentWidget()->font() : QApplication::font()));
-    gravar("BackStyle", m_backStyle, int16_t(0));
-    gravar("BorderStyle", m_borderStyle, int16_t(0));
+    gravaAparencia(bag, parentWidget());
     gravar("Servidor", m_servidor, QString());
     gravar("BaseDeDados", m_baseDeDados, QString());
     gravar("Utilizador", m_utilizador, QString());

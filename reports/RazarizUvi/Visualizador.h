@@ -9,6 +9,7 @@
 // Saved properties: every property under its own name, a value equal to its default not kept;
 // the password is read from older saved data but never written.
 #include "CRAXDRT.h"
+#include "Aparencia.h"
 #include "PropertyBag.h"
 #include "Variant.h"
 #include <QFont>
@@ -23,7 +24,7 @@ enum DestinoMapa : int32_t { d_Sair = -1, d_ecran = 0, d_Impressora = 1, d_PDF =
 enum Formato_Papel : int32_t { fp_A3 = 8, fp_A4 = 9, fp_A5 = 11 };
 enum Orientacao_Folha : int32_t { of_DefenidaNoMapa = 0, of_Retrato = 1, of_Paisagem = 2 };
 
-class Visualizador : public QWidget, public Ui::PersistentControl {
+class Visualizador : public QWidget, public Ui::PersistentControl, public Aparencia {
     Q_OBJECT
     Q_PROPERTY(qint32 BackColor READ BackColor WRITE setBackColor)
     Q_PROPERTY(qint32 ForeColor READ ForeColor WRITE setForeColor)
@@ -47,18 +48,8 @@ public:
     explicit Visualizador(QWidget* parent = nullptr);
     ~Visualizador() override;
 
-    qint32 BackColor() const { return m_backColor; }
-    void setBackColor(qint32 v) { m_backColor = v; changed("BackColor"); }
-    qint32 ForeColor() const { return m_foreColor; }
-    void setForeColor(qint32 v) { m_foreColor = v; changed("ForeColor"); }
-    bool Enabled() const { return m_enabled; }
-    void setEnabledProperty(bool v) { m_enabled = v; changed("Enabled"); }
-    Ui::FontObject Font() const { return m_font; }
-    void setFont(Ui::FontObject f) { m_font = std::move(f); changed("Font"); }
-    short BackStyle() const { return m_backStyle; }
-    void setBackStyle(short v) { m_backStyle = v; changed("BackStyle"); }
-    short BorderStyle() const { return m_borderStyle; }
-    void setBorderStyle(short v) { m_borderStyle = v; changed("BorderStyle"); }
+    // BackColor, ForeColor, Enabled, Font, BackStyle, BorderStyle: see Aparencia.
+    using Aparencia::setFont;
     QString Servidor() const { return m_servidor; }
     void setServidor(const QString& v) { m_servidor = v; changed("Servidor"); }
     VBA::Variant BaseDeDados() const { return m_baseDeDados; }
@@ -107,6 +98,7 @@ protected:
 
 private:
     void changed(const char* name) { emit PropertyChanged(QString::fromLatin1(name)); }
+    void mudou(const char* nome) override { changed(nome); }
     bool abrirMapa();
     bool ligarMapaBaseDados();
     void ligarTabelas(CRAXDRT::Database& bd);
@@ -114,10 +106,6 @@ private:
     void imprime();
     void exporta(int formato, QString& ficheiro);
 
-    qint32 m_backColor = 0, m_foreColor = 0;
-    bool m_enabled = false;
-    Ui::FontObject m_font;
-    short m_backStyle = 0, m_borderStyle = 0;
     QString m_servidor;
     VBA::Variant m_baseDeDados = QString();
     QString m_utilizador, m_password;

@@ -219,16 +219,21 @@ protected:
             if (rs->Fields()->indexOf(QLatin1String(name)) >= 0) rs->setValue(QLatin1String(name), value);
         rs->Update();
     }
+    // The key of a row of a document not yet numbered: an FA of series 1.
+    static void unnumberedKey(const ADODB::RecordsetPtr& rs)
+    {
+        rs->setValue(QStringLiteral("ANO"), int16_t(0));
+        rs->setValue(QStringLiteral("TPDOCUM"), QStringLiteral("FA"));
+        rs->setValue(QStringLiteral("SERIE"), int16_t(1));
+        rs->setValue(QStringLiteral("NNUMDOC"), int32_t(0));
+    }
     ADODB::RecordsetPtr lines(int count)
     {
         ADODB::RecordsetPtr rs = f.TemplateLinhas();
         const char* arts[] = {"TB001", "PG001", "VR001"};
         for (int i = 0; i < count; ++i) {
             rs->AddNew();
-            rs->setValue(QStringLiteral("ANO"), int16_t(0));
-            rs->setValue(QStringLiteral("TPDOCUM"), QStringLiteral("FA"));
-            rs->setValue(QStringLiteral("SERIE"), int16_t(1));
-            rs->setValue(QStringLiteral("NNUMDOC"), int32_t(0));
+            unnumberedKey(rs);
             rs->setValue(QStringLiteral("NUMLINHA"), int16_t(i + 1));
             rs->setValue(QStringLiteral("TPLINHA"), int16_t(1));
             rs->setValue(QStringLiteral("ARTIGO"), QString::fromLatin1(arts[i % 3]));
@@ -246,10 +251,7 @@ protected:
         ADODB::RecordsetPtr rs = f.TemplateLotes();
         for (int i = 0; i < count; ++i) {
             rs->AddNew();
-            rs->setValue(QStringLiteral("ANO"), int16_t(0));
-            rs->setValue(QStringLiteral("TPDOCUM"), QStringLiteral("FA"));
-            rs->setValue(QStringLiteral("SERIE"), int16_t(1));
-            rs->setValue(QStringLiteral("NNUMDOC"), int32_t(0));
+            unnumberedKey(rs);
             rs->setValue(QStringLiteral("NUMLINHA"), int16_t(2));
             rs->setValue(QStringLiteral("CODLOT"), QStringLiteral("L2401"));
             rs->setValue(QStringLiteral("ARTIGO"), QStringLiteral("PG001"));

@@ -13,35 +13,8 @@ using SageApiNextPlus::Journal;
 
 namespace {
 
-VBA::BoundedArray<QString> alterTexts(std::initializer_list<QString> v)
-{
-    VBA::BoundedArray<QString> a(0, long(v.size()));
-    long i = 1;
-    for (const auto& s : v) a[i++] = s;
-    return a;
-}
-VBA::BoundedArray<double> alterNumbers(std::initializer_list<double> v)
-{
-    VBA::BoundedArray<double> a(0, long(v.size()));
-    long i = 1;
-    for (double d : v) a[i++] = d;
-    return a;
-}
-
-class DocAlter : public ErpDocFixture {
+class DocAlter : public ErpDocLogFixture {
 protected:
-    void SetUp() override
-    {
-        ErpDocFixture::SetUp();
-        LogErrosApi::setClock([] { return QDateTime(QDate(2024, 3, 15), QTime(14, 5, 9)); });
-        QFile::remove(logFile());
-    }
-    void TearDown() override
-    {
-        LogErrosApi::setClock({});
-        ErpDocFixture::TearDown();
-    }
-    QString logFile() const { return QDir(db->logFolder()).filePath(LogErrosApi::fileName()); }
     long counter(const QString& tipo, int serie)
     {
         return VBA::CLng(scalar(
@@ -64,11 +37,11 @@ protected:
                                  QStringLiteral("03-04-2024"), QStringLiteral("Alterado"), QStringLiteral("A1"), art, nome, quant,
                                  preco, notas, key, e);
     }
-    VBA::BoundedArray<QString> art = alterTexts({QStringLiteral("VR001"), QStringLiteral("TB001")});
-    VBA::BoundedArray<QString> nome = alterTexts({QStringLiteral("Verniz"), QStringLiteral("Branco")});
-    VBA::BoundedArray<double> quant = alterNumbers({5, 1});
-    VBA::BoundedArray<double> preco = alterNumbers({9, 40});
-    VBA::BoundedArray<QString> notas = alterTexts({QString(), QString()});
+    VBA::BoundedArray<QString> art = linesOfTexts({QStringLiteral("VR001"), QStringLiteral("TB001")});
+    VBA::BoundedArray<QString> nome = linesOfTexts({QStringLiteral("Verniz"), QStringLiteral("Branco")});
+    VBA::BoundedArray<double> quant = linesOfNumbers({5, 1});
+    VBA::BoundedArray<double> preco = linesOfNumbers({9, 40});
+    VBA::BoundedArray<QString> notas = linesOfTexts({QString(), QString()});
     VBA::ScopedLocale pt{VBA::LocaleProfile::portuguese()};
 };
 

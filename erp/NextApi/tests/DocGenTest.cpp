@@ -16,36 +16,8 @@ namespace {
 using Texts = VBA::BoundedArray<QString>;
 using Numbers = VBA::BoundedArray<double>;
 
-// Element 0 is never read: the lines are the values given, from index 1.
-Texts genTexts(std::initializer_list<QString> v)
-{
-    Texts a(0, long(v.size()));
-    long i = 1;
-    for (const auto& s : v) a[i++] = s;
-    return a;
-}
-Numbers genNumbers(std::initializer_list<double> v)
-{
-    Numbers a(0, long(v.size()));
-    long i = 1;
-    for (double d : v) a[i++] = d;
-    return a;
-}
-
-class DocGen : public ErpDocFixture {
+class DocGen : public ErpDocLogFixture {
 protected:
-    void SetUp() override
-    {
-        ErpDocFixture::SetUp();
-        LogErrosApi::setClock([] { return QDateTime(QDate(2024, 3, 15), QTime(14, 5, 9)); });
-        QFile::remove(logFile());
-    }
-    void TearDown() override
-    {
-        LogErrosApi::setClock({});
-        ErpDocFixture::TearDown();
-    }
-    QString logFile() const { return QDir(db->logFolder()).filePath(LogErrosApi::fileName()); }
     QString header(const KeyDocumNext& k, const char* column)
     {
         return VBA::CStr(scalar(QStringLiteral("SELECT %1 FROM DOCGCCAB").arg(QLatin1String(column)) + where(k)));
@@ -69,11 +41,11 @@ protected:
                                 QStringLiteral(" AND NUMLINHA = %1").arg(line)));
     }
 
-    Texts art = genTexts({QStringLiteral("TB002"), QStringLiteral("BS001")});
-    Texts nome = genTexts({QStringLiteral("Acetinado da sala"), QStringLiteral("Base do quarto")});
-    Numbers quant = genNumbers({2, 3});
-    Numbers preco = genNumbers({20, 15.5});
-    Texts notas = genTexts({QString(), QString()});
+    Texts art = linesOfTexts({QStringLiteral("TB002"), QStringLiteral("BS001")});
+    Texts nome = linesOfTexts({QStringLiteral("Acetinado da sala"), QStringLiteral("Base do quarto")});
+    Numbers quant = linesOfNumbers({2, 3});
+    Numbers preco = linesOfNumbers({20, 15.5});
+    Texts notas = linesOfTexts({QString(), QString()});
     VBA::ScopedLocale pt{VBA::LocaleProfile::portuguese()};
 };
 
@@ -85,7 +57,7 @@ TEST_F(DocGen, EachGenericVariant)
     VBA::BoundedArray<int16_t> tipos(0, 2);
     tipos[1] = 3;
     tipos[2] = 5;
-    const Texts withNote = genTexts({QString(), QStringLiteral("Entregar com a base")});
+    const Texts withNote = linesOfTexts({QString(), QStringLiteral("Entregar com a base")});
     struct Case {
         const char* name;
         std::function<bool(KeyDocumNext&, NextError&)> run;
@@ -157,7 +129,7 @@ TEST_F(DocGen, NumberRequestFlagsAndNotes)
     w().setUsaPrecoUnitario(true);
     w().setUsaDescricao(true);
     w().setUsaDescontoLinha(true);
-    const Texts withNote = genTexts({QStringLiteral("Nota da primeira"), QString()});
+    const Texts withNote = linesOfTexts({QStringLiteral("Nota da primeira"), QString()});
     ASSERT_TRUE(w().DocGenInserir(NaoIndicado, tpDefault, QStringLiteral("ORC"), {}, 1, QStringLiteral("C003"), {}, {},
                                   QStringLiteral("04-04-2024"), {}, QStringLiteral("A1"), false, {}, art, nome, quant, preco,
                                   withNote, key, e))
@@ -194,11 +166,11 @@ TEST_F(DocGen, NumberRequestFlagsAndNotes)
 
 TEST_F(DocGen, MultiWarehouseLinesLotsAndDiscounts)
 {
-    const Texts arms = genTexts({QStringLiteral("A1"), QStringLiteral("A2")});
-    const Texts arts = genTexts({QStringLiteral("TB002"), QStringLiteral("PG001")});
-    const Texts withNote = genTexts({QString(), QStringLiteral("Pigmento à parte")});
-    const Numbers desc = genNumbers({10, 5});
-    const Texts descComp = genTexts({QStringLiteral("10+5"), QStringLiteral("3")});
+    const Texts arms = linesOfTexts({QStringLiteral("A1"), QStringLiteral("A2")});
+    const Texts arts = linesOfTexts({QStringLiteral("TB002"), QStringLiteral("PG001")});
+    const Texts withNote = linesOfTexts({QString(), QStringLiteral("Pigmento à parte")});
+    const Numbers desc = linesOfNumbers({10, 5});
+    const Texts descComp = linesOfTexts({QStringLiteral("10+5"), QStringLiteral("3")});
     auto lots = std::make_shared<cDocLotes>();
     auto l2 = std::make_shared<colLotes>();
     l2->Add(QStringLiteral("PG001"), 1.5, QStringLiteral("L2401"), QStringLiteral("VL-9"));
@@ -249,7 +221,7 @@ TEST_F(DocGen, MultiWarehouseLinesLotsAndDiscounts)
 
 TEST_F(DocGen, TransportCreditAndAutoMultiWarehouseMembers)
 {
-    const Texts arms = genTexts({QStringLiteral("A1"), QStringLiteral("A1")});
+    const Texts arms = linesOfTexts({QStringLiteral("A1"), QStringLiteral("A1")});
     KeyDocumNext gt;
     NextError e{-1, {}};
     Journal::clear();
@@ -325,7 +297,7 @@ TEST_F(DocGen, FailureLogsAndRaisedErrors)
     // A refusal: one block, nothing raised.
     EXPECT_FALSE(w().DocGenInserir(NaoIndicado, tpDefault, QStringLiteral("FA"), QStringLiteral("LOG"), 1, QStringLiteral("C404"),
                                    QStringLiteral("P-1"), QStringLiteral("V/1"), QStringLiteral("03-04-2024"), QStringLiteral("Obs"),
-                                   QStringLiteral("A1"), false, {}, art, nome, genNumbers({2, 1234.56}), preco, notas, key, e));
+                                   QStringLiteral("A1"), false, {}, art, nome, linesOfNumbers({2, 1234.56}), preco, notas, key, e));
     EXPECT_EQ(e.lUltimoErro, 203);
     EXPECT_TRUE(sameAsGolden(fileBytes(logFile()), "docgen-refused.log"));
 
@@ -333,11 +305,11 @@ TEST_F(DocGen, FailureLogsAndRaisedErrors)
     // flags as they were.
     QFile::remove(logFile());
     w().setUsaDescricao(true);
-    const Texts arms = genTexts({QStringLiteral("A1"), QStringLiteral("A2")});
+    const Texts arms = linesOfTexts({QStringLiteral("A1"), QStringLiteral("A2")});
     NextError untouched{-1, QStringLiteral("antes")};
     const auto r = TestSupport::raised([&] {
         w().DocGenInserirMultiArm(NaoIndicado, tpDefault, QStringLiteral("ORC"), {}, 1, QStringLiteral("C001"), {}, {}, 0,
-                                  QStringLiteral("03-04-2024"), {}, false, {}, {}, art, nome, genNumbers({2}), preco, notas, arms,
+                                  QStringLiteral("03-04-2024"), {}, false, {}, {}, art, nome, linesOfNumbers({2}), preco, notas, arms,
                                   Numbers(), Texts(), nullptr, key, untouched);
     });
     EXPECT_EQ(r.number, VBA::errSubscriptOutOfRange);

@@ -4,32 +4,19 @@
 // The stock of every warehouse and lot is put back as it was after each test, so that the
 // documents these tests insert leave the program's other tests their seed stock.
 #include "AtomicFile.h"
-#include "BAL_Next.h"
-#include "ErpTestDatabase.h"
-#include "Journal.h"
-#include "SageRegistration.h"
-#include "ScriptedServices.h"
+#include "ErpSessionFixture.h"
+#include "LogErrosApi.h"
 #include "TestSupport.h"
-#include "modErrorHandling.h"
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
-class ErpDocFixture : public ::testing::Test {
+class ErpDocFixture : public VeltrixNextApi::testing::ErpSession {
 protected:
     void SetUp() override
     {
-        QString why;
-        db = SageApiNextPlus::testing::ErpTestDatabase::instance(&why);
-        if (!db) GTEST_SKIP() << why.toStdString();
-        db->endSession();
-        SageApiNextPlus::registerClasses();
-        SageApiNextPlus::Journal::clear();
-        SageApiNextPlus::Journal::clearFaults();
-        da = std::make_shared<VeltrixDataAccess::CDataAccess>();
-        ASSERT_TRUE(da->OpenConnection(db->connectionString()));
-        f.setDataAccess(VBA::Variant::fromObject(da));
-        ASSERT_TRUE(f.ApiInicia(db->iniFolder(), db->logFolder(), db->company(), db->login(), db->password()));
+        ErpSession::SetUp();
+        if (!sessionStarted()) return;
         for (auto rs = db->connection()->Execute(QStringLiteral("SELECT ARTIGO, ARMAZEM, EXISTENC FROM ARTARM")); !rs->EOF_();
              rs->MoveNext())
             stockRows << QStringLiteral("UPDATE ARTARM SET EXISTENC = %1 WHERE ARTIGO = '%2' AND ARMAZEM = '%3'")
@@ -57,12 +44,7 @@ protected:
     VBA::Variant document(const QString& tipo, const QString& terceiro,
                           const QList<QPair<QString, double>>& lines = {{QStringLiteral("TB002"), 2}})
     {
-        VBA::Variant doc = f.NxtAlloc_DocumentoComercial();
-        const VBA::Variant cab = VeltrixNextApi::erp::get(doc, QStringLiteral("Cab"));
-        VeltrixNextApi::erp::let(cab, QStringLiteral("TipoDocumento"), tipo);
-        VeltrixNextApi::erp::let(cab, QStringLiteral("Serie"), int16_t(1));
-        VeltrixNextApi::erp::let(cab, QStringLiteral("Terceiro"), terceiro);
-        VeltrixNextApi::erp::let(cab, QStringLiteral("Data"), QStringLiteral("03-04-2024"));
+        VBA::Variant doc = newDocument(tipo, terceiro);
         for (const auto& [artigo, quant] : lines) {
             VBA::Variant line = f.NxtAlloc_DocumentosGcLin();
             VeltrixNextApi::erp::let(line, QStringLiteral("Artigo"), artigo);
@@ -92,14 +74,6 @@ protected:
         auto rs = db->connection()->Execute(sql);
         if (rs->EOF_()) return VBA::Variant::Null();
         return rs->Fields()->Item(0)->Value();
-    }
-    static QString where(const VeltrixNextApi::KeyDocumNext& k, const char* typeColumn = "TPDOC")
-    {
-        return QStringLiteral(" WHERE %1 = '%2' AND SERIE = %3 AND NNUMDOC = %4 AND ANO = %5")
-            .arg(QLatin1String(typeColumn), k.sTpDoc)
-            .arg(k.iSerie)
-            .arg(k.lNumDoc)
-            .arg(k.iAno);
     }
     long headerRows(const VeltrixNextApi::KeyDocumNext& k)
     {
@@ -132,8 +106,39 @@ protected:
     }
 
     QStringList stockRows;   // the statements that put the stock back
-    Ui::ScriptedServices ui;
-    SageApiNextPlus::testing::ErpTestDatabase* db = nullptr;
-    std::shared_ptr<VeltrixDataAccess::CDataAccess> da;
-    VeltrixNextApi::BAL_Next f;
 };
+
+// Failure logs against golden files: the log's clock stopped at 15-03-2024 14:05:09, the log
+// file removed before each test.
+class ErpDocLogFixture : public ErpDocFixture {
+protected:
+    void SetUp() override
+    {
+        ErpDocFixture::SetUp();
+        VeltrixNextApi::LogErrosApi::setClock([] { return QDateTime(QDate(2024, 3, 15), QTime(14, 5, 9)); });
+        if (db) QFile::remove(logFile());
+    }
+    void TearDown() override
+    {
+        VeltrixNextApi::LogErrosApi::setClock({});
+        ErpDocFixture::TearDown();
+    }
+    QString logFile() const { return QDir(db->logFolder()).filePath(VeltrixNextApi::LogErrosApi::fileName()); }
+};
+
+// Arrays of lines as the document members read them: element 0 is never read, the lines are
+// the values given, from index 1.
+inline VBA::BoundedArray<QString> linesOfTexts(std::initializer_list<QString> v)
+{
+    VBA::BoundedArray<QString> a(0, long(v.size()));
+    long i = 1;
+    for (const auto& s : v) a[i++] = s;
+    return a;
+}
+inline VBA::BoundedArray<double> linesOfNumbers(std::initializer_list<double> v)
+{
+    VBA::BoundedArray<double> a(0, long(v.size()));
+    long i = 1;
+    for (double d : v) a[i++] = d;
+    return a;
+}

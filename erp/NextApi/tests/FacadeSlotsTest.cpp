@@ -45,6 +45,21 @@ protected:
         f.setDataAccess(VBA::Variant::fromObject(da));
     }
 
+    // Runs a Load member on `table`, or with `faulty` on a missing table, the data-access
+    // object's Retry/Cancel box answered Cancel.
+    template <class F> void loadCancelled(bool faulty, const QString& table, F&& load)
+    {
+        QString q = faulty ? QStringLiteral("SELECT * FROM NAOEXISTE") : QStringLiteral("SELECT CODIGO FROM ") + table;
+        ADODB::RecordsetPtr rs;
+        if (faulty) ui.msg->answer(Ui::vbCancel);
+        try {
+            load(q, rs);
+        } catch (...) {
+            ui.msg->answers.clear();
+            throw;
+        }
+    }
+
     QList<Slot> table();
 
     TipificacaoTransf t = seededTyping();
@@ -125,26 +140,10 @@ QList<FacadeSlots::Slot> FacadeSlots::table()
         f.HaStockDoArtigo(QStringLiteral("TB001"), QString(), 1, existe);
     });
     add(20, "LoadArtigo", "ERN", "", "", [=, this](bool faulty) {
-        QString q = faulty ? QStringLiteral("SELECT * FROM NAOEXISTE") : QStringLiteral("SELECT CODIGO FROM ARTIGOS");
-        ADODB::RecordsetPtr rs;
-        if (faulty) ui.msg->answer(Ui::vbCancel);   // the data-access object's Retry/Cancel box
-        try {
-            f.LoadArtigo(q, rs);
-        } catch (...) {
-            ui.msg->answers.clear();
-            throw;
-        }
+        loadCancelled(faulty, QStringLiteral("ARTIGOS"), [this](QString& q, ADODB::RecordsetPtr& rs) { f.LoadArtigo(q, rs); });
     });
     add(21, "LoadCliente", "ERN", "", "", [=, this](bool faulty) {
-        QString q = faulty ? QStringLiteral("SELECT * FROM NAOEXISTE") : QStringLiteral("SELECT CODIGO FROM CLIENTES");
-        ADODB::RecordsetPtr rs;
-        if (faulty) ui.msg->answer(Ui::vbCancel);   // the data-access object's Retry/Cancel box
-        try {
-            f.LoadCliente(q, rs);
-        } catch (...) {
-            ui.msg->answers.clear();
-            throw;
-        }
+        loadCancelled(faulty, QStringLiteral("CLIENTES"), [this](QString& q, ADODB::RecordsetPtr& rs) { f.LoadCliente(q, rs); });
     });
     add(22, "UltimoErro", "", "", "", [=, this](bool) {
         qint32 n = 0;
@@ -207,15 +206,7 @@ QList<FacadeSlots::Slot> FacadeSlots::table()
         if (faulty) withClosedDataAccess([&] { f.QN_Ordens_TrocaSequencia(3, 3); });
         else f.QN_Ordens_TrocaSequencia(3, 3);
     });
-    auto quoteDoc = [&] {
-        VBA::Variant doc = f.NxtAlloc_DocumentoComercial();
-        const VBA::Variant cab = erp::get(doc, QStringLiteral("Cab"));
-        erp::let(cab, QStringLiteral("TipoDocumento"), QStringLiteral("ORC"));
-        erp::let(cab, QStringLiteral("Serie"), int16_t(1));
-        erp::let(cab, QStringLiteral("Terceiro"), QStringLiteral("C001"));
-        erp::let(cab, QStringLiteral("Data"), QStringLiteral("03-04-2024"));
-        return doc;
-    };
+    auto quoteDoc = [this] { return newDocument(QStringLiteral("ORC"), QStringLiteral("C001")); };
     add(32, "TESSOM_DocValidar", "N", "DocumentoComercial", "Validar", [=, this](bool) {
         VBA::Variant d = quoteDoc();
         f.TESSOM_DocValidar(NaoAplicavel, d);

@@ -2,37 +2,17 @@
 // clean or a refused initial result, refusals at validation or insertion, the one-shot
 // accounting document (also refused after the insert), an origin the document refuses, the key
 // read back, the pending list, and the line value update through its stored procedure.
-#include "BAL_Next.h"
-#include "ErpTestDatabase.h"
-#include "Journal.h"
-#include "SageRegistration.h"
-#include "ScriptedServices.h"
+#include "ErpSessionFixture.h"
 #include "TestSupport.h"
-#include "modErrorHandling.h"
 #include <gtest/gtest.h>
 
 using namespace VeltrixNextApi;
 using SageApiNextPlus::Journal;
-using SageApiNextPlus::testing::ErpTestDatabase;
 
 namespace {
 
-class NextFinaliser : public ::testing::Test {
+class NextFinaliser : public VeltrixNextApi::testing::ErpSession {
 protected:
-    void SetUp() override
-    {
-        QString why;
-        db = ErpTestDatabase::instance(&why);
-        if (!db) GTEST_SKIP() << why.toStdString();
-        db->endSession();
-        SageApiNextPlus::registerClasses();
-        Journal::clear();
-        Journal::clearFaults();
-        da = std::make_shared<VeltrixDataAccess::CDataAccess>();
-        ASSERT_TRUE(da->OpenConnection(db->connectionString()));
-        f.setDataAccess(VBA::Variant::fromObject(da));
-        ASSERT_TRUE(f.ApiInicia(db->iniFolder(), db->logFolder(), db->company(), db->login(), db->password()));
-    }
     void TearDown() override
     {
         if (db) db->endSession();
@@ -40,12 +20,7 @@ protected:
     // A quote (or the given type) for a customer with one line.
     VBA::Variant document(const QString& terceiro, const QString& tipo = QStringLiteral("ORC"))
     {
-        VBA::Variant doc = f.NxtAlloc_DocumentoComercial();
-        const VBA::Variant cab = erp::get(doc, QStringLiteral("Cab"));
-        erp::let(cab, QStringLiteral("TipoDocumento"), tipo);
-        erp::let(cab, QStringLiteral("Serie"), int16_t(1));
-        erp::let(cab, QStringLiteral("Terceiro"), terceiro);
-        erp::let(cab, QStringLiteral("Data"), QStringLiteral("03-04-2024"));
+        VBA::Variant doc = newDocument(tipo, terceiro);
         VBA::Variant line = f.NxtAlloc_DocumentosGcLin();
         erp::let(line, QStringLiteral("Artigo"), QStringLiteral("TB002"));
         erp::let(line, QStringLiteral("Armazem"), QStringLiteral("A1"));
@@ -56,11 +31,6 @@ protected:
         return doc;
     }
     long ctbRows() { return VBA::CLng(db->connection()->Execute(QStringLiteral("SELECT COUNT(*) FROM DOCCTB"))->Fields()->Item(0)->Value()); }
-
-    Ui::ScriptedServices ui;
-    ErpTestDatabase* db = nullptr;
-    std::shared_ptr<VeltrixDataAccess::CDataAccess> da;
-    BAL_Next f;
 };
 
 TEST_F(NextFinaliser, OperationCodesAsATable)

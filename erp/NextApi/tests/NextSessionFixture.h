@@ -1,21 +1,16 @@
 #pragma once
 // A facade with a started ERP session on the stand-in's MariaDB database, for the tests of the
 // document and database operations; reads back rows through the test's own connection.
-#include "BAL_Next.h"
-#include "ErpTestDatabase.h"
-#include "Journal.h"
+#include "ErpSessionFixture.h"
 #include "LogErrosApi.h"
 #include "Recordset.h"
-#include "SageRegistration.h"
-#include "modErrorHandling.h"
-#include "ScriptedServices.h"
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
 namespace VeltrixNextApi::testing {
 
-class NextSession : public ::testing::Test {
+class NextSession : public ErpSession {
 protected:
     // The documents made here move stock and lots: the next suite, whatever its order, starts
     // from the seed again.
@@ -25,17 +20,8 @@ protected:
     }
     void SetUp() override
     {
-        QString why;
-        db = SageApiNextPlus::testing::ErpTestDatabase::instance(&why);
-        if (!db) GTEST_SKIP() << why.toStdString();
-        db->endSession();
-        SageApiNextPlus::registerClasses();
-        SageApiNextPlus::Journal::clear();
-        SageApiNextPlus::Journal::clearFaults();
-        da = std::make_shared<VeltrixDataAccess::CDataAccess>();
-        ASSERT_TRUE(da->OpenConnection(db->connectionString()));
-        f.setDataAccess(VBA::Variant::fromObject(da));
-        ASSERT_TRUE(f.ApiInicia(db->iniFolder(), db->logFolder(), db->company(), db->login(), db->password()));
+        ErpSession::SetUp();
+        if (!sessionStarted()) return;
         QDir().mkpath(db->logFolder());
         QFile::remove(logPath());
     }
@@ -54,14 +40,6 @@ protected:
     // One value of the test's own query.
     VBA::Variant scalar(const QString& sql) { return db->connection()->Execute(sql)->Fields()->Item(0)->Value(); }
     ADODB::RecordsetPtr rows(const QString& sql) { return db->connection()->Execute(sql); }
-    QString where(const KeyDocumNext& k, const char* typeColumn = "TPDOC") const
-    {
-        return QStringLiteral(" WHERE %1 = '%2' AND SERIE = %3 AND NNUMDOC = %4 AND ANO = %5")
-            .arg(QLatin1String(typeColumn), k.sTpDoc)
-            .arg(k.iSerie)
-            .arg(k.lNumDoc)
-            .arg(k.iAno);
-    }
     // The document's lines as "ARTIGO/ARMAZEM/DESCR", in line order.
     QStringList linesOf(const KeyDocumNext& k)
     {
@@ -91,12 +69,7 @@ protected:
     // An ORC of C001 with one TB002 line at no price, inserted through the facade with `origem`.
     KeyDocumNext insertedQuote(NextOrigemDocumento origem)
     {
-        VBA::Variant doc = f.NxtAlloc_DocumentoComercial();
-        const VBA::Variant cab = erp::get(doc, QStringLiteral("Cab"));
-        erp::let(cab, QStringLiteral("TipoDocumento"), QStringLiteral("ORC"));
-        erp::let(cab, QStringLiteral("Serie"), int16_t(1));
-        erp::let(cab, QStringLiteral("Terceiro"), QStringLiteral("C001"));
-        erp::let(cab, QStringLiteral("Data"), QStringLiteral("03-04-2024"));
+        VBA::Variant doc = newDocument(QStringLiteral("ORC"), QStringLiteral("C001"));
         VBA::Variant line = f.NxtAlloc_DocumentosGcLin();
         erp::let(line, QStringLiteral("Artigo"), QStringLiteral("TB002"));
         erp::let(line, QStringLiteral("Armazem"), QStringLiteral("A1"));
@@ -107,11 +80,6 @@ protected:
         return KeyDocumNext{2024, QStringLiteral("ORC"), 1,
                             VBA::CLng(erp::get(erp::get(doc, QStringLiteral("Cab")), QStringLiteral("NossoNoDocumento")))};
     }
-
-    Ui::ScriptedServices ui;
-    SageApiNextPlus::testing::ErpTestDatabase* db = nullptr;
-    std::shared_ptr<VeltrixDataAccess::CDataAccess> da;
-    BAL_Next f;
 };
 
 // The seeded typings: raw materials in A2, finished goods in A3, sector PROD, series 1.

@@ -16,6 +16,7 @@
 #include "MotorGravado.h"
 #include "Registry.h"
 #include "ScriptedServices.h"
+#include "SqlServerPeer.h"
 #include "TestSupport.h"
 #include "WindowScript.h"
 #include "frmNewList.h"
@@ -445,6 +446,47 @@ TEST_F(Crystal3, EscolheDestinoEndsWhenTheWindowCloses) {
     terceira.close();
 }
 
+TEST_F(Crystal3, AnErrorOfATraceHandlerWhileEscolheDestinoWaitsReachesTheCaller) {
+    // The handler of the trace raises while the runner waits for a choice: the wait ends and
+    // the error comes out of EscolheDestino, not out of the event loop.
+    JanelaPedidos janela;
+    r->setJanelaParametros(&janela);
+    int esperas = 0;
+    auto falha = QObject::connect(r.get(), &modCrystal::Executar, &janela, [&](const VBA::Date&, const QString& t) {
+        if (t != QStringLiteral("A espera de decisão")) return;
+        ++esperas;
+        VBA::Raise(VBA::errInvalidProcedureCall, QStringLiteral("anfitriao"), QStringLiteral("o anfitrião falhou"));
+    });
+    short destino = 7, vias = 7;
+    // Qt warns when an exception crosses its event loop: no such warning may appear.
+    static QStringList avisosDoQt;
+    avisosDoQt.clear();
+    const QtMessageHandler anterior = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        avisosDoQt << m;
+    });
+    try {
+        r->EscolheDestino(2, destino, vias);
+        ADD_FAILURE() << "EscolheDestino gave no error";
+    } catch (const VBA::Error& e) {
+        EXPECT_EQ(e.Number(), VBA::errInvalidProcedureCall);
+        EXPECT_EQ(e.Description(), QStringLiteral("o anfitrião falhou"));
+    }
+    qInstallMessageHandler(anterior);
+    EXPECT_TRUE(avisosDoQt.filter(QStringLiteral("exception"), Qt::CaseInsensitive).isEmpty())
+        << avisosDoQt.join(QLatin1Char('\n')).toStdString();
+    QObject::disconnect(falha);
+    EXPECT_EQ(esperas, 1);
+    EXPECT_EQ(destino, 7);   // nothing was chosen, nothing written
+    EXPECT_EQ(vias, 7);
+    // The runner waits again afterwards: the next choice is taken as usual.
+    QObject::connect(r.get(), &modCrystal::Executar, &janela, [&](const VBA::Date&, const QString& t) {
+        if (t == QStringLiteral("A espera de decisão") && janela.destino == -100) janela.destinoImpressora->click();
+    });
+    r->EscolheDestino(3, destino, vias);
+    EXPECT_EQ(destino, 2);
+    EXPECT_EQ(vias, 3);
+}
+
 TEST_F(Crystal3, FieldDefinitionFileOfARecordset) {
     QTemporaryDir pasta;
     auto rs = ADODB::Recordset::create();
@@ -620,30 +662,20 @@ class Saidas : public Crystal3, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
         Crystal3::SetUp();
-        if (qEnvironmentVariableIsEmpty("VELTRIX_TDS_PORT")) GTEST_SKIP() << "no TDS test server: VELTRIX_TDS_PORT is not set";
-        r->in_Servidor = qEnvironmentVariable("VELTRIX_TDS_HOST", QStringLiteral("127.0.0.1")) + QLatin1Char(',') +
-                         qEnvironmentVariable("VELTRIX_TDS_PORT");
-        r->in_UserId = qEnvironmentVariable("VELTRIX_TDS_USER");
-        r->in_Password = qEnvironmentVariable("VELTRIX_TDS_PASSWORD");
+        const SqlServerPeer::Server sql = SqlServerPeer::server();
+        if (!sql.available()) GTEST_SKIP() << "no TDS test server: VELTRIX_TDS_PORT is not set";
+        r->in_Servidor = sql.address;
+        r->in_UserId = sql.user;
+        r->in_Password = sql.password;
         r->In_NomeBaseDados = criaBase();
         r->VersaoCRYSTAL = GetParam();
         ASSERT_TRUE(pasta.isValid());
     }
     QString criaBase() {
-        const QString nome = QStringLiteral("vx3_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
-        auto ligacao = [&](const QString& bd) {
-            auto c = ADODB::Connection::create();
-            c->Open(QStringLiteral("Provider=SQLOLEDB.1;Data Source=%1;Initial Catalog=%2;User ID=%3;Password=%4")
-                        .arg(r->in_Servidor, bd, r->in_UserId, r->in_Password));
-            return c;
-        };
-        ligacao(QStringLiteral("master"))->Execute(QStringLiteral("CREATE DATABASE ") + nome);
-        auto c = ligacao(nome);
-        c->Execute(QStringLiteral("CREATE TABLE Artigos (Codigo VARCHAR(10), Nome VARCHAR(40), Preco FLOAT)"));
-        c->Execute(QStringLiteral("INSERT INTO Artigos VALUES ('A1', 'Parafuso', 1.5)"));
-        c->Execute(QStringLiteral("INSERT INTO Artigos VALUES ('A2', 'Porca', 0.25)"));
-        c->Close();
-        return nome;
+        return SqlServerPeer::newDatabase({r->in_Servidor, r->in_UserId, r->in_Password}, QStringLiteral("vx3_"),
+                                          {QStringLiteral("CREATE TABLE Artigos (Codigo VARCHAR(10), Nome VARCHAR(40), Preco FLOAT)"),
+                                           QStringLiteral("INSERT INTO Artigos VALUES ('A1', 'Parafuso', 1.5)"),
+                                           QStringLiteral("INSERT INTO Artigos VALUES ('A2', 'Porca', 0.25)")});
     }
     bool v10() const { return GetParam() == 0; }
     QStringList v = valores({"0", "01-01-2024", "Verdadeiro", "x", "Norte", "A"});

@@ -18,6 +18,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QTest>
+#include <stdexcept>
 
 using namespace RazarizTeste;
 using RazarizUVI::Dialogo;
@@ -164,6 +165,55 @@ TEST_F(DialogoTest, SairBeforeAnyReportAndSavedButtons) {
     EXPECT_TRUE(e.botao(RazarizUVI::d_PDF)->isHidden());
     EXPECT_FALSE(e.botao(4)->isHidden());
     EXPECT_TRUE(e.ImprimirNaJanela());
+}
+
+// A button's error (no report, a value that is no number, the host's handler, no data-access
+// object for a list) reaches the host through Erros, no run is asked for, and nothing leaves the
+// slot; an error of the host's own handler of Erros ends in the error box.
+TEST_F(DialogoTest, ButtonErrorsGoToErros) {
+    Dialogo d;
+    liga(d);
+    const QString onde = QStringLiteral("\r\nNa função destino do Controle de utilizador Dialogo");
+    d.botao(RazarizUVI::d_ecran)->click();
+    EXPECT_TRUE(execucoes.isEmpty());
+    ASSERT_EQ(erros.size(), 1);
+    EXPECT_EQ(erros[0].first, QStringLiteral("Erro 91 (Nenhum mapa foi aberto.)") + onde);
+    EXPECT_EQ(erros[0].second, 91);
+
+    QString mapa = dado(QStringLiteral("vendas.rpt"));
+    ASSERT_TRUE(d.MostraDialogo(mapa));
+    d.txtCampo()(1)->setText(QStringLiteral("muito"));
+    d.botao(RazarizUVI::d_Impressora)->click();
+    EXPECT_TRUE(execucoes.isEmpty());
+    ASSERT_EQ(erros.size(), 2);
+    EXPECT_EQ(erros[1].second, 13);
+    EXPECT_TRUE(erros[1].first.endsWith(onde));
+
+    d.Lista()(4)->click();
+    ASSERT_EQ(erros.size(), 3);
+    EXPECT_EQ(erros[2].second, 91);
+    EXPECT_TRUE(erros[2].first.endsWith(QStringLiteral("\r\nNa função Lista_Click do Controle de utilizador Dialogo")));
+
+    d.txtCampo()(1)->setText(QStringLiteral("2"));
+    auto anfitriao = QObject::connect(&d, &Dialogo::ExecutarMapa, [](qint32&, QString&, VBA::VariantArray&) {
+        VBA::Raise(VBA::errInvalidProcedureCall, QStringLiteral("Anfitriao"), QStringLiteral("sem impressora"));
+    });
+    d.botao(RazarizUVI::d_Impressora)->click();
+    ASSERT_EQ(erros.size(), 4);
+    EXPECT_EQ(erros[3].first, QStringLiteral("Erro 5 (sem impressora)") + onde);
+    EXPECT_EQ(erros[3].second, 5);
+    QObject::disconnect(anfitriao);
+    EXPECT_TRUE(caixas().isEmpty());
+
+    QObject::connect(&d, &Dialogo::Erros, [](QString&, short&) { throw std::runtime_error("handler"); });
+    d.txtCampo()(1)->setText(QStringLiteral("muito"));
+    d.botao(RazarizUVI::d_ecran)->click();
+    EXPECT_EQ(erros.size(), 5);
+    EXPECT_EQ(caixas().size(), 1);
+    d.txtCampo()(1)->setText(QStringLiteral("2"));
+    d.botao(RazarizUVI::d_Excel)->click();   // the panel still answers
+    ASSERT_EQ(execucoes.size(), 2);          // the run whose host handler raised, and this one
+    EXPECT_EQ(execucoes[1].destino, 3);
 }
 
 TEST_F(DialogoTest, EnterAndEscapeInAComboMoveTheFocus) {

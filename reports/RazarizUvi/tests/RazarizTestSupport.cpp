@@ -1,36 +1,23 @@
 #include "RazarizTestSupport.h"
-#include "ADODB.h"
+#include "SqlServerPeer.h"
 #include "TestSupport.h"
 #include <QFile>
-#include <QUuid>
 
 namespace RazarizTeste {
 
 QString dado(const QString& nome) { return TestSupport::dataDir() + QLatin1Char('/') + nome; }
 
 ServidorSql servidorSql() {
-    if (qEnvironmentVariableIsEmpty("VELTRIX_TDS_PORT")) return {};
-    return {qEnvironmentVariable("VELTRIX_TDS_HOST", QStringLiteral("127.0.0.1")) + QLatin1Char(',') +
-                qEnvironmentVariable("VELTRIX_TDS_PORT"),
-            qEnvironmentVariable("VELTRIX_TDS_USER"), qEnvironmentVariable("VELTRIX_TDS_PASSWORD")};
+    const SqlServerPeer::Server s = SqlServerPeer::server();
+    return {s.address, s.user, s.password};
 }
 
 QString criaBaseDeArtigos(const ServidorSql& s) {
-    const QString nome = QStringLiteral("vxr_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
-    auto ligacao = [&](const QString& bd) {
-        auto c = ADODB::Connection::create();
-        c->Open(QStringLiteral("Provider=SQLOLEDB.1;Data Source=%1;Initial Catalog=%2;User ID=%3;Password=%4")
-                    .arg(s.endereco, bd, s.utilizador, s.password));
-        return c;
-    };
-    ligacao(QStringLiteral("master"))->Execute(QStringLiteral("CREATE DATABASE ") + nome);
-    auto c = ligacao(nome);
-    c->Execute(QStringLiteral("CREATE TABLE Artigos (Codigo VARCHAR(10), Nome VARCHAR(40), Preco FLOAT)"));
-    c->Execute(QStringLiteral("INSERT INTO Artigos VALUES ('A1', 'Parafuso', 1.5)"));
-    c->Execute(QStringLiteral("INSERT INTO Artigos VALUES ('A2', 'Porca', 0.25)"));
-    c->Execute(QStringLiteral("INSERT INTO Artigos VALUES ('A3', 'Anilha', 0.1)"));
-    c->Close();
-    return nome;
+    return SqlServerPeer::newDatabase({s.endereco, s.utilizador, s.password}, QStringLiteral("vxr_"),
+                                      {QStringLiteral("CREATE TABLE Artigos (Codigo VARCHAR(10), Nome VARCHAR(40), Preco FLOAT)"),
+                                       QStringLiteral("INSERT INTO Artigos VALUES ('A1', 'Parafuso', 1.5)"),
+                                       QStringLiteral("INSERT INTO Artigos VALUES ('A2', 'Porca', 0.25)"),
+                                       QStringLiteral("INSERT INTO Artigos VALUES ('A3', 'Anilha', 0.1)")});
 }
 
 QString copiaComTitulo(const QString& nome, const QString& pasta, const QString& titulo) {
