@@ -10,6 +10,7 @@ enum ErpError : long {
     erpLoginInvalido = 103,      // "Utilizador ou palavra-passe inválidos."
     erpEmpresaDesconhecida = 104, // "Empresa desconhecida: ..."
     erpSemSessao = 105,          // "Sessão do ERP não iniciada."
+    erpSessaoDiferente = 106,    // "Já existe uma sessão do ERP iniciada na empresa ... pelo utilizador ..."
 
     // documents
     erpTipoDocDesconhecido = 201,   // "Tipo de documento desconhecido: ..."

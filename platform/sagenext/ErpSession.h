@@ -1,6 +1,7 @@
 #pragma once
 // The ERP stand-in's session: its own connection to the ERP database on MariaDB, opened by
-// BaseNext.Iniciar and shared by every ERP object of the process until Terminar.
+// BaseNext.Iniciar and shared by every ERP object of the process. Each BaseNext that started
+// or joined it holds a lease; the session ends with the last lease (its Terminar, or its end).
 //
 // Where the database is comes from the settings file "SageApiNextPlus.ini" in the folder that
 // BaseNext.PercIni names (Windows-1252, section [Ligacao]: Servidor, Porta, BaseDados,
@@ -45,10 +46,19 @@ public:
     // The started session, or nullptr.
     static Session* current();
     // Opens the database, checks the company and the login; answers 0 or an ErpError with its
-    // message in `message`. On success the session is current.
+    // message in `message`. On success the session is current and `lease` holds it. While a
+    // session lives, a start on the same database, company and login joins it (the login is
+    // checked again); another place or user is refused (erpSessaoDiferente).
     static long start(const QString& iniFolder, const QString& logFolder, const QString& company,
-                      const QString& login, const QString& password, QString& message);
+                      const QString& login, const QString& password, QString& message,
+                      std::shared_ptr<Session>& lease);
+    // Ends the session whatever its leases (a test's tear-down).
     static void end();
+
+    Session() = default;
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
 
     ADODB::ConnectionPtr connection() const { return m_connection; }
     QString company() const { return m_company; }
@@ -81,8 +91,10 @@ public:
     }
 
 private:
+    void close();
+
     ADODB::ConnectionPtr m_connection;
-    QString m_company, m_login, m_logFolder;
+    QString m_database, m_company, m_login, m_logFolder;
 };
 
 // Binds `params` to the "?" markers of `sql` on `connection` (shared with the installer).
