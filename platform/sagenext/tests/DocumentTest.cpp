@@ -28,7 +28,7 @@ protected:
         ASSERT_EQ(db->startSession(), 0);
         ss = Session::current();
     }
-    void TearDown() override { Session::end(); }
+    void TearDown() override { db->endSession(); }
 
     struct Line {
         QString artigo, armazem;
@@ -97,6 +97,8 @@ TEST_F(ErpDocuments, RoundTripOfHeaderLinesAndLots)
     addLot(*d, 2, QStringLiteral("PG002"), QStringLiteral("L2405"), QStringLiteral("A2"), 2.5);
     const double pg1 = stock(QStringLiteral("PG001"), QStringLiteral("A2"));
     const double lotIn = lotColumn(QStringLiteral("QTDENT"), QStringLiteral("PG002"), QStringLiteral("L2405"), QStringLiteral("A2"));
+    // L2410 is made by the first insert; a run before this one in the same database has it.
+    const double newLotIn = std::max(0.0, lotColumn(QStringLiteral("QTDENT"), QStringLiteral("PG001"), QStringLiteral("L2410"), QStringLiteral("A2")));
 
     ASSERT_EQ(d->Inserir(), 0) << d->UltimaMensagem().toStdString();
     const int numero = VBA::CLng(cab.field(QStringLiteral("NossoNoDocumento")));
@@ -105,7 +107,7 @@ TEST_F(ErpDocuments, RoundTripOfHeaderLinesAndLots)
     EXPECT_EQ(cab.text(QStringLiteral("Moeda")), QStringLiteral("EUR"));
 
     EXPECT_DOUBLE_EQ(stock(QStringLiteral("PG001"), QStringLiteral("A2")), pg1 + 10);
-    EXPECT_DOUBLE_EQ(lotColumn(QStringLiteral("QTDENT"), QStringLiteral("PG001"), QStringLiteral("L2410"), QStringLiteral("A2")), 10);
+    EXPECT_DOUBLE_EQ(lotColumn(QStringLiteral("QTDENT"), QStringLiteral("PG001"), QStringLiteral("L2410"), QStringLiteral("A2")), newLotIn + 10);
     EXPECT_DOUBLE_EQ(lotColumn(QStringLiteral("QTDENT"), QStringLiteral("PG002"), QStringLiteral("L2405"), QStringLiteral("A2")), lotIn + 2.5);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM DOCGCLIN WHERE TPDOCUM = 'GEF' AND NNUMDOC = ?"), {int32_t(numero)}), 3);
     // The lot of the second article line sits on document line 3 (line 2 is a text line).

@@ -23,7 +23,7 @@ protected:
         if (!db) GTEST_SKIP() << why.toStdString();
         ASSERT_EQ(db->startSession(), 0);
     }
-    void TearDown() override { Session::end(); }
+    void TearDown() override { db->endSession(); }
     ErpTestDatabase* db = nullptr;
 };
 
