@@ -316,6 +316,16 @@ long DocumentoComercial::validate(bool)
     if (!documentDate(data))
         return refuse(erpDataInvalida, QStringLiteral("Data inválida: %1").arg(data.varType() == VBA::vbDate ? QString() : VBA::CStr(data)));
 
+    const QString kLongo = QStringLiteral("Texto demasiado longo: %1");
+    if (const QString over = ss->overlongText(*m_cab, QStringLiteral("DOCGCCAB")); !over.isEmpty())
+        return refuse(erpTextoLongo, kLongo.arg(over));
+    for (int i = 0; i < m_linhas->items.size(); ++i)
+        if (const QString over = ss->overlongText(*m_linhas->items[i], QStringLiteral("DOCGCLIN")); !over.isEmpty())
+            return refuse(erpTextoLongo, kLongo.arg(over) + QStringLiteral(" (linha %1)").arg(i + 1));
+    for (const auto& lot : m_lotes)
+        if (const QString over = ss->overlongText(*lot->campos(), QStringLiteral("LOTEMOVS")); !over.isEmpty())
+            return refuse(erpTextoLongo, kLongo.arg(over) + QStringLiteral(" (lote %1)").arg(s(*lot->campos(), "CodigoLote").left(40)));
+
     const QString terceiro = s(*m_cab, "Terceiro");
     const char* table = type->entidade == 1 ? "CLIENTES" : type->entidade == 2 ? "FORNECEDORES" : "SECTORES";
     const QString what = type->entidade == 1 ? QStringLiteral("Cliente") : type->entidade == 2 ? QStringLiteral("Fornecedor") : QStringLiteral("Sector");

@@ -3,6 +3,7 @@
 #include "AtomicFile.h"
 #include "ConnectionString.h"
 #include "ErpErrors.h"
+#include "NextObject.h"
 #include "Passwords.h"
 #include "Text1252.h"
 #include "VbError.h"
@@ -213,6 +214,30 @@ void Session::end()
 {
     if (auto s = liveSession().lock()) s->close();
     liveSession().reset();
+}
+
+QString Session::overlongText(const NextObject& values, const QString& table) const
+{
+    auto found = m_textSizes.find(table);
+    if (found == m_textSizes.end()) {
+        QHash<QString, int> sizes;
+        auto rs = query(QStringLiteral("SELECT COLUMN_NAME, CHARACTER_MAXIMUM_LENGTH FROM INFORMATION_SCHEMA.COLUMNS "
+                                       "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? AND CHARACTER_MAXIMUM_LENGTH IS NOT NULL"),
+                        {table});
+        for (; !rs->EOF_(); rs->MoveNext())
+            sizes.insert(VBA::CStr(rs->Fields()->Item(0)->Value()).toUpper(), int(VBA::CDbl(rs->Fields()->Item(1)->Value())));
+        found = m_textSizes.insert(table, sizes);
+    }
+    const auto defs = values.fieldDefs();
+    for (int i = 0; i < int(defs.size()); ++i) {
+        const FieldDef& d = defs[size_t(i)];
+        if (d.kind != FieldKind::Text || !d.column) continue;
+        const int size = found->value(QString::fromLatin1(d.column).toUpper(), 0);
+        const qsizetype length = VBA::CStr(values.fieldAt(i)).size();
+        if (size > 0 && length > size)
+            return QStringLiteral("%1 (%2 caracteres, máximo %3)").arg(QLatin1String(d.name)).arg(length).arg(size);
+    }
+    return {};
 }
 
 ADODB::RecordsetPtr Session::query(const QString& sql, const VBA::VariantArray& params) const

@@ -12,10 +12,13 @@
 // (LockWaitSeconds), so a lock held by a client's open transaction is an error, never a hang.
 #include "ADODB.h"
 #include "Variant.h"
+#include <QHash>
 #include <QString>
 #include <memory>
 
 namespace SageApiNextPlus {
+
+class NextObject;
 
 struct ErpSettings {
     QString driver = QStringLiteral("MariaDB");
@@ -72,6 +75,10 @@ public:
     VBA::Variant scalar(const QString& sql, const VBA::VariantArray& params = {}) const;
     bool exists(const QString& sql, const VBA::VariantArray& params = {}) const { return !scalar(sql, params).isEmpty(); }
 
+    // The first text field of `values` longer than its column in `table`, as "Name (n
+    // caracteres, máximo m)"; empty when every text fits. Column sizes are read once a table.
+    QString overlongText(const NextObject& values, const QString& table) const;
+
     // Runs `work` in one transaction: committed when it returns true, rolled back when it
     // returns false or raises (the error goes on).
     template <class F> bool transaction(F&& work) const
@@ -95,6 +102,7 @@ private:
 
     ADODB::ConnectionPtr m_connection;
     QString m_database, m_company, m_login, m_logFolder;
+    mutable QHash<QString, QHash<QString, int>> m_textSizes;   // table -> column -> characters
 };
 
 // Binds `params` to the "?" markers of `sql` on `connection` (shared with the installer).

@@ -289,6 +289,37 @@ TEST_F(DocGen, TransportCreditAndAutoMultiWarehouseMembers)
     EXPECT_EQ(asked.lNumDoc, 4400);
 }
 
+TEST_F(DocGen, OverlongTextsAreRefusedWithANumberAndWriteNothing)
+{
+    f.UsaLogQuarnel(true);
+    QFile::remove(logFile());
+    const long before = VBA::CLng(scalar(QStringLiteral("SELECT COUNT(*) FROM DOCGCCAB")));
+    struct Case {
+        const char* name;
+        QString processo;
+        Texts notas;
+        QString message;
+    } cases[] = {
+        {"process", QString(300, u'P'), linesOfTexts({QString(), QString()}),
+         QStringLiteral("Texto demasiado longo: Processo (300 caracteres, máximo 40)")},
+        {"line note", QStringLiteral("P-1"), linesOfTexts({QString(), QString(1000, u'n')}),
+         QStringLiteral("Texto demasiado longo: Descricao (1000 caracteres, máximo 255) (linha 2)")},
+    };
+    for (auto& c : cases) {
+        KeyDocumNext key;
+        NextError e{-1, {}};
+        w().setUsaDescricao(true);
+        EXPECT_FALSE(w().DocGenInserir(NaoIndicado, tpDefault, QStringLiteral("FA"), {}, 1, QStringLiteral("C001"), c.processo,
+                                       QStringLiteral("V/1"), QStringLiteral("03-04-2024"), QStringLiteral("Obs"), QStringLiteral("A1"),
+                                       false, {}, art, c.notas, quant, preco, c.notas, key, e))
+            << c.name;
+        EXPECT_EQ(e.lUltimoErro, 212) << c.name;
+        EXPECT_EQ(e.sTextoErro, c.message) << c.name;
+    }
+    EXPECT_EQ(VBA::CLng(scalar(QStringLiteral("SELECT COUNT(*) FROM DOCGCCAB"))), before);
+    EXPECT_EQ(fileBytes(logFile()).count("Texto demasiado longo: "), 2);
+}
+
 TEST_F(DocGen, FailureLogsAndRaisedErrors)
 {
     f.UsaLogQuarnel(true);

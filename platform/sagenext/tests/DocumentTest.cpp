@@ -227,13 +227,28 @@ TEST_F(ErpDocuments, AFailureInsideTheInsertLeavesNoRowAndNoCounter)
 {
     auto d = make(QStringLiteral("FA"), QStringLiteral("C002"), {{QStringLiteral("TB002"), QStringLiteral("A1"), 1, 24.5}},
                   QStringLiteral("20-06-2023"));
-    d->cab()->setField(QStringLiteral("Processo"), QString(300, u'x'));   // longer than its column
+    // The server refuses the line after the header and the counter were written.
+    db->connection()->Execute(QStringLiteral("CREATE TRIGGER TESTE_FALHA BEFORE INSERT ON DOCGCLIN FOR EACH ROW "
+                                             "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'falha de teste'"));
     const long heads = count(QStringLiteral("SELECT COUNT(*) FROM DOCGCCAB"));
     const double tb2 = stock(QStringLiteral("TB002"), QStringLiteral("A1"));
-    EXPECT_NE(TestSupport::raised([&] { d->Inserir(); }).number, 0);
+    const long raised = TestSupport::raised([&] { d->Inserir(); }).number;
+    db->connection()->Execute(QStringLiteral("DROP TRIGGER TESTE_FALHA"));
+    EXPECT_NE(raised, 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM DOCGCCAB")), heads);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM NUMDOC WHERE DOC = 'FA' AND ANO = 2023")), 0);
     EXPECT_DOUBLE_EQ(stock(QStringLiteral("TB002"), QStringLiteral("A1")), tb2);
+}
+
+TEST_F(ErpDocuments, OverlongTextsAreRefusedBeforeAnythingIsWritten)
+{
+    auto d = make(QStringLiteral("FA"), QStringLiteral("C002"), {{QStringLiteral("TB002"), QStringLiteral("A1"), 1, 24.5}},
+                  QStringLiteral("20-06-2023"));
+    d->cab()->setField(QStringLiteral("Processo"), QString(300, u'x'));
+    const long heads = count(QStringLiteral("SELECT COUNT(*) FROM DOCGCCAB"));
+    EXPECT_EQ(d->Inserir(), erpTextoLongo);
+    EXPECT_EQ(d->UltimaMensagem(), QStringLiteral("Texto demasiado longo: Processo (300 caracteres, máximo 40)"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM DOCGCCAB")), heads);
 }
 
 TEST_F(ErpDocuments, StockAndLotsMoveByTheDocumentType)
