@@ -1,6 +1,7 @@
 // The API error log's block and its append to the log file.
 #include "LogErrosApi.h"
 #include "AppendFile.h"
+#include "Clock.h"
 #include "Format.h"
 #include "Text1252.h"
 #include "VbError.h"
@@ -9,12 +10,6 @@
 namespace VeltrixNextApi {
 
 namespace {
-std::function<QDateTime()>& clock()
-{
-    static std::function<QDateTime()> c;
-    return c;
-}
-
 QString pad(const QString& x, int n) { return (x + QString(n, u' ')).left(n); }
 QString rpad(const QString& x, int n) { return (QString(n, u' ') + x).right(n); }
 QString num(const VBA::Variant& x) { return VBA::Format(x, QStringLiteral("########,##")); }
@@ -27,8 +22,6 @@ QString trim(const QString& x)
     return x.mid(b, e - b);
 }
 } // namespace
-
-void LogErrosApi::setClock(std::function<QDateTime()> c) { clock() = std::move(c); }
 
 bool LogErrosApi::LinAdd(int16_t& iLin, QString& sArt, QString& sNom, double& dPr, double& dQnt, QString& sArm)
 {
@@ -53,7 +46,7 @@ bool LogErrosApi::HdrAdd(QString& sValor, QString& sNome)
 QStringList LogErrosApi::blockLines() const
 {
     const QString rule(120, u'-');
-    const QDateTime now = clock() ? clock()() : QDateTime::currentDateTime();
+    const QDateTime now = clock::now();
     QStringList out;
     out << rule << QStringLiteral("----- ") + now.toString(QStringLiteral("dd-MM-yyyy HH:mm:ss")) << rule;
     out << m_txt.left(120) << QString();

@@ -60,9 +60,6 @@ public:
     // The block as Save writes it, lines without their ends.
     QStringList blockLines() const;
 
-    // The clock of the time stamp (tests pin it); an empty function restores the real one.
-    static void setClock(std::function<QDateTime()> clock);
-
 private:
     QString m_operacao, m_rotina, m_modulo, m_txt;
     int32_t m_num = 0;

@@ -2,6 +2,7 @@
 // blank zero price, 1.235 for 1234.56, lots, lines numbered from 0, appends, both separators,
 // duplicates refused, failures swallowed.
 #include "LogErrosApi.h"
+#include "Clock.h"
 #include "Locale.h"
 #include "TestSupport.h"
 #include <QDir>
@@ -26,9 +27,9 @@ class ApiLog : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        LogErrosApi::setClock([] { return QDateTime(QDate(2024, 3, 15), QTime(14, 5, 9)); });
+        clock::set([] { return QDateTime(QDate(2024, 3, 15), QTime(14, 5, 9)); });
     }
-    void TearDown() override { LogErrosApi::setClock({}); }
+    void TearDown() override { clock::set({}); }
     QString golden(const char* name) { return QDir(TestSupport::dataDir()).filePath(QString::fromLatin1(name)); }
     QString logIn(const QTemporaryDir& d) { return QDir(d.path()).filePath(LogErrosApi::fileName()); }
     void line(LogErrosApi& log, int n, QString art, QString nom, double pr, double q, QString arm)
