@@ -369,7 +369,6 @@ long DocumentoComercial::nextNumber(DocKey& key)
 {
     Session* ss = Session::current();
     const VBA::VariantArray k{key.tipo, int16_t(key.serie), int16_t(key.ano)};
-    ss->exec(QStringLiteral("INSERT IGNORE INTO NUMDOC (DOC, SERIE, ANO, NUM) VALUES (?, ?, ?, 0)"), k);
     int num = VBA::CLng(ss->scalar(QStringLiteral("SELECT NUM FROM NUMDOC WHERE DOC = ? AND SERIE = ? AND ANO = ? FOR UPDATE"), k));
     const QString used = QStringLiteral("SELECT 1 FROM DOCGCCAB WHERE TPDOC = ? AND SERIE = ? AND NNUMDOC = ? AND ANO = ?");
     if (key.numero == 0) {
@@ -503,6 +502,10 @@ long DocumentoComercial::Inserir()
     DocKey key = headerKey();
     const TypeInfo type = *typeInfo(key.tipo);
     long rc = 0;
+    // The series' counter row is made in a statement of its own, before the transaction: two
+    // sessions creating it inside their transactions would deadlock on its insert locks.
+    ss->exec(QStringLiteral("INSERT IGNORE INTO NUMDOC (DOC, SERIE, ANO, NUM) VALUES (?, ?, ?, 0)"),
+             {key.tipo, int16_t(key.serie), int16_t(key.ano)});
     ss->transaction([&] {
         rc = nextNumber(key);
         if (rc) return false;
