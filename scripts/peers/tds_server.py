@@ -1287,13 +1287,22 @@ def p_addumpdevice(sess, params, resp):
 
 
 def p_dropdevice(sess, params, resp):
+    """sp_dropdevice name [, 'delfile']: with delfile the device's file goes too."""
     cat = sess.server.catalog
     name = _arg(params, 0, "logicalname")
+    delfile = (_arg(params, 1, "delfile") or "").strip().lower()
+    if delfile not in ("", "delfile"):
+        raise SqlError(15069, "Invalid value '%s' for @delfile. Valid value is 'DELFILE'." % delfile)
     with cat.lock:
         if (name or "").lower() not in cat.devices:
             raise SqlError(15012, "The device '%s' does not exist. Use sys.backup_devices to show available devices." % name)
-        del cat.devices[name.lower()]
+        dev = cat.devices.pop(name.lower())
         cat.save()
+    if delfile:
+        path = cat.host(dev["physical"])
+        if path and os.path.isfile(path):
+            os.remove(path)
+            resp.info(0, "Physical device deleted.")
     resp.info(0, "Device dropped.")
 
 

@@ -27,7 +27,12 @@ namespace {
 QString address() { return QStringLiteral("127.0.0.1,") + qEnvironmentVariable("VELTRIX_TDS_PORT"); }
 QString user() { return qEnvironmentVariable("VELTRIX_TDS_USER"); }
 QString password() { return qEnvironmentVariable("VELTRIX_TDS_PASSWORD"); }
-QString unique(const char* stem) { return QString::fromLatin1(stem) + QString::number(QCoreApplication::applicationPid()); }
+// A name of this process and this run (repeated runs and other processes never meet it).
+QString unique(const char* stem)
+{
+    static int next = 0;
+    return QString::fromLatin1(stem) + QString::number(QCoreApplication::applicationPid()) + u'x' + QString::number(++next);
+}
 
 class MsSql : public ::testing::Test {
 protected:
@@ -46,6 +51,50 @@ protected:
     void TearDown() override
     {
         if (boxes) Ui::Services::install(previous);
+        if (master) removeWhatWasMade();
+    }
+    // A database of this test: removed at the end, attached or detached.
+    QString database(const char* stem)
+    {
+        const QString name = unique(stem);
+        madeDatabases << name;
+        return name;
+    }
+    // A file of this test on the server's disk: removed at the end.
+    QString serverFile(const QString& winPath)
+    {
+        madeFiles << winPath;
+        return winPath;
+    }
+    void removeWhatWasMade()
+    {
+        const QString data = root() + QStringLiteral("\\data\\");
+        for (const QString& name : std::as_const(madeDatabases)) {
+            const QString quoted = u'[' + name + u']';
+            try {
+                if (!exists(name) && QFile::exists(hostFile(data + name + QStringLiteral(".mdf"))))
+                    master->Execute(QStringLiteral("EXEC sp_attach_db N'%1', N'%2', N'%3'")
+                                        .arg(name, data + name + QStringLiteral(".mdf"), data + name + QStringLiteral(".ldf")));
+                if (exists(name)) master->Execute(QStringLiteral("DROP DATABASE ") + quoted);
+            } catch (const VBA::Error& e) {
+                ADD_FAILURE() << "database " << name.toStdString() << " left: " << e.Description().toStdString();
+            }
+        }
+        for (const QString& device : std::as_const(madeDevices))
+            if (!rows(QStringLiteral("SELECT name FROM sys.backup_devices WHERE name = N'%1'").arg(device)).isEmpty())
+                master->Execute(QStringLiteral("EXEC sp_dropdevice N'%1'").arg(device));
+        // A file goes with a device of its own dropped with 'delfile'.
+        for (const QString& file : std::as_const(madeFiles)) {
+            if (!QFile::exists(hostFile(file))) continue;
+            const QString device = unique("vxDel");
+            master->Execute(QStringLiteral("EXEC sp_addumpdevice 'disk', N'%1', N'%2'").arg(device, file));
+            master->Execute(QStringLiteral("EXEC sp_dropdevice N'%1', 'delfile'").arg(device));
+            EXPECT_FALSE(QFile::exists(hostFile(file))) << file.toStdString();
+        }
+        for (const QString& name : std::as_const(madeDatabases)) {
+            EXPECT_FALSE(exists(name)) << name.toStdString();
+            EXPECT_FALSE(QFile::exists(hostFile(data + name + QStringLiteral(".mdf")))) << name.toStdString();
+        }
     }
     QStringList rows(const QString& sql)
     {
@@ -77,13 +126,14 @@ protected:
 
     cl_MsSql c;
     ADODB::ConnectionPtr master;
+    QStringList madeDatabases, madeFiles, madeDevices;
     std::shared_ptr<Ui::ScriptedMessageBox> boxes;
     std::shared_ptr<Ui::MessageBoxService> previous;
 };
 
 TEST_F(MsSql, ClassOperations)
 {
-    const QString name = unique("Loja");
+    const QString name = database("Loja");
     const QString data = root() + QStringLiteral("\\data\\");
     // Create: files in the server's data folder, with these logical names.
     c.Criar_BD(name);
@@ -91,7 +141,7 @@ TEST_F(MsSql, ClassOperations)
                                   "ON d.database_id = f.database_id WHERE d.name = N'%1' ORDER BY f.type").arg(name)),
               QStringList({name + u'|' + data + name + QStringLiteral(".mdf|0"), name + QStringLiteral(".log|") + data + name + QStringLiteral(".ldf|1")}));
     // Backup into an existing file: one set afterwards.
-    const QString bak = root() + QStringLiteral("\\Backup\\") + name + QStringLiteral(".bak");
+    const QString bak = serverFile(root() + QStringLiteral("\\Backup\\") + name + QStringLiteral(".bak"));
     c.Backup_Database(name, bak);
     c.Backup_Database(name, bak);
     EXPECT_EQ(backupSets(bak), 1);
@@ -185,7 +235,7 @@ TEST_F(Gestor, TreeShowsTheServerAndItsDatabases)
 
 TEST_F(Gestor, CreateFrameFollowsTheNameAndReportsErrors)
 {
-    const QString name = unique("Nova");
+    const QString name = database("Nova");
     w->command(QStringLiteral("Criar"))->trigger();
     EXPECT_TRUE(w->frame(0)->isVisibleTo(w.get()));
     EXPECT_FALSE(w->Toolbar()->isEnabled());
@@ -243,13 +293,14 @@ TEST_F(Gestor, RootNodeIsRefused)
 
 TEST_F(Gestor, BackupAndRestoreShowProgressAndErrors)
 {
-    const QString name = unique("Copia");
+    const QString name = database("Copia");
     c.Criar_BD(name);
     w->CarregaArvores();
     select(name);
     w->command(QStringLiteral("Backup"))->trigger();
     ASSERT_TRUE(w->frame(2)->isVisibleTo(w.get()));
-    const QString proposed = w->Campo[9]->Text();
+    const QString proposed = serverFile(w->Campo[9]->Text());
+    madeDevices << QStringLiteral("DMO_BKP_DEV");
     EXPECT_TRUE(proposed.startsWith(root() + QStringLiteral("\\Backup\\") + name + u'_')) << proposed.toStdString();
     EXPECT_TRUE(proposed.endsWith(QStringLiteral(".bak")));
     EXPECT_EQ(proposed.size(), (root() + QStringLiteral("\\Backup\\") + name + QStringLiteral("_20101216_092825.bak")).size());
@@ -295,7 +346,7 @@ TEST_F(Gestor, BackupAndRestoreShowProgressAndErrors)
 
 TEST_F(Gestor, AttachTrimsTheName)
 {
-    const QString name = unique("Anexa");
+    const QString name = database("Anexa");
     c.Criar_BD(name);
     c.DeAttach_bd(name);
     const QString data = root() + QStringLiteral("\\data\\");
@@ -360,7 +411,7 @@ TEST_F(MsSql, GestorShowsTheWindowModallyUntilItIsClosed)
 
 TEST_F(Gestor, EachFrameShowsItsFieldsWhole)
 {
-    const QString name = unique("Vista");
+    const QString name = database("Vista");
     c.Criar_BD(name);
     w->CarregaArvores();
     select(name);
