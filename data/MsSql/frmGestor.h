@@ -67,6 +67,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
@@ -83,11 +84,13 @@ private:
     bool rootOrNothingSelected() const;
     int toolbarHeightTwips() const;
     void errorInto(int field, const VBA::Error& e);
+    template <class F> void guarded(F&& f, bool command = true);
 
     SQLDMO::SQLServer m_server;
     QString m_dataFolder, m_logFolder;
     bool m_moving = false;
     bool m_following = false;
+    bool m_running = false;   // a command of the user is at work
     QPointer<SQLDMO::Backup> m_eventosBackup;
     QPointer<SQLDMO::Restore> m_eventosRestore;
     QMenuBar* m_menu = nullptr;

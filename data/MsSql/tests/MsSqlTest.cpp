@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QToolBar>
@@ -368,6 +369,113 @@ TEST_F(Gestor, AttachTrimsTheName)
     w->btConf[1]->click();
     EXPECT_TRUE(errorIn(4, 5120, QStringLiteral("Unable to open the physical file"))) << w->Campo[4]->Text().toStdString();
     c.Apagar_bd(name);
+}
+
+// Every way an error of the server reaches the user gives its text the same way: the server's
+// own words, without the driver's "[...]" prefixes.
+TEST_F(Gestor, ErrorTextsAreTheServersWordsOnEveryPath)
+{
+    const QString name = database("Erros");
+    c.Criar_BD(name);
+    w->CarregaArvores();
+    QStringList texts;
+    // a message field
+    w->ActivaFrameAttach();
+    w->Campo[5]->setText(root() + QStringLiteral("\\data\\nothing.mdf"));
+    w->Campo[6]->setText(root() + QStringLiteral("\\data\\nothing.ldf"));
+    w->Campo[7]->setText(QStringLiteral("nothing"));
+    w->btConf[1]->click();
+    texts << w->Campo[4]->Text();
+    w->desactivaFRames();
+    // the detach box and the box of a command without a trap of its own, on a database gone behind the window's back
+    c.Apagar_bd(name);
+    select(name);
+    boxes->answer(Ui::vbYes);
+    w->command(QStringLiteral("Deatach"))->trigger();
+    boxes->answer(Ui::vbYes);
+    w->command(QStringLiteral("Apagar"))->trigger();
+    for (const auto& a : boxes->asked) texts << a.prompt;
+    // the connection box
+    frmGestor other;
+    EXPECT_FALSE(other.Ligar(QStringLiteral("127.0.0.1,1"), user(), password()));
+    texts << boxes->asked.last().prompt;
+    ASSERT_EQ(texts.size(), 6) << texts.join(u'|').toStdString();
+    for (const QString& t : texts) {
+        EXPECT_FALSE(t.contains(u'[')) << t.toStdString();
+        EXPECT_FALSE(t.trimmed().isEmpty());
+    }
+    EXPECT_TRUE(errorIn(4, 5120, QStringLiteral("Unable to open the physical file"))) << texts[0].toStdString();
+    // the box of a command without a trap of its own gives the same number and text as a message field
+    const QString dropped = QString::number(SQLDMO::vbObjectError + 3701) + QStringLiteral("\r\n");
+    EXPECT_TRUE(texts[4].startsWith(dropped)) << texts[4].toStdString();
+    EXPECT_EQ(boxes->asked[3].style, Ui::vbCritical);
+    EXPECT_EQ(boxes->asked[3].title, QStringLiteral("Gestor SQL"));
+}
+
+TEST_F(Gestor, EscapeClosesThroughTheClosePath)
+{
+    w->show();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.get(), &escape);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(w->server().connected());
+}
+
+// While the server object runs a statement, Escape, closing and the commands wait for it: the
+// window stays, the operation ends, and the user is told why in Portuguese.
+TEST_F(Gestor, CommandsAndEscapeWaitForARunningOperation)
+{
+    const QString name = database("Ocupada");
+    c.Criar_BD(name);
+    w->CarregaArvores();
+    select(name);
+    w->show();
+    w->command(QStringLiteral("Backup"))->trigger();
+    serverFile(w->Campo[9]->Text());
+    madeDevices << QStringLiteral("DMO_BKP_DEV");
+    bool tried = false;
+    QObject::connect(w->backupPB(), &QProgressBar::valueChanged, [&](int v) {
+        if (tried || v < 5 || v >= 100) return;
+        tried = true;
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(w.get(), &escape);
+        w->menuCommand(QStringLiteral("mCriar"))->trigger();
+        w->close();
+    });
+    w->btConf[2]->click();
+    ASSERT_TRUE(tried);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->server().connected());
+    EXPECT_FALSE(w->frame(0)->isVisible());
+    EXPECT_EQ(w->Campo[8]->Text(), QStringLiteral("Backup Terminado"));
+    const QString busy = QStringLiteral("O servidor está ocupado com outra operação. Aguarde que termine.");
+    QStringList prompts;
+    for (const auto& a : boxes->asked) prompts << a.prompt;
+    EXPECT_EQ(prompts.count(busy), 3) << prompts.join(u'|').toStdString();
+    for (const QString& p : prompts) EXPECT_FALSE(p.contains(QStringLiteral("busy"))) << p.toStdString();
+    w->close();
+    EXPECT_FALSE(w->isVisible());
+}
+
+// A menu entry while a frame is open shows its own frame alone.
+TEST_F(Gestor, OneWorkFrameAtATime)
+{
+    const QString name = database("Quadros");
+    c.Criar_BD(name);
+    w->CarregaArvores();
+    select(name);
+    w->show();
+    const struct { const char* menu; int frame; bool toolbar; } steps[] = {
+        {"mCriar", 0, false}, {"mbackup", 2, false}, {"mRestore", 3, true}, {"mAtach", 1, false}};
+    for (const auto& st : steps) {
+        w->menuCommand(QString::fromLatin1(st.menu))->trigger();
+        QCoreApplication::processEvents();
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(w->frame(i)->isVisible(), i == st.frame) << st.menu << " frame " << i;
+        EXPECT_EQ(w->Toolbar()->isEnabled(), st.toolbar) << st.menu;
+        EXPECT_READABLE(w.get());
+    }
+    LayoutCheck::screenshot(w.get(), QStringLiteral("frmGestor-menu-after-frame"));
+    w->desactivaFRames();
 }
 
 TEST_F(MsSql, FailedConnectionShowsTheBoxAndNoWindow)
