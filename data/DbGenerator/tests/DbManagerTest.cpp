@@ -207,6 +207,13 @@ TEST_F(DbManagerServer, ReRunsReachTheScriptKeepingRows)
     c->Execute(QStringLiteral("INSERT INTO Armazens (Codigo, Nome, Activo, Desconto, Chave) VALUES (1, N'Central', 1, 12.5, 0x0102)"));
     c->Execute(QStringLiteral("INSERT INTO Armazens (Codigo, Nome, Activo, Desconto) VALUES (2, N'Norte', 0, 999.99)"));
     c->Execute(QStringLiteral("INSERT INTO Cores (Armazem, [Descrição]) VALUES (2, 'Azul')"));
+    // and ten times a usual table's rows besides, in one batch
+    QStringList many;
+    for (int i = 0; i < 500; ++i) many << QStringLiteral("INSERT INTO Cores (Armazem, [Descrição]) VALUES (1, 'c%1')").arg(i);
+    c->Execute(many.join(QStringLiteral(";\r\n")));
+    const auto cores = [&] { return rows(c, QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT [Descrição]) FROM Cores")); };
+    const QStringList allCores = {"501|501"};
+    ASSERT_EQ(cores(), allCores);
     const auto column = [&](const char* col) {
         return rows(c, QStringLiteral("SELECT DATA_TYPE, CHARACTER_MAXIMUM_LENGTH, NUMERIC_PRECISION, NUMERIC_SCALE, IS_NULLABLE FROM "
                                       "INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = N'Armazens' AND COLUMN_NAME = N'%1'").arg(QLatin1StringView(col)))
@@ -258,6 +265,7 @@ TEST_F(DbManagerServer, ReRunsReachTheScriptKeepingRows)
     EXPECT_TRUE(narrow.description.contains(QStringLiteral("Arithmetic overflow"))) << narrow.description.toStdString();
     EXPECT_EQ(armazens(), kept);
     EXPECT_EQ(column("Desconto"), QStringLiteral("decimal||9|3|YES"));
+    EXPECT_EQ(cores(), allCores);
 }
 
 TEST_F(DbManagerServer, FailuresCarryNumbersSourcesAndTexts)
