@@ -222,8 +222,7 @@ void DbManager::bringTable(const oProc& table)
         const ColumnShape want = columnShape(def, pos);
         const auto found = existing.constFind(column.toLower());
         if (found != existing.constEnd()) {
-            if (want.differsFrom(*found))
-                m_gen->DbTabelaCriar(table.Nome(), {}, alter + QStringLiteral(" ALTER COLUMN ") + SQLDMO::QuoteName(column) + u' ' + want.sql);
+            if (want.differsFrom(*found)) alterColumn(bare, column, want.sql);
             continue;
         }
         // A NOT NULL column whose default the script adds later gets it now, so that the rows
@@ -235,6 +234,41 @@ void DbManager::bringTable(const oProc& table)
             added += QStringLiteral(" DEFAULT ") + later->definition;
         }
         m_gen->DbTabelaCriar(table.Nome(), {}, alter + QStringLiteral(" ADD ") + added);
+    }
+}
+
+// ALTER COLUMN; the defaults, checks and foreign keys that stand on the column (the server will not
+// alter it under them) are dropped first and added again after, all in one transaction.
+void DbManager::alterColumn(const QString& table, const QString& column, const QString& sql)
+{
+    const QString alter = QStringLiteral("ALTER TABLE ") + SQLDMO::QuoteName(table);
+    const QString change = alter + QStringLiteral(" ALTER COLUMN ") + SQLDMO::QuoteName(column) + u' ' + sql;
+    QList<ConstraintDef> holding;
+    for (const ConstraintDef& c : constraintsOf(table))
+        if (c.holds(column)) holding << c;
+    if (holding.isEmpty()) {
+        m_gen->DbTabelaCriar({}, {}, change);
+        return;
+    }
+    inTransaction([&] {
+        for (const ConstraintDef& c : holding)
+            m_gen->DbProcedureCriar({}, {}, alter + QStringLiteral(" DROP CONSTRAINT ") + SQLDMO::QuoteName(c.name));
+        m_gen->DbTabelaCriar({}, {}, change);
+        for (const ConstraintDef& c : holding) m_gen->DbProcedureCriar({}, {}, alter + QStringLiteral(" ADD ") + c.addSql());
+    });
+}
+
+// Runs `work` in a transaction of the statement connection: all of it or none.
+void DbManager::inTransaction(const std::function<void()>& work)
+{
+    auto conn = m_gen->GetConnection();
+    conn->BeginTrans();
+    try {
+        work();
+        conn->CommitTrans();
+    } catch (...) {
+        try { conn->RollbackTrans(); } catch (...) {}   // the statement's own error is the one that counts
+        throw;
     }
 }
 
@@ -333,7 +367,6 @@ void DbManager::bringConstraints(const QString& statement)
         runTolerating(statement, errObjectExists);
         return;
     }
-    auto conn = m_gen->GetConnection();
     for (qsizetype i = 0; i < items.size(); ++i) {
         if (alike[i]) continue;
         const QString add = head + u' ' + items[i].text;
@@ -341,16 +374,11 @@ void DbManager::bringConstraints(const QString& statement)
             runTolerating(add, errObjectExists);
             continue;
         }
-        conn->BeginTrans();
-        try {
+        inTransaction([&] {
             m_gen->DbProcedureCriar({}, {}, QStringLiteral("ALTER TABLE ") + SQLDMO::QuoteName(table) + QStringLiteral(" DROP CONSTRAINT ") +
                                                 SQLDMO::QuoteName(previous[i]->name));
             m_gen->DbProcedureCriar({}, {}, add);
-            conn->CommitTrans();
-        } catch (...) {
-            try { conn->RollbackTrans(); } catch (...) {}   // the statement's own error is the one that counts
-            throw;
-        }
+        });
     }
 }
 

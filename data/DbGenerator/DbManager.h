@@ -13,6 +13,7 @@
 #include "SqlGenerator.h"
 #include "TableDefinition.h"
 #include <QHash>
+#include <functional>
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -49,6 +50,8 @@ private:
     void structureStep(const QString& sNome, const QString& sCatl);
     void bringTable(const oProc& table);
     void bringConstraints(const QString& statement);
+    void alterColumn(const QString& table, const QString& column, const QString& sql);
+    void inTransaction(const std::function<void()>& work);
     QList<ConstraintDef> constraintsOf(const QString& table);
     static bool isEmptyStatement(const QString& comando);
     void runTolerating(const QString& sql, long nativeError, const QString& fallbackSql = {});

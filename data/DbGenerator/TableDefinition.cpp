@@ -288,6 +288,44 @@ bool ConstraintDef::sameAs(const ConstraintDef& o) const
     return false;
 }
 
+bool ConstraintDef::holds(const QString& col) const
+{
+    switch (kind) {
+    case Default: return column.compare(col, Qt::CaseInsensitive) == 0;
+    case Check: {
+        const QString word = QRegularExpression::escape(col);
+        return QRegularExpression(QStringLiteral(R"((\[%1\])|(\b%1\b))").arg(word), QRegularExpression::CaseInsensitiveOption)
+            .match(definition)
+            .hasMatch();
+    }
+    case ForeignKey: return columns.contains(col, Qt::CaseInsensitive);
+    case Key: return false;
+    }
+    return false;
+}
+
+QString ConstraintDef::addSql() const
+{
+    const auto quoted = [](const QString& n) { return u'[' + QString(n).replace(u']', QStringLiteral("]]")) + u']'; };
+    const auto list = [&](const QStringList& names) {
+        QStringList q;
+        for (const QString& n : names) q << quoted(n);
+        return u'(' + q.join(QStringLiteral(", ")) + u')';
+    };
+    QString sql = name.isEmpty() ? QString() : QStringLiteral("CONSTRAINT ") + quoted(name) + u' ';
+    switch (kind) {
+    case Default: return sql + QStringLiteral("DEFAULT ") + definition + QStringLiteral(" FOR ") + quoted(column);
+    case Check: return sql + QStringLiteral("CHECK ") + definition;
+    case ForeignKey:
+        sql += QStringLiteral("FOREIGN KEY ") + list(columns) + QStringLiteral(" REFERENCES ") + quoted(refTable);
+        if (!refColumns.isEmpty()) sql += u' ' + list(refColumns);
+        return sql + QStringLiteral(" ON DELETE ") + QString(onDelete).replace(u'_', u' ') + QStringLiteral(" ON UPDATE ") +
+               QString(onUpdate).replace(u'_', u' ');
+    case Key: return text;
+    }
+    return text;
+}
+
 bool addedConstraints(const QString& statement, QString& table, QString& head, QList<ConstraintDef>& items)
 {
     items.clear();

@@ -54,6 +54,11 @@ struct ConstraintDef {
 
     // The same definition (names of unnamed constraints aside).
     bool sameAs(const ConstraintDef& other) const;
+    // Whether it stands on `column` (the server will not alter a column that one holds).
+    bool holds(const QString& column) const;
+    // "CONSTRAINT [name] ..." for ALTER TABLE ... ADD, made from the fields (defaults, checks and
+    // foreign keys).
+    QString addSql() const;
 };
 
 // "ALTER TABLE name [WITH CHECK|NOCHECK] ADD item[, item]" with constraint items only: the table's

@@ -767,6 +767,15 @@ class Session:
         definition and its rows copied; rows that do not convert fail the statement (8152, 8115, 515)
         and leave the table as it was."""
         column = unquote(tsql.sig(tsql.tokenize(definition))[0])
+        # A default, check or foreign key on the column holds it, as in SQL Server.
+        if self.has_table("vx_constraints"):
+            for name, typ, col, definition_, cols in self.run_sqlite(
+                    "SELECT name, type, col, definition, cols FROM main.vx_constraints WHERE tbl = @t COLLATE NOCASE", {"t": table})[1]:
+                uses = (typ == "D" and (col or "").lower() == column.lower()) or \
+                       (typ == "C" and re.search(r"(\[|\b)%s(\]|\b)" % re.escape(column), definition_ or "", re.I)) or \
+                       (typ == "F" and column.lower() in [c.lower() for c in (cols or "").split("\x1f")])
+                if uses:
+                    raise SqlError(5074, "The object '%s' is dependent on column '%s'." % (name, column))
         fake = tsql.translate_create_table(tsql.tokenize("CREATE TABLE x (" + definition + ")"), ctx)
         newdef = fake[fake.index("(") + 1:fake.rindex(")")].strip()
         parts = self.table_parts(table)

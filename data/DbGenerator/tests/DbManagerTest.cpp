@@ -245,6 +245,7 @@ TEST_F(DbManagerServer, ReRunsReachTheScriptKeepingRows)
 
     // wider precision and binary length; changed default, check and foreign key
     const QString changed = script({{"[decimal](5, 2)", "[decimal](9, 3)"},
+                                    {"[Preco] [money] NULL", "[Preco] [decimal](12, 4) NULL"},
                                     {"[binary] (8)", "[binary] (16)"},
                                     {"DEFAULT (0) FOR [Preco]", "DEFAULT (1.5) FOR [Preco]"},
                                     {"CHECK ([Desconto] >= 0)", "CHECK ([Desconto] >= -1)"},
@@ -253,6 +254,7 @@ TEST_F(DbManagerServer, ReRunsReachTheScriptKeepingRows)
     EXPECT_EQ(armazens(), kept);
     EXPECT_EQ(column("Desconto"), QStringLiteral("decimal||9|3|YES"));
     EXPECT_EQ(column("Chave"), QStringLiteral("binary|16|||YES"));
+    EXPECT_EQ(column("Preco"), QStringLiteral("decimal||12|4|YES"));
     EXPECT_TRUE(defaults().contains(QStringLiteral("DF_Armazens_Preco|Preco|(1.5)"))) << defaults().join(u' ').toStdString();
     const QStringList checks = rows(c, QStringLiteral("SELECT name, definition FROM sys.check_constraints"));
     ASSERT_EQ(checks.size(), 1);
@@ -266,6 +268,8 @@ TEST_F(DbManagerServer, ReRunsReachTheScriptKeepingRows)
     EXPECT_EQ(armazens(), kept);
     EXPECT_EQ(column("Desconto"), QStringLiteral("decimal||9|3|YES"));
     EXPECT_EQ(cores(), allCores);
+    // the check dropped to alter the column is back
+    EXPECT_EQ(rows(c, QStringLiteral("SELECT name FROM sys.check_constraints")), QStringList({"CK_Armazens_Desconto"}));
 }
 
 TEST_F(DbManagerServer, FailuresCarryNumbersSourcesAndTexts)

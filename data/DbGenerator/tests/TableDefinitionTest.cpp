@@ -153,4 +153,31 @@ TEST(TableDefinition, DefinitionsCompareAsTheServerKeepsThem)
     EXPECT_FALSE(a.sameAs(b));
 }
 
+TEST(TableDefinition, ConstraintsOnAColumnAndTheirText)
+{
+    ConstraintDef d, k, f, key;
+    d.kind = ConstraintDef::Default;
+    d.name = QStringLiteral("DF_A_Preco");
+    d.column = QStringLiteral("Preco");
+    d.definition = QStringLiteral("((0))");
+    k.kind = ConstraintDef::Check;
+    k.name = QStringLiteral("CK_A");
+    k.definition = QStringLiteral("([Desconto]>=(0) AND Preco2 > 1)");
+    f.kind = ConstraintDef::ForeignKey;
+    f.name = QStringLiteral("FK_C_A");
+    f.columns = QStringList({"Armazem"});
+    f.refTable = QStringLiteral("Armazens");
+    f.refColumns = QStringList({"Codigo"});
+    f.onDelete = QStringLiteral("SET_NULL");
+    key.kind = ConstraintDef::Key;
+    const struct { const ConstraintDef* c; const char* column; bool holds; } cases[] = {
+        {&d, "preco", true}, {&d, "Preco2", false}, {&k, "Desconto", true}, {&k, "Preco2", true}, {&k, "Preco", false},
+        {&f, "ARMAZEM", true}, {&f, "Codigo", false}, {&key, "Codigo", false}};
+    for (const auto& c : cases) EXPECT_EQ(c.c->holds(QString::fromLatin1(c.column)), c.holds) << c.column;
+    EXPECT_EQ(d.addSql(), QStringLiteral("CONSTRAINT [DF_A_Preco] DEFAULT ((0)) FOR [Preco]"));
+    EXPECT_EQ(k.addSql(), QStringLiteral("CONSTRAINT [CK_A] CHECK ([Desconto]>=(0) AND Preco2 > 1)"));
+    EXPECT_EQ(f.addSql(), QStringLiteral("CONSTRAINT [FK_C_A] FOREIGN KEY ([Armazem]) REFERENCES [Armazens] ([Codigo]) "
+                                         "ON DELETE SET NULL ON UPDATE NO ACTION"));
+}
+
 } // namespace
