@@ -2,7 +2,9 @@
 // The SQL Server administration window: the server and its databases in a tree, a toolbar and
 // menus with the six operations (create, drop, attach, detach, backup, restore), the four work
 // frames of the operations on the right, and a status line. One server object for the window's
-// life, connected by Ligar and disconnected when the window closes. 9200 x 7600 twips, centred.
+// life, connected by Ligar and disconnected when the window closes (Escape closes it too). One work
+// frame is shown at a time; while an operation runs, other commands and closing wait for it.
+// 9200 x 7600 twips, centred.
 #include "ControlArray.h"
 #include "SqlDmo.h"
 #include "vexBotao.h"
