@@ -10,8 +10,6 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <cstdio>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace VeltrixNextApi;
 using SageApiNextPlus::Journal;
@@ -331,37 +329,25 @@ TEST_F(DocGen, TwoProcessesNumberOneSeriesWithoutGapOrRepeat)
     db->endSession();
     constexpr int perProcess = 15;
     const QString date = QStringLiteral("03-04-2031");
-    std::vector<pid_t> children;
-    for (int p = 0; p < 2; ++p) {
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            auto own = std::make_shared<VeltrixDataAccess::CDataAccess>();
-            BAL_Next g;
-            bool ok = own->OpenConnection(db->connectionString());
-            g.setDataAccess(VBA::Variant::fromObject(own));
-            ok = ok && g.ApiInicia(db->iniFolder(), db->logFolder(), db->company(), db->login(), db->password());
-            try {
-                for (int i = 0; ok && i < perProcess; ++i) {
-                    KeyDocumNext key;
-                    NextError e{-1, {}};
-                    ok = g.worker().DocGenInserir(NaoIndicado, tpDefault, QStringLiteral("FA"), {}, 1, QStringLiteral("C001"), {},
-                                                  {}, date, {}, QStringLiteral("A1"), false, {}, art, nome, quant, preco, notas,
-                                                  key, e);
-                }
-            } catch (const VBA::Error& e) {
-                std::fprintf(stderr, "%s\n", qPrintable(e.Description()));
-                ok = false;
+    EXPECT_TRUE(TestSupport::inChildProcesses(2, [&](int) {
+        auto own = std::make_shared<VeltrixDataAccess::CDataAccess>();
+        BAL_Next g;
+        bool ok = own->OpenConnection(db->connectionString());
+        g.setDataAccess(VBA::Variant::fromObject(own));
+        ok = ok && g.ApiInicia(db->iniFolder(), db->logFolder(), db->company(), db->login(), db->password());
+        try {
+            for (int i = 0; ok && i < perProcess; ++i) {
+                KeyDocumNext key;
+                NextError e{-1, {}};
+                ok = g.worker().DocGenInserir(NaoIndicado, tpDefault, QStringLiteral("FA"), {}, 1, QStringLiteral("C001"), {}, {},
+                                              date, {}, QStringLiteral("A1"), false, {}, art, nome, quant, preco, notas, key, e);
             }
-            ::_exit(ok ? 0 : 1);
+        } catch (const VBA::Error& e) {
+            std::fprintf(stderr, "%s\n", qPrintable(e.Description()));
+            ok = false;
         }
-        children.push_back(pid);
-    }
-    for (pid_t pid : children) {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+        return ok;
+    }));
     const QString docs = QStringLiteral(" FROM DOCGCCAB WHERE TPDOC = 'FA' AND SERIE = 1 AND ANO = 2031");
     const long n = VBA::CLng(scalar(QStringLiteral("SELECT COUNT(DISTINCT NNUMDOC)") + docs));
     const long span = VBA::CLng(scalar(QStringLiteral("SELECT MAX(NNUMDOC) - MIN(NNUMDOC) + 1") + docs));

@@ -10,8 +10,6 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace VeltrixNextApi;
 
@@ -138,23 +136,16 @@ TEST_F(ApiLog, ConcurrentProcessesKeepEveryBlockWhole)
 {
     QTemporaryDir dir;
     constexpr int processes = 3, blocks = 300;
-    std::vector<pid_t> children;
-    for (int p = 0; p < processes; ++p) {
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            for (int i = 0; i < blocks; ++i) {
-                LogErrosApi log;
-                log.setErroTxt(QStringLiteral("P%1 B%2").arg(p).arg(i));
-                hdr(log, QStringLiteral("Processo"), QString::number(p));
-                line(log, 1, QStringLiteral("ART%1").arg(i), {}, 1, 2, QStringLiteral("A1"));
-                log.Save(dir.path());
-            }
-            ::_exit(0);
+    EXPECT_TRUE(TestSupport::inChildProcesses(processes, [&](int p) {
+        for (int i = 0; i < blocks; ++i) {
+            LogErrosApi log;
+            log.setErroTxt(QStringLiteral("P%1 B%2").arg(p).arg(i));
+            hdr(log, QStringLiteral("Processo"), QString::number(p));
+            line(log, 1, QStringLiteral("ART%1").arg(i), {}, 1, 2, QStringLiteral("A1"));
+            log.Save(dir.path());
         }
-        children.push_back(pid);
-    }
-    for (pid_t pid : children) ::waitpid(pid, nullptr, 0);
+        return true;
+    }));
     const QStringList lines = QString::fromLatin1(readAll(logIn(dir))).split(QStringLiteral("\r\n"));
     // Every block is whole: its error line follows its stamp, and its own header and line follow.
     QSet<QString> seen;

@@ -1,10 +1,11 @@
 #include "AppendFile.h"
 #include "FullDisk.h"
+#include "TestSupport.h"
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
+#include <atomic>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -48,27 +49,17 @@ TEST(AppendFile, ConcurrentProcessesAndThreadsKeepEveryBlockWhole) {
     QTemporaryDir dir;
     const QString log = dir.filePath("api.log");
     constexpr int processes = 3, threads = 2, blocks = 150;
-    std::vector<pid_t> children;
-    for (int p = 0; p < processes; ++p) {
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            std::vector<std::thread> ts;
-            bool ok = true;
-            for (int t = 0; t < threads; ++t)
-                ts.emplace_back([&, t] {
-                    for (int i = 0; i < blocks; ++i) ok = appendBlock(log, appendtest::blockOf(p * threads + t, i)) && ok;
-                });
-            for (auto& t : ts) t.join();
-            ::_exit(ok ? 0 : 1);
-        }
-        children.push_back(pid);
-    }
-    for (pid_t pid : children) {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    EXPECT_TRUE(TestSupport::inChildProcesses(processes, [&](int p) {
+        std::vector<std::thread> ts;
+        std::atomic<bool> ok{true};
+        for (int t = 0; t < threads; ++t)
+            ts.emplace_back([&, t] {
+                for (int i = 0; i < blocks; ++i)
+                    if (!appendBlock(log, appendtest::blockOf(p * threads + t, i))) ok = false;
+            });
+        for (auto& t : ts) t.join();
+        return bool(ok);
+    }));
     const std::vector<int> counts = appendtest::blocksPerWriter(appendtest::bytesOf(log), processes * threads);
     for (int c : counts) EXPECT_EQ(c, blocks);
 }
