@@ -11,6 +11,7 @@
 #include <libssh/libssh.h>
 #include <libssh/sftp.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -72,6 +73,10 @@ int sftpTcpConnect(const QHostAddress& address, int port, int timeoutMs, QString
         return -1;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // SSH sends many small packets that wait on each other (key exchange, SFTP requests and
+    // their status replies): without this each one can wait for the peer's delayed ACK.
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     return fd;
 }
 

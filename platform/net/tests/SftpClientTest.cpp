@@ -8,8 +8,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QTemporaryDir>
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 using Net::SftpClient;
 
@@ -47,7 +52,37 @@ protected:
     QString user, password, home, known;
 };
 
+// This process's sockets connected to `port` on loopback, by descriptor, with their TCP_NODELAY.
+QMap<int, int> socketsTo(int port) {
+    QMap<int, int> found;
+    for (const QString& name : QDir("/proc/self/fd").entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        const int fd = name.toInt();
+        sockaddr_storage peer{};
+        socklen_t len = sizeof peer;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0 || peer.ss_family != AF_INET) continue;
+        const auto* in = reinterpret_cast<const sockaddr_in*>(&peer);
+        if (ntohs(in->sin_port) != port || ntohl(in->sin_addr.s_addr) != INADDR_LOOPBACK) continue;
+        int on = -1;
+        socklen_t onLen = sizeof on;
+        ::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, &onLen);
+        found.insert(fd, on);
+    }
+    return found;
+}
+
 } // namespace
+
+// Small requests (SFTP status replies, key exchange) go out at once instead of waiting for the
+// peer's delayed acknowledgement.
+TEST_F(Sftp, TheSessionSocketSendsWithoutDelay) {
+    const QMap<int, int> before = socketsTo(port);
+    SftpClient c;
+    ASSERT_EQ(c.Connect("127.0.0.1", port), 1) << c.LastErrorText().toStdString();
+    QMap<int, int> made = socketsTo(port);
+    for (int fd : before.keys()) made.remove(fd);
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_EQ(made.first(), 1);
+}
 
 TEST_F(Sftp, FirstConnectionRecordsTheKeyThenUploads) {
     SftpClient c;
