@@ -88,6 +88,7 @@ struct SftpClient::Session {
     QHash<QString, sftp_file> files;
     QString host;
     int port = 22;
+    int fd = -1;   // ours: libssh does not close a socket it was given
 
     ~Session() {
         for (sftp_file f : std::as_const(files)) sftp_close(f);
@@ -97,6 +98,7 @@ struct SftpClient::Session {
             if (ssh_is_connected(ssh)) ssh_disconnect(ssh);
             ssh_free(ssh);
         }
+        if (fd >= 0) ::close(fd);
     }
 };
 
@@ -144,11 +146,11 @@ int SftpClient::Connect(const QString& host, int port) {
         return fail(method, QStringLiteral("No connection to %1 port %2: %3").arg(address.toString()).arg(port).arg(why));
 
     auto s = std::make_unique<Session>();
+    s->fd = fd;
     s->host = host.trimmed();
     s->port = port;
     s->ssh = ssh_new();
     if (!s->ssh) {
-        ::close(fd);
         return fail(method, QStringLiteral("The SSH session could not be made."));
     }
     const bool no = false;

@@ -84,6 +84,26 @@ TEST_F(Sftp, TheSessionSocketSendsWithoutDelay) {
     EXPECT_EQ(made.first(), 1);
 }
 
+// The socket made for a session is closed with it: after a disconnect, a refused key and a
+// failed connect nothing stays open.
+TEST_F(Sftp, SessionSocketsAreClosedWithTheirSession) {
+    const QMap<int, int> before = socketsTo(port);
+    {
+        SftpClient c;
+        ASSERT_EQ(c.Connect("127.0.0.1", port), 1) << c.LastErrorText().toStdString();
+        c.Disconnect();
+        EXPECT_EQ(socketsTo(port), before);
+        ASSERT_EQ(c.Connect("127.0.0.1", port), 1);
+    }
+    EXPECT_EQ(socketsTo(port), before);
+    QDir().mkpath(dir.filePath("cfg"));
+    ASSERT_TRUE(VBA::writeFileAtomically(known, "[127.0.0.1]:" + QByteArray::number(port) +
+                                                    " ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIO3vbx5jVNGwWxI4gAB4d2nUNLw3lQiQyEbfkHIi9Avk\n"));
+    SftpClient refused;
+    EXPECT_EQ(refused.Connect("127.0.0.1", port), 0);
+    EXPECT_EQ(socketsTo(port), before);
+}
+
 TEST_F(Sftp, FirstConnectionRecordsTheKeyThenUploads) {
     SftpClient c;
     QList<int> percents;
