@@ -344,10 +344,13 @@ int SftpClient::UploadFile(const QString& handle, const QString& localPath) {
         if (n < 0) return fail(method, QStringLiteral("The local file %1 could not be read.").arg(localPath));
         if (n == 0) break;
         const ssize_t w = sftp_write(f, buffer.constData(), size_t(n));
-        if (w != n)
+        if (w != n) {
+            // No SFTP status when the session itself failed: its own error says why.
+            const int status = m_s->sftp ? sftp_get_error(m_s->sftp) : 0;
             return fail(method, QStringLiteral("Writing to the server failed after %1 bytes: %2")
                                     .arg(sent)
-                                    .arg(m_s->sftp ? sftpStatusText(sftp_get_error(m_s->sftp)) : QString()));
+                                    .arg(status ? sftpStatusText(status) : sessionError()));
+        }
         sent += n;
         const int percent = total > 0 ? int(sent * 100 / total) : 100;
         if (percent != lastPercent) {
@@ -365,6 +368,12 @@ int SftpClient::UploadFile(const QString& handle, const QString& localPath) {
     emit ProgressInfo(QStringLiteral("BytesSent"), QString::number(sent));
     succeed(method);
     return 1;
+}
+
+QString SftpClient::sessionError() const {
+    if (!m_s || !m_s->ssh) return QStringLiteral("the session is closed");
+    const QString text = QString::fromUtf8(ssh_get_error(m_s->ssh));
+    return text.isEmpty() ? QStringLiteral("the session was closed by the server") : text;
 }
 
 int SftpClient::CloseHandle(const QString& handle) {

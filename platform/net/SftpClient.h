@@ -57,6 +57,7 @@ private:
     int fail(const QString& method, const QString& description);
     void succeed(const QString& method);
     bool checkHostKey();
+    QString sessionError() const;
 
     struct Session;
     std::unique_ptr<Session> m_s;

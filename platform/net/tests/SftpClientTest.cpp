@@ -182,6 +182,31 @@ TEST_F(Sftp, KeysAreKeptUnderTheConfiguredNameAndAWrongPasswordIsRefused) {
     EXPECT_EQ(d.Connect("127.0.0.1", 70000), 0);
 }
 
+// A session that drops during an upload says why in the session's own words, not as an SFTP
+// status it never got.
+TEST_F(Sftp, ADroppedSessionReportsTheSessionError) {
+    const QMap<int, int> before = socketsTo(port);
+    SftpClient c;
+    ASSERT_EQ(c.Connect("127.0.0.1", port), 1) << c.LastErrorText().toStdString();
+    ASSERT_EQ(c.AuthenticatePw(user, password), 1);
+    ASSERT_EQ(c.InitializeSftp(), 1);
+    const QString handle = c.OpenFile("dropped.bin", "writeOnly", "createTruncate");
+    ASSERT_FALSE(handle.isEmpty());
+    QByteArray bytes(3 * 1024 * 1024, 'x');
+    ASSERT_TRUE(VBA::writeFileAtomically(dir.filePath("big.bin"), bytes));
+    QMap<int, int> made = socketsTo(port);
+    for (int fd : before.keys()) made.remove(fd);
+    ASSERT_EQ(made.size(), 1);
+    ::shutdown(made.firstKey(), SHUT_RDWR);
+    EXPECT_EQ(c.UploadFile(handle, dir.filePath("big.bin")), 0);
+    const QString text = c.LastErrorText();
+    EXPECT_TRUE(text.startsWith("UploadFile: Writing to the server failed after 0 bytes: ")) << text.toStdString();
+    EXPECT_FALSE(text.contains("status 0")) << text.toStdString();
+    EXPECT_GT(text.size(), QString("UploadFile: Writing to the server failed after 0 bytes: ").size() + 5) << text.toStdString();
+    EXPECT_EQ(c.CloseHandle(handle), 0);
+    EXPECT_FALSE(c.LastErrorText().endsWith(": ")) << c.LastErrorText().toStdString();
+}
+
 TEST(SftpTexts, EscapeWhatTheyCarry) {
     Net::SftpClient c;
     EXPECT_EQ(c.OpenFile("a<b>&\"c\"", "writeOnly", "createTruncate"), "");
