@@ -182,6 +182,43 @@ TEST_F(Sftp, KeysAreKeptUnderTheConfiguredNameAndAWrongPasswordIsRefused) {
     EXPECT_EQ(d.Connect("127.0.0.1", 70000), 0);
 }
 
+// Ten times the usual file, in pieces that keep many writes in flight: the bytes land in order,
+// progress only grows, and the session goes on with libssh's own requests afterwards.
+TEST_F(Sftp, ALargeUploadLandsWholeAndTheSessionGoesOn) {
+    SftpClient c;
+    QList<int> percents;
+    QObject::connect(&c, &SftpClient::PercentDone, [&](int p, bool&) { percents << p; });
+    ASSERT_EQ(c.Connect("127.0.0.1", port), 1) << c.LastErrorText().toStdString();
+    ASSERT_EQ(c.AuthenticatePw(user, password), 1);
+    ASSERT_EQ(c.InitializeSftp(), 1);
+    QByteArray bytes(10 * 100000 * 5 + 123, Qt::Uninitialized);
+    for (int i = 0; i < bytes.size(); ++i) bytes[i] = char((i * 131) ^ (i >> 13));
+    ASSERT_TRUE(VBA::writeFileAtomically(dir.filePath("large.bin"), bytes));
+    for (const char* name : {"large1.bin", "large2.bin"}) {
+        percents.clear();
+        const QString handle = c.OpenFile(name, "writeOnly", "createTruncate");
+        ASSERT_FALSE(handle.isEmpty()) << c.LastErrorText().toStdString();
+        ASSERT_EQ(c.UploadFile(handle, dir.filePath("large.bin")), 1) << c.LastErrorText().toStdString();
+        ASSERT_EQ(c.CloseHandle(handle), 1) << c.LastErrorText().toStdString();
+        QFile got(home + "/" + name);
+        ASSERT_TRUE(got.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(got.readAll() == bytes) << name;
+        ASSERT_FALSE(percents.isEmpty());
+        EXPECT_EQ(percents.last(), 100);
+        EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+        QFile::remove(home + "/" + name);
+    }
+    // An empty file: one 100, nothing written.
+    ASSERT_TRUE(VBA::writeFileAtomically(dir.filePath("empty.bin"), QByteArray()));
+    percents.clear();
+    const QString handle = c.OpenFile("empty.bin", "writeOnly", "createTruncate");
+    ASSERT_EQ(c.UploadFile(handle, dir.filePath("empty.bin")), 1) << c.LastErrorText().toStdString();
+    ASSERT_EQ(c.CloseHandle(handle), 1);
+    EXPECT_EQ(percents, QList<int>{100});
+    EXPECT_EQ(QFileInfo(home + "/empty.bin").size(), 0);
+    QFile::remove(home + "/empty.bin");
+}
+
 // A session that drops during an upload says why in the session's own words, not as an SFTP
 // status it never got.
 TEST_F(Sftp, ADroppedSessionReportsTheSessionError) {
@@ -205,6 +242,7 @@ TEST_F(Sftp, ADroppedSessionReportsTheSessionError) {
     EXPECT_GT(text.size(), QString("UploadFile: Writing to the server failed after 0 bytes: ").size() + 5) << text.toStdString();
     EXPECT_EQ(c.CloseHandle(handle), 0);
     EXPECT_FALSE(c.LastErrorText().endsWith(": ")) << c.LastErrorText().toStdString();
+    QFile::remove(home + "/dropped.bin");
 }
 
 TEST(SftpTexts, EscapeWhatTheyCarry) {
