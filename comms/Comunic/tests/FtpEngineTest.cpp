@@ -136,6 +136,43 @@ TEST_F(FtpEngine, UploadsInChunksOf255WithProgress) {
     EXPECT_TRUE(ftp.DeleteFTPFile("m.bin"));
 }
 
+// The process's write system calls so far (sockets and files alike).
+qint64 writeCalls() {
+    QFile io("/proc/self/io");
+    if (!io.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("syscw:")) return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// Ten times the data, both ways: a progress event for every 255-byte piece as before, while the
+// pieces reach the socket and the local file gathered (64 KB a write), not one write apiece.
+TEST_F(FtpEngine, ChunkedTransfersGatherTheirPiecesIntoLargeWrites) {
+    const int size = 10 * 300000 + 77;
+    const int full = size / 255;
+    ASSERT_TRUE(VBA::writeFileAtomically(local("gather.bin"), pattern(size)));
+    const qint64 before = writeCalls();
+    ASSERT_GE(before, 0);
+    ASSERT_TRUE(ftp.FTPUploadFile(local("gather.bin"), "gather.bin")) << ftp.GetLastErrorMessage().toStdString();
+    const qint64 upWrites = writeCalls() - before;
+    EXPECT_EQ(events.size(), full + 1);   // the last short piece has no event of its own
+    EXPECT_EQ(events.first(), qMakePair(255, size));
+    EXPECT_EQ(events.last(), qMakePair(size, size));
+    EXPECT_EQ(fileBytes(remote("gather.bin")), pattern(size));
+    EXPECT_LT(upWrites, size / 4096) << "pieces of 255 bytes went out one write each";
+
+    events.clear();
+    const qint64 between = writeCalls();
+    ASSERT_TRUE(ftp.FTPDownloadFile(local("back.bin"), "gather.bin")) << ftp.GetLastErrorMessage().toStdString();
+    const qint64 downWrites = writeCalls() - between;
+    EXPECT_EQ(events.size(), full + 2);   // the short piece and the end
+    EXPECT_EQ(events.first(), qMakePair(255, size));
+    EXPECT_EQ(events.last(), qMakePair(size, size));
+    EXPECT_EQ(fileBytes(local("back.bin")), pattern(size));
+    EXPECT_LT(downWrites, size / 4096) << "pieces of 255 bytes went to the file one write each";
+    EXPECT_TRUE(ftp.DeleteFTPFile("gather.bin"));
+}
+
 TEST_F(FtpEngine, DownloadsToTheEndAndRefusesEmptyOrMissingFiles) {
     QFile::remove(remote("x"));
     ASSERT_TRUE(VBA::writeFileAtomically(remote("down.bin"), pattern(1000)));
