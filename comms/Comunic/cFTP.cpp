@@ -1,4 +1,5 @@
 #include "cFTP.h"
+#include "EventPump.h"
 #include "AtomicFile.h"
 #include "Variant.h"
 #include "VbError.h"
@@ -182,6 +183,7 @@ bool cFTP::FTPUploadFile(const QString& sLocalIn, const QString& sRemoteIn) {
     qint64 count = 0;
     QPointer<cFTP> self(this);
     m_transferring = true;
+    detail::EventPump pumpEvents;
     const auto chunk = [&](int size, const QString& failure) -> bool {
         if (local.read(buffer, size) != size) {
             dropRemote();
@@ -197,7 +199,7 @@ bool cFTP::FTPUploadFile(const QString& sLocalIn, const QString& sRemoteIn) {
     };
     for (qint64 i = 0; i < full; ++i) {
         if (!chunk(kFtpChunk, QStringLiteral("Não foi possivel escrever no ficheiro!"))) return false;
-        QCoreApplication::processEvents();
+        pumpEvents();
         if (!self) return false;
         count += kFtpChunk;
         progress(count, length);
@@ -244,6 +246,7 @@ bool cFTP::FTPDownloadFile(const QString& sLocalIn, const QString& sRemoteIn) {
     qint64 count = 0;
     QPointer<cFTP> self(this);
     m_transferring = true;
+    detail::EventPump pumpEvents;
     // The pieces reach the local file gathered, a write per kFtpGather bytes and one at the end.
     QByteArray gathered;
     gathered.reserve(kFtpGather);
@@ -265,7 +268,7 @@ bool cFTP::FTPDownloadFile(const QString& sLocalIn, const QString& sRemoteIn) {
         if (got == 0) break;
         gathered.append(buffer, got);
         if (gathered.size() >= kFtpGather) writeGathered();
-        QCoreApplication::processEvents();
+        pumpEvents();
         if (!self) return false;
         count += got;
         progress(count, size);
