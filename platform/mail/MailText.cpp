@@ -70,9 +70,9 @@ QString decodeBase64String(const QString& text) {
     const qsizetype n = text.size();
     for (qsizetype pos = 0; pos < n; pos += 4) {
         int s[4] = {0, 0, 0, 0};
-        int count = 4;
-        for (int k = 0; k < 4; ++k) {
-            if (pos + k >= n) continue;   // beyond the end counts as 0
+        // A last group without its padding holds as many bytes as its characters carry.
+        int count = int(qMin<qsizetype>(4, n - pos));
+        for (int k = 0; k < count; ++k) {
             const int idx = alphabetIndex(text.at(pos + k));
             if (idx < 0) return {};
             if (idx == 64) {

@@ -23,8 +23,9 @@ QByteArray encodeBase64Lines(const QByteArray& bytes);
 QString encodeBase64Text(const QString& text);
 // Base64 on one line, without line ends (login answers, whatever their length).
 QByteArray encodeBase64Line(const QByteArray& bytes);
-// Reads groups of four; "=" ends its group; a character outside the alphabet (blanks and line
-// ends included) gives "". Bytes come back as ISO-8859-1 characters.
+// Reads groups of four; "=" ends its group, and so does the end of the text (a last group
+// without padding); a character outside the alphabet (blanks and line ends included) gives "".
+// Bytes come back as ISO-8859-1 characters.
 QString decodeBase64String(const QString& text);
 
 // One UU line of 1 to 45 bytes (at most 63): the length character, four characters per full group,

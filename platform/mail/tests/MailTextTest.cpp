@@ -70,7 +70,11 @@ TEST(MailText, DecoderReadsGroupsOfFourAndRefusesStrangers) {
         {"YWI=", "ab"},
         {"YQ=xYWJj", QString("a") + "abc"},   // the rest of a group after "=" is skipped
         {"VXNlcm5hbWU6", "Username:"},
-        {"YWJ", "ab@"},                        // a short last group counts its missing places as 0
+        {"YWI", "ab"},                         // a short last group gives the bytes its characters hold
+        {"YWJ", "ab"},
+        {"YQ", "a"},
+        {"YWJjZA", "abcd"},
+        {"Y", ""},
         {"YW!j", ""},
         {"YWJj\r\n", ""},
         {"", ""},
