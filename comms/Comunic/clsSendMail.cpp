@@ -1048,6 +1048,7 @@ bool clsSendMail::IsValidHostName(const QString& text) const {
     const QStringList labels = t.split(QLatin1Char('.'));
     if (labels.size() < 2) return false;
     const QString last = labels.last();
+    if (last.isEmpty()) return false;   // "" occurs in any text, yet names no domain
     if (kDomains.contains(last)) return true;
     // newer top-level domains: 2 to 63 letters
     static const QRegularExpression letters(QStringLiteral("^[A-Z]{2,63}$"));
@@ -1057,7 +1058,7 @@ bool clsSendMail::IsValidHostName(const QString& text) const {
 QVariant clsSendMail::IsValidEmailAddress(const QString& AddressString) {
     if (unsafeAddress(AddressString)) return false;
     const QStringList parts = AddressString.split(QLatin1Char('@'));
-    if (parts.size() != 2) return false;
+    if (parts.size() != 2 || parts[0].trimmed().isEmpty()) return false;   // a mailbox needs its name
     return IsValidHostName(parts[1]);
 }
 

@@ -103,6 +103,7 @@ public:
     void setPersistentSettings(bool NewValue);
 
     // Checks, look-ups and helpers.
+    // One "@" between a name and a valid host name (IsValidHostName).
     QVariant IsValidEmailAddress(const QString& AddressString);
     QString GetIPHost();
     QString GetIPAddress(QString& sHostName);
