@@ -126,9 +126,8 @@ TEST(SendMailPeer, MessagesReadBackAsTheExpectedTree) {
         const QString to = h["To"].toString();
         EXPECT_TRUE(to.startsWith("João Gonçalves <rui@veltrix.test>,")) << to.toStdString();
         EXPECT_TRUE(to.endsWith("\"rita@veltrix.test\" <rita@veltrix.test>")) << to.toStdString();
-        // The dash has no ISO-8859-1 code: it travels as its Windows-1252 byte, which a strict
-        // ISO-8859-1 reader shows as the control character of that code.
-        EXPECT_EQ(h["Subject"].toString(), QString("Fórmula nº 12 ") + QChar(0x97) + " tinta");
+        // The dash has no ISO-8859-1 code: it travels as its Windows-1252 byte, labelled so.
+        EXPECT_EQ(h["Subject"].toString(), QString("Fórmula nº 12 ") + QChar(0x2014) + " tinta");
         EXPECT_FALSE(h.contains("Bcc"));
         EXPECT_EQ(h["X-Priority"].toString(), "1");
         EXPECT_EQ(h["X-MSMail-Priority"].toString(), "High");

@@ -128,6 +128,35 @@ TEST(MailText, HeaderWordsCutAtFortyTwoCharacters) {
     EXPECT_EQ(encodeHeaderText("", true), "\"\"");
 }
 
+// Each text is labelled with the charset its bytes are in; a strict reader (Python's email package
+// with its default policy) gives every one back as written, and no word runs past 75 characters.
+TEST(MailText, HeaderWordsNameTheCharsetOfTheirBytes) {
+    struct Case { QString text; const char* charset; };
+    const Case cases[] = {
+        {QString("Fórmula nº 12 - confirmação"), "ISO-8859-1"},
+        {QString("Preço: 10 ") + QChar(0x20AC), "windows-1252"},
+        {QString("Fórmula nº 12 ") + QChar(0x2014) + " tinta", "windows-1252"},
+        {QString("Tinta ") + QChar(0x4E2D) + QChar(0x6587) + " ação", "UTF-8"},
+        {QString("Emoji ") + QString::fromUcs4(U"\U0001F3A8") + " paleta", "UTF-8"},
+        {QString(30, QChar(0x4E2D)) + QString::fromUcs4(U"\U0001F3A8") + QString(20, QChar(0x20AC)), "UTF-8"},
+        {QString(50, QChar(0x20AC)) + "ç", "windows-1252"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(headerCharset(c.text), c.charset) << c.text.toStdString();
+        const QString encoded = encodeHeaderText(c.text, true);
+        for (const QString& w : encoded.split("\r\n\t")) {
+            EXPECT_TRUE(w.startsWith(QString("=?") + c.charset + "?B?")) << w.toStdString();
+            EXPECT_LE(w.size(), 75) << w.toStdString();
+        }
+        const QString decoded = python("import sys,email,email.policy\n"
+                                       "m=email.message_from_bytes(b'Subject: '+open(sys.argv[1],'rb').read()+b'\\r\\n\\r\\n',policy=email.policy.default)\n"
+                                       "print(str(m['subject']).encode('utf-8').hex())",
+                                       encoded.toLatin1());
+        EXPECT_EQ(QString::fromUtf8(QByteArray::fromHex(decoded.toLatin1())), c.text) << encoded.toStdString();
+    }
+    EXPECT_EQ(headerCharset("plain ~ text"), "");
+}
+
 TEST(MailText, SingleByteFormFallsBackToWindows1252ThenQuestionMark) {
     EXPECT_EQ(singleByte(QString("a") + QChar(0xE7) + QChar(0x20AC) + QChar(0x4E2D)), QByteArray("a\xE7\x80?"));
     EXPECT_TRUE(needsEightBit(QString(QChar(0x7F))));
