@@ -119,6 +119,10 @@ QString headerCharset(const QString& text) {
 QString encodeHeaderText(const QString& text, bool quote) {
     const QString charset = headerCharset(text);
     if (charset.isEmpty()) return quote ? QLatin1Char('"') + text + QLatin1Char('"') : text;
+    return encodedWords(text, charset);
+}
+
+QString encodedWords(const QString& text, const QString& charset) {
     QStringList words;
     const QString head = QStringLiteral("=?") + charset + QStringLiteral("?B?");
     if (charset != QLatin1String("UTF-8")) {

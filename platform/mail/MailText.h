@@ -41,5 +41,7 @@ QString headerCharset(const QString& text);
 // 42 characters each in a single-byte charset, whole characters up to 45 bytes in UTF-8; plain
 // ASCII as it is, between double quotation marks when `quote` is set.
 QString encodeHeaderText(const QString& text, bool quote);
+// The encoded words of `text` in `charset` ("UTF-8", or a single-byte one), as above.
+QString encodedWords(const QString& text, const QString& charset);
 
 } // namespace Mail

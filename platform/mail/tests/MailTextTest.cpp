@@ -1,6 +1,7 @@
 // Mail text encoders: Base64 lines, the login-prompt decoder, UU lines and encoded header words,
 // checked against their edge cases and against Python's own decoders.
 #include "MailText.h"
+#include "PartWriter.h"
 #include "TestSupport.h"
 #include <QCryptographicHash>
 #include <QFile>
@@ -161,4 +162,41 @@ TEST(MailText, SingleByteFormFallsBackToWindows1252ThenQuestionMark) {
     EXPECT_EQ(singleByte(QString("a") + QChar(0xE7) + QChar(0x20AC) + QChar(0x4E2D)), QByteArray("a\xE7\x80?"));
     EXPECT_TRUE(needsEightBit(QString(QChar(0x7F))));
     EXPECT_FALSE(needsEightBit("plain ~ text"));
+}
+
+// Attachment names as mail clients write them: printable ASCII between quotation marks, any other
+// as an RFC 2231 parameter (pieces when long) and encoded words in name=; Python's email package
+// reads each back as written, with its strict policy and with its old one.
+TEST(MailText, AttachmentNamesReadBackAsWritten) {
+    const QString names[] = {
+        "relatorio final.pdf",
+        QString("relatório final.pdf"),
+        QString("ç.txt"),
+        QString("preço 10 ") + QChar(0x20AC) + ".csv",
+        QString("Fórmula nº 12 ") + QChar(0x2014) + " tinta azul-petróleo com acabamento acetinado para exterior.pdf",
+        QString("a \"b\" c\\d.txt"),
+        QString(QChar(0x4E2D)) + ".txt",
+    };
+    for (const QString& name : names) {
+        QByteArray out = "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n";
+        PartWriter w([&out](const QByteArray& b) { out += b; return true; });
+        w.attachmentHeaders(name, "application/pdf");
+        w.raw("YWJj\r\n");
+        w.line(QByteArray("--b--"));
+        for (const QByteArray& l : out.split('\n')) {
+            EXPECT_LE(l.size(), l.contains("name=\"=?") ? 84 : 79) << l.toStdString();   // the first word follows name="
+            for (char ch : l) EXPECT_TRUE(uchar(ch) < 128) << l.toStdString();
+        }
+        if (name == names[0]) EXPECT_TRUE(out.contains("\tname=\"relatorio final.pdf\"\r\n") && out.contains("\tfilename=\"relatorio final.pdf\"\r\n") && !out.contains("*="));
+        const QString got = python("import sys,email,email.policy\n"
+                                   "d=open(sys.argv[1],'rb').read()\n"
+                                   "new=email.message_from_bytes(d,policy=email.policy.default).get_payload()[0]\n"
+                                   "old=email.message_from_bytes(d).get_payload()[0]\n"
+                                   "assert new.get_filename()==old.get_filename(), (new.get_filename(), old.get_filename())\n"
+                                   "assert str(new['content-type'].params['name'])==new.get_filename(), new['content-type'].params\n"
+                                   "assert new.get_payload(decode=True)==b'abc'\n"
+                                   "print(new.get_filename().encode('utf-8').hex())",
+                                   out);
+        EXPECT_EQ(QString::fromUtf8(QByteArray::fromHex(got.toLatin1())), name) << out.toStdString();
+    }
 }
