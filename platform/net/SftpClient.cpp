@@ -212,9 +212,12 @@ bool SftpClient::checkHostKey() {
         if (!line.endsWith('\n')) line.append('\n');
         const QString path = knownHostsFile();
         const QFileInfo info(path);
-        QDir().mkpath(info.absolutePath());
-        QFile::setPermissions(info.absolutePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                       QFileDevice::ExeOwner);
+        // Only a folder made here becomes the user's own; an existing one may be shared.
+        if (!info.dir().exists()) {
+            QDir().mkpath(info.absolutePath());
+            QFile::setPermissions(info.absolutePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                           QFileDevice::ExeOwner);
+        }
         QByteArray old;
         if (info.exists()) {
             if (!VBA::isRegularFile(path)) {

@@ -7,8 +7,9 @@
 // The TCP connection goes to the address Net::Resolver finds (under the loopback-only policy);
 // host keys are checked against the known-hosts file under the configured name and port: the
 // first connection to a server records its key, a different key fails the connect before any
-// credential is sent. The known-hosts file is the user's own (mode 0600, folder 0700),
-// VELTRIX_KNOWN_HOSTS or setKnownHostsFile naming another.
+// credential is sent. The known-hosts file is the user's own (mode 0600; a folder made for it
+// 0700, an existing folder keeps its mode), VELTRIX_KNOWN_HOSTS or setKnownHostsFile naming
+// another.
 //
 // Used from one thread; calls block it up to the time-outs. PercentDone and ProgressInfo are
 // raised from inside UploadFile.

@@ -182,6 +182,30 @@ TEST_F(Sftp, KeysAreKeptUnderTheConfiguredNameAndAWrongPasswordIsRefused) {
     EXPECT_EQ(d.Connect("127.0.0.1", 70000), 0);
 }
 
+// The known-hosts file may live in a folder shared with others: its mode is left alone; only a
+// folder made for the file is the user's own (0700).
+TEST_F(Sftp, RecordingAKeyChangesNoModeOfAFolderItDidNotMake) {
+    struct Case { const char* folder; bool exists; QFileDevice::Permissions expected; };
+    const QFileDevice::Permissions shared = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                            QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                            QFileDevice::ReadOther | QFileDevice::ExeOther;
+    const QFileDevice::Permissions own = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    const Case cases[] = {{"shared", true, shared}, {"made/here", false, own}};
+    for (const Case& c : cases) {
+        const QString folder = dir.filePath(c.folder);
+        if (c.exists) {
+            ASSERT_TRUE(QDir().mkpath(folder));
+            ASSERT_TRUE(QFile::setPermissions(folder, shared));
+        }
+        SftpClient::setKnownHostsFile(folder + "/known_hosts");
+        SftpClient s;
+        ASSERT_EQ(s.Connect("127.0.0.1", port), 1) << s.LastErrorText().toStdString();
+        EXPECT_TRUE(QFileInfo::exists(folder + "/known_hosts")) << c.folder;
+        const QFileDevice::Permissions all = own | shared | QFileDevice::WriteOther;
+        EXPECT_EQ(QFileInfo(folder).permissions() & all, c.expected) << c.folder;
+    }
+}
+
 // Ten times the usual file, in pieces that keep many writes in flight: the bytes land in order,
 // progress only grows, and the session goes on with libssh's own requests afterwards.
 TEST_F(Sftp, ALargeUploadLandsWholeAndTheSessionGoesOn) {
