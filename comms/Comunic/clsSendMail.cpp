@@ -571,17 +571,22 @@ QString clsSendMail::addressValue(const QString& address, const QString& name) c
            QLatin1Char('>');
 }
 
-bool clsSendMail::writeContent() {
-    m_conn->beginData();
-    QString sinkError;
-    Mail::PartWriter w([this, &sinkError](const QByteArray& bytes) {
+// Where the message text goes: the open connection, or nowhere with "Socket not Open" in `error`.
+Mail::PartWriter::Sink clsSendMail::socketSink(QString& error) {
+    return [this, &error](const QByteArray& bytes) {
         if (!m_conn->isConnected()) {
-            sinkError = QStringLiteral("Socket not Open");
+            error = QStringLiteral("Socket not Open");
             return false;
         }
         m_conn->writeData(bytes);
         return true;
-    });
+    };
+}
+
+bool clsSendMail::writeContent() {
+    m_conn->beginData();
+    QString sinkError;
+    Mail::PartWriter w(socketSink(sinkError));
     const bool mime = m_encodeType == 0;
     const QString fromName = flat(m_fromDisplayName).trimmed();
     m_fromValue = (fromName.isEmpty() ? QLatin1Char('"') + m_from + QLatin1Char('"') : Mail::encodeHeaderText(fromName, true)) +
@@ -674,14 +679,7 @@ bool clsSendMail::SendFileContents(const AttachmentRec& a, int mode) {
     QFile f(a.path);
     if (!f.open(QIODevice::ReadOnly)) return failWith(f.errorString());
     QString sinkError;
-    Mail::PartWriter w([this, &sinkError](const QByteArray& bytes) {
-        if (!m_conn->isConnected()) {
-            sinkError = QStringLiteral("Socket not Open");
-            return false;
-        }
-        m_conn->writeData(bytes);
-        return true;
-    });
+    Mail::PartWriter w(socketSink(sinkError));
     bool ok;
     if (mode == 0) {
         m_chunkSent = false;
