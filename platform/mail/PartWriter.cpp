@@ -1,5 +1,8 @@
 #include "PartWriter.h"
+#include "AtomicFile.h"
 #include "MailText.h"
+#include "MessagePieces.h"
+#include <QFile>
 
 namespace Mail {
 
@@ -124,6 +127,39 @@ void PartWriter::attachmentHeaders(const QString& fileName, const QString& conte
     nameParameter(QStringLiteral("filename"), fileName, true);
     if (!contentId.isEmpty()) line(QStringLiteral("Content-ID: <%1>").arg(contentId));
     line();
+}
+
+bool PartWriter::mimeContent(const QString& subtype, const QString& text, const QList<QPair<QString, QString>>& files,
+                             const QDateTime& when, QString* unreadable) {
+    const QByteArray body = encodeBase64Lines(text.toUtf8());
+    if (files.isEmpty()) {
+        textPartHeaders(subtype, QStringLiteral("utf-8"), QStringLiteral("base64"));
+        raw(body);
+        return m_ok;
+    }
+    const QString b = makeBoundary(when);
+    multipartHeader(QStringLiteral("mixed"), b);
+    line(QByteArray("This is a multi-part message in MIME format."));
+    line();
+    boundary(b);
+    textPartHeaders(subtype, QStringLiteral("utf-8"), QStringLiteral("base64"));
+    raw(body);
+    for (const auto& [path, name] : files) {
+        QFile file(path);
+        const bool readable = VBA::isRegularFile(path) && file.open(QIODevice::ReadOnly);
+        if (readable) {
+            line();
+            boundary(b);
+            attachmentHeaders(name, contentTypeOf(name, QStringLiteral("application/octet-stream")));
+        }
+        if (!readable || !base64(file)) {
+            if (unreadable) *unreadable = path;
+            return false;
+        }
+    }
+    line();
+    boundary(b, true);
+    return m_ok;
 }
 
 bool PartWriter::base64(QIODevice& in, const std::function<bool()>& afterBlock) {

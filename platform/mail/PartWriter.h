@@ -7,7 +7,10 @@
 // stopped (ok() false) and every later call does nothing. Files are read in blocks
 // (Base64Block = 11400 bytes = 200 full lines, UU 45 bytes a line), never whole.
 #include <QByteArray>
+#include <QDateTime>
 #include <QIODevice>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <functional>
 
@@ -51,6 +54,13 @@ public:
     bool base64(QIODevice& in, const std::function<bool()>& afterBlock = {});
     // Streams `in` as UU lines; `afterLines` runs after every 50th line.
     bool uu(QIODevice& in, const std::function<bool()>& afterLines = {});
+
+    // The content of a message after its own headers: a text/<subtype> part of `text` in UTF-8
+    // and Base64 when there are no files, else multipart/mixed (boundary of `when`) with that part
+    // and one for each file (path, name as the part names it). False, with the path in
+    // `unreadable`, when a file cannot be read.
+    bool mimeContent(const QString& subtype, const QString& text, const QList<QPair<QString, QString>>& files,
+                     const QDateTime& when, QString* unreadable);
 
     static QByteArray fold(const QByteArray& headerLine, int width = 78);
 

@@ -187,7 +187,9 @@ TEST(MailText, AttachmentNamesReadBackAsWritten) {
             EXPECT_LE(l.size(), l.contains("name=\"=?") ? 84 : 79) << l.toStdString();   // the first word follows name="
             for (char ch : l) EXPECT_TRUE(uchar(ch) < 128) << l.toStdString();
         }
-        if (name == names[0]) EXPECT_TRUE(out.contains("\tname=\"relatorio final.pdf\"\r\n") && out.contains("\tfilename=\"relatorio final.pdf\"\r\n") && !out.contains("*="));
+        if (name == names[0]) {
+            EXPECT_TRUE(out.contains("\tname=\"relatorio final.pdf\"\r\n") && out.contains("\tfilename=\"relatorio final.pdf\"\r\n") && !out.contains("*="));
+        }
         const QString got = python("import sys,email,email.policy\n"
                                    "d=open(sys.argv[1],'rb').read()\n"
                                    "new=email.message_from_bytes(d,policy=email.policy.default).get_payload()[0]\n"
