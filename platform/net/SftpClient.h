@@ -11,6 +11,9 @@
 // 0700, an existing folder keeps its mode), VELTRIX_KNOWN_HOSTS or setKnownHostsFile naming
 // another.
 //
+// Uploads keep up to 64 writes of 32 KB in flight, as OpenSSH's sftp does; PercentDone follows
+// the bytes the server has confirmed.
+//
 // Used from one thread; calls block it up to the time-outs. PercentDone and ProgressInfo are
 // raised from inside UploadFile.
 #include <QHash>

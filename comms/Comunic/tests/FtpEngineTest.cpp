@@ -5,7 +5,9 @@
 #include "TestSupport.h"
 #include "Variant.h"
 #include "cFTP.h"
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -171,6 +173,42 @@ TEST_F(FtpEngine, ChunkedTransfersGatherTheirPiecesIntoLargeWrites) {
     EXPECT_EQ(fileBytes(local("back.bin")), pattern(size));
     EXPECT_LT(downWrites, size / 4096) << "pieces of 255 bytes went to the file one write each";
     EXPECT_TRUE(ftp.DeleteFTPFile("gather.bin"));
+}
+
+// Counts the passes of the event loop: it takes one event per pass and posts the next.
+struct LoopPasses : QObject {
+    int passes = 0;
+    bool stop = false;
+    LoopPasses() { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); }
+    bool event(QEvent* e) override {
+        if (e->type() != QEvent::User) return QObject::event(e);
+        ++passes;
+        if (!stop) QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+        return true;
+    }
+};
+
+// During a chunked transfer the interface runs at the start and then every 10 ms or so, not
+// after each of its thousands of pieces; the progress events still come one a piece.
+TEST_F(FtpEngine, ChunkedTransfersLetTheInterfaceRunEveryFewMilliseconds) {
+    const int size = 2000000;
+    ASSERT_TRUE(VBA::writeFileAtomically(local("pump.bin"), pattern(size)));
+    for (int way = 0; way < 2; ++way) {
+        events.clear();
+        QCoreApplication::sendPostedEvents();
+        QElapsedTimer clock;
+        clock.start();
+        LoopPasses loop;
+        ASSERT_TRUE(way == 0 ? ftp.FTPUploadFile(local("pump.bin"), "pump.bin") : ftp.FTPDownloadFile(local("back.bin"), "pump.bin"))
+            << ftp.GetLastErrorMessage().toStdString();
+        loop.stop = true;
+        const qint64 ms = clock.elapsed();
+        EXPECT_GE(events.size(), size / 255);
+        EXPECT_GE(loop.passes, 1) << way;
+        EXPECT_LE(loop.passes, ms / 10 + 2) << way << ": " << loop.passes << " passes in " << ms << " ms";
+        QCoreApplication::sendPostedEvents(&loop);
+    }
+    EXPECT_TRUE(ftp.DeleteFTPFile("pump.bin"));
 }
 
 TEST_F(FtpEngine, DownloadsToTheEndAndRefusesEmptyOrMissingFiles) {
