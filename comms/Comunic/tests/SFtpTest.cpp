@@ -195,4 +195,5 @@ TEST_F(SFtp, EachProgressOrStatusEventRunsTheInterfaceOnce) {
     EXPECT_GE(loop.passes, events);
     EXPECT_LE(loop.passes, events + 2) << events << " events";   // and one before each file
     QCoreApplication::sendPostedEvents(&loop);
+    QFile::remove(home + "/passes.bin");
 }
