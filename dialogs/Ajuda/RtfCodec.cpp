@@ -103,8 +103,24 @@ public:
     Reader(const QByteArray& in, QTextDocument& doc) : m_in(in), m_doc(doc), m_cursor(&doc) {}
 
     void run() {
-        m_doc.clear();
-        m_cursor = QTextCursor(&m_doc);
+        // One edit block without undo: the document is laid out once at the end, and keeps no
+        // history of its own loading.
+        struct Batch {
+            QTextDocument& doc;
+            QTextCursor& cursor;
+            const bool undo = doc.isUndoRedoEnabled();
+            Batch(QTextDocument& d, QTextCursor& c) : doc(d), cursor(c) {
+                doc.setUndoRedoEnabled(false);
+                doc.clear();
+                cursor = QTextCursor(&doc);
+                cursor.beginEditBlock();
+            }
+            ~Batch() {
+                cursor.endEditBlock();
+                doc.setUndoRedoEnabled(undo);
+                doc.setModified(false);
+            }
+        } batch(m_doc, m_cursor);
         const qsizetype n = m_in.size();
         qsizetype i = 0;
         while (i < n) {
