@@ -167,6 +167,7 @@ private:
         else if (inner == Dest::FontTable && outer == Dest::FontTable) finishFont();
         m_st = g.state;
         m_groupStart = false;
+        m_skip = 0;   // a \u's fallback ends with its group
     }
 
     // ---- control words and symbols ----

@@ -138,6 +138,9 @@ TEST(RtfCodec, ReadsTheSubsetAsWritten) {
         {"backslash newline is a paragraph", "{\\rtf1 a\\\nb}", "a\nb"},
         {"control characters carry no text", "{\\rtf1 a\x07\\'00b\\u1?c}", "abc"},
         {"a destination word inside a group is none", "{\\rtf1 {x\\pict y}{z\\info w}}", "xyzw"},
+        {"unicode fallback ends with its group", "{\\rtf1 {\\u8364}abc}", "€abc"},
+        {"unicode fallback ends with a formatting group", "{\\rtf1 x{\\b\\u233}yz}", "xéyz"},
+        {"two fallback characters, group ends after one", "{\\rtf1\\uc2 {\\u8364?}ab}", "€ab"},
     };
     for (const Case& c : cases) {
         QTextDocument doc;
