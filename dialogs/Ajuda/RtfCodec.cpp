@@ -179,8 +179,8 @@ private:
         if (!isLetter(c)) {
             const bool star = c == '*';
             if (!star) m_groupStart = false;
-            symbol(c, i);
-            if (c == '\'') return qMin(i + 3, n);
+            if (c == '\'') return hexByte(i + 1);
+            symbol(c);
             if (star) {
                 m_starred = true;
                 return i + 1;
@@ -227,20 +227,22 @@ private:
         return -1;
     }
 
-    void symbol(char c, qsizetype i) {
-        switch (c) {
-        case '\'': {
-            const int hi = i + 1 < m_in.size() ? hexValue(m_in.at(i + 1)) : -1;
-            const int lo = i + 2 < m_in.size() ? hexValue(m_in.at(i + 2)) : -1;
-            if (hi < 0 || lo < 0) return;
-            const uchar b = uchar(hi * 16 + lo);
-            if (m_skip > 0) {
-                --m_skip;
-                return;
-            }
-            characterDecoded(cp1252Table()[b]);
-            break;
+    // \'hh: takes only hexadecimal digits, at most two; with fewer there is no character.
+    qsizetype hexByte(qsizetype i) {
+        int value = 0, digits = 0;
+        while (digits < 2 && i < m_in.size() && hexValue(m_in.at(i)) >= 0) {
+            value = value * 16 + hexValue(m_in.at(i));
+            ++digits;
+            ++i;
         }
+        if (digits < 2) return i;
+        if (m_skip > 0) --m_skip;
+        else characterDecoded(cp1252Table()[uchar(value)]);
+        return i;
+    }
+
+    void symbol(char c) {
+        switch (c) {
         case '\\': case '{': case '}': literal(QLatin1Char(c)); break;
         case '~': literal(QChar(0x00A0)); break;
         case '_': literal(QChar(0x2011)); break;

@@ -141,6 +141,8 @@ TEST(RtfCodec, ReadsTheSubsetAsWritten) {
         {"unicode fallback ends with its group", "{\\rtf1 {\\u8364}abc}", "€abc"},
         {"unicode fallback ends with a formatting group", "{\\rtf1 x{\\b\\u233}yz}", "xéyz"},
         {"two fallback characters, group ends after one", "{\\rtf1\\uc2 {\\u8364?}ab}", "€ab"},
+        {"malformed hex escape keeps what follows", "{\\rtf1 a\\'z\\par b}", "az\nb"},
+        {"hex escape with one digit", "{\\rtf1 a{\\'4}b\\'4\\'41}", "abA"},
     };
     for (const Case& c : cases) {
         QTextDocument doc;
@@ -158,6 +160,14 @@ TEST(RtfCodec, ReadsTheSubsetAsWritten) {
     EXPECT_EQ(r[2], (TextRun{"c", "Times New Roman", 15, false, false, false, {}}));
     EXPECT_EQ(r[3], (TextRun{"d", "Times New Roman", 15, false, false, true, QColor(0, 0, 255)}));
     EXPECT_EQ(r[4], (TextRun{"e", "Arial", 12, false, false, false, {}}));
+    // A malformed escape does not take the group's end with it: bold stops there.
+    readRtf("{\\rtf1 {\\b a\\'z}c}", doc);
+    const QList<TextRun> m = runs(doc);
+    ASSERT_EQ(m.size(), 2);
+    EXPECT_EQ(m[0].text, "az");
+    EXPECT_TRUE(m[0].bold);
+    EXPECT_EQ(m[1].text, "c");
+    EXPECT_FALSE(m[1].bold);
 }
 
 TEST(RtfCodec, PicturesRoundTrip) {
