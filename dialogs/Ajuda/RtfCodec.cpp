@@ -310,7 +310,7 @@ private:
         } else if (w == "f") m_st.font = clampTo(param, 0, 1 << 20);
         else if (w == "fs") { if (param > 0) m_st.halfPoints = int(qMin<qint64>(param, 3276)); }
         else if (w == "cf") m_st.color = clampTo(param, 0, 1 << 20);
-        else if (w == "deff") m_defaultFont = clampTo(param, 0, 1 << 20);
+        else if (w == "deff") { m_defaultFont = clampTo(param, 0, 1 << 20); m_formats.clear(); }
         else if (w == "pard") m_st.align = Qt::AlignLeft;
         else if (w == "ql") m_st.align = Qt::AlignLeft;
         else if (w == "qc") m_st.align = Qt::AlignHCenter;
@@ -358,6 +358,7 @@ private:
         case Dest::ColorTable:
             if (b == ';') {
                 m_colors.push_back(m_rgbSet ? QColor(m_rgb[0], m_rgb[1], m_rgb[2]) : QColor());
+                m_formats.clear();
                 m_rgb = {0, 0, 0};
                 m_rgbSet = false;
             }
@@ -403,13 +404,26 @@ private:
         for (QChar ch : m_fontName)
             if (ch.unicode() >= 0x20) name += ch;   // a font name holds no control characters
         name = name.trimmed();
-        if (m_fontIndex >= 0 && !name.isEmpty() && !m_fonts.contains(m_fontIndex)) m_fonts.insert(m_fontIndex, name);
+        if (m_fontIndex >= 0 && !name.isEmpty() && !m_fonts.contains(m_fontIndex)) {
+            m_fonts.insert(m_fontIndex, name);
+            m_formats.clear();
+        }
         m_fontName.clear();
     }
 
     // ---- output ----
 
-    QTextCharFormat charFormat(const State& s) const {
+    // The format of a state is made once: the document interns a format by its hash, which a
+    // shared format computes only once.
+    const QTextCharFormat& charFormat(const State& s) {
+        const quint64 key = quint64(s.font + 1) | quint64(s.halfPoints) << 21 | quint64(s.color) << 33 |
+                            quint64(s.bold) << 54 | quint64(s.italic) << 55 | quint64(s.underline) << 56;
+        auto it = m_formats.find(key);
+        if (it == m_formats.end()) it = m_formats.insert(key, makeCharFormat(s));
+        return it.value();
+    }
+
+    QTextCharFormat makeCharFormat(const State& s) const {
         QTextCharFormat f;
         const int font = s.font < 0 ? m_defaultFont : s.font;
         const QString family = m_fonts.value(font, m_fonts.value(m_defaultFont));
@@ -430,19 +444,22 @@ private:
     }
 
     void applyAlignment() {
+        if (m_blockAlign == m_st.align) return;
         QTextBlockFormat bf = m_cursor.blockFormat();
-        if (bf.alignment() != m_st.align) {
-            bf.setAlignment(m_st.align);
-            m_cursor.setBlockFormat(bf);
-        }
+        bf.setAlignment(m_st.align);
+        m_cursor.setBlockFormat(bf);
+        m_blockAlign = m_st.align;
     }
 
     void paragraph() {
         flush();
         applyAlignment();
-        QTextBlockFormat bf;
-        bf.setAlignment(m_st.align);
-        m_cursor.insertBlock(bf, charFormat(m_st));
+        if (m_newBlock.alignment() != m_st.align || !m_newBlock.hasProperty(QTextFormat::BlockAlignment)) {
+            m_newBlock = QTextBlockFormat();
+            m_newBlock.setAlignment(m_st.align);
+        }
+        m_cursor.insertBlock(m_newBlock, charFormat(m_st));
+        m_blockAlign = m_st.align;
     }
 
     void insertImage(QTextImageFormat f) {
@@ -499,6 +516,9 @@ private:
     State m_pendingState;
     QHash<int, QString> m_fonts;
     int m_defaultFont = 0;
+    QHash<quint64, QTextCharFormat> m_formats;   // by the state's character fields
+    Qt::Alignment m_blockAlign = Qt::AlignLeft;   // of the block being filled
+    QTextBlockFormat m_newBlock;
     int m_fontIndex = -1;
     QString m_fontName;
     std::vector<QColor> m_colors;
