@@ -580,17 +580,26 @@ void readRtf(const QByteArray& rtf, QTextDocument& doc) {
 
 QByteArray writeRtf(const QTextDocument& doc) {
     const QFont base = doc.defaultFont();
+    // Tables first: every font and colour used, in the order of first use, each looked up by
+    // hash (a table entry is its number; colours are written as red, green and blue only).
     QStringList fonts;
+    QHash<QString, int> fontIndex;
     QList<QColor> colors;
-    // Tables first: every font and colour used.
+    QHash<QRgb, int> colorIndex;
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextCharFormat f = it.fragment().charFormat();
             const QString fam = familyOf(f, base);
-            if (!fonts.contains(fam)) fonts << fam;
+            if (!fontIndex.contains(fam)) {
+                fontIndex.insert(fam, int(fonts.size()));
+                fonts << fam;
+            }
             if (f.hasProperty(QTextFormat::ForegroundBrush)) {
                 const QColor c = f.foreground().color();
-                if (!colors.contains(c)) colors << c;
+                if (!colorIndex.contains(c.rgb())) {
+                    colorIndex.insert(c.rgb(), int(colors.size()) + 1);   // entry 0 is the default colour
+                    colors << c;
+                }
             }
         }
     if (fonts.isEmpty()) fonts << base.family();
@@ -621,14 +630,14 @@ QByteArray writeRtf(const QTextDocument& doc) {
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment frag = it.fragment();
             const QTextCharFormat f = frag.charFormat();
-            out += "\\plain\\f" + QByteArray::number(fonts.indexOf(familyOf(f, base)));
+            out += "\\plain\\f" + QByteArray::number(fontIndex.value(familyOf(f, base)));
             const double pt = f.fontPointSize() > 0 ? f.fontPointSize() : (base.pointSizeF() > 0 ? base.pointSizeF() : 12);
             out += "\\fs" + QByteArray::number(qRound(pt * 2));
             if (f.fontWeight() >= QFont::Bold) out += "\\b";
             if (f.fontItalic()) out += "\\i";
             if (f.fontUnderline()) out += "\\ul";
             if (f.hasProperty(QTextFormat::ForegroundBrush))
-                out += "\\cf" + QByteArray::number(colors.indexOf(f.foreground().color()) + 1);
+                out += "\\cf" + QByteArray::number(colorIndex.value(f.foreground().color().rgb()));
             out += ' ';
             if (f.isImageFormat()) {
                 const QTextImageFormat img = f.toImageFormat();

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -168,6 +169,35 @@ TEST(RtfCodec, ReadsTheSubsetAsWritten) {
     EXPECT_TRUE(m[0].bold);
     EXPECT_EQ(m[1].text, "c");
     EXPECT_FALSE(m[1].bold);
+}
+
+TEST(RtfCodec, ThousandsOfFontsAndColoursKeepTheirRuns) {
+    // Every run with a font and a colour of its own, some used again further on; two colours
+    // that differ only in their alpha share one table entry (the table holds red, green, blue).
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    constexpr int kRuns = 4000;
+    QSet<int> distinct;
+    for (int i = 0; i < kRuns; ++i) {
+        const int k = i % 3 == 2 ? i / 2 : i;   // every third run takes the font and colour of a run before it
+        distinct.insert(k);
+        c.insertText(QStringLiteral("t%1 ").arg(i), fmt(QStringLiteral("Fonte %1").arg(k), 10, false, false, false,
+                                                    QColor::fromRgb(QRgb(0x010203u * unsigned(k + 1) & 0xFFFFFFu))));
+        if (i % 50 == 49) c.insertBlock();
+    }
+    QColor translucent(QColor::fromRgb(QRgb(0x010203u)));
+    translucent.setAlpha(100);
+    c.insertText("alfa", fmt("Fonte 0", 10, false, false, false, translucent));
+    const QByteArray rtf = writeRtf(doc);
+    const QByteArray colortbl = rtf.mid(rtf.indexOf("{\\colortbl"));
+    EXPECT_EQ(colortbl.left(colortbl.indexOf('}')).count(';'), 1 + distinct.size());
+    const QByteArray fonttbl = rtf.mid(rtf.indexOf("{\\fonttbl"));
+    EXPECT_EQ(fonttbl.left(fonttbl.indexOf("}}") + 1).count(";}"), distinct.size());
+    QTextDocument back;
+    readRtf(rtf, back);
+    QList<TextRun> expected = runs(doc);
+    expected.last().color.setAlpha(255);
+    EXPECT_EQ(runs(back), expected);
 }
 
 TEST(RtfCodec, PicturesRoundTrip) {
