@@ -77,7 +77,7 @@ struct Picture {
     int goalW = 0, goalH = 0, picW = 0, picH = 0;
 };
 
-bool isSkippedDestination(const QByteArray& w) {
+bool isSkippedDestination(QByteArrayView w) {
     static const char* const words[] = {"stylesheet", "info", "header", "headerl", "headerr", "headerf",
                                         "footer", "footerl", "footerr", "footerf", "footnote", "annotation",
                                         "listtable", "listoverridetable", "revtbl", "filetbl", "nonshppict",
@@ -192,7 +192,7 @@ private:
             if (j - i >= RtfLimits::MaxWordLength) refuse("control word too long");
             ++j;
         }
-        const QByteArray word = m_in.mid(i, j - i);
+        const QByteArrayView word(m_in.constData() + i, j - i);   // no copy: control words are many
         bool hasParam = false;
         qint64 param = 0;
         bool negative = false;
@@ -260,7 +260,7 @@ private:
     }
 
     // `first`: the word opens its group, where destinations are named.
-    void word_(const QByteArray& w, bool hasParam, qint64 param, bool starred, bool first) {
+    void word_(QByteArrayView w, bool hasParam, qint64 param, bool starred, bool first) {
         if (m_st.dest == Dest::Skip || m_st.dest == Dest::Raw) return;
         if (starred) {
             if (w == "shppict") return;   // the picture within is read
@@ -335,9 +335,9 @@ private:
         else if (w == "emdash") literal(QChar(0x2014));
     }
 
-    void pictWord(const QByteArray& w, qint64 param) {
+    void pictWord(QByteArrayView w, qint64 param) {
         const int v = clampTo(param, 0, 1 << 24);
-        if (w == "pngblip" || w == "jpegblip") m_pict.kind = w;
+        if (w == "pngblip" || w == "jpegblip") m_pict.kind = w.toByteArray();
         else if (w == "wmetafile" || w == "emfblip" || w == "macpict" || w == "dibitmap" || w == "wbitmap" ||
                  w == "pmmetafile")
             m_pict.kind = "other";
