@@ -73,7 +73,6 @@ frmAlert::frmAlert(QWidget* parent)
     picBackground->setPixmap(backgroundPicture());
     picBackground->setGeometry(0, 0, 181 + 4, 116 + 4);   // the picture plus its 2-pixel border
     picBackground->setMouseTracking(true);
-    picBackground->installEventFilter(this);
 
     QFont bold(QStringLiteral("MS Sans Serif"));
     bold.setPointSizeF(8.25);
@@ -90,7 +89,6 @@ frmAlert::frmAlert(QWidget* parent)
     lblAlert->setWordWrap(true);
     Ui::Move(lblAlert, 90, 480, 2535, 1215);
     lblAlert->setMouseTracking(true);
-    lblAlert->installEventFilter(this);
 
     Image2[0] = closePicture(13, 12, QColor(40, 80, 170), QColor());
     Image2[1] = closePicture(12, 12, Qt::white, QColor(220, 60, 40));
@@ -100,7 +98,8 @@ frmAlert::frmAlert(QWidget* parent)
     Image1->setCursor(Qt::PointingHandCursor);
     Ui::Move(Image1, 2400, 100, 195, 180);
     Image1->setMouseTracking(true);
-    Image1->installEventFilter(this);
+    // Watched only now that every control the filter looks at exists.
+    for (QWidget* watched : {picBackground, lblAlert, Image1}) watched->installEventFilter(this);
 
     tmrOpen = new QTimer(this);
     tmrOpen->setInterval(10);

@@ -41,9 +41,9 @@ public:
     void openStep();
     void closeStep();
 
-    QLabel *picBackground, *Titulo, *lblAlert, *Image1;
+    QLabel *picBackground = nullptr, *Titulo = nullptr, *lblAlert = nullptr, *Image1 = nullptr;
     QPixmap Image2[2];
-    QTimer *tmrOpen, *tmrAlert, *tmrClose;
+    QTimer *tmrOpen = nullptr, *tmrAlert = nullptr, *tmrClose = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;

@@ -96,13 +96,11 @@ msgFrm::msgFrm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
         setBack(F1[i], Balloon::PanelColor);
         Ui::Move(F1[i], places[i][0], places[i][1], places[i][2], places[i][3]);
         F1[i]->hide();
-        F1[i]->installEventFilter(this);
     }
 
     P1 = picture(F1[0], "P1", 45, 30);
     LblTitle = label(F1[0], "LblTitle", QStringLiteral("This is the Title"), 375, 45, 4215, 225, true);
     lblmsg = label(F1[0], "lblmsg", QStringLiteral("This is the message box text. "), 75, 450, 4125, 195);
-    lblmsg->installEventFilter(this);
     Check1 = checkBox(F1[0], "Check1", QStringLiteral("Check1"), 90, 1635, 4470, 255);
     const int cmdPlaces[3][2] = {{0, 1920}, {1815, 1935}, {3495, 1935}};
     for (int i = 0; i < 3; ++i) {
@@ -119,7 +117,6 @@ msgFrm::msgFrm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
     iPic = picture(F1[1], "iPic", 45, 30);
     iTitle = label(F1[1], "iTitle", QStringLiteral("This is the Title"), 375, 45, 4215, 225, true);
     iMsg = label(F1[1], "iMsg", QStringLiteral("This is the message box text. "), 75, 465, 4530, 195);
-    iMsg->installEventFilter(this);
     iTxt = new QLineEdit(QStringLiteral("Text1"), F1[1]);
     iTxt->setObjectName(QStringLiteral("iTxt"));
     Ui::Move(iTxt, 75, 1485, 4545, 315);
@@ -140,7 +137,6 @@ msgFrm::msgFrm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
     aMsg = label(F1[2], "aMsg", QStringLiteral("This message will automatcally close in "), 75, 465, 4530, 195);
     command1 = picture(F1[2], "command1", 4380, 45);
     command1->setMouseTracking(true);
-    command1->installEventFilter(this);
     F1[2]->setMouseTracking(true);
 
     Timer1 = new QTimer(this);
@@ -149,6 +145,11 @@ msgFrm::msgFrm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
         Timer1->stop();
         close();
     });
+
+    // Watched only now that every control the filter looks at exists.
+    for (QWidget* watched : {static_cast<QWidget*>(F1[0]), static_cast<QWidget*>(F1[1]), static_cast<QWidget*>(F1[2]),
+                             static_cast<QWidget*>(lblmsg), static_cast<QWidget*>(iMsg), static_cast<QWidget*>(command1)})
+        watched->installEventFilter(this);
 }
 
 msgFrm::~msgFrm() {
@@ -504,17 +505,20 @@ bool msgFrm::eventFilter(QObject* watched, QEvent* e) {
     }
     if (!F1[2]->isHidden()) return false;
     if (watched == F1[0] || watched == F1[1] || watched == lblmsg || watched == iMsg) {
-        auto* me = static_cast<QMouseEvent*>(e);
         switch (e->type()) {
-        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonPress: {
+            const auto* me = static_cast<QMouseEvent*>(e);
             if (me->button() == Qt::LeftButton) beginDrag(me->globalPosition().toPoint());
             break;
-        case QEvent::MouseMove:
+        }
+        case QEvent::MouseMove: {
+            const auto* me = static_cast<QMouseEvent*>(e);
             if (me->buttons() & Qt::LeftButton) {
                 if (!m_dragging) beginDrag(me->globalPosition().toPoint());
                 dragTo(me->globalPosition().toPoint());
             }
             break;
+        }
         case QEvent::MouseButtonRelease:
             if (m_dragging) endDrag();
             break;

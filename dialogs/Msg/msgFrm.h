@@ -87,16 +87,16 @@ public:
     int tileOf(const QLabel* picture) const;
     int pointerStyle() const { return m_style; }
 
-    QFrame* F1[3];
-    QLabel *P1, *LblTitle, *lblmsg;
-    QCheckBox* Check1;
-    QPushButton* cmd1[3];
-    QLabel *iPic, *iTitle, *iMsg;
-    QLineEdit* iTxt;
-    QPushButton* iCmd[2];
-    QCheckBox* Check2;
-    QLabel *aPic, *aTitle, *aMsg, *command1;
-    QTimer* Timer1;
+    QFrame* F1[3] = {};
+    QLabel *P1 = nullptr, *LblTitle = nullptr, *lblmsg = nullptr;
+    QCheckBox* Check1 = nullptr;
+    QPushButton* cmd1[3] = {};
+    QLabel *iPic = nullptr, *iTitle = nullptr, *iMsg = nullptr;
+    QLineEdit* iTxt = nullptr;
+    QPushButton* iCmd[2] = {};
+    QCheckBox* Check2 = nullptr;
+    QLabel *aPic = nullptr, *aTitle = nullptr, *aMsg = nullptr, *command1 = nullptr;
+    QTimer* Timer1 = nullptr;
 
 protected:
     void paintEvent(QPaintEvent*) override;
