@@ -1,6 +1,7 @@
 #include "msgFrm.h"
 #include "BalloonGeometry.h"
 #include "Extender.h"
+#include "FitText.h"
 #include "IconStrip.h"
 #include "Services.h"
 #include "Twips.h"
@@ -63,12 +64,26 @@ QCheckBox* checkBox(QWidget* parent, const char* name, const QString& caption, i
     return c;
 }
 
-// A check box whose text does not fit its box grows to fit (never past its panel).
-void growToText(QCheckBox* c) {
-    const QSize need = c->sizeHint();
-    const int room = c->parentWidget() ? c->parentWidget()->width() - c->x() : need.width();
-    c->resize(qMin(qMax(c->width(), need.width()), room), qMax(c->height(), need.height()));
+// `text` broken at its blanks into lines no wider than `width` pixels (a word longer than that
+// keeps a line of its own).
+QString brokenIntoLines(const QFontMetrics& fm, const QString& text, int width) {
+    QStringList lines;
+    QString line;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (!line.isEmpty() && fm.size(Qt::TextShowMnemonic, longer).width() > width) {
+            lines << line;
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    if (!line.isEmpty()) lines << line;
+    return lines.join(QLatin1Char('\n'));
 }
+
+// Room kept between a panel's texts and its right edge, as the message labels keep it.
+constexpr int kRightMarginTwips = 55;
 
 Ui::OleColor oleOf(QRgb px) { return Ui::RGB(qRed(px), qGreen(px), qBlue(px)); }
 QRgb rgbOf(Ui::OleColor c) { return qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
@@ -178,6 +193,43 @@ void msgFrm::growLabel(QLabel* lb, int widthTwips) {
     lb->setGeometry(lb->x(), lb->y(), w, h);
 }
 
+int msgFrm::wrapTitle(QLabel* title, int widthPx) {
+    if (title->sizeHint().width() <= title->width()) return 0;
+    const int before = title->height();
+    title->setWordWrap(true);
+    title->setGeometry(title->x(), title->y(), widthPx, qMax(before, title->heightForWidth(widthPx)));
+    return title->height() - before;
+}
+
+void msgFrm::wrapCheckBox(QCheckBox* box, const QString& caption, int widthPx) {
+    box->setText(caption);
+    if (box->sizeHint().width() > widthPx) {
+        // The indicator and its spacing are what the box needs beyond its text.
+        const int indicator = box->sizeHint().width() - box->fontMetrics().size(Qt::TextShowMnemonic, caption).width();
+        box->setText(brokenIntoLines(box->fontMetrics(), caption, widthPx - indicator));
+    }
+    const QSize need = box->sizeHint();
+    box->resize(qMin(qMax(box->width(), need.width()), qMax(widthPx, need.width())), qMax(box->height(), need.height()));
+}
+
+int msgFrm::buttonWidth(int flags, const QString& b1, const QString& b2, const QString& b3) {
+    const Balloon::ButtonSet set = Balloon::buttonSet(flags, b1, b2, b3);
+    int widest = Balloon::DesignButtonWidth;
+    for (int i = 0; i < 3; ++i) {
+        if (set.captions[i].isEmpty()) continue;
+        cmd1[i]->setText(set.captions[i]);
+        widest = qMax(widest, Ui::pxToTwips(Ui::TextBoxNeeded(cmd1[i]).width()));
+    }
+    return widest;
+}
+
+void msgFrm::widenForPanel(int panelTwips) {
+    const int panelPx = Balloon::toPixels(panelTwips, TwipsX);
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    const int wanted = qMin(panelPx + 30, s->availableGeometry().width());
+    if (wanted > width()) resize(wanted, height());
+}
+
 void msgFrm::prepare(Ui::OleColor color, int Intensity, int panel) {
     BalloonColor = color;
     if (Intensity != 0) tagText = QString::number(Intensity);
@@ -248,19 +300,33 @@ int msgFrm::msg_Box(const QString& mPrompt, int mFlags, const QString& mCaption,
     checkIntensity(Intensity);
     LblTitle->setText(mCaption);
     lblmsg->setText(mPrompt);
+    // Buttons too wide for their places widen the window first: everything else follows its width.
+    {
+        const Balloon::ButtonSet set = Balloon::buttonSet(mFlags, Btn1, Btn2, Btn3);
+        const int w = buttonWidth(mFlags, Btn1, Btn2, Btn3);
+        const int panelTwips = TwipsX * (width() - 30);
+        int lefts[3] = {Ui::Left(cmd1[0]), Ui::Left(cmd1[1]), Ui::Left(cmd1[2])};
+        Balloon::placeButtons(set.count, panelTwips, w, lefts);
+        if (!Balloon::placesFit(set.count, panelTwips, w, lefts)) widenForPanel(Balloon::rowWidth(set.count, w));
+    }
     prepare(mColor ? mColor : Balloon::DefaultColor, Intensity, 0);
     QFrame* panel = F1[0];
+    const int textRight = panel->width() - Balloon::toPixels(kRightMarginTwips, TwipsX);
+    const int titleGrew = wrapTitle(LblTitle, textRight - LblTitle->x());
+    Ui::setTop(lblmsg, Ui::Top(lblmsg) + titleGrew * TwipsY);
     growLabel(lblmsg, TwipsX * panel->width() - 130);
-    const int panelH = Balloon::toPixels(lblmsg->height() * TwipsY + Ui::Top(lblmsg) + 900, TwipsY);
-    panel->resize(panel->width(), panelH);
+    int checkGrew = 0;
     if (!CheckboxTxt.isEmpty()) {
         setBack(Check1, BalloonColor);
         Ui::setTop(Check1, Ui::Top(lblmsg) + lblmsg->height() * TwipsY + 70);
         Ui::setLeft(Check1, Ui::Left(lblmsg));
-        Check1->setText(CheckboxTxt);
-        growToText(Check1);
+        const int designHeight = Check1->height();
+        wrapCheckBox(Check1, CheckboxTxt, textRight - Check1->x());
+        checkGrew = Check1->height() - designHeight;
         Check1->show();
     }
+    const int panelH = Balloon::toPixels(lblmsg->height() * TwipsY + Ui::Top(lblmsg) + 900, TwipsY) + checkGrew;
+    panel->resize(panel->width(), panelH);
     sizeClient(panelH + 65);
     DrawBalloon(NoPointer, x, y, Intensity);
     SetupButtons(mFlags, Btn1, Btn2, Btn3);
@@ -280,22 +346,26 @@ QString msgFrm::input_box(const QString& mPrompt, int mFlags, const QString& mCa
     iMsg->setText(mPrompt);
     prepare(mColor ? mColor : Balloon::DefaultColor, Intensity, 1);
     QFrame* panel = F1[1];
+    const int titleGrew = wrapTitle(iTitle, panel->width() - Balloon::toPixels(kRightMarginTwips, TwipsX) - iTitle->x());
+    Ui::setTop(iMsg, Ui::Top(iMsg) + titleGrew * TwipsY);
     growLabel(iMsg, TwipsX * panel->width() - 130);
     const int msgBottom = Ui::Top(iMsg) + iMsg->height() * TwipsY;
     Ui::Move(iTxt, Ui::Left(iMsg), msgBottom + 300, iMsg->width() * TwipsX);
     const int cmdTop = Ui::Top(iTxt) + Ui::Height(iTxt) + 70;
+    for (QPushButton* b : iCmd) Ui::setWidth(b, qMax(Ui::Width(b), Ui::pxToTwips(Ui::TextBoxNeeded(b).width())));
     Ui::Move(iCmd[1], Ui::Left(iTxt) + Ui::Width(iTxt) - Ui::Width(iCmd[1]), cmdTop);
     Ui::Move(iCmd[0], Ui::Left(iCmd[1]) - Ui::Width(iCmd[0]) - 70, cmdTop);
+    int bottom = Ui::Top(iCmd[0]) + Ui::Height(iCmd[0]);
     if (!CheckboxTxt.isEmpty()) {
+        // Left of the buttons, on as many lines as its caption needs there.
         setBack(Check2, BalloonColor);
         Ui::Move(Check2, Ui::Left(iTxt), Ui::Top(iTxt) + Ui::Height(iTxt) + 70,
                  Ui::Left(iCmd[0]) - Ui::Left(Check2) - 10, Ui::Height(Check2));
-        Ui::setWidth(Check2, Ui::Left(iCmd[0]) - Ui::Left(Check2) - 10);
-        Check2->setText(CheckboxTxt);
-        growToText(Check2);
+        wrapCheckBox(Check2, CheckboxTxt, Check2->width());
         Check2->show();
+        bottom = qMax(bottom, Ui::Top(Check2) + Ui::Height(Check2));
     }
-    const int panelH = Balloon::toPixels(Ui::Top(iCmd[0]) + Ui::Height(iCmd[0]) + 115, TwipsY);
+    const int panelH = Balloon::toPixels(bottom + 115, TwipsY);
     panel->resize(panel->width(), panelH);
     sizeClient(panelH + 65);
     iTxt->setText(DefaultText);
@@ -350,8 +420,14 @@ void msgFrm::SetupButtons(int flags, const QString& b1, const QString& b2, const
         cmd1[i]->show();
         Ui::setTag(cmd1[i], QString::number(set.codes[i]));
     }
+    // Long captions make every button as wide as the widest; the designed places hold while
+    // they keep the buttons apart, else the buttons stand in a centred row.
+    const int w = buttonWidth(flags, b1, b2, b3);
+    for (QPushButton* b : cmd1) Ui::setWidth(b, w);
+    const int panelWidth = TwipsX * F1[0]->width();
     int lefts[3] = {Ui::Left(cmd1[0]), Ui::Left(cmd1[1]), Ui::Left(cmd1[2])};
-    Balloon::placeButtons(set.count, TwipsX * F1[0]->width(), Ui::Width(cmd1[0]), lefts);
+    Balloon::placeButtons(set.count, panelWidth, w, lefts);
+    if (!Balloon::placesFit(set.count, panelWidth, w, lefts)) Balloon::placeRow(set.count, panelWidth, w, lefts);
     for (int i = 0; i < 3; ++i) Ui::setLeft(cmd1[i], lefts[i]);
 }
 

@@ -111,6 +111,16 @@ private:
     void prepare(Ui::OleColor mColor, int Intensity, int panel);
     void setStripIcon(QLabel* control, int tile);
     void growLabel(QLabel* label, int widthTwips);
+    // A title that does not fit `widthPx` wraps there and grows downwards; the pixels it grew by.
+    int wrapTitle(QLabel* title, int widthPx);
+    // The caption goes on as many lines (broken at its blanks) as `widthPx` needs; the box grows
+    // downwards to hold them.
+    void wrapCheckBox(QCheckBox* box, const QString& caption, int widthPx);
+    // The width (twips) that every button of the message box takes: its widest caption's, at
+    // least the designed width.
+    int buttonWidth(int flags, const QString& b1, const QString& b2, const QString& b3);
+    // Widens the window (at most to the screen) so that a panel is `panelTwips` wide.
+    void widenForPanel(int panelTwips);
     void sizeClient(int heightTwips);
     QImage beneath(const QRect& screenRect) const;
     // Shows the window modally until a button hides it; false when it was destroyed meanwhile.
