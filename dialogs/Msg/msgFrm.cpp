@@ -249,14 +249,15 @@ QString msgFrm::MsgAuto_box(const QString& mPrompt, int mFlags, const QString& m
     aMsg->setText(mPrompt);
     prepare(mColor, Intensity, 2);
     QFrame* panel = F1[2];
+    Ui::setTop(command1, Ui::Top(aPic));
+    Ui::setLeft(command1, TwipsX * panel->width() - Ui::Width(command1) - 50);
+    // A long title takes the room up to the close button and wraps there, the message moving
+    // down by the lines it added.
+    const int titleGrew = wrapTitle(aTitle, command1->x() - aTitle->x() - 4);
+    Ui::setTop(aMsg, Ui::Top(aMsg) + titleGrew * TwipsY);
     growLabel(aMsg, TwipsX * panel->width() - 130);
     const int panelH = Balloon::toPixels(Ui::Top(aMsg) + aMsg->height() * TwipsY + 300, TwipsY);
     panel->resize(panel->width(), panelH);
-    Ui::setTop(command1, Ui::Top(aPic));
-    Ui::setLeft(command1, TwipsX * panel->width() - Ui::Width(command1) - 50);
-    // The title takes the room up to the close button, and more lines when it needs them.
-    const int titleRoom = command1->x() - aTitle->x() - 4;
-    if (aTitle->sizeHint().width() > aTitle->width()) aTitle->resize(qMax(aTitle->width(), titleRoom), aTitle->height());
     sizeClient(panel->y() + panelH + 40);
     DrawBalloon(NoPointer, x, y, Intensity);
     SetDisplayIcon(mFlags, 2);

@@ -97,3 +97,21 @@ TEST(Layout, InputBoxCheckBoxStaysLeftOfItsButtons) {
         EXPECT_EQ(msgFrm::InputBox("Nome do cliente:", 64, "Cliente", {}, true, check), "");
     }
 }
+
+TEST(Layout, LongBalloonTitleWrapsBeforeTheCloseButton) {
+    Ui::ScriptedServices services;
+    QWidget target;
+    target.setGeometry(100, 80, 120, 24);
+    target.show();
+    for (int icon : {0, 3}) {
+        cl_msg().vex_balao("Número de contribuinte inválido para um cliente com sede em território nacional",
+                           "O número de contribuinte tem de ter nove algarismos.", &target, icon);
+        for (QWidget* w : TestSupport::visibleWindows("msgFrm")) {
+            auto* m = static_cast<msgFrm*>(w);
+            EXPECT_READABLE(m) << icon;
+            EXPECT_LT(m->aTitle->geometry().right(), m->command1->x()) << icon;
+            EXPECT_LE(m->aTitle->geometry().bottom(), m->aMsg->y()) << icon;
+            w->close();
+        }
+    }
+}
