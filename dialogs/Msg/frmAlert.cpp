@@ -1,5 +1,6 @@
 #include "frmAlert.h"
 #include "Extender.h"
+#include "FitText.h"
 #include "Services.h"
 #include "Twips.h"
 #include "UserRegistry.h"
@@ -58,6 +59,31 @@ std::optional<Win32::RegistryKey> OpenUserKey(const QString& path) { return Win3
 QString ReadDefaultValue(const Win32::RegistryKey& key) { return frmAlert::TrimNull(key.value().value_or(QString())); }
 
 int roundTwips(double v) { return int(std::nearbyint(v)); }
+
+// Whether the label shows `text` whole in its box, also with the frame it gets under the mouse.
+bool showsWhole(QLabel* label, const QString& text) {
+    const int frame = label->frameStyle();
+    label->setFrameStyle(QFrame::Box | QFrame::Plain);
+    label->setText(text);
+    const QSize need = Ui::TextBoxNeeded(label);
+    label->setFrameStyle(frame);
+    return need.width() <= label->width() && need.height() <= label->height();
+}
+
+// Sets the label's text, cut short and ended with "..." when its fixed box cannot show it all;
+// false when it was cut.
+bool setFitted(QLabel* label, const QString& text) {
+    if (showsWhole(label, text)) return true;
+    const QString dots = QStringLiteral("...");
+    auto start = [&](qsizetype n) { return text.left(n).trimmed() + dots; };
+    qsizetype lo = 0, hi = text.size();   // start(lo) fits (or lo is 0), start(hi) does not
+    while (hi - lo > 1) {
+        const qsizetype mid = (lo + hi) / 2;
+        (showsWhole(label, start(mid)) ? lo : hi) = mid;
+    }
+    label->setText(start(lo));
+    return false;
+}
 
 } // namespace
 
@@ -128,8 +154,11 @@ void frmAlert::DisplayAlert(const QString& Cab, const QString& MessageText, int 
     if (alertCount >= 32767) VBA::Raise(VBA::errOverflow);
     ++alertCount;
     AlertNumber = alertCount;
-    Titulo->setText(Cab);
-    lblAlert->setText(MessageText);
+    // The background has a fixed size: a text too long for it ends in "...", and the whole of
+    // both texts is the alert's tip.
+    const bool titleWhole = setFitted(Titulo, Cab);
+    const bool textWhole = setFitted(lblAlert, MessageText);
+    setToolTip(titleWhole && textWhole ? QString() : Cab + QLatin1Char('\n') + MessageText);
     tmrAlert->setInterval(Duration);
 
     const QScreen* s = QGuiApplication::primaryScreen();

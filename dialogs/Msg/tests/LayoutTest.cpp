@@ -115,3 +115,31 @@ TEST(Layout, LongBalloonTitleWrapsBeforeTheCloseButton) {
         }
     }
 }
+
+TEST(Layout, LongAlertTextsEndInDotsWithTheWholeTextAsTip) {
+    Ui::ScriptedServices services;
+    frmAlert::setAlertCount(0);
+    const QString title = "Encomenda expedida para o cliente Tintas e Vernizes do Norte";
+    const QString text = QString("A encomenda 1042 do cliente Tintas e Vernizes do Norte foi expedida hoje de manhã "
+                                 "pela transportadora habitual e chega amanhã. ").repeated(3);
+    auto* a = new frmAlert;
+    a->DisplayAlert(title, text, 0);
+    a->tmrOpen->stop();
+    for (int i = 0; i < 60; ++i) a->openStep();
+    EXPECT_READABLE(a);
+    EXPECT_TRUE(LayoutCheck::readable(a->picBackground));
+    EXPECT_TRUE(a->Titulo->text().endsWith("...")) << a->Titulo->text().toStdString();
+    EXPECT_TRUE(a->lblAlert->text().endsWith("...")) << a->lblAlert->text().toStdString();
+    EXPECT_TRUE(a->toolTip().contains(title));
+    EXPECT_TRUE(a->toolTip().contains(text));
+    // Short texts show whole, without a tip.
+    auto* b = new frmAlert;
+    b->DisplayAlert("Encomenda", "A encomenda 1042 foi expedida.", 0);
+    b->tmrOpen->stop();
+    EXPECT_EQ(b->Titulo->text(), "Encomenda");
+    EXPECT_EQ(b->lblAlert->text(), "A encomenda 1042 foi expedida.");
+    EXPECT_TRUE(b->toolTip().isEmpty());
+    a->close();
+    b->close();
+    frmAlert::setAlertCount(0);
+}
