@@ -205,7 +205,9 @@ int main(int argc, char** argv) {
          {"BM_RtfReadMixed", "BM_HtmlReadMixed", 1.5, "read, 1 MB of 200-run paragraphs"},
          {"BM_RtfReadParagraphs", "BM_PlainReadParagraphs", 2.0, "read, 1 MB of paragraph breaks"},
          {"BM_RtfWriteMixed", "BM_HtmlWriteMixed", 1.5, "write, 1 MB of 200-run paragraphs"},
-         {"BM_RtfWriteFonts", "BM_HtmlWriteFonts", 1.5, "write, 40,000 fonts and colours"}},
+         // HTML names the font and colour on each span; rich text also builds both tables and
+         // looks every run's entries up, by hash (linear: 384x the bare side when it was not).
+         {"BM_RtfWriteFonts", "BM_HtmlWriteFonts", 3.0, "write, 40,000 fonts and colours"}},
         "QTextDocument's own readers and writers of the same text: setHtml (the HTML Qt writes "
         "for the same document) or setPlainText, and toHtml, each on a fresh document");
     benchmark::RunSpecifiedBenchmarks(&reporter);

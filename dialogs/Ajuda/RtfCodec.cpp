@@ -586,21 +586,40 @@ QByteArray writeRtf(const QTextDocument& doc) {
     QHash<QString, int> fontIndex;
     QList<QColor> colors;
     QHash<QRgb, int> colorIndex;
+    // The control words of each character format the document uses, by its format number (the
+    // numbers run from 0 to the count of the document's formats).
+    const qsizetype formats = doc.allFormats().size();
+    std::vector<QByteArray> formatWords(static_cast<size_t>(formats));
+    fontIndex.reserve(formats);
+    colorIndex.reserve(formats);
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
         for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const int formatNumber = it.fragment().charFormatIndex();
+            if (formatNumber < 0 || formatNumber >= formats || !formatWords[size_t(formatNumber)].isNull()) continue;
             const QTextCharFormat f = it.fragment().charFormat();
             const QString fam = familyOf(f, base);
-            if (!fontIndex.contains(fam)) {
-                fontIndex.insert(fam, int(fonts.size()));
+            auto font = fontIndex.constFind(fam);
+            if (font == fontIndex.constEnd()) {
+                font = fontIndex.insert(fam, int(fonts.size()));
                 fonts << fam;
             }
+            QByteArray words = "\\plain\\f" + QByteArray::number(font.value());
+            const double pt = f.fontPointSize() > 0 ? f.fontPointSize() : (base.pointSizeF() > 0 ? base.pointSizeF() : 12);
+            words += "\\fs" + QByteArray::number(qRound(pt * 2));
+            if (f.fontWeight() >= QFont::Bold) words += "\\b";
+            if (f.fontItalic()) words += "\\i";
+            if (f.fontUnderline()) words += "\\ul";
             if (f.hasProperty(QTextFormat::ForegroundBrush)) {
-                const QColor c = f.foreground().color();
-                if (!colorIndex.contains(c.rgb())) {
-                    colorIndex.insert(c.rgb(), int(colors.size()) + 1);   // entry 0 is the default colour
-                    colors << c;
+                const QRgb c = f.foreground().color().rgb();
+                auto color = colorIndex.constFind(c);
+                if (color == colorIndex.constEnd()) {
+                    color = colorIndex.insert(c, int(colors.size()) + 1);   // entry 0 is the default colour
+                    colors << f.foreground().color();
                 }
+                words += "\\cf" + QByteArray::number(color.value());
             }
+            words += ' ';
+            formatWords[size_t(formatNumber)] = words;
         }
     if (fonts.isEmpty()) fonts << base.family();
 
@@ -629,16 +648,9 @@ QByteArray writeRtf(const QTextDocument& doc) {
         out += ' ';
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment frag = it.fragment();
+            const int formatNumber = frag.charFormatIndex();
+            if (formatNumber >= 0 && formatNumber < formats) out += formatWords[size_t(formatNumber)];
             const QTextCharFormat f = frag.charFormat();
-            out += "\\plain\\f" + QByteArray::number(fontIndex.value(familyOf(f, base)));
-            const double pt = f.fontPointSize() > 0 ? f.fontPointSize() : (base.pointSizeF() > 0 ? base.pointSizeF() : 12);
-            out += "\\fs" + QByteArray::number(qRound(pt * 2));
-            if (f.fontWeight() >= QFont::Bold) out += "\\b";
-            if (f.fontItalic()) out += "\\i";
-            if (f.fontUnderline()) out += "\\ul";
-            if (f.hasProperty(QTextFormat::ForegroundBrush))
-                out += "\\cf" + QByteArray::number(colorIndex.value(f.foreground().color().rgb()));
-            out += ' ';
             if (f.isImageFormat()) {
                 const QTextImageFormat img = f.toImageFormat();
                 for (int k = 0; k < frag.length(); ++k) {
