@@ -92,6 +92,15 @@ TEST(Screenshot, LongTexts) {
 
     TestSupport::whenShown("msgFrm", [](QWidget* w) {
         QTest::qWait(400);
+        shoot(w->geometry().adjusted(-20, -20, 20, 20), "msgbox-long-wrapped.png");
+        TestSupport::click(static_cast<msgFrm*>(w)->cmd1[0]);
+    });
+    msgFrm::MsgBox("Deseja gravar as alterações?", 4 | 32,
+                   "Cancelar a operação de gravação da fórmula que está em curso neste posto", false,
+                   "Não voltar a fazer esta pergunta nesta sessão de trabalho nem nas seguintes", {}, {}, {}, 0, 300, 120);
+
+    TestSupport::whenShown("msgFrm", [](QWidget* w) {
+        QTest::qWait(400);
         static_cast<msgFrm*>(w)->iTxt->setText("Tintas Morvela");
         QTest::qWait(100);
         shoot(w->geometry().adjusted(-20, -20, 20, 20), "inputbox-long-check.png");
