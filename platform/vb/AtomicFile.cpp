@@ -4,8 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,6 +20,37 @@ namespace {
 std::atomic<qint64> g_failAfter{-1};
 
 QString systemError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+int createTemporary(const QByteArray& folder, const QByteArray& fileName, mode_t mode, QByteArray* path) {
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const QByteArray head = folder + (folder.endsWith('/') ? "." : "/.") + fileName + '.';
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray random(6, 'x');
+        for (char& c : random) c = letters[QRandomGenerator::global()->bounded(62)];
+        *path = head + random;
+        const int fd = ::open(path->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// The process's umask, read without changing it (a change would race with every other thread
+// that creates a file).
+mode_t currentUmask() {
+    mode_t mask = 022;
+    if (FILE* f = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f)) {
+            if (std::strncmp(line, "Umask:", 6) == 0) {
+                mask = mode_t(std::strtoul(line + 6, nullptr, 8)) & 0777;
+                break;
+            }
+        }
+        std::fclose(f);
+    }
+    return mask;
+}
 
 // Unbuffered writes to a file descriptor; the first failure sticks, so commit() sees it even
 // when the writer ignored a short count.
@@ -119,9 +152,15 @@ bool AtomicFile::open() {
         m_errno = ENOENT;
         return false;
     }
-    QByteArray templ = QFile::encodeName(target.absolutePath() + QLatin1String("/.") + target.fileName()
-                                         + QLatin1String(".XXXXXX"));
-    const int fd = ::mkstemp(templ.data());
+    const QByteArray folder = QFile::encodeName(target.absolutePath());
+    // A new file is created with 0666 and the kernel takes the umask off; any other starts
+    // private and gets its mode in commit().
+    struct stat st;
+    const QByteArray targetName = QFile::encodeName(m_target);
+    const bool exists = (m_replaceLinks ? ::lstat(targetName.constData(), &st) : ::stat(targetName.constData(), &st)) == 0;
+    m_modeFromUmask = !m_mode && !exists;
+    QByteArray templ;
+    const int fd = createTemporary(folder, QFile::encodeName(target.fileName()), m_modeFromUmask ? 0666 : 0600, &templ);
     if (fd < 0) {
         m_errno = errno;
         m_error = QStringLiteral("cannot write '%1': %2").arg(m_path, systemError(m_errno));
@@ -151,21 +190,14 @@ bool AtomicFile::commit() {
     };
     if (dev->failure()) return fail(dev->failure());
     const QByteArray target = QFile::encodeName(m_target);
-    unsigned mode;
-    if (m_mode) {
-        mode = *m_mode;
-    } else {
+    std::optional<unsigned> mode = m_mode;
+    if (!mode) {
         struct stat st;
         const int found = m_replaceLinks ? ::lstat(target.constData(), &st) : ::stat(target.constData(), &st);
-        if (found == 0 && S_ISREG(st.st_mode)) {
-            mode = st.st_mode & 07777;
-        } else {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            mode = 0666 & ~mask;
-        }
+        if (found == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
+        else if (!m_modeFromUmask) mode = 0666 & ~currentUmask();   // the old file went meanwhile
     }
-    if (::fchmod(dev->fd(), mode) != 0) return fail(errno);
+    if (mode && ::fchmod(dev->fd(), *mode) != 0) return fail(errno);
     if (::fsync(dev->fd()) != 0) return fail(errno);
     if (const int err = dev->closeFd()) return fail(err);
     if (::rename(QFile::encodeName(m_tempPath).constData(), target.constData()) != 0) return fail(errno);

@@ -1,7 +1,7 @@
 #pragma once
 // The one writer of every file the suite writes: whole or not at all.
 //
-// The bytes go to a private temporary file in the target's folder; commit() checks every write,
+// The bytes go to a temporary file in the target's folder; commit() checks every write,
 // flushes, syncs the file, renames it over the target and syncs the folder. Any failure on the
 // way (a full disk included) leaves the old file byte for byte as it was and gives false with a
 // reason; the caller raises its own error from it. A target that exists and is not a regular
@@ -10,7 +10,8 @@
 // at the target name (dangling or not) is itself replaced by the new file and never followed.
 //
 // The new file keeps the mode of the file it replaces; a new target gets 0666 less the umask,
-// unless a mode is given (0600 for files that hold secrets).
+// unless a mode is given (0600 for files that hold secrets). The umask is applied by the kernel
+// when the temporary file is created: it is never set to be read.
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
@@ -58,6 +59,7 @@ private:
     int m_errno = 0;
     bool m_committed = false;
     bool m_replaceLinks = false;
+    bool m_modeFromUmask = false;   // the temporary file was created with the umask's mode
 };
 
 // Writes `bytes` as the whole file `path`. False with `why` (when given) on any failure.

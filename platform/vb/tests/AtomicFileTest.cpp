@@ -4,9 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace VBA;
@@ -197,3 +199,68 @@ TEST(AtomicFile, MissingOrUnwritableFolders) {
 }
 
 } // namespace
+
+namespace {
+
+mode_t processUmask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+// The umask as /proc shows it, read without touching it.
+mode_t umaskSeenByTheKernel() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0777;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("Umask:")) return mode_t(line.mid(6).trimmed().toUInt(nullptr, 8));
+    return 0777;
+}
+
+} // namespace
+
+// Files created on several threads at once, as the extractor commits them: every one gets 0666
+// less the umask, and the umask is the same afterwards.
+TEST(AtomicFile, NewFilesOnManyThreadsTakeTheUmask) {
+    for (const mode_t mask : {mode_t(022), mode_t(077)}) {
+        SCOPED_TRACE(mask);
+        QTemporaryDir dir;
+        const mode_t before = ::umask(mask);
+        constexpr int kThreads = 4, kFiles = 100;
+        std::vector<std::thread> threads;
+        std::atomic<int> failed{0};
+        // Another part of the program watches the umask meanwhile: it never sees it change.
+        std::atomic<bool> done{false};
+        std::atomic<int> changed{0};
+        std::thread watcher([&] {
+            while (!done) {
+                if (umaskSeenByTheKernel() != mask) ++changed;
+            }
+        });
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < kFiles; ++i) {
+                    const QString path = dir.filePath(QStringLiteral("f%1-%2").arg(t).arg(i));
+                    if (!writeFileAtomically(path, "x")) ++failed;
+                    if (i % 3 == 0 && !writeFileAtomically(path, "again")) ++failed;   // a replaced one too
+                }
+            });
+        }
+        for (std::thread& t : threads) t.join();
+        done = true;
+        watcher.join();
+        EXPECT_EQ(changed.load(), 0);
+        const mode_t after = processUmask();
+        ::umask(before);
+        EXPECT_EQ(after, mask);
+        EXPECT_EQ(failed.load(), 0);
+        const QStringList names = filesIn(dir.path());
+        EXPECT_EQ(names.size(), kThreads * kFiles);
+        int wrong = 0;
+        for (const QString& name : names)
+            if (modeOf(dir.filePath(name)) != (0666u & ~unsigned(mask))) ++wrong;
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+
