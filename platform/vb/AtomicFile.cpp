@@ -7,9 +7,11 @@
 #include <QRandomGenerator>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,6 +54,31 @@ mode_t currentUmask() {
     return mask;
 }
 
+// While one write runs, SIGXFSZ is held back in this thread: past the file-size limit the write
+// then fails with EFBIG, as on a full disk, and the signal it raised is taken off instead of
+// ending the program.
+class FileSizeSignalHeld {
+public:
+    FileSizeSignalHeld() {
+        sigemptyset(&m_signal);
+        sigaddset(&m_signal, SIGXFSZ);
+        ::pthread_sigmask(SIG_BLOCK, &m_signal, &m_before);
+    }
+    ~FileSizeSignalHeld() {
+        if (m_raised) {
+            const timespec none{0, 0};
+            while (::sigtimedwait(&m_signal, nullptr, &none) == SIGXFSZ) {}
+        }
+        ::pthread_sigmask(SIG_SETMASK, &m_before, nullptr);
+    }
+    void raised() { m_raised = true; }
+
+private:
+    sigset_t m_signal;
+    sigset_t m_before;
+    bool m_raised = false;
+};
+
 // Unbuffered writes to a file descriptor; the first failure sticks, so commit() sees it even
 // when the writer ignored a short count.
 class FdDevice : public QIODevice {
@@ -72,6 +99,7 @@ protected:
     qint64 readData(char*, qint64) override { return -1; }
     qint64 writeData(const char* data, qint64 len) override {
         if (m_errno) return -1;
+        FileSizeSignalHeld held;
         qint64 done = 0;
         while (done < len) {
             qint64 chunk = len - done;
@@ -84,6 +112,7 @@ protected:
             if (n < 0) {
                 if (errno == EINTR) continue;
                 m_errno = errno;
+                if (m_errno == EFBIG) held.raised();
                 break;
             }
             done += n;

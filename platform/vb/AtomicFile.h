@@ -12,6 +12,9 @@
 // The new file keeps the mode of the file it replaces; a new target gets 0666 less the umask,
 // unless a mode is given (0600 for files that hold secrets). The umask is applied by the kernel
 // when the temporary file is created: it is never set to be read.
+//
+// A file-size limit (RLIMIT_FSIZE) fails the write with EFBIG like a full disk; it does not kill
+// the program.
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>

@@ -5,9 +5,12 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <atomic>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -263,4 +266,32 @@ TEST(AtomicFile, NewFilesOnManyThreadsTakeTheUmask) {
     }
 }
 
+// Past the file-size limit a write fails with EFBIG, like a full disk: the program goes on, the
+// old file stays and no temporary file is left. Run in a child, which takes the limit.
+TEST(AtomicFile, AFileSizeLimitFailsTheWriteWithoutASignal) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("f");
+    ASSERT_TRUE(writeFileAtomically(path, "old"));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit limit{4096, 4096};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(10);
+        AtomicFile file(path);
+        if (!file.open()) ::_exit(11);
+        file.device()->write(big(64 * 1024));
+        if (file.commit()) ::_exit(12);
+        if (file.errorNumber() != EFBIG) ::_exit(13);
+        if (writeFileAtomically(path, big(8192))) ::_exit(14);
+        if (!writeFileAtomically(path, "small")) ::_exit(15);   // under the limit it works
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(bytesOf(path), QByteArray("small"));
+    EXPECT_EQ(filesIn(dir.path()), QStringList{"f"});
+}
 
