@@ -6,11 +6,16 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,13 +28,84 @@ std::atomic<qint64> g_failAfter{-1};
 
 QString systemError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
+quint64 fnv1a(const QByteArray& bytes) {
+    quint64 h = 14695981039346656037ull;
+    for (char c : bytes) h = (h ^ uchar(c)) * 1099511628211ull;
+    return h;
+}
+
+// Eight hex digits of this host's name: a pid in a temporary file's name means something only
+// on the host that wrote it (a folder may be shared over the network).
+const QByteArray& hostTag() {
+    static const QByteArray tag = [] {
+        char name[256] = {};
+        ::gethostname(name, sizeof name - 1);
+        return QByteArray::number(fnv1a(QByteArray(name)) & 0xffffffffu, 16).rightJustified(8, '0');
+    }();
+    return tag;
+}
+
+// Temporary files are ".<stem>.<pid>-<host>-<random>.tmp"; the stem is the target's name, or a
+// hash of it when the name is so long that the temporary name would pass the 255-byte limit.
+constexpr size_t kTempTail = 1 + 8 + 1 + 6 + 4;   // "-<host>-<random>.tmp"
+
+QByteArray tempStem(const QByteArray& fileName) {
+    if (fileName.size() <= 200) return fileName;
+    return '#' + QByteArray::number(fnv1a(fileName), 16);
+}
+
+// The writer's pid in the name of a temporary file made on this host, or 0 for any other name.
+pid_t writerOf(const char* name) {
+    const size_t len = std::strlen(name);
+    if (name[0] != '.' || len < 2 + 2 + kTempTail) return 0;
+    const char* tail = name + len - kTempTail;
+    if (tail[0] != '-' || std::memcmp(tail + 1, hostTag().constData(), 8) != 0 || tail[9] != '-'
+        || std::memcmp(tail + 16, ".tmp", 4) != 0)
+        return 0;
+    for (int i = 10; i < 16; ++i)
+        if (!std::isalnum(uchar(tail[i]))) return 0;
+    const char* digits = tail;
+    while (digits > name + 2 && std::isdigit(uchar(digits[-1]))) --digits;
+    if (digits == tail || tail - digits > 9 || digits[-1] != '.') return 0;
+    return pid_t(std::strtol(digits, nullptr, 10));
+}
+
+// Removes the temporary files of writers that died in the middle of a write (a pid of this host
+// that runs no more). A folder is looked through at most once a second, so writing many files
+// into one folder stays linear.
+void removeDeadWritersTemporaries(const QByteArray& folder) {
+    using Clock = std::chrono::steady_clock;
+    static std::mutex mutex;
+    static std::map<QByteArray, Clock::time_point> lastLook;
+    const Clock::time_point now = Clock::now();
+    {
+        std::lock_guard lock(mutex);
+        const auto [it, first] = lastLook.try_emplace(folder, now);
+        if (!first) {
+            if (now - it->second < std::chrono::seconds(1)) return;
+            it->second = now;
+        }
+    }
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir) return;
+    const pid_t self = ::getpid();
+    while (const dirent* entry = ::readdir(dir)) {
+        const pid_t pid = writerOf(entry->d_name);
+        if (pid <= 0 || pid == self) continue;
+        if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
 int createTemporary(const QByteArray& folder, const QByteArray& fileName, mode_t mode, QByteArray* path) {
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    const QByteArray head = folder + (folder.endsWith('/') ? "." : "/.") + fileName + '.';
+    const QByteArray head = folder + (folder.endsWith('/') ? "." : "/.") + tempStem(fileName) + '.'
+                            + QByteArray::number(::getpid()) + '-' + hostTag() + '-';
     for (int attempt = 0; attempt < 100; ++attempt) {
         QByteArray random(6, 'x');
         for (char& c : random) c = letters[QRandomGenerator::global()->bounded(62)];
-        *path = head + random;
+        *path = head + random + ".tmp";
         const int fd = ::open(path->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
@@ -182,6 +258,7 @@ bool AtomicFile::open() {
         return false;
     }
     const QByteArray folder = QFile::encodeName(target.absolutePath());
+    removeDeadWritersTemporaries(folder);
     // A new file is created with 0666 and the kernel takes the umask off; any other starts
     // private and gets its mode in commit().
     struct stat st;

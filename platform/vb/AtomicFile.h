@@ -13,6 +13,10 @@
 // unless a mode is given (0600 for files that hold secrets). The umask is applied by the kernel
 // when the temporary file is created: it is never set to be read.
 //
+// The temporary file is ".<name>.<pid>-<host>-<random>.tmp". A write that starts removes the
+// temporary files that writers which died in the middle of a write (killed, power lost) left in
+// the same folder: those whose process no longer runs on this host.
+//
 // A file-size limit (RLIMIT_FSIZE) fails the write with EFBIG like a full disk; it does not kill
 // the program.
 #include <QByteArray>

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <atomic>
 #include <csignal>
@@ -220,6 +221,15 @@ mode_t umaskSeenByTheKernel() {
     return 0777;
 }
 
+// A pid that ran and ended (reaped), so no process has it now.
+pid_t deadPid() {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return pid;
+}
+
 } // namespace
 
 // Files created on several threads at once, as the extractor commits them: every one gets 0666
@@ -295,3 +305,65 @@ TEST(AtomicFile, AFileSizeLimitFailsTheWriteWithoutASignal) {
     EXPECT_EQ(filesIn(dir.path()), QStringList{"f"});
 }
 
+// Temporary files carry their writer's pid; a write removes those of writers that no longer run
+// and keeps those of live writers (another process, or this one), of other hosts and other files.
+TEST(AtomicFile, TemporariesOfDeadWritersAreRemoved) {
+    QTemporaryDir names;
+    AtomicFile live(names.filePath("settings.ini"));
+    ASSERT_TRUE(live.open());
+    const QStringList made = filesIn(names.path());
+    ASSERT_EQ(made.size(), 1);
+    const QRegularExpression form(QStringLiteral(R"(^\.settings\.ini\.(\d+)-([0-9a-f]{8})-[A-Za-z0-9]{6}\.tmp$)"));
+    const QRegularExpressionMatch m = form.match(made.first());
+    ASSERT_TRUE(m.hasMatch()) << qPrintable(made.first());
+    EXPECT_EQ(m.captured(1).toLongLong(), ::getpid());
+    const QString host = m.captured(2);
+    live.cancel();
+
+    QTemporaryDir dir;
+    const QString target = dir.filePath("settings.ini");
+    ASSERT_TRUE(QFile(target).open(QIODevice::WriteOnly));
+    const pid_t dead = deadPid();
+    const pid_t running = ::fork();
+    ASSERT_GE(running, 0);
+    if (running == 0) {
+        for (;;) ::pause();
+    }
+    const auto temp = [&](const QString& file, pid_t pid, const QString& tag, const char* rnd) {
+        const QString name = QStringLiteral(".%1.%2-%3-%4.tmp").arg(file).arg(pid).arg(tag, QLatin1String(rnd));
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("half");
+        return name;
+    };
+    const QString deadOne = temp("settings.ini", dead, host, "aB3dE9");
+    const QString deadOther = temp("other.ini", dead, host, "Zz0000");
+    QStringList kept{
+        temp("settings.ini", running, host, "liveOn"),
+        temp("settings.ini", dead, host == "00000000" ? "11111111" : "00000000", "elsewh"),   // another host
+        temp("settings.ini", dead, host, "short"),                                            // not our form
+        QStringLiteral(".settings.ini.%1").arg(dead),
+        QStringLiteral("settings.ini"),
+    };
+    ASSERT_TRUE(QFile(dir.filePath(kept[3])).open(QIODevice::WriteOnly));
+    AtomicFile ours(target);   // a live writer of this process
+    ASSERT_TRUE(ours.open());
+    const QStringList oursToo = filesIn(dir.path());
+
+    ASSERT_TRUE(writeFileAtomically(target, "new"));
+    ::kill(running, SIGKILL);
+    ::waitpid(running, nullptr, 0);
+
+    const QStringList left = filesIn(dir.path());
+    EXPECT_FALSE(left.contains(deadOne));
+    EXPECT_FALSE(left.contains(deadOther));
+    for (const QString& k : kept) EXPECT_TRUE(left.contains(k)) << qPrintable(k);
+    for (const QString& k : oursToo) {
+        if (k != deadOne && k != deadOther) {
+            EXPECT_TRUE(left.contains(k)) << qPrintable(k);
+        }
+    }
+    ours.device()->write("ours");
+    EXPECT_TRUE(ours.commit());
+    EXPECT_EQ(bytesOf(target), QByteArray("ours"));
+}
