@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <sys/stat.h>
 
 namespace vex_geral::TrataIni {
 
@@ -14,14 +15,18 @@ const QString kSource = QStringLiteral("vex_geral");
 const QString kCrLf = QStringLiteral("\r\n");
 constexpr unsigned kPrivateMode = 0600;
 
-// Makes sure the file exists and can be written: a new file is created empty and private to
-// its owner (settings files hold passwords); an existing one loses a read-only mark. Anything
-// but a regular file (a FIFO, a device, a folder) is refused before it is opened.
-void openFile(const QString& path) {
+// The checks of both operations before anything is opened: no path or anything but a regular
+// file (a FIFO, a device, a folder) is 75, a missing folder 76.
+void checkPath(const QString& path) {
     if (path.isEmpty() || !VBA::isRegularOrAbsent(path)) VBA::Raise(75, kSource);
-    const QFileInfo fi(path);
-    if (!fi.exists()) {
-        if (!fi.absoluteDir().exists()) VBA::Raise(VBA::errPathNotFound, kSource);
+    if (!QFileInfo(path).absoluteDir().exists()) VBA::Raise(VBA::errPathNotFound, kSource);
+}
+
+// Makes sure the file exists and can be read: a missing file is created empty and private to its
+// owner (settings files hold passwords); an existing one is left as it is.
+void openFile(const QString& path) {
+    checkPath(path);
+    if (!QFileInfo::exists(path)) {
         try {
             VBA::Cp1252::writeText(path, QString(), kPrivateMode);
         } catch (const VBA::Error& e) {
@@ -29,8 +34,6 @@ void openFile(const QString& path) {
         }
         return;
     }
-    const QFileDevice::Permissions perms = QFile::permissions(path);
-    if (!(perms & QFileDevice::WriteOwner)) QFile::setPermissions(path, perms | QFileDevice::WriteOwner);
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) VBA::Raise(VBA::errPermissionDenied, kSource);
 }
@@ -125,8 +128,17 @@ bool Escrever(const QString& percurso, const QString& Grupo, const QString& Vari
     while (!t.isEmpty() && isBreak(t.front())) t.remove(0, 1);
     t += kCrLf;
 
+    // A read-only file becomes writable by its owner again; other modes are kept.
+    std::optional<unsigned> mode;
+    if (privado) {
+        mode = kPrivateMode;
+    } else {
+        struct stat st;
+        if (::stat(QFile::encodeName(percurso).constData(), &st) == 0 && !(st.st_mode & S_IWUSR))
+            mode = (st.st_mode & 07777) | S_IWUSR;
+    }
     try {
-        VBA::Cp1252::writeText(percurso, t, privado ? std::optional<unsigned>(kPrivateMode) : std::nullopt);
+        VBA::Cp1252::writeText(percurso, t, mode);
     } catch (const VBA::Error& e) {
         VBA::ReRaise(e, kSource);
     }

@@ -132,19 +132,39 @@ TEST(Ini, MissingFileIsCreatedEmptyAndPrivate) {
     EXPECT_EQ(mode(path), kPrivate);
 }
 
-TEST(Ini, ReadOnlyMarkIsClearedAndModeKeptOnRewrite) {
-    QTemporaryDir tmp;
-    const QString path = tmp.path() + "/ro.ini";
-    writeBytes(path, "[S]\r\nk=1\r\n");
-    const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    QFile::setPermissions(path, readOnly);
-    Cl_ini ini;
-    ini.setPercurso(path);
-    EXPECT_EQ(ini.Ler("S", "k"), QStringLiteral("1"));
-    EXPECT_TRUE(QFile::permissions(path) & QFileDevice::WriteOwner);
-    ini.Escrever("S", "k", "2");
-    EXPECT_EQ(mode(path), readOnly | QFileDevice::WriteOwner);
-    EXPECT_EQ(bytesOf(path), QByteArray("[S]\r\nk=2\r\n"));
+// Reading changes nothing of any file (mode, times, bytes); a write makes a read-only file
+// writable by its owner and keeps the rest of its mode.
+TEST(Ini, ReadingChangesNothingAndAWriteClearsTheReadOnlyMark) {
+    struct Case {
+        unsigned mode, afterWrite;
+    };
+    for (const Case c : {Case{0444, 0644}, Case{0400, 0600}, Case{0440, 0640}, Case{0644, 0644}, Case{0600, 0600}}) {
+        SCOPED_TRACE(c.mode);
+        QTemporaryDir tmp;
+        const QString path = tmp.path() + "/ro.ini";
+        const QByteArray before = "[S]\r\nk=1\r\n";
+        writeBytes(path, before);
+        const QByteArray name = QFile::encodeName(path);
+        ASSERT_EQ(::chmod(name.constData(), c.mode), 0);
+        struct stat was {}, now {};
+        ASSERT_EQ(::stat(name.constData(), &was), 0);
+        Cl_ini ini;
+        ini.setPercurso(path);
+        EXPECT_EQ(ini.Ler("S", "k"), QStringLiteral("1"));
+        EXPECT_EQ(ini.Ler("T", "x"), QString());
+        ASSERT_EQ(::stat(name.constData(), &now), 0);
+        EXPECT_EQ(now.st_mode & 07777, c.mode);
+        EXPECT_EQ(now.st_ino, was.st_ino);
+        EXPECT_EQ(now.st_ctim.tv_sec, was.st_ctim.tv_sec);
+        EXPECT_EQ(now.st_ctim.tv_nsec, was.st_ctim.tv_nsec);
+        EXPECT_EQ(now.st_mtim.tv_nsec, was.st_mtim.tv_nsec);
+        EXPECT_EQ(bytesOf(path), before);
+        ini.Escrever("S", "k", "2");
+        ASSERT_EQ(::stat(name.constData(), &now), 0);
+        EXPECT_EQ(now.st_mode & 07777, c.afterWrite);
+        EXPECT_EQ(bytesOf(path), QByteArray("[S]\r\nk=2\r\n"));
+        EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"ro.ini"});
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
