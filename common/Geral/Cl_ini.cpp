@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <sys/stat.h>
 
 namespace vex_geral::TrataIni {
@@ -22,8 +23,17 @@ void checkPath(const QString& path) {
     if (!QFileInfo(path).absoluteDir().exists()) VBA::Raise(VBA::errPathNotFound, kSource);
 }
 
+// Holds the file's lock: read, change and replace by writers in other processes follow each
+// other, so none loses another's keys.
+void requireLock(const VBA::FileLock& lock) {
+    if (lock.locked()) return;
+    if (lock.errorNumber() == EACCES || lock.errorNumber() == EPERM) VBA::Raise(VBA::errPermissionDenied, kSource);
+    VBA::Raise(75, kSource, QStringLiteral("Path/File access error (%1)").arg(lock.errorString()));
+}
+
 // Makes sure the file exists and can be read: a missing file is created empty and private to its
-// owner (settings files hold passwords); an existing one is left as it is.
+// owner (settings files hold passwords); an existing one is left as it is. Called under the lock
+// when the file may be missing.
 void openFile(const QString& path) {
     checkPath(path);
     if (!QFileInfo::exists(path)) {
@@ -58,7 +68,14 @@ void checkPosition(qsizetype zeroBased) {
 } // namespace
 
 QString Ler(const QString& percurso, const QString& Grupo, const QString& Variavel) {
-    openFile(percurso);
+    checkPath(percurso);
+    if (QFileInfo::exists(percurso)) {
+        openFile(percurso);
+    } else {
+        const VBA::FileLock lock(percurso);   // a writer may be creating it now
+        requireLock(lock);
+        openFile(percurso);
+    }
     const QString header = QLatin1Char('[') + Grupo.toLower() + QLatin1Char(']');
     const QString key = Variavel.toLower() + QLatin1Char('=');
     bool inSection = false;
@@ -79,6 +96,9 @@ bool Escrever(const QString& percurso, const QString& Grupo, const QString& Vari
         if (holdsLineBreak(*s) || !VBA::Cp1252::canEncode(*s)) VBA::Raise(VBA::errInvalidProcedureCall, kSource);
     }
     if (Variavel.startsWith(QLatin1Char('['))) VBA::Raise(VBA::errInvalidProcedureCall, kSource);
+    checkPath(percurso);
+    const VBA::FileLock lock(percurso);
+    requireLock(lock);
     openFile(percurso);
 
     // Line ends of older or hand-edited files (LF or CR alone) are read as CR LF, and the last

@@ -14,6 +14,10 @@ QString sourceDir();
 QString runProgram(const QString& program, const QStringList& args, int* exitCode = nullptr);
 // /usr/bin/python3 (the Debian one, with the packages the tests use).
 QString python();
+// Runs this test program again once per entry of `envs`, all at the same time, each with only
+// `test` selected and its "NAME=value" settings added; waits for all and gives their exit codes
+// (-1 for one that crashed or did not end). For tests of several processes on one file.
+QList<int> runSelves(const QString& test, const QList<QStringList>& envs);
 
 // The number, source and description of the error `f` raises (all empty when none).
 struct Raised {

@@ -17,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <pthread.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -338,6 +339,47 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
     }
     if (!ok && why) *why = file.errorString();
     return ok;
+}
+
+FileLock::FileLock(const QString& path) {
+    const QFileInfo info(path);
+    const QString real = info.isSymLink() ? info.canonicalFilePath() : QString();
+    const QFileInfo target(real.isEmpty() ? info.absoluteFilePath() : real);
+    m_lockPath = QFile::encodeName(target.absolutePath() + QLatin1String("/.") + target.fileName() + QLatin1String(".lock"));
+    for (;;) {
+        const int fd = ::open(m_lockPath.constData(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0) {
+            m_errno = errno;
+            return;
+        }
+        int rc;
+        while ((rc = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {}
+        if (rc != 0) {
+            m_errno = errno;
+            ::close(fd);
+            return;
+        }
+        // The holder before us removes the lock file before it lets go: a lock on a file that is
+        // no longer there holds nothing, so take the new one.
+        struct stat held, named;
+        if (::fstat(fd, &held) == 0 && ::lstat(m_lockPath.constData(), &named) == 0 && held.st_dev == named.st_dev
+            && held.st_ino == named.st_ino) {
+            m_fd = fd;
+            return;
+        }
+        ::close(fd);
+    }
+}
+
+FileLock::~FileLock() {
+    if (m_fd < 0) return;
+    ::unlink(m_lockPath.constData());
+    ::close(m_fd);
+}
+
+QString FileLock::errorString() const {
+    if (!m_errno) return {};
+    return QStringLiteral("cannot lock '%1': %2").arg(QFile::decodeName(m_lockPath), systemError(m_errno));
 }
 
 namespace testing {

@@ -69,6 +69,28 @@ private:
     bool m_modeFromUmask = false;   // the temporary file was created with the umask's mode
 };
 
+// Holds an exclusive advisory lock (flock) on ".<name>.lock" beside `path` (beside the file a
+// link points to) from construction to destruction, so read, change and replace of one file by
+// several processes or threads follow each other and lose nothing. The lock file is removed
+// again when released. Construction waits for the lock; locked() is false when the lock file
+// cannot be made (errorNumber tells why), and the caller's write would fail there too.
+class FileLock {
+public:
+    explicit FileLock(const QString& path);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    bool locked() const { return m_fd >= 0; }
+    int errorNumber() const { return m_errno; }
+    QString errorString() const;
+
+private:
+    QByteArray m_lockPath;
+    int m_fd = -1;
+    int m_errno = 0;
+};
+
 // Writes `bytes` as the whole file `path`. False with `why` (when given) on any failure.
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* why = nullptr,
                          std::optional<unsigned> mode = std::nullopt);

@@ -167,6 +167,43 @@ TEST(Ini, ReadingChangesNothingAndAWriteClearsTheReadOnlyMark) {
     }
 }
 
+// Two processes write 300 keys each into one file at the same time, into one section and each
+// into its own: every key is kept.
+TEST(Ini, TwoProcessesWritingAtOnceKeepEveryKey) {
+    QTemporaryDir tmp;
+    const QString path = tmp.path() + "/partilhado.ini";
+    writeBytes(path, "[Comum]\r\ninicio=1\r\n");
+    const QList<int> codes = TestSupport::runSelves(
+        "Ini.OneOfTwoWriters", {{"VELTRIX_INI_WRITER=" + path, "VELTRIX_INI_WRITER_NAME=a"},
+                                {"VELTRIX_INI_WRITER=" + path, "VELTRIX_INI_WRITER_NAME=b"}});
+    EXPECT_EQ(codes, (QList<int>{0, 0}));
+    Cl_ini ini;
+    ini.setPercurso(path);
+    int lost = 0;
+    for (const char* who : {"a", "b"}) {
+        for (int i = 0; i < 300; ++i) {
+            const QString key = QStringLiteral("%1%2").arg(who).arg(i);
+            const QString value = QStringLiteral("v%1").arg(i);
+            if (ini.Ler(i % 2 ? "Comum" : QStringLiteral("Proprio_%1").arg(who), key) != value) ++lost;
+        }
+    }
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(ini.Ler("Comum", "inicio"), QStringLiteral("1"));
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"partilhado.ini"});
+}
+
+// The writer that TwoProcessesWritingAtOnceKeepEveryKey starts twice; on its own it does nothing.
+TEST(Ini, OneOfTwoWriters) {
+    const QString path = qEnvironmentVariable("VELTRIX_INI_WRITER");
+    const QString who = qEnvironmentVariable("VELTRIX_INI_WRITER_NAME");
+    if (path.isEmpty()) GTEST_SKIP() << "run by Ini.TwoProcessesWritingAtOnceKeepEveryKey";
+    Cl_ini ini;
+    ini.setPercurso(path);
+    for (int i = 0; i < 300; ++i)
+        ini.Escrever(i % 2 ? QStringLiteral("Comum") : QStringLiteral("Proprio_%1").arg(who), QStringLiteral("%1%2").arg(who).arg(i),
+                     QStringLiteral("v%1").arg(i));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Refusals and errors: a clear error and the file as it was.
 

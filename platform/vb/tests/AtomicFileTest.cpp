@@ -367,3 +367,33 @@ TEST(AtomicFile, TemporariesOfDeadWritersAreRemoved) {
     EXPECT_TRUE(ours.commit());
     EXPECT_EQ(bytesOf(target), QByteArray("ours"));
 }
+
+// Read, change and replace under the lock on threads of one process lose no change; the lock
+// file goes when the last holder lets go.
+TEST(AtomicFile, ChangesUnderTheLockFollowEachOther) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("counter");
+    ASSERT_TRUE(writeFileAtomically(path, "0"));
+    constexpr int kThreads = 4, kRounds = 40;
+    std::vector<std::thread> threads;
+    std::atomic<int> failed{0};
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < kRounds; ++i) {
+                FileLock lock(path);
+                if (!lock.locked()) { ++failed; continue; }
+                const int n = bytesOf(path).toInt();
+                if (!writeFileAtomically(path, QByteArray::number(n + 1))) ++failed;
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_EQ(bytesOf(path), QByteArray::number(kThreads * kRounds));
+    EXPECT_EQ(filesIn(dir.path()), QStringList{"counter"});
+
+    FileLock missing(dir.filePath("no/such/file"));
+    EXPECT_FALSE(missing.locked());
+    EXPECT_EQ(missing.errorNumber(), ENOENT);
+    EXPECT_TRUE(missing.errorString().contains("cannot lock")) << qPrintable(missing.errorString());
+}
