@@ -162,7 +162,21 @@ class FdDevice : public QIODevice {
 public:
     explicit FdDevice(int fd) : m_fd(fd) { QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
     ~FdDevice() override { closeFd(); }
-    bool isSequential() const override { return true; }
+    bool isSequential() const override { return false; }
+    // A writer may go back to fill in what it wrote before (an archive's entry headers).
+    bool seek(qint64 pos) override {
+        if (m_errno || pos < 0) return false;
+        if (::lseek(m_fd, pos, SEEK_SET) < 0) {
+            m_errno = errno;
+            setErrorString(systemError(m_errno));
+            return false;
+        }
+        return QIODevice::seek(pos);
+    }
+    qint64 size() const override {
+        struct stat st;
+        return m_fd >= 0 && ::fstat(m_fd, &st) == 0 ? qint64(st.st_size) : 0;
+    }
     int fd() const { return m_fd; }
     int failure() const { return m_errno; }
     int closeFd() {

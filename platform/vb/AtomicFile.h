@@ -43,7 +43,7 @@ public:
     // Creates the temporary file; false (see errorString) when the target is not a regular
     // file or the folder takes no file.
     bool open();
-    // Where to write between open() and commit(); unbuffered, every failed write is remembered.
+    // Where to write between open() and commit(); unbuffered, seekable, failed writes remembered.
     QIODevice* device();
     // Flush, check, sync, rename, sync the folder. False leaves the target untouched.
     bool commit();
