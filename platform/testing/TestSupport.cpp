@@ -1,6 +1,9 @@
 #include "TestSupport.h"
+#include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <cstdio>
+#include <memory>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -51,5 +54,32 @@ bool inChildProcesses(int count, const std::function<bool(int)>& work)
         ok = ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 && ok;
     }
     return ok;
+}
+
+QList<int> runSelves(const QString& test, const QList<QStringList>& envs) {
+    std::vector<std::unique_ptr<QProcess>> children;
+    for (const QStringList& settings : envs) {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& s : settings) env.insert(s.section(QLatin1Char('='), 0, 0), s.section(QLatin1Char('='), 1));
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + test, QStringLiteral("--gtest_color=no")});
+        children.push_back(std::move(p));
+    }
+    QList<int> codes;
+    for (auto& p : children) {
+        if (!p->waitForFinished(120000)) {
+            p->kill();
+            p->waitForFinished();
+            codes << -1;
+            continue;
+        }
+        const QByteArray out = p->readAllStandardOutput();
+        const int code = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
+        if (code != 0) fprintf(stderr, "%s\n", out.constData());
+        codes << code;
+    }
+    return codes;
 }
 } // namespace TestSupport

@@ -27,7 +27,7 @@ enum class LineEnds { Keep, CrLfToLf, LfToCrLf };
 zip_source_t* fileSource(zip_t* archive, const QString& path, LineEnds lineEnds,
                          std::function<bool()> onEnd, QString* why);
 
-// An archive opened for writing through libzip's temporary-file-and-rename. setRawComment sets
+// An archive opened for writing; the new archive replaces the old through the atomic writer. setRawComment sets
 // an archive comment of any bytes (libzip itself takes only UTF-8 ones).
 class WritableArchive {
 public:

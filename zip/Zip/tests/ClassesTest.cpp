@@ -8,7 +8,11 @@
 #include "ZipFixture.h"
 #include "cl_zip.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace ZipTest;
 using VBA::BoundedArray;
@@ -229,6 +233,41 @@ TEST(NewZip, EventsAndAbort) {
     ASSERT_EQ(errors.size(), 1);
     EXPECT_FALSE(errors[0].isEmpty());
     EXPECT_EQ(fileBytes(name), before);
+}
+
+// While an archive is written its temporary file carries the writer's pid; one left beside it by
+// a writer that was killed is removed when the archive is next written.
+TEST(NewZip, TemporaryFilesNameTheirWriterAndDeadOnesAreRemoved) {
+    Sources s;
+    BoundedArray<QString> files = s.list();
+    const auto hidden = [](const QString& dir) { return QDir(dir).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("^\\.")); };
+    Folder first;
+    QStringList during;
+    {
+        vex_zip::New_Zip z;
+        QObject::connect(&z, &vex_zip::New_Zip::WriteZipPercentDone, [&](int32_t, int32_t&) {
+            if (during.isEmpty()) during = hidden(first.path());
+        });
+        QString name = first("a.zip");
+        ASSERT_TRUE(z.Criar_zip(name, files));
+    }
+    ASSERT_EQ(during.size(), 1) << qPrintable(during.join(' '));
+    const QRegularExpressionMatch m = QRegularExpression(R"(^\.a\.zip\.(\d+)-([0-9a-f]{8})-[A-Za-z0-9]{6}\.tmp$)").match(during[0]);
+    ASSERT_TRUE(m.hasMatch()) << qPrintable(during[0]);
+    EXPECT_EQ(m.captured(1).toLongLong(), ::getpid());
+    EXPECT_EQ(hidden(first.path()), QStringList());
+
+    const pid_t dead = ::fork();
+    if (dead == 0) ::_exit(0);
+    ::waitpid(dead, nullptr, 0);
+    Folder second;
+    const QString left = QStringLiteral(".a.zip.%1-%2-Killed.tmp").arg(dead).arg(m.captured(2));
+    second.write(left, "PK half an archive");
+    vex_zip::New_Zip z;
+    QString name = second("a.zip");
+    ASSERT_TRUE(z.Criar_zip(name, files));
+    EXPECT_EQ(hidden(second.path()), QStringList());
+    EXPECT_EQ(run("unzip", {"-t", second("a.zip")}).exitCode, 0);
 }
 
 TEST(ClassesBoth, NamesWithWildcardCharactersAreTakenAsTheyAre) {
