@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "ZipFixture.h"
 #include "cUnzip.h"
+#include "cl_zip.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -335,7 +336,7 @@ TEST(UnzipDriver, BadArchivesWriteNothing) {
         EXPECT_EQ(dest.read("a.txt"), QByteArray("antes"));
     }
 
-    // An entry that claims far more than its packed size would give is refused up front.
+    // An entry that claims far more than its data holds fails as a bad entry, writing nothing.
     QByteArray bomb = good;
     const qsizetype central = bomb.lastIndexOf(QByteArray("PK\x01\x02", 4));
     const quint32 huge = 0xF0000000u;
@@ -346,8 +347,30 @@ TEST(UnzipDriver, BadArchivesWriteNothing) {
     b.setZipFile(src("bomb.zip"));
     b.setUnzipFolder(dest.path());
     EXPECT_FALSE(b.Unzip());
-    EXPECT_EQ(b.lastResult(), 3);
+    EXPECT_EQ(b.lastResult(), 2);
     EXPECT_TRUE(dest.tree().isEmpty());
+}
+
+// Real archives of highly compressible data (20 MB of zeros, above 1000:1) made by the zip tool
+// and by Criar_zip pass the unzip tool's test and extract whole.
+TEST(UnzipDriver, HighlyCompressedArchivesOfTheToolsExtract) {
+    Folder src;
+    const QByteArray zeros(20 << 20, '\0');
+    src.write("zeros.bin", zeros);
+    ASSERT_EQ(run("zip", {"-q", "-6", "tool.zip", "zeros.bin"}, src.path()).exitCode, 0);
+    vex_zip::cl_zip z;
+    QString ours = src("ours.zip");
+    VBA::BoundedArray<QString> list(0, 0);
+    list[0] = src("zeros.bin");
+    ASSERT_TRUE(z.Criar_zip(ours, list));
+    for (const char* name : {"tool.zip", "ours.zip"}) {
+        EXPECT_EQ(run("unzip", {"-tq", src(name)}).exitCode, 0) << name;
+        Folder dest;
+        QString archive = src(name), destino = dest.path();
+        z.DescompactarZip(archive, destino);
+        EXPECT_EQ(dest.tree(), QStringList({"zeros.bin"})) << name;
+        EXPECT_TRUE(dest.read("zeros.bin") == zeros) << name;
+    }
 }
 
 TEST(UnzipDriver, ErrorsOfTheRunCarryItsSource) {
