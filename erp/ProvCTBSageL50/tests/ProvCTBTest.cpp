@@ -225,6 +225,14 @@ TEST(ProvCTB, ARefusedValueIsNeitherKeptNorWritten) {
         {"Grupo de Terceiros inválido. [1..9].", [](Entry& e) { e.GrupoTerceiros = 10; }},
         {"Numero de Terceiros inválido. [1..32500].", [](Entry& e) { e.NumeroTerceiro = -1; }},
         {"Data inválida.", [](Entry& e) { e.DataMov = "32.12.9999"; e.Diario = 0; }},   // the first refusal
+        // Taken by the line's leading-number check, but no date in the record's form.
+        {"Data inválida.", [](Entry& e) { e.DataMov = ""; }},
+        {"Data inválida.", [](Entry& e) { e.DataMov = "abc"; }},
+        {"Data inválida.", [](Entry& e) { e.DataMov = "1.1.2011"; }},
+        {"Data inválida.", [](Entry& e) { e.DataMov = "01/01/2011"; }},
+        {"Data inválida.", [](Entry& e) { e.DataMov = "01.01.11"; }},
+        {"Data inválida.", [](Entry& e) { e.DataMov = " 1.01.2011"; }},
+        {"Data inválida.", [](Entry& e) { e.DataMov = "31.12.20ab"; }},
     };
     QTemporaryDir dir;
     const QString path = dir.filePath("01P1231.711");
@@ -248,6 +256,15 @@ TEST(ProvCTB, ARefusedValueIsNeitherKeptNorWritten) {
     const Error err = failedAdd(batch, overflow);
     EXPECT_EQ(err.Number(), errOverflow);
     EXPECT_EQ(err.Source(), "ProvCTB:Add");
+
+    // Dates of the record's form that the line's check takes stay accepted.
+    cProvCTB kept;
+    for (const char* date : {"31-12-2011", "31.02.2011", "01.13.2011", "01.00.2011", "15.15.2011"}) {
+        Entry e;
+        e.DataMov = date;
+        EXPECT_TRUE(add(kept, e)) << date;
+    }
+    EXPECT_EQ(kept.colLinhas()->Item(Variant(1))->DataMov(), "31.12.2011");
 
     Entry silent;                                          // no third party; long texts shortened
     silent.Conta = "12345678901";
