@@ -31,6 +31,9 @@ public:
     // A link at the target name is replaced instead of followed (for files unpacked from outside
     // input, which must never land where a planted link points).
     void setReplaceLinks(bool on) { m_replaceLinks = on; }
+    // Leaves the syncs of the file and its folder out of commit(), for a job that writes many
+    // files and makes them durable together before it renames them (ZipSupport::CommitPool).
+    void setSyncOnCommit(bool on) { m_syncOnCommit = on; }
 
     // Creates the temporary file; false (see errorString) when the target is not a regular
     // file or the folder takes no file.
@@ -58,6 +61,7 @@ private:
     int m_errno = 0;
     bool m_committed = false;
     bool m_replaceLinks = false;
+    bool m_syncOnCommit = true;
 };
 
 // Writes `bytes` as the whole file `path`. False with `why` (when given) on any failure.

@@ -106,6 +106,7 @@ private:
     int m_done = 0;          // members extracted or tested without fault
     int m_badPassword = 0;   // members skipped for want of the right password
     ZipSupport::CommitPool m_pool;
+    std::vector<char> m_buffer = std::vector<char>(size_t(1) << 18);   // one for every entry
 };
 
 void Job::settle() {
@@ -308,7 +309,8 @@ void Job::member(zip_uint64_t i, const zip_stat_t& st, const QString& name) {
 }
 
 int Job::copy(zip_file_t* zf, uint64_t size, VBA::AtomicFile* file, bool* writeFailed) {
-    std::vector<char> buffer(size_t(1) << 18), converted;
+    std::vector<char>& buffer = m_buffer;
+    std::vector<char> converted;
     CrLfWriter crlf;
     bool convert = m_o.ConvertCR != 0 && file;
     bool first = true;
