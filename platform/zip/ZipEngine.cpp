@@ -281,17 +281,11 @@ int addEntries(ZipSupport::WritableArchive& archive, std::vector<Item>& items, b
         QString why;
         zip_source_t* src = ZipSupport::fileSource(za, item.path, lineEnds, onEnd, &why);
         if (!src) return ZE_OPEN;
-        const zip_int64_t index = zip_file_add(za, name.constData(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
-        if (index < 0) {
-            zip_source_free(src);
-            return ZE_MEM;
-        }
-        zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, 6);
-        zip_file_set_mtime(za, zip_uint64_t(index), st.st_mtime, 0);
-        zip_file_set_external_attributes(za, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, zip_uint32_t(st.st_mode & 0xFFFF) << 16);
-        if (g_options.Encrypt &&
-            zip_file_set_encryption(za, zip_uint64_t(index), ZIP_EM_TRAD_PKWARE, password.constData()) != 0)
-            return ZE_PARMS;
+        const zip_int64_t index = ZipSupport::addFileEntry(za, name, src, ZIP_FL_OVERWRITE, st,
+                                                           g_options.Encrypt ? ZIP_EM_TRAD_PKWARE : ZIP_EM_NONE,
+                                                           password.constData());
+        if (index == -1) return ZE_MEM;
+        if (index < 0) return ZE_PARMS;
         *added = true;
     }
     return ZE_OK;
