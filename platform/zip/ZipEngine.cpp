@@ -1,5 +1,6 @@
 // The zip tool's run over libzip: names expanded, the archive updated in a temporary file and
 // renamed over the old one, or discarded on any failure or cancel.
+#include "ArchiveReader.h"
 #include "ArchiveSupport.h"
 #include "InfoZip.h"
 
@@ -225,7 +226,7 @@ int deleteEntries(ZipSupport::WritableArchive& archive, const QStringList& names
     const zip_int64_t n = zip_get_num_entries(za, 0);
     bool any = false;
     for (zip_int64_t i = 0; i < n; ++i) {
-        const QString entry = QString::fromUtf8(zip_get_name(za, zip_uint64_t(i), ZIP_FL_ENC_GUESS));
+        const QString entry = ZipSupport::entryName(QByteArray(zip_get_name(za, zip_uint64_t(i), ZIP_FL_ENC_RAW)));
         for (const QString& given : names) {
             const QString pattern = storedName(given, false) + (given.endsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString());
             if (ZipSupport::wildMatch(pattern, entry, true, false, false) || pattern + QLatin1Char('/') == entry) {
