@@ -8,6 +8,7 @@
 #include "cUnzip.h"
 #include "cl_zip.h"
 
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <sys/stat.h>
@@ -423,4 +424,35 @@ TEST(UnzipDriver, CancelAndVersion) {
               run("pkg-config", {"--modversion", "libzip"}).out.trimmed());
     EXPECT_EQ(extra, "libzip");
     EXPECT_EQ(date.serial, 42.0);
+}
+
+// An archive that is there but cannot be opened is not "not a zip": a write-only attribute file of
+// the kernel refuses reading even to root, as a file without read permission refuses a user.
+TEST(UnzipDriver, AnArchiveThatCannotBeOpenedIsNotCalledMissing) {
+    QString unreadable;
+    QDirIterator it("/sys/bus", {"bind"}, QDir::Files | QDir::System, QDirIterator::Subdirectories);
+    while (unreadable.isEmpty() && it.hasNext()) {
+        const QString path = it.next();
+        QFile probe(path);
+        if (VBA::isRegularFile(path) && !probe.open(QIODevice::ReadOnly)) unreadable = path;
+    }
+    if (unreadable.isEmpty()) GTEST_SKIP() << "no unreadable regular file here";
+    Folder dest;
+    cUnzip u;
+    u.setZipFile(unreadable);
+    u.setUnzipFolder(dest.path());
+    QStringList progress;
+    QObject::connect(&u, &cUnzip::Progress, [&](int32_t, const QString& m) { progress << m; });
+    EXPECT_FALSE(u.Unzip());
+    EXPECT_EQ(u.lastResult(), 51) << unreadable.toStdString();
+    EXPECT_EQ(progress.filter("cannot read").size(), 1) << progress.join('|').toStdString();
+    EXPECT_TRUE(dest.tree().isEmpty());
+    // Missing and not a zip stay 9.
+    for (const QString& path : {dest("nada.zip"), dest.write("texto.zip", "isto não é um zip")}) {
+        cUnzip m;
+        m.setZipFile(path);
+        m.setUnzipFolder(dest("out"));
+        EXPECT_FALSE(m.Unzip());
+        EXPECT_EQ(m.lastResult(), 9) << path.toStdString();
+    }
 }
