@@ -319,12 +319,13 @@ bool AtomicFile::commit() {
         else if (!m_modeFromUmask) mode = 0666 & ~currentUmask();   // the old file went meanwhile
     }
     if (mode && ::fchmod(dev->fd(), *mode) != 0) return fail(errno);
-    if (::fsync(dev->fd()) != 0) return fail(errno);
+    if (m_syncOnCommit && ::fsync(dev->fd()) != 0) return fail(errno);
     if (const int err = dev->closeFd()) return fail(err);
     if (::rename(QFile::encodeName(m_tempPath).constData(), target.constData()) != 0) return fail(errno);
     m_tempPath.clear();
     m_device.reset();
     m_committed = true;
+    if (!m_syncOnCommit) return true;
     // The rename itself is made durable by syncing the folder; a failure here leaves the new
     // file in place, which is what the caller asked for.
     const int dirFd = ::open(QFile::encodeName(QFileInfo(m_target).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);

@@ -39,6 +39,9 @@ public:
     // A link at the target name is replaced instead of followed (for files unpacked from outside
     // input, which must never land where a planted link points).
     void setReplaceLinks(bool on) { m_replaceLinks = on; }
+    // Leaves the syncs of the file and its folder out of commit(), for a job that writes many
+    // files and makes them durable together before it renames them (ZipSupport::CommitPool).
+    void setSyncOnCommit(bool on) { m_syncOnCommit = on; }
 
     // Creates the temporary file; false (see errorString) when the target is not a regular
     // file or the folder takes no file.
@@ -67,6 +70,7 @@ private:
     bool m_committed = false;
     bool m_replaceLinks = false;
     bool m_modeFromUmask = false;   // the temporary file was created with the umask's mode
+    bool m_syncOnCommit = true;
 };
 
 // Holds an exclusive advisory lock (flock) on ".<name>.lock" beside `path` (beside the file a

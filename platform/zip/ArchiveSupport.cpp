@@ -231,6 +231,21 @@ zip_source_t* fileSource(zip_t* archive, const QString& path, LineEnds lineEnds,
     return src;
 }
 
+zip_int64_t addFileEntry(zip_t* archive, const QByteArray& name, zip_source_t* src, zip_flags_t flags,
+                         const struct stat& st, zip_uint16_t method, const char* password) {
+    const zip_int64_t index = zip_file_add(archive, name.constData(), src, flags | ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        zip_source_free(src);
+        return -1;
+    }
+    const auto i = zip_uint64_t(index);
+    zip_set_file_compression(archive, i, ZIP_CM_DEFLATE, 6);
+    zip_file_set_mtime(archive, i, st.st_mtime, 0);
+    zip_file_set_external_attributes(archive, i, 0, ZIP_OPSYS_UNIX, zip_uint32_t(st.st_mode & 0xFFFF) << 16);
+    if (method != ZIP_EM_NONE && zip_file_set_encryption(archive, i, method, password) != 0) return -2;
+    return index;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Archives read through libzip's file source and written through the atomic writer (whose
 // temporary file names its writer, so one left by a killed run is removed by the next), with the

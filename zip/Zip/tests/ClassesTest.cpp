@@ -317,3 +317,56 @@ TEST(NewZip, RefusalsComeBackThroughErros) {
     EXPECT_EQ(d, out.path());
     EXPECT_EQ(out.tree(), QStringList({"r.zip"}));
 }
+
+// Names alone: two files of one name in different folders are refused by both classes (as
+// `zip -j` refuses them), the old archive left as it was; one file named twice is stored once.
+TEST(ClassesBoth, OneNameForTwoFilesIsRefused) {
+    Folder dir;
+    const QString x1 = dir.write("docs/x.txt", "primeiro");
+    const QString x2 = dir.write("outros/x.txt", "segundo");
+    const QString y = dir.write("docs/y.txt", "y");
+    const struct Case {
+        const char* what;
+        QStringList files;
+        bool ok;
+        QStringList entries;
+    } cases[] = {
+        {"two files, one name", {x1, y, x2}, false, {}},
+        {"one file twice", {x1, y, x1}, true, {"x.txt", "y.txt"}},
+    };
+    for (const Case& c : cases) {
+        BoundedArray<QString> files(0, long(c.files.size()) - 1);
+        for (int i = 0; i < c.files.size(); ++i) files[i] = c.files[i];
+        BoundedArray<QString> seed({y});
+        QString a = dir("a.zip"), b = dir("b.zip");
+        vex_zip::cl_zip old;
+        ASSERT_TRUE(old.Criar_zip(b, seed));
+        QFile::copy(b, a);
+        const QByteArray before = fileBytes(a);
+
+        vex_zip::cl_zip za;
+        EXPECT_EQ(za.Criar_zip(a, files), c.ok) << c.what;
+        vex_zip::New_Zip zb;
+        QStringList errors;
+        QObject::connect(&zb, &vex_zip::New_Zip::Erros, [&](QString& d) { errors << d; });
+        EXPECT_EQ(zb.Criar_zip(b, files), c.ok) << c.what;
+        if (c.ok) {
+            QStringList inA = entryNames(a), inB = entryNames(b);   // cl_zip updates the old archive
+            inA.sort();
+            inB.sort();
+            EXPECT_EQ(inA, c.entries) << c.what;
+            EXPECT_EQ(inB, c.entries) << c.what;
+            EXPECT_TRUE(errors.isEmpty()) << c.what;
+        } else {
+            EXPECT_EQ(fileBytes(a), before) << c.what;
+            EXPECT_EQ(entryNames(b), QStringList({"y.txt"})) << c.what;
+            ASSERT_EQ(errors.size(), 1) << c.what;
+            EXPECT_TRUE(errors[0].contains("x.txt")) << errors[0].toStdString();
+        }
+        // The zip tool refuses the same list in the same way.
+        Folder t;
+        EXPECT_EQ(run("zip", QStringList{"-q", "-j", t("t.zip")} + c.files).exitCode == 0, c.ok) << c.what;
+        QFile::remove(a);
+        QFile::remove(b);
+    }
+}
