@@ -40,7 +40,7 @@ protected:
     void TearDown() override
     {
         SageApiNextPlus::registerClasses();
-        db->endSession();
+        if (db) db->endSession();
     }
     bool start(BAL_Next& f, const QString& password = {})
     {

@@ -28,7 +28,10 @@ protected:
         ASSERT_EQ(db->startSession(), 0);
         ss = Session::current();
     }
-    void TearDown() override { db->endSession(); }
+    void TearDown() override
+    {
+        if (db) db->endSession();
+    }
 
     struct Line {
         QString artigo, armazem;

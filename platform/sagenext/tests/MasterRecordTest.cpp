@@ -23,7 +23,10 @@ protected:
         if (!db) GTEST_SKIP() << why.toStdString();
         ASSERT_EQ(db->startSession(), 0);
     }
-    void TearDown() override { db->endSession(); }
+    void TearDown() override
+    {
+        if (db) db->endSession();
+    }
     ErpTestDatabase* db = nullptr;
 };
 
