@@ -6,7 +6,8 @@
 // entry with a submenu is the submenu's handle.
 //
 // An entry is named by position (MF_BYPOSITION 0x400) or by command ID; a lookup by command
-// searches the menu, then each submenu depth-first, and acts on the menu that holds the entry.
+// searches the menu's own entries, then each submenu depth-first, and acts on the menu that holds
+// the entry. Looking up an entry of the menu itself costs the same whatever the menu's size.
 #include "Win32.h"
 
 namespace Win32 {
@@ -49,6 +50,9 @@ bool ModifyMenu(HMENU menu, qint32 position, quint32 flags, qint32 idNewItem, qi
 bool RemoveMenu(HMENU menu, qint32 position, quint32 flags);
 // -1 for a handle that is no menu.
 int GetMenuItemCount(HMENU menu);
+// Not of the platform: the 0-based position of the first entry with the ID in the menu itself
+// (submenus not searched), as a walk by position would find it; -1 when none.
+int MenuItemPosition(HMENU menu, qint32 id);
 // The ID of the entry at a position; -1 for an entry with a submenu or no entry.
 qint32 GetMenuItemID(HMENU menu, int position);
 // byPosition false: `item` is a command ID (searched depth-first).
