@@ -15,6 +15,9 @@ const char kBlockMark[] = "cStoreMenu";   // 10 bytes, no terminator in the file
 
 // ---- writing ----
 
+// A text's byte count is a signed 16-bit integer, as every integer of the file: 32,767 bytes at most.
+constexpr qsizetype kMaxTextBytes = 32767;
+
 struct BlockWriter {
     QByteArray bytes;
     bool overflow = false;
@@ -31,9 +34,9 @@ struct BlockWriter {
     void flag(bool v) { i16(v ? -1 : 0); }
     void text(const QString& s) {
         const QByteArray b = VBA::Cp1252::encode(s);
-        if (b.size() > 0xFFFF) overflow = true;
-        i16(qint16(quint16(qMin<qsizetype>(b.size(), 0xFFFF))));
-        bytes.append(b.left(0xFFFF));
+        if (b.size() > kMaxTextBytes) overflow = true;
+        i16(qint16(qMin(b.size(), kMaxTextBytes)));
+        bytes.append(b.left(kMaxTextBytes));
     }
 };
 
@@ -81,6 +84,7 @@ void writeItem(BlockWriter& w, const tMenuItem& it) {
 // ---- reading ----
 
 struct ShortRead {};
+struct NegativeLength {};
 
 struct BlockReader {
     QIODevice& d;
@@ -100,7 +104,11 @@ struct BlockReader {
     qint16 i16() { return qFromLittleEndian<qint16>(bytes(2).constData()); }
     qint32 i32() { return qFromLittleEndian<qint32>(bytes(4).constData()); }
     bool flag() { return i16() != 0; }
-    QString text() { return VBA::Cp1252::decode(bytes(quint16(i16()))); }
+    QString text() {
+        const qint16 n = i16();
+        if (n < 0) throw NegativeLength{};
+        return VBA::Cp1252::decode(bytes(n));
+    }
 };
 
 tMenuItem readItem(BlockReader& r) {
@@ -175,7 +183,7 @@ bool pcStoreMenu::Serialise(QIODevice& file) {
     m_lastError.clear();
     const QByteArray block = Block();
     if (block.isEmpty()) {
-        m_lastError = VBA::DefaultDescription(VBA::errOverflow);   // a text past 65535 bytes
+        m_lastError = VBA::DefaultDescription(VBA::errOverflow);   // a text past 32,767 bytes
         return false;
     }
     if (file.write(block) != block.size()) {
@@ -209,6 +217,9 @@ bool pcStoreMenu::Deserialise(QIODevice& file) {
         return true;
     } catch (const ShortRead&) {
         m_lastError = VBA::DefaultDescription(62);
+        return false;
+    } catch (const NegativeLength&) {
+        m_lastError = VBA::DefaultDescription(VBA::errOverflow);   // no text is that long
         return false;
     }
 }

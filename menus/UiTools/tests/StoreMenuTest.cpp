@@ -435,3 +435,42 @@ TEST(StoreMenu, ASnapshotThatCannotBeRebuiltRestoresNothing) {
     EXPECT_EQ(m.Item(1).iShortcutKey, 120);
     EXPECT_NE(m.hMenu(1), 0);
 }
+
+TEST(StoreMenu, TextLengthsAreSignedSixteenBitCounts) {
+    // Writing: 32,767 bytes is the longest text; a longer one fails the snapshot with "Overflow".
+    struct Write { int bytes; bool ok; };
+    for (const Write w : {Write{32767, true}, Write{32768, false}, Write{65535, false}}) {
+        cPopupMenu m;
+        m.AddItem("A", QString(w.bytes, QLatin1Char('h')));
+        m.Store("k");
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        const auto r = TestSupport::raised([&] { m.StoreToFile(&out); });
+        if (!w.ok) {
+            EXPECT_EQ(r.number, 9) << w.bytes;
+            EXPECT_EQ(r.description, "Overflow") << w.bytes;
+            continue;
+        }
+        ASSERT_EQ(r.number, 0) << w.bytes;
+        cPopupMenu back;
+        ASSERT_EQ(restoreBytes(back, out.data()).number, 0);
+        back.Restore("k");
+        EXPECT_EQ(back.HelpText(1).size(), w.bytes);
+    }
+
+    // Reading: a negative count is no text, even with that many bytes after it.
+    cPopupMenu one;
+    one.AddItem("A");
+    one.Store("k");
+    const QByteArray good = fileOf(one);
+    const int helpAt = 11 + 4 + 10 + 4 + 7 + 4 + 1 + 4;
+    ASSERT_EQ(good.mid(helpAt, 2), le16(0));
+    for (const qint16 count : {qint16(-1), qint16(-32768)}) {
+        QByteArray bad = good;
+        bad.replace(helpAt, 2, le16(count) + QByteArray(quint16(count), 'x'));
+        cPopupMenu m;
+        const auto r = restoreBytes(m, bad);
+        EXPECT_EQ(r.number, 9) << count;
+        EXPECT_EQ(r.description, "Overflow") << count;
+    }
+}
