@@ -222,6 +222,9 @@ public:
                                 qint32 lIndex = 1);
     // "Shows a popup menu at an absolute position on the screen specified in pixels."
     qint32 ShowPopupAbsolute(qint32 lLeftPixel, qint32 lTopPixel, qint32 lIndex = 0, bool bTryToKeepLeft = true);
+    // Twips per pixel at a screen's dots per inch, as the twip positions are converted: rounded to a
+    // whole number, halves to even (1440 / 96 = 15).
+    static int TwipsPerPixelAt(double dpi);
     // The native menu holding the item; valid until the next Clear. 9 outside 1..Count.
     Win32::HMENU hMenu(qint32 lIndex) const;
 

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <cmath>
 
 namespace Quarnel_UITools {
 
@@ -13,13 +14,18 @@ using namespace Win32;
 
 namespace {
 
-// The screen's twips per pixel as a whole number (truncated).
+// The screen's twips per pixel as a whole number.
 int twipsPerPixel(bool horizontal) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const double dpi = screen ? (horizontal ? screen->logicalDotsPerInchX() : screen->logicalDotsPerInchY()) : 96.0;
-    return std::max(1, int(1440.0 / (dpi > 0 ? dpi : 96.0)));
+    return cPopupMenu::TwipsPerPixelAt(dpi);
 }
 } // namespace
+
+int cPopupMenu::TwipsPerPixelAt(double dpi) {
+    // Rounded to the nearest whole number, halves to even (the default rounding mode).
+    return std::max(1, int(std::nearbyint(1440.0 / (dpi > 0 ? dpi : 96.0))));
+}
 
 QPoint cPopupMenu::clientTwipsToScreen(qint32 x, qint32 y) const {
     const QPoint client(x / twipsPerPixel(true), y / twipsPerPixel(false));
@@ -28,7 +34,10 @@ QPoint cPopupMenu::clientTwipsToScreen(qint32 x, qint32 y) const {
 }
 
 quint32 cPopupMenu::showFlags(bool bTryToKeepLeft) const {
-    return TPM_RETURNCMD | (bTryToKeepLeft ? TPM_LEFTALIGN : TPM_VERTICAL) | (m_look->NoMenuAnimation ? TPM_NOANIMATION : TPM_LEFTALIGN);
+    quint32 flags = TPM_RETURNCMD;
+    if (!bTryToKeepLeft) flags |= TPM_VERTICAL;
+    if (m_look->NoMenuAnimation) flags |= TPM_NOANIMATION;
+    return flags;
 }
 
 qint32 cPopupMenu::ShowPopupMenu(qint32 lLeft, qint32 lTop, qint32 lExcludeLeft, qint32 lExcludeTop,

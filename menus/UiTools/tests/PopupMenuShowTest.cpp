@@ -218,3 +218,12 @@ TEST(PopupMenuShow, AMenuAndSubmenuOnScreen) {
         ImageList_Destroy(iml);
     }
 }
+
+TEST(PopupMenuShow, TwipsPerPixelIsRoundedHalvesToEven) {
+    struct Case { double dpi; int expected; };
+    const Case cases[] = {
+        {96, 15}, {120, 12}, {144, 10}, {97, 15} /* 14.85 */, {100, 14} /* 14.4 */,
+        {1440 / 13.5, 14} /* 13.5 */, {1440 / 14.5, 14} /* 14.5 */, {1440 / 12.5, 12} /* 12.5 */, {2000, 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(cPopupMenu::TwipsPerPixelAt(c.dpi), c.expected) << c.dpi;
+}
