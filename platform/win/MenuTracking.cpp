@@ -111,10 +111,17 @@ private:
 class Session {
 public:
     Session(HWND owner, quint32 flags, const QRect& exclude) : owner(owner), flags(flags), exclude(exclude) {}
+    // The closed levels go with the call: none keeps the focus or lives on after it.
+    ~Session() {
+        for (const QPointer<PopupWindow>& p : std::as_const(closed)) delete p.data();
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
     HWND owner;
     quint32 flags;
     QRect exclude;
     QList<QPointer<PopupWindow>> levels;
+    QList<QPointer<PopupWindow>> closed;   // hidden, deleted when the call ends
     QEventLoop loop;
     qint32 chosen = 0;
     bool done = false;
@@ -353,8 +360,9 @@ void Session::closeLevelsAbove(int level) {
         if (!p) continue;
         const HMENU menu = p->menu();
         p->setHighlight(-1, false);
+        p->clearFocus();
         p->hide();
-        p->deleteLater();
+        closed << p;
         SendMessage(owner, WM_UNINITMENUPOPUP, menu, 0);
     }
 }
