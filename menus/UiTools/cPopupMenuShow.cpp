@@ -101,6 +101,16 @@ qint32 cPopupMenu::runShow(bool bTryToKeepLeft, const std::function<qint32(quint
         SendMessage(owner, WM_EXITMENULOOP, 1, 0);
         throw;
     }
+    // The menu windows around the entries are filled as the entries' background is.
+    const HMENU root = item(1).hMenu;
+    const HBRUSH background = m_look->MakeBackgroundBrush();
+    const auto setBackground = [root](HBRUSH brush) {
+        MENUINFO info;
+        info.fMask = MIM_BACKGROUND | MIM_APPLYTOSUBMENUS;
+        info.hbrBack = brush;
+        SetMenuInfo(root, info);
+    };
+    setBackground(background);
     try {
         qint32 chosen = 0;
         {
@@ -127,6 +137,8 @@ qint32 cPopupMenu::runShow(bool bTryToKeepLeft, const std::function<qint32(quint
     } catch (...) {
         failure = std::current_exception();
     }
+    setBackground(0);
+    DeleteObject(background);
     if (!wasSubclassed) DestroySubClass();
     m_chevrons.ClearMenuWindows();
     SendMessage(owner, WM_EXITMENULOOP, 1, 0);

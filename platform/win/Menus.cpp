@@ -22,6 +22,7 @@ struct MenuEntry {
 // modified and made again after an insertion or removal before the end.
 struct Menu {
     QList<MenuEntry> entries;
+    qint32 background = 0;   // MIM_BACKGROUND
 
     int find(qint32 id) {
         if (!indexed) {
@@ -217,6 +218,32 @@ HMENU GetSubMenu(HMENU h, int position) {
     auto menu = menuOf(h);
     if (!menu || position < 0 || position >= menu->entries.size()) return 0;
     return menu->entries[position].submenu;
+}
+
+bool SetMenuInfo(HMENU h, const MENUINFO& info) {
+    auto menu = menuOf(h);
+    if (!menu) return false;
+    if (!(info.fMask & MIM_BACKGROUND)) return true;
+    QList<std::shared_ptr<Menu>> pending{menu};
+    for (int depth = 0; !pending.isEmpty() && depth <= 64; ++depth) {
+        QList<std::shared_ptr<Menu>> next;
+        for (const auto& m : pending) {
+            m->background = info.hbrBack;
+            if (!(info.fMask & MIM_APPLYTOSUBMENUS)) continue;
+            for (const MenuEntry& e : m->entries) {
+                if (auto sub = e.submenu ? menuOf(e.submenu) : nullptr) next << sub;
+            }
+        }
+        pending = std::move(next);
+    }
+    return true;
+}
+
+bool GetMenuInfo(HMENU h, MENUINFO& info) {
+    auto menu = menuOf(h);
+    if (!menu) return false;
+    if (info.fMask & MIM_BACKGROUND) info.hbrBack = menu->background;
+    return true;
 }
 
 bool GetMenuItemInfo(HMENU h, qint32 item, bool byPosition, MENUITEMINFO& info) {

@@ -31,6 +31,15 @@ struct MENUITEMINFO {
     qint32 cch = 0;
 };
 
+// The 28-byte menu information record; only the background brush is kept.
+enum : quint32 { MIM_BACKGROUND = 0x2, MIM_APPLYTOSUBMENUS = 0x80000000 };
+struct MENUINFO {
+    quint32 cbSize = 28, fMask = 0, dwStyle = 0, cyMax = 0;
+    qint32 hbrBack = 0;   // the brush the menu window is filled with; 0: the system menu colour
+    quint32 dwContextHelpID = 0;
+    qint32 dwMenuData = 0;
+};
+
 HMENU CreatePopupMenu();
 // Destroys the menu and, through its entries, its submenus.
 bool DestroyMenu(HMENU menu);
@@ -60,5 +69,9 @@ bool GetMenuItemInfo(HMENU menu, qint32 item, bool byPosition, MENUITEMINFO& inf
 bool SetMenuItemInfo(HMENU menu, qint32 item, bool byPosition, const MENUITEMINFO& info);
 // The submenu of the entry at a position; 0 when none.
 HMENU GetSubMenu(HMENU menu, int position);
+// MIM_BACKGROUND sets the brush (not owned by the menu); with MIM_APPLYTOSUBMENUS, also that of
+// every submenu below.
+bool SetMenuInfo(HMENU menu, const MENUINFO& info);
+bool GetMenuInfo(HMENU menu, MENUINFO& info);
 
 } // namespace Win32
