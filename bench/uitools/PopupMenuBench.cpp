@@ -5,10 +5,10 @@
 //   Restore*  RestoreFromFile of a file of 10 snapshots x 500 items (from memory), against a
 //             bare loop that reads the same bytes into the same records (lengths, integers,
 //             Windows-1252 texts) with no checks;
-//   Build*    a 1,000-item menu (ten top-level items with 99 children each) through AddItem,
-//             against the 1,000 bare AppendMenu calls that give the same native menus. Each AddItem
-//             looks entries up by command and checks its new ID against every item, as the list
-//             must, so the ratio grows with the size of the menu.
+//   Build*    a 1,000-item menu (ten top-level items with 99 children each), and a 32,766-item
+//             one (512 with 63 children), through AddItem, against the bare AppendMenu calls that
+//             give the same native menus. AddItem looks entries and IDs up by hash, so the ratio
+//             stays the same whatever the size of the menu.
 #include "BenchCompare.h"
 #include "Text1252.h"
 #include "cPopupMenu.h"
@@ -125,6 +125,35 @@ void BM_Build1000Items(benchmark::State& state) {
     }
 }
 
+// 32,766 items through AddItem: 512 top-level items of 63 children each.
+void BM_Build32766Items(benchmark::State& state) {
+    for (auto _ : state) {
+        cPopupMenu m;
+        for (int top = 0; top < 512; ++top) {
+            const qint32 parent = m.AddItem(QStringLiteral("Menu %1").arg(top));
+            for (int i = 0; i < 63 && m.Count() < 32766; ++i) m.AddItem(QStringLiteral("Item %1").arg(i), {}, i, parent);
+        }
+        benchmark::DoNotOptimize(m.Count());
+    }
+}
+
+// The bare AppendMenu calls that give the same native menus.
+void BM_Build32766BareAppendMenu(benchmark::State& state) {
+    using namespace Win32;
+    for (auto _ : state) {
+        const HMENU root = CreatePopupMenu();
+        qint32 id = 2049, count = 0;
+        for (int top = 0; top < 512; ++top) {
+            const HMENU sub = CreatePopupMenu();
+            AppendMenu(root, MF_OWNERDRAW | MF_POPUP, sub, qint32(0));
+            ++count;
+            for (int i = 0; i < 63 && count < 32766; ++i, ++count) AppendMenu(sub, MF_OWNERDRAW, ++id, qint32(i));
+        }
+        benchmark::DoNotOptimize(GetMenuItemCount(root));
+        DestroyMenu(root);
+    }
+}
+
 void BM_BuildBareAppendMenu(benchmark::State& state) {
     using namespace Win32;
     for (auto _ : state) {
@@ -201,6 +230,8 @@ void BM_Read32766Items(benchmark::State& state) {
 
 BENCHMARK(BM_Restore32766Items)->Apply([](auto* b) { BenchCompare::compared(b, 3); });
 BENCHMARK(BM_Read32766Items)->Apply([](auto* b) { BenchCompare::compared(b, 3); });
+BENCHMARK(BM_Build32766Items)->Apply([](auto* b) { BenchCompare::compared(b, 3); });
+BENCHMARK(BM_Build32766BareAppendMenu)->Apply([](auto* b) { BenchCompare::compared(b, 3); });
 BENCHMARK(BM_RestoreFromFile)->Apply([](auto* b) { BenchCompare::compared(b); });
 BENCHMARK(BM_RestoreBareDecode)->Apply([](auto* b) { BenchCompare::compared(b); });
 BENCHMARK(BM_Build1000Items)->Apply([](auto* b) { BenchCompare::compared(b); });
@@ -214,7 +245,8 @@ int main(int argc, char** argv)
     BenchCompare::Reporter reporter(
         {{"BM_RestoreFromFile", "BM_RestoreBareDecode", 3.0, "RestoreFromFile 10 x 500 items"},
          {"BM_Build1000Items", "BM_BuildBareAppendMenu", 60.0, "AddItem x 1000 (10 submenus)"},
-         {"BM_Restore32766Items", "BM_Read32766Items", 6.0, "Restore of 32,766 items"}},
+         {"BM_Restore32766Items", "BM_Read32766Items", 6.0, "Restore of 32,766 items"},
+         {"BM_Build32766Items", "BM_Build32766BareAppendMenu", 60.0, "AddItem x 32,766 (512 submenus)"}},
         "file: the same bytes read into the same records without checks; menu: the bare AppendMenu calls; "
         "Restore: the same file read by RestoreFromFile alone");
     benchmark::RunSpecifiedBenchmarks(&reporter);
