@@ -30,6 +30,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <exception>
 #include <memory>
@@ -345,7 +346,8 @@ private:
     // While a snapshot is restored, the chevron upkeep of ItemInfrequentlyUsed waits: the menus
     // named are brought up to date once, at the end.
     qint32 m_chevronsDeferred = 0;
-    QList<Win32::HMENU> m_chevronMenus;
+    QList<Win32::HMENU> m_chevronMenus;   // in the order first named
+    QSet<Win32::HMENU> m_chevronMenuSet;
     void DeferredChevrons(bool start);
 
     // ---- stored menus ----

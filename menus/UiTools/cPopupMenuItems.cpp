@@ -182,15 +182,22 @@ void cPopupMenu::setItemInfrequentlyUsed(qint32 lIndex, bool value) {
     item(lIndex).bInfrequentlyUsed = value;
     RefreshNativeItem(lIndex);
     if (m_chevronsDeferred == 0) UpdateChevron(item(lIndex).hMenu);
-    else if (!m_chevronMenus.contains(item(lIndex).hMenu)) m_chevronMenus << item(lIndex).hMenu;
+    else if (!m_chevronMenuSet.contains(item(lIndex).hMenu)) {
+        m_chevronMenuSet.insert(item(lIndex).hMenu);
+        m_chevronMenus << item(lIndex).hMenu;
+    }
 }
 
 void cPopupMenu::DeferredChevrons(bool start) {
     if (start) {
-        if (m_chevronsDeferred++ == 0) m_chevronMenus.clear();
+        if (m_chevronsDeferred++ == 0) {
+            m_chevronMenus.clear();
+            m_chevronMenuSet.clear();
+        }
         return;
     }
     if (--m_chevronsDeferred > 0) return;
+    m_chevronMenuSet.clear();
     for (const HMENU m : std::exchange(m_chevronMenus, {})) UpdateChevron(m);
 }
 
