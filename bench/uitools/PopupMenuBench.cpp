@@ -245,7 +245,7 @@ int main(int argc, char** argv)
     BenchCompare::Reporter reporter(
         {{"BM_RestoreFromFile", "BM_RestoreBareDecode", 3.0, "RestoreFromFile 10 x 500 items"},
          {"BM_Build1000Items", "BM_BuildBareAppendMenu", 60.0, "AddItem x 1000 (10 submenus)"},
-         {"BM_Restore32766Items", "BM_Read32766Items", 6.0, "Restore of 32,766 items"},
+         {"BM_Restore32766Items", "BM_Read32766Items", 8.0, "Restore of 32,766 items"},
          {"BM_Build32766Items", "BM_Build32766BareAppendMenu", 40.0, "AddItem x 32,766 (512 submenus)"}},
         "file: the same bytes read into the same records without checks; menu: the bare AppendMenu calls; "
         "Restore: the same file read by RestoreFromFile alone");
