@@ -1,6 +1,7 @@
 // The FTP engine against the private pyftpdlib server (scripts/peers/ftp.sh): chunked transfers
 // and their progress, sizes, listings, the last-error texts and the guard against re-entry.
 #include "AtomicFile.h"
+#include "LoopPasses.h"
 #include "ScriptedFtp.h"
 #include "TestSupport.h"
 #include "Variant.h"
@@ -175,18 +176,6 @@ TEST_F(FtpEngine, ChunkedTransfersGatherTheirPiecesIntoLargeWrites) {
     EXPECT_TRUE(ftp.DeleteFTPFile("gather.bin"));
 }
 
-// Counts the passes of the event loop: it takes one event per pass and posts the next.
-struct LoopPasses : QObject {
-    int passes = 0;
-    bool stop = false;
-    LoopPasses() { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); }
-    bool event(QEvent* e) override {
-        if (e->type() != QEvent::User) return QObject::event(e);
-        ++passes;
-        if (!stop) QCoreApplication::postEvent(this, new QEvent(QEvent::User));
-        return true;
-    }
-};
 
 // During a chunked transfer the interface runs at the start and then every 10 ms or so, not
 // after each of its thousands of pieces; the progress events still come one a piece.

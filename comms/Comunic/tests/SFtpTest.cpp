@@ -2,6 +2,7 @@
 // uploads with and without "Directoria", Erro and its four texts, a list with one bad file, the
 // progress window of a list upload, and the type mismatch of a port that is not a number.
 #include "AtomicFile.h"
+#include "LoopPasses.h"
 #include "LayoutCheck.h"
 #include "Parametros.h"
 #include "ScriptedServices.h"
@@ -163,21 +164,6 @@ TEST_F(SFtp, ShowsTheSettingsWindowWithoutWaiting) {
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
-
-namespace {
-// Counts the passes of the event loop: it takes one event per pass and posts the next.
-struct LoopPasses : QObject {
-    int passes = 0;
-    bool stop = false;
-    LoopPasses() { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); }
-    bool event(QEvent* e) override {
-        if (e->type() != QEvent::User) return QObject::event(e);
-        ++passes;
-        if (!stop) QCoreApplication::postEvent(this, new QEvent(QEvent::User));
-        return true;
-    }
-};
-} // namespace
 
 // The progress window is painted, and the interface let run, once for each progress or status
 // event of a list upload.
