@@ -1,4 +1,5 @@
 #include "modCrystal.h"
+#include "Caixas.h"
 #include "ConnectionString.h"
 #include "CrystalActiveXReportViewer.h"
 #include "DefinicoesAcesso.h"
@@ -217,12 +218,7 @@ void modCrystal::mostraPreview(bool modal) {
 // ---- runs -------------------------------------------------------------------------------------
 
 QString modCrystal::semSegredos(const QString& texto) const {
-    QString t = texto;
-    for (const QString& segredo : {m_password, in_Password}) {
-        // Very short passwords would blank out ordinary words; they give little away.
-        if (segredo.size() >= 4) t.replace(segredo, QStringLiteral("****"));
-    }
-    return t;
+    return ReportRunner::semPassword(texto, {m_password, in_Password});
 }
 
 void modCrystal::caixaDeFalha(const VBA::Error& e) const {

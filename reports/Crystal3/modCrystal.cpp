@@ -1,5 +1,6 @@
 #include "modCrystal.h"
 #include "CDataAccess.h"
+#include "Caixas.h"
 #include "Controlos.h"
 #include "CrystalTools.h"
 #include "Defeitos.h"
@@ -95,9 +96,9 @@ void modCrystal::trace(const QString& texto) { emit Executar(VBA::Now(), texto);
 template <class F> bool modCrystal::passo(const QString& rotina, F&& f) {
     auto caixa = [&](long numero, QString descricao) {
         // A password an error text might carry is never shown.
-        if (!in_Password.isEmpty()) descricao.replace(in_Password, QStringLiteral("****"));
         m_falhou = true;
-        Ui::ShowError(VBA::Error(numero, kFonteCristal3, descricao), rotina, Ui::vbOKOnly);
+        Ui::ShowError(VBA::Error(numero, kFonteCristal3, ReportRunner::semPassword(descricao, {in_Password})), rotina,
+                      Ui::vbOKOnly);
     };
     try {
         return f();
