@@ -23,7 +23,6 @@ namespace vex_Cristal3 {
 namespace {
 
 const QString kFonteCristal3 = QStringLiteral("vex_Cristal3.modCrystal");
-const QString kCrLfCristal3 = QStringLiteral("\r\n");
 
 // The object a late-bound result holds; 91 for Nothing.
 QObject* objectoDe(const VBA::Variant& v) {
@@ -119,7 +118,7 @@ bool modCrystal::pExisteMapa() {
             trace(QStringLiteral("Mapa Existe"));
             return true;
         }
-        Ui::MsgBox(QStringLiteral("A configuração indicada não existe!") + kCrLfCristal3 + NomeDoMapa, Ui::vbCritical,
+        Ui::MsgBox(QStringLiteral("A configuração indicada não existe!") + ReportRunner::CrLf + NomeDoMapa, Ui::vbCritical,
                    QString());
         trace(QStringLiteral("Mapa não existe"));
         return false;
@@ -209,8 +208,8 @@ bool modCrystal::pIndicarBD(QObject* baseDeDados) {
                     detalhe = QStringLiteral("Servidor:") +
                               VBA::CStr(LateBound::Get(itemDe(propriedades, QStringLiteral("Data Source")),
                                                        QStringLiteral("Value"))) +
-                              kCrLfCristal3 + QStringLiteral("Tabela:") + nome;
-                Ui::MsgBox(QStringLiteral("Erro na ligação a base de dados") + kCrLfCristal3 + detalhe, Ui::vbCritical,
+                              ReportRunner::CrLf + QStringLiteral("Tabela:") + nome;
+                Ui::MsgBox(QStringLiteral("Erro na ligação a base de dados") + ReportRunner::CrLf + detalhe, Ui::vbCritical,
                            QString());
                 ligadas = false;
             }

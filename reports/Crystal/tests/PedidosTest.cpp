@@ -501,6 +501,25 @@ TEST_F(Pedidos, EscapeFechaELargaORunner) {
     EXPECT_TRUE(caixas().isEmpty()) << caixas().join('|').toStdString();
 }
 
+// The window's keys are its own: Escape in another window of the program leaves it open; a row's
+// text box, made after the window was built, still hands its keys to the window first.
+TEST_F(Pedidos, TeclasDeOutraJanelaNaoAFecham) {
+    fPedidos* w = abre(QStringLiteral("pedidos.rpt"));
+    ASSERT_TRUE(w);
+    QWidget outra;
+    outra.setObjectName(QStringLiteral("Outra"));
+    auto* campo = new QLineEdit(&outra);
+    outra.show();
+    for (Qt::Key k : {Qt::Key_Escape, Qt::Key_F10, Qt::Key_F2}) QTest::keyClick(campo, k);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(janelas().size(), 1);
+    EXPECT_TRUE(caixas().isEmpty()) << caixas().join('|').toStdString();
+    // A row created after the window loaded still previews its keys.
+    QTest::keyClick((*w->txtCampo)[1], Qt::Key_F10);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(janelas().isEmpty());
+}
+
 // A print job on the cups-pdf queue of the test CUPS server, read back.
 TEST_F(Pedidos, ImpressaoNaFilaDoCups) {
     if (!CupsPeer::available()) GTEST_SKIP() << "the cups peer (scripts/peers/cups.sh) is not running";
