@@ -1,16 +1,59 @@
-// The help window's rich-text reader and writer on about 1 MB of formatted text (paragraphs of
-// runs in three fonts, bold, italic, underline, two colours, accents) against QTextDocument's own
-// HTML reader and writer of the same document, in the same run. The benchmark prints the ratios.
+// The help window's rich-text reader and writer against Qt's own loading and saving of the same
+// text, in the same run. The bare side is QTextDocument itself: setHtml for formatted text (the
+// HTML that Qt writes for the same document) and setPlainText for bare paragraphs; toHtml for
+// writing. Each side builds a fresh QTextDocument (no window, no layout).
+//
+//   runs        one paragraph of 16,000 bold and plain runs (about 70 KB of rich text)
+//   mixed       about 1 MB: paragraphs of 200 runs in three fonts, sizes, bold, italic,
+//               underline, three colours, accents
+//   paragraphs  1 MB of paragraph breaks
+//   fonts       writing 40,000 runs, each in a font and a colour of its own
+//
+// Scaling (each side in a child process of its own, so that its peak memory is its own): the
+// runs and the paragraphs at 1, 10 and 100 times, up to about 7 and 10 MB, with the time, the
+// ratio to the bare side and the peak memory per byte of input. Goals: the same ratio at every
+// size (the reader is linear) and a peak of at most 40 bytes per input byte.
+#include "BenchCompare.h"
 #include "RtfCodec.h"
 #include <QGuiApplication>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
-QTextDocument& sample() {
+// One paragraph of `count` runs, "{\b palavraN} texto " alternating with plain runs.
+QByteArray runsRtf(int count) {
+    QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 ";
+    for (int i = 0; i < count; ++i) {
+        if (i % 2 == 0) out += "{\\b negrito" + QByteArray::number(i) + "}";
+        else out += " normal ";
+    }
+    out += "}";
+    return out;
+}
+QString runsHtml(int count) {
+    QString out = QStringLiteral("<html><body><p style=\"font-family:'Arial'; font-size:10pt\">");
+    for (int i = 0; i < count; ++i) {
+        if (i % 2 == 0) out += QStringLiteral("<b>negrito%1</b>").arg(i);
+        else out += QStringLiteral(" normal ");
+    }
+    out += QStringLiteral("</p></body></html>");
+    return out;
+}
+
+QByteArray paragraphsRtf(qsizetype bytes) {
+    QByteArray out = "{\\rtf1\\ansi ";
+    out.reserve(bytes + 16);
+    while (out.size() < bytes) out += "\\par\r\n";
+    out += "}";
+    return out;
+}
+QString paragraphsText(const QByteArray& rtf) { return QString(rtf.count("\\par"), QLatin1Char('\n')); }
+
+QTextDocument& mixed() {
     static QTextDocument doc;
     if (doc.isEmpty()) {
         QTextCursor c(&doc);
@@ -26,76 +69,149 @@ QTextDocument& sample() {
             f.setFontUnderline(i % 11 == 0);
             f.setForeground(colors[i % 3]);
             c.insertText(QStringLiteral("A fórmula %1 usa a base BR-20 e o pigmento ocre; ").arg(i), f);
-            if (++i % 8 == 0) c.insertBlock();
+            if (++i % 200 == 0) c.insertBlock();
         }
     }
     return doc;
 }
 
-const QByteArray& sampleRtf() {
-    static const QByteArray rtf = Ajuda::writeRtf(sample());
-    return rtf;
-}
-const QString& sampleHtml() {
-    static const QString html = sample().toHtml();
-    return html;
-}
-
-double g_rtfRead, g_htmlRead, g_rtfWrite, g_htmlWrite;
-
-void RtfRead(benchmark::State& s) {
-    for (auto _ : s) {
-        QTextDocument d;
-        Ajuda::readRtf(sampleRtf(), d);
-        benchmark::DoNotOptimize(d.characterCount());
-    }
-    s.SetBytesProcessed(s.iterations() * sampleRtf().size());
-}
-void HtmlRead(benchmark::State& s) {
-    for (auto _ : s) {
-        QTextDocument d;
-        d.setHtml(sampleHtml());
-        benchmark::DoNotOptimize(d.characterCount());
-    }
-}
-void RtfWrite(benchmark::State& s) {
-    for (auto _ : s) benchmark::DoNotOptimize(Ajuda::writeRtf(sample()).size());
-}
-void HtmlWrite(benchmark::State& s) {
-    for (auto _ : s) benchmark::DoNotOptimize(sample().toHtml().size());
-}
-
-// Collects each benchmark's real time per iteration for the ratios.
-class Ratios : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            const double t = r.GetAdjustedRealTime();
-            const std::string n = r.benchmark_name();
-            if (n.rfind("RtfRead", 0) == 0) g_rtfRead = t;
-            if (n.rfind("HtmlRead", 0) == 0) g_htmlRead = t;
-            if (n.rfind("RtfWrite", 0) == 0) g_rtfWrite = t;
-            if (n.rfind("HtmlWrite", 0) == 0) g_htmlWrite = t;
+// 40,000 runs, each with a font and a colour that no other run has.
+QTextDocument& manyFonts() {
+    static QTextDocument doc;
+    if (doc.isEmpty()) {
+        QTextCursor c(&doc);
+        for (int i = 0; i < 40000; ++i) {
+            QTextCharFormat f;
+            f.setFontFamilies({QStringLiteral("Fonte %1").arg(i)});
+            f.setForeground(QColor::fromRgb(QRgb(0x010203u * unsigned(i + 1) & 0xFFFFFFu)));
+            c.insertText(QStringLiteral("t%1 ").arg(i), f);
+            if (i % 100 == 99) c.insertBlock();
         }
-        ConsoleReporter::ReportRuns(runs);
     }
+    return doc;
+}
+
+struct Texts {
+    QByteArray runsRtf = ::runsRtf(16000);
+    QString runsHtml = ::runsHtml(16000);
+    QByteArray mixedRtf = Ajuda::writeRtf(mixed());
+    QString mixedHtml = mixed().toHtml();
+    QByteArray paragraphsRtf = ::paragraphsRtf(1 << 20);
+    QString paragraphsText = ::paragraphsText(paragraphsRtf);
 };
+const Texts& texts() {
+    static const Texts t;
+    return t;
+}
+
+void readRtf(const QByteArray& rtf) {
+    QTextDocument d;
+    Ajuda::readRtf(rtf, d);
+    benchmark::DoNotOptimize(d.characterCount());
+}
+void readHtml(const QString& html) {
+    QTextDocument d;
+    d.setHtml(html);
+    benchmark::DoNotOptimize(d.characterCount());
+}
+void readPlain(const QString& text) {
+    QTextDocument d;
+    d.setPlainText(text);
+    benchmark::DoNotOptimize(d.characterCount());
+}
+
+void BM_RtfReadRuns(benchmark::State& s) { for (auto _ : s) readRtf(texts().runsRtf); }
+void BM_HtmlReadRuns(benchmark::State& s) { for (auto _ : s) readHtml(texts().runsHtml); }
+void BM_RtfReadMixed(benchmark::State& s) { for (auto _ : s) readRtf(texts().mixedRtf); }
+void BM_HtmlReadMixed(benchmark::State& s) { for (auto _ : s) readHtml(texts().mixedHtml); }
+void BM_RtfReadParagraphs(benchmark::State& s) { for (auto _ : s) readRtf(texts().paragraphsRtf); }
+void BM_PlainReadParagraphs(benchmark::State& s) { for (auto _ : s) readPlain(texts().paragraphsText); }
+void BM_RtfWriteMixed(benchmark::State& s) { for (auto _ : s) benchmark::DoNotOptimize(Ajuda::writeRtf(mixed()).size()); }
+void BM_HtmlWriteMixed(benchmark::State& s) { for (auto _ : s) benchmark::DoNotOptimize(mixed().toHtml().size()); }
+void BM_RtfWriteFonts(benchmark::State& s) { for (auto _ : s) benchmark::DoNotOptimize(Ajuda::writeRtf(manyFonts()).size()); }
+void BM_HtmlWriteFonts(benchmark::State& s) { for (auto _ : s) benchmark::DoNotOptimize(manyFonts().toHtml().size()); }
+
+BENCHMARK(BM_RtfReadRuns)->Apply([](auto* b) { BenchCompare::compared(b, 5, 0.2); });
+BENCHMARK(BM_HtmlReadRuns)->Apply([](auto* b) { BenchCompare::compared(b, 5, 0.2); });
+BENCHMARK(BM_RtfReadMixed)->Apply([](auto* b) { BenchCompare::compared(b, 5, 0.2); });
+BENCHMARK(BM_HtmlReadMixed)->Apply([](auto* b) { BenchCompare::compared(b, 5, 0.2); });
+BENCHMARK(BM_RtfReadParagraphs)->Apply([](auto* b) { BenchCompare::compared(b, 5, 0.2); });
+BENCHMARK(BM_PlainReadParagraphs)->Apply([](auto* b) { BenchCompare::compared(b, 5, 0.2); });
+BENCHMARK(BM_RtfWriteMixed)->Apply([](auto* b) { BenchCompare::compared(b, 5, 0.2); });
+BENCHMARK(BM_HtmlWriteMixed)->Apply([](auto* b) { BenchCompare::compared(b, 5, 0.2); });
+BENCHMARK(BM_RtfWriteFonts)->Apply([](auto* b) { BenchCompare::compared(b, 5, 0.2); });
+BENCHMARK(BM_HtmlWriteFonts)->Apply([](auto* b) { BenchCompare::compared(b, 5, 0.2); });
+
+// ---- scaling, each side in a child of its own
+
+constexpr double kScaleRatioGoal = 2.0;     // rich text / Qt's own, at every size
+constexpr double kBytesPerInputByte = 40;   // peak memory of the reader per byte of rich text
+
+int scaleChild(const std::string& kind, const std::string& side, int times) {
+    const int repetitions = times >= 100 ? 1 : 3;
+    if (kind == "runs") {
+        const QByteArray rtf = runsRtf(16000 * times);
+        if (side == "ours") return BenchCompare::childMeasure(repetitions, [&] { readRtf(rtf); }, [&] { return double(rtf.size()); });
+        const QString html = runsHtml(16000 * times);
+        return BenchCompare::childMeasure(repetitions, [&] { readHtml(html); }, [&] { return double(rtf.size()); });
+    }
+    const QByteArray rtf = paragraphsRtf(qsizetype(times) * 100000);
+    if (side == "ours") return BenchCompare::childMeasure(repetitions, [&] { readRtf(rtf); }, [&] { return double(rtf.size()); });
+    const QString text = paragraphsText(rtf);
+    return BenchCompare::childMeasure(repetitions, [&] { readPlain(text); }, [&] { return double(rtf.size()); });
+}
+
+bool scaling() {
+    std::printf("\nScaling: each side in a child process; peak = resident growth while reading\n");
+    std::printf("%-11s %6s %9s %21s %21s %7s %10s %10s %9s\n", "text", "times", "rtf KB", "ours min/median ms",
+                "bare min/median ms", "ratio", "ours MB", "bare MB", "B/byte");
+    bool met = true;
+    for (const char* kind : {"runs", "paragraphs"}) {
+        for (int times : {1, 10, 100}) {
+            const auto o = BenchCompare::runChild({"--scale-child", kind, "ours", std::to_string(times)});
+            const auto b = BenchCompare::runChild({"--scale-child", kind, "bare", std::to_string(times)});
+            if (!o.ok || !b.ok) {
+                std::printf("%-11s %6d child failed\n", kind, times);
+                met = false;
+                continue;
+            }
+            const double ratio = o.medianMs / b.medianMs;
+            const double perByte = o.peakKb * 1024.0 / o.extra;
+            std::printf("%-11s %6d %9.0f %10.1f/%-10.1f %10.1f/%-10.1f %7.2f %10.1f %10.1f %9.1f\n", kind, times,
+                        o.extra / 1024, o.minMs, o.medianMs, b.minMs, b.medianMs, ratio, o.peakKb / 1024.0,
+                        b.peakKb / 1024.0, perByte);
+            if (ratio > kScaleRatioGoal || perByte > kBytesPerInputByte) met = false;
+        }
+    }
+    std::printf("goal: ratio <= %.2f at every size, peak <= %.0f bytes per byte of rich text: %s\n", kScaleRatioGoal,
+                kBytesPerInputByte, met ? "met" : "MISSED");
+    return met;
+}
 
 } // namespace
-
-BENCHMARK(RtfRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(HtmlRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(RtfWrite)->Unit(benchmark::kMillisecond);
-BENCHMARK(HtmlWrite)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    if (argc == 5 && std::strcmp(argv[1], "--scale-child") == 0) return scaleChild(argv[2], argv[3], std::atoi(argv[4]));
+    bool scale = true;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--no-scaling") == 0) scale = false;
     benchmark::Initialize(&argc, argv);
-    std::printf("sample: %.2f MB of rich text, %.2f MB of HTML\n", sampleRtf().size() / 1e6, sampleHtml().size() * 2 / 1e6);
-    Ratios reporter;
+    std::printf("texts: runs %.0f KB, mixed %.2f MB, paragraphs %.2f MB of rich text\n", texts().runsRtf.size() / 1024.0,
+                texts().mixedRtf.size() / 1e6, texts().paragraphsRtf.size() / 1e6);
+    BenchCompare::Reporter reporter(
+        {{"BM_RtfReadRuns", "BM_HtmlReadRuns", 1.5, "read, 16,000 runs in a paragraph"},
+         {"BM_RtfReadMixed", "BM_HtmlReadMixed", 1.5, "read, 1 MB of 200-run paragraphs"},
+         {"BM_RtfReadParagraphs", "BM_PlainReadParagraphs", 2.0, "read, 1 MB of paragraph breaks"},
+         {"BM_RtfWriteMixed", "BM_HtmlWriteMixed", 1.5, "write, 1 MB of 200-run paragraphs"},
+         // HTML names the font and colour on each span; rich text also builds both tables and
+         // looks every run's entries up, by hash (linear: 384x the bare side when it was not).
+         {"BM_RtfWriteFonts", "BM_HtmlWriteFonts", 3.0, "write, 40,000 fonts and colours"}},
+        "QTextDocument's own readers and writers of the same text: setHtml (the HTML Qt writes "
+        "for the same document) or setPlainText, and toHtml, each on a fresh document");
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (g_htmlRead > 0 && g_htmlWrite > 0)
-        std::printf("ratio read rtf/html: %.2f   ratio write rtf/html: %.2f\n", g_rtfRead / g_htmlRead, g_rtfWrite / g_htmlWrite);
-    return 0;
+    benchmark::Shutdown();
+    const bool met = !scale || scaling();
+    return met ? 0 : 1;
 }

@@ -1,42 +1,47 @@
-// clsSendMail against a bare QTcpSocket, on the same data, in the same run, to the SMTP peer
-// (scripts/peers/smtp.sh; VELTRIX_SMTP_PORT must be set):
-//   Send       a message with a 10 MB attachment: MAIL FROM, RCPT TO, DATA, the headers, the
-//              Base64 attachment in 11400-byte blocks with the pacing of the client, ".", QUIT;
-//   BareSocket one connection doing HELO, MAIL FROM, RCPT TO, DATA, then the whole message as
-//              clsSendMail encodes it, written at once, ".", QUIT.
-// Both sides use wall time; the ratio Send / BareSocket is printed at the end (goal: within 1.5).
+// Mail senders against msmtp, the command-line SMTP client a user would compare them with, on the
+// same data, in the same run, to the SMTP peer (scripts/peers/smtp.sh; VELTRIX_SMTP_PORT set),
+// every side one connection and one message with a 10 MB attachment:
+//   Send        clsSendMail's Send: MAIL FROM, RCPT TO, DATA, the headers, the Base64 attachment
+//               in 11400-byte blocks with the client's pacing, ".", QUIT;
+//   SendEmail   the mail manager behind cl_SMTP and the SMTP sender: the message composed, then
+//               sent in 64 KB writes;
+//   Msmtp       msmtp (no login, no TLS, a private configuration file) reading the same message,
+//               already encoded, from a file on its standard input.
+// Wall time; the ratios and goals are printed at the end (BenchCompare::Reporter).
+#include "AtomicFile.h"
+#include "BenchCompare.h"
+#include "MailManager.h"
 #include "MailText.h"
 #include "clsSendMail.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <cstdio>
-#include <map>
 
 namespace {
 
 struct Data {
     QTemporaryDir dir;
-    QString file;
-    QByteArray message;   // the bare side's DATA content
+    QString file, message, config;
     quint16 port = quint16(qEnvironmentVariableIntValue("VELTRIX_SMTP_PORT"));
 
     Data() {
         QByteArray bytes(10 * 1024 * 1024, Qt::Uninitialized);
         QRandomGenerator(20261217).fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
         file = dir.filePath(QStringLiteral("anexo.bin"));
-        QFile f(file);
-        f.open(QIODevice::WriteOnly);
-        f.write(bytes);
-        message = "From: <bench@veltrix.test>\r\nTo: <rui@veltrix.test>\r\nSubject: bench\r\nMIME-Version: 1.0\r\n"
-                  "Content-Type: multipart/mixed;\r\n\tboundary=\"b\"\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\ntexto\r\n\r\n--b\r\n"
-                  "Content-Type: application/octet-stream;\r\n\tname=\"anexo.bin\"\r\nContent-Transfer-Encoding: base64\r\n\r\n";
-        message += Mail::encodeBase64Lines(bytes);
-        message += "\r\n--b--\r\n.\r\n";
+        VBA::writeFileAtomically(file, bytes);
+        QByteArray text = "From: <bench@veltrix.test>\r\nTo: <rui@veltrix.test>\r\nSubject: bench\r\nMIME-Version: 1.0\r\n"
+                          "Content-Type: multipart/mixed;\r\n\tboundary=\"b\"\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\ntexto\r\n\r\n--b\r\n"
+                          "Content-Type: application/octet-stream;\r\n\tname=\"anexo.bin\"\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+        text += Mail::encodeBase64Lines(bytes);
+        text += "\r\n--b--\r\n";
+        message = dir.filePath(QStringLiteral("message.eml"));
+        VBA::writeFileAtomically(message, text);
+        config = dir.filePath(QStringLiteral("msmtprc"));
+        VBA::writeFileAtomically(config, "defaults\nauth off\ntls off\n", nullptr, 0600);
     }
 };
 
@@ -45,9 +50,12 @@ Data& data() {
     return d;
 }
 
+#define NEED_SMTP() \
+    if (!data().port) return state.SkipWithError("VELTRIX_SMTP_PORT is not set (scripts/peers/smtp.sh)")
+
 void BM_Send(benchmark::State& state) {
+    NEED_SMTP();
     Data& d = data();
-    if (!d.port) return state.SkipWithError("VELTRIX_SMTP_PORT is not set (scripts/peers/smtp.sh)");
     for (auto _ : state) {
         vexCom::clsSendMail m;
         bool ok = false;
@@ -64,55 +72,44 @@ void BM_Send(benchmark::State& state) {
     }
 }
 
-QByteArray reply(QTcpSocket& s) {
-    QByteArray all;
-    while (s.waitForReadyRead(30000)) {
-        all += s.readAll();
-        const qsizetype start = all.lastIndexOf('\n', all.size() - 2) + 1;
-        if (all.endsWith("\r\n") && all.size() - start >= 4 && all[start + 3] == ' ') break;
-    }
-    return all;
-}
-
-void BM_BareSocket(benchmark::State& state) {
+void BM_SendEmail(benchmark::State& state) {
+    NEED_SMTP();
     Data& d = data();
-    if (!d.port) return state.SkipWithError("VELTRIX_SMTP_PORT is not set (scripts/peers/smtp.sh)");
     for (auto _ : state) {
-        QTcpSocket s;
-        s.connectToHost(QStringLiteral("127.0.0.1"), d.port);
-        if (!s.waitForConnected(10000)) return state.SkipWithError("no connection");
-        reply(s);
-        for (const char* c : {"HELO veltrix.test\r\n", "MAIL FROM: <bench@veltrix.test>\r\n", "RCPT TO: <rui@veltrix.test>\r\n", "DATA\r\n"}) {
-            s.write(c);
-            reply(s);
-        }
-        s.write(d.message);
-        if (!reply(s).startsWith("250")) state.SkipWithError("message refused");
-        s.write("QUIT\r\n");
-        reply(s);
+        Mail::MailManager manager;
+        manager.setSmtpHost(QStringLiteral("127.0.0.1"));
+        manager.setSmtpPort(d.port);
+        Mail::EmailMessage email;
+        email.setFrom(QStringLiteral("bench@veltrix.test"));
+        email.AddTo(QString(), QStringLiteral("rui@veltrix.test"));
+        email.setSubject(QStringLiteral("bench"));
+        email.setBody(QStringLiteral("texto"));
+        email.AddFileAttachment(d.file);
+        const int sent = manager.SendEmail(&email);
+        manager.CloseSmtpConnection();
+        if (sent != 1) state.SkipWithError(manager.LastErrorText().toStdString().c_str());
     }
 }
 
-BENCHMARK(BM_Send)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_BareSocket)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+void BM_Msmtp(benchmark::State& state) {
+    NEED_SMTP();
+    Data& d = data();
+    for (auto _ : state) {
+        QProcess p;
+        p.setStandardInputFile(d.message);
+        p.start(QStringLiteral("msmtp"), {QStringLiteral("-C"), d.config, QStringLiteral("--host=127.0.0.1"),
+                                          QStringLiteral("--port=") + QString::number(d.port),
+                                          QStringLiteral("--from=bench@veltrix.test"), QStringLiteral("rui@veltrix.test")});
+        if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            state.SkipWithError(("msmtp failed: " + QString::fromLocal8Bit(p.readAllStandardError())).toStdString().c_str());
+    }
+}
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
-                std::string name = r.benchmark_name();
-                times[name.substr(0, name.find('/'))] = r.GetAdjustedRealTime();
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        if (times.count("BM_Send") && times.count("BM_BareSocket"))
-            std::printf("BM_Send / BM_BareSocket: %.2f (goal: within 1.5)\n", times["BM_Send"] / times["BM_BareSocket"]);
-    }
-    std::map<std::string, double> times;
-};
+void compare(benchmark::internal::Benchmark* b) { BenchCompare::compared(b, 5, 0.1); }
+
+BENCHMARK(BM_Send)->Apply(compare);
+BENCHMARK(BM_SendEmail)->Apply(compare);
+BENCHMARK(BM_Msmtp)->Apply(compare);
 
 } // namespace
 
@@ -120,7 +117,9 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     data();
-    RatioReporter reporter;
+    BenchCompare::Reporter reporter({{"BM_Send", "BM_Msmtp", 1.5, "clsSendMail Send / msmtp, 10 MB"},
+                                     {"BM_SendEmail", "BM_Msmtp", 1.2, "MailManager SendEmail / msmtp, 10 MB"}},
+                                    "msmtp (no login, no TLS) sending the same message, encoded, to the same peer");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

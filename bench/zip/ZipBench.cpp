@@ -1,12 +1,18 @@
-// Veltrix.Zip against the zip and unzip tools on the same files, in the same run:
-//   Criar_zip        cl_zip packs about 100 MB (text files that deflate about 4:1, random binary
-//                    files that do not, and many small files) into a new archive, names alone,
-//                    against `zip -q -6 -j` (the same level, names alone);
-//   DescompactarZip  cl_zip extracts that archive flat into an empty folder, every file written
-//                    whole through the atomic writer (synced and renamed), against
-//                    `unzip -q -j -o`.
-// Both sides use wall time; the ratios are printed at the end (goal: within 1.5).
+// Veltrix.Zip against the command-line tools a user compares it with, on the same archives, in
+// the same run (bare side: Info-ZIP zip/unzip and p7zip's 7z, started as a user starts them; they
+// do not sync what they write, we sync once per job):
+//   ExtractSmall   3,000 small files (1-4 KB, text) made by `zip -q -6 -j`: cl_zip's
+//                  DescompactarZip into an empty folder against `unzip -q -j -o`  (goal 1.5);
+//   ExtractLarge   one 120 MB file (text that deflates about 4:1) made by `zip -q -6 -j`, the same
+//                  two sides                                                     (goal 1.1);
+//   ExtractAes     40 files of 1.5 MB (text) written by New_Zip with a password (AES-256):
+//                  DescompactarZip with that password against `7z x -y -p`      (goal 2.2,
+//                  today's ratio kept: see the issue note for what AES would need);
+//   CriarZip       cl_zip's Criar_zip of 1,000 of the small files (its name list holds at most
+//                  1,022) against `zip -q -6 -j`                                (goal 1.5).
+#include "BenchCompare.h"
 #include "BoundedArray.h"
+#include "New_Zip.h"
 #include "cl_zip.h"
 
 #include <QCoreApplication>
@@ -15,51 +21,69 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 #include <cstdio>
-#include <map>
 
 namespace {
 
+const QString kPassword = QStringLiteral("s3nha-Forte");
+
+QByteArray text(QRandomGenerator& rng, qsizetype size) {
+    static const QList<QByteArray> words = {"tinta", "base", "verniz", "cor", "nuance", "componente", "gramas", "litros",
+                                            "densidade", "fórmula", "sistema", "origem", "preço", "quantidade", "total"};
+    QByteArray out;
+    out.reserve(size + 32);
+    while (out.size() < size) {
+        out += words[rng.bounded(words.size())];
+        out += rng.bounded(8) == 0 ? "\r\n" : " ";
+        if (rng.bounded(5) == 0) out += QByteArray::number(rng.bounded(100000));
+    }
+    out.truncate(size);
+    return out;
+}
+
+bool runTool(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    return p.waitForFinished(600000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+VBA::BoundedArray<QString> listOf(const QStringList& files) {
+    VBA::BoundedArray<QString> list(0, long(files.size()) - 1);
+    for (int i = 0; i < files.size(); ++i) list[i] = files[i];
+    return list;
+}
+
 struct Data {
     QTemporaryDir dir;
-    QStringList files;
-    qint64 bytes = 0;
-    QString archive;   // made once by cl_zip, extracted by both sides
+    QStringList small, aes;
+    QString large;
+    QString smallZip, largeZip, aesZip;
+    bool ok = true;
+
+    QString write(const QString& name, const QByteArray& bytes) {
+        QFile f(dir.filePath(name));
+        ok = ok && f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+        return f.fileName();
+    }
 
     Data() {
         QRandomGenerator rng(20261217);
-        const QList<QByteArray> words = {"tinta", "base", "verniz", "cor", "nuance", "componente", "gramas", "litros",
-                                         "densidade", "fórmula", "sistema", "origem", "preço", "quantidade", "total"};
-        auto add = [&](const QString& name, const QByteArray& bytes) {
-            QFile f(dir.filePath(name));
-            f.open(QIODevice::WriteOnly);
-            f.write(bytes);
-            files << f.fileName();
-            this->bytes += bytes.size();
-        };
-        for (int i = 0; i < 24; ++i) {   // text, about 2.5 MB each
-            QByteArray text;
-            text.reserve(2600000);
-            while (text.size() < 2500000) {
-                text += words[rng.bounded(words.size())];
-                text += rng.bounded(8) == 0 ? "\r\n" : " ";
-                if (rng.bounded(5) == 0) text += QByteArray::number(rng.bounded(100000));
-            }
-            add(QStringLiteral("texto%1.txt").arg(i), text);
-        }
-        for (int i = 0; i < 36; ++i) {   // binary, 1 MB each
-            QByteArray bin(1 << 20, Qt::Uninitialized);
-            rng.fillRange(reinterpret_cast<quint32*>(bin.data()), bin.size() / 4);
-            add(QStringLiteral("dados%1.bin").arg(i), bin);
-        }
-        for (int i = 0; i < 400; ++i) add(QStringLiteral("pequeno%1.csv").arg(i), QByteArray::number(i).repeated(2000));
-        archive = dir.filePath(QStringLiteral("fonte.zip"));
-        vex_zip::cl_zip z;
-        VBA::BoundedArray<QString> list(0, long(files.size()) - 1);
-        for (int i = 0; i < files.size(); ++i) list[i] = files[i];
-        QString name = archive;
-        if (!z.Criar_zip(name, list)) std::fprintf(stderr, "cannot make the source archive\n");
+        QDir(dir.path()).mkpath(QStringLiteral("src"));
+        for (int i = 0; i < 3000; ++i)
+            small << write(QStringLiteral("src/pequeno%1.txt").arg(i), text(rng, 1024 + rng.bounded(3072)));
+        large = write(QStringLiteral("src/grande.txt"), text(rng, 120 << 20));
+        for (int i = 0; i < 40; ++i) aes << write(QStringLiteral("src/cifrado%1.txt").arg(i), text(rng, 1536 << 10));
+        smallZip = dir.filePath(QStringLiteral("small.zip"));
+        largeZip = dir.filePath(QStringLiteral("large.zip"));
+        aesZip = dir.filePath(QStringLiteral("aes.zip"));
+        ok = ok && runTool(QStringLiteral("zip"), QStringList{"-q", "-6", "-j", smallZip} + small);
+        ok = ok && runTool(QStringLiteral("zip"), {"-q", "-6", "-j", largeZip, large});
+        vex_zip::New_Zip z;
+        z.setPassword(kPassword);
+        QString name = aesZip;
+        VBA::BoundedArray<QString> list = listOf(aes);
+        ok = ok && z.Criar_zip(name, list);
+        if (!ok) std::fprintf(stderr, "cannot make the archives\n");
     }
 };
 
@@ -68,99 +92,95 @@ Data& data() {
     return d;
 }
 
-void runTool(benchmark::State& state, const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(600000) || p.exitCode() != 0) state.SkipWithError("the tool failed");
+// One extraction a timed iteration, into a folder emptied outside the timing.
+template <class F> void extraction(benchmark::State& state, const char* folderName, F&& extract) {
+    Data& d = data();
+    if (!d.ok) return state.SkipWithError("no archives");
+    const QString folder = d.dir.filePath(QString::fromLatin1(folderName));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        state.ResumeTiming();
+        if (!extract(folder)) return state.SkipWithError("the extraction failed");
+    }
+    if (QDir(folder).isEmpty()) state.SkipWithError("nothing was extracted");
+    QDir(folder).removeRecursively();
 }
 
-void BM_CriarZip(benchmark::State& state) {
+bool ours(const QString& archive, const QString& folder, const QString& password = {}) {
+    vex_zip::cl_zip z;
+    z.setPassword(password);
+    QString zipFile = archive, destino = folder;
+    z.DescompactarZip(zipFile, destino);
+    return true;
+}
+
+void BM_ExtractSmall_Ours(benchmark::State& s) { extraction(s, "o-small", [](const QString& f) { return ours(data().smallZip, f); }); }
+void BM_ExtractSmall_Unzip(benchmark::State& s) {
+    extraction(s, "t-small", [](const QString& f) { return runTool("unzip", {"-q", "-j", "-o", data().smallZip, "-d", f}); });
+}
+void BM_ExtractLarge_Ours(benchmark::State& s) { extraction(s, "o-large", [](const QString& f) { return ours(data().largeZip, f); }); }
+void BM_ExtractLarge_Unzip(benchmark::State& s) {
+    extraction(s, "t-large", [](const QString& f) { return runTool("unzip", {"-q", "-j", "-o", data().largeZip, "-d", f}); });
+}
+void BM_ExtractAes_Ours(benchmark::State& s) {
+    extraction(s, "o-aes", [](const QString& f) { return ours(data().aesZip, f, kPassword); });
+}
+void BM_ExtractAes_7z(benchmark::State& s) {
+    extraction(s, "t-aes", [](const QString& f) {
+        return runTool("7z", {"x", "-y", "-bso0", "-bsp0", "-p" + kPassword, "-o" + f, data().aesZip});
+    });
+}
+
+template <class F> void creation(benchmark::State& state, const char* name, F&& create) {
     Data& d = data();
-    VBA::BoundedArray<QString> list(0, long(d.files.size()) - 1);
-    for (int i = 0; i < d.files.size(); ++i) list[i] = d.files[i];
-    const QString target = d.dir.filePath(QStringLiteral("ours.zip"));
+    if (!d.ok) return state.SkipWithError("no archives");
+    const QString target = d.dir.filePath(QString::fromLatin1(name));
     for (auto _ : state) {
         state.PauseTiming();
         QFile::remove(target);
         state.ResumeTiming();
+        if (!create(target)) return state.SkipWithError("the archive was not written");
+    }
+    QFile::remove(target);
+}
+
+void BM_CriarZip_Ours(benchmark::State& s) {
+    creation(s, "ours.zip", [](const QString& target) {
         vex_zip::cl_zip z;
         QString name = target;
-        if (!z.Criar_zip(name, list)) state.SkipWithError("Criar_zip failed");
-    }
-    state.SetBytesProcessed(state.iterations() * d.bytes);
+        VBA::BoundedArray<QString> list = listOf(data().small.mid(0, 1000));
+        return z.Criar_zip(name, list);
+    });
 }
-
-void BM_ZipTool(benchmark::State& state) {
-    Data& d = data();
-    const QString target = d.dir.filePath(QStringLiteral("tool.zip"));
-    for (auto _ : state) {
-        state.PauseTiming();
-        QFile::remove(target);
-        state.ResumeTiming();
-        runTool(state, QStringLiteral("zip"), QStringList{QStringLiteral("-q"), QStringLiteral("-6"), QStringLiteral("-j"), target} + d.files);
-    }
-    state.SetBytesProcessed(state.iterations() * d.bytes);
+void BM_CriarZip_Zip(benchmark::State& s) {
+    creation(s, "tool.zip", [](const QString& target) {
+        return runTool("zip", QStringList{"-q", "-6", "-j", target} + data().small.mid(0, 1000));
+    });
 }
-
-void BM_DescompactarZip(benchmark::State& state) {
-    Data& d = data();
-    const QString folder = d.dir.filePath(QStringLiteral("ours"));
-    for (auto _ : state) {
-        state.PauseTiming();
-        QDir(folder).removeRecursively();
-        state.ResumeTiming();
-        vex_zip::cl_zip z;
-        QString archive = d.archive, destino = folder;
-        z.DescompactarZip(archive, destino);
-    }
-    state.SetBytesProcessed(state.iterations() * d.bytes);
-}
-
-void BM_UnzipTool(benchmark::State& state) {
-    Data& d = data();
-    const QString folder = d.dir.filePath(QStringLiteral("tool"));
-    for (auto _ : state) {
-        state.PauseTiming();
-        QDir(folder).removeRecursively();
-        state.ResumeTiming();
-        runTool(state, QStringLiteral("unzip"), {QStringLiteral("-q"), QStringLiteral("-j"), QStringLiteral("-o"), d.archive,
-                                                 QStringLiteral("-d"), folder});
-    }
-    state.SetBytesProcessed(state.iterations() * d.bytes);
-}
-
-BENCHMARK(BM_CriarZip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_ZipTool)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_DescompactarZip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_UnzipTool)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
-                std::string name = r.benchmark_name();
-                times[name.substr(0, name.find('/'))] = r.GetAdjustedRealTime();
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const std::pair<const char*, const char*> pairs[] = {{"BM_CriarZip", "BM_ZipTool"}, {"BM_DescompactarZip", "BM_UnzipTool"}};
-        for (const auto& [ours, tool] : pairs)
-            if (times.count(ours) && times.count(tool))
-                std::printf("%s / %s: %.2f (goal: within 1.5)\n", ours, tool, times[ours] / times[tool]);
-    }
-    std::map<std::string, double> times;
-};
 
 } // namespace
+
+BENCHMARK(BM_ExtractSmall_Ours)->Apply([](auto* b) { BenchCompare::compared(b); });
+BENCHMARK(BM_ExtractSmall_Unzip)->Apply([](auto* b) { BenchCompare::compared(b); });
+BENCHMARK(BM_ExtractLarge_Ours)->Apply([](auto* b) { BenchCompare::compared(b); });
+BENCHMARK(BM_ExtractLarge_Unzip)->Apply([](auto* b) { BenchCompare::compared(b); });
+BENCHMARK(BM_ExtractAes_Ours)->Apply([](auto* b) { BenchCompare::compared(b, 3); });
+BENCHMARK(BM_ExtractAes_7z)->Apply([](auto* b) { BenchCompare::compared(b, 3); });
+BENCHMARK(BM_CriarZip_Ours)->Apply([](auto* b) { BenchCompare::compared(b, 3); });
+BENCHMARK(BM_CriarZip_Zip)->Apply([](auto* b) { BenchCompare::compared(b, 3); });
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     data();
-    RatioReporter reporter;
+    BenchCompare::Reporter reporter(
+        {{"BM_ExtractSmall_Ours", "BM_ExtractSmall_Unzip", 1.5, "extract 3,000 small files"},
+         {"BM_ExtractLarge_Ours", "BM_ExtractLarge_Unzip", 1.1, "extract one 120 MB file"},
+         {"BM_ExtractAes_Ours", "BM_ExtractAes_7z", 2.2, "extract 40 AES files (60 MB)"},
+         {"BM_CriarZip_Ours", "BM_CriarZip_Zip", 1.5, "create from 1,000 small files"}},
+        "Info-ZIP unzip/zip and p7zip's 7z on the same archives and files (they do not sync)");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace vex_geral::TrataIni {
 
@@ -14,14 +16,27 @@ const QString kSource = QStringLiteral("vex_geral");
 const QString kCrLf = QStringLiteral("\r\n");
 constexpr unsigned kPrivateMode = 0600;
 
-// Makes sure the file exists and can be written: a new file is created empty and private to
-// its owner (settings files hold passwords); an existing one loses a read-only mark. Anything
-// but a regular file (a FIFO, a device, a folder) is refused before it is opened.
-void openFile(const QString& path) {
+// The checks of both operations before anything is opened: no path or anything but a regular
+// file (a FIFO, a device, a folder) is 75, a missing folder 76.
+void checkPath(const QString& path) {
     if (path.isEmpty() || !VBA::isRegularOrAbsent(path)) VBA::Raise(75, kSource);
-    const QFileInfo fi(path);
-    if (!fi.exists()) {
-        if (!fi.absoluteDir().exists()) VBA::Raise(VBA::errPathNotFound, kSource);
+    if (!QFileInfo(path).absoluteDir().exists()) VBA::Raise(VBA::errPathNotFound, kSource);
+}
+
+// Holds the file's lock: read, change and replace by writers in other processes follow each
+// other, so none loses another's keys.
+void requireLock(const VBA::FileLock& lock) {
+    if (lock.locked()) return;
+    if (lock.errorNumber() == EACCES || lock.errorNumber() == EPERM) VBA::Raise(VBA::errPermissionDenied, kSource);
+    VBA::Raise(75, kSource, QStringLiteral("Path/File access error (%1)").arg(lock.errorString()));
+}
+
+// Makes sure the file exists and can be read: a missing file is created empty and private to its
+// owner (settings files hold passwords); an existing one is left as it is. Called under the lock
+// when the file may be missing.
+void openFile(const QString& path) {
+    checkPath(path);
+    if (!QFileInfo::exists(path)) {
         try {
             VBA::Cp1252::writeText(path, QString(), kPrivateMode);
         } catch (const VBA::Error& e) {
@@ -29,8 +44,6 @@ void openFile(const QString& path) {
         }
         return;
     }
-    const QFileDevice::Permissions perms = QFile::permissions(path);
-    if (!(perms & QFileDevice::WriteOwner)) QFile::setPermissions(path, perms | QFileDevice::WriteOwner);
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) VBA::Raise(VBA::errPermissionDenied, kSource);
 }
@@ -55,7 +68,14 @@ void checkPosition(qsizetype zeroBased) {
 } // namespace
 
 QString Ler(const QString& percurso, const QString& Grupo, const QString& Variavel) {
-    openFile(percurso);
+    checkPath(percurso);
+    if (QFileInfo::exists(percurso)) {
+        openFile(percurso);
+    } else {
+        const VBA::FileLock lock(percurso);   // a writer may be creating it now
+        requireLock(lock);
+        openFile(percurso);
+    }
     const QString header = QLatin1Char('[') + Grupo.toLower() + QLatin1Char(']');
     const QString key = Variavel.toLower() + QLatin1Char('=');
     bool inSection = false;
@@ -76,6 +96,9 @@ bool Escrever(const QString& percurso, const QString& Grupo, const QString& Vari
         if (holdsLineBreak(*s) || !VBA::Cp1252::canEncode(*s)) VBA::Raise(VBA::errInvalidProcedureCall, kSource);
     }
     if (Variavel.startsWith(QLatin1Char('['))) VBA::Raise(VBA::errInvalidProcedureCall, kSource);
+    checkPath(percurso);
+    const VBA::FileLock lock(percurso);
+    requireLock(lock);
     openFile(percurso);
 
     // Line ends of older or hand-edited files (LF or CR alone) are read as CR LF, and the last
@@ -125,8 +148,17 @@ bool Escrever(const QString& percurso, const QString& Grupo, const QString& Vari
     while (!t.isEmpty() && isBreak(t.front())) t.remove(0, 1);
     t += kCrLf;
 
+    // A read-only file becomes writable by its owner again; other modes are kept.
+    std::optional<unsigned> mode;
+    if (privado) {
+        mode = kPrivateMode;
+    } else {
+        struct stat st;
+        if (::stat(QFile::encodeName(percurso).constData(), &st) == 0 && !(st.st_mode & S_IWUSR))
+            mode = (st.st_mode & 07777) | S_IWUSR;
+    }
     try {
-        VBA::Cp1252::writeText(percurso, t, privado ? std::optional<unsigned>(kPrivateMode) : std::nullopt);
+        VBA::Cp1252::writeText(percurso, t, mode);
     } catch (const VBA::Error& e) {
         VBA::ReRaise(e, kSource);
     }

@@ -8,8 +8,10 @@
 namespace vex_geral {
 
 // The reader and writer, with the file's path as the first argument. A missing file is created
-// empty (readable by its owner only) and a read-only file made writable again; file errors are
-// raised (76 missing folder, 75 unusable path, 70 no access).
+// empty (readable by its owner only); a read leaves an existing file as it is, a write makes a
+// read-only file writable by its owner again. File errors are raised (76 missing folder, 75
+// unusable path, 70 no access). A write holds the file's lock (FileLock) from reading the old
+// file to replacing it, so writers in several processes at once lose no key.
 namespace TrataIni {
 // Sets key `Variavel` of section `Grupo` to `Valor`: the key's line is replaced in place, a new
 // key goes first in its section, a new section at the end after one empty line. The file then

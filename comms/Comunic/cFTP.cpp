@@ -1,4 +1,5 @@
 #include "cFTP.h"
+#include "EventPump.h"
 #include "AtomicFile.h"
 #include "Variant.h"
 #include "VbError.h"
@@ -12,6 +13,7 @@ namespace vexCom {
 namespace {
 
 constexpr int kFtpChunk = 255;
+constexpr qsizetype kFtpGather = 64 * 1024;
 const QString kFtpCrLf = QStringLiteral("\r\n");
 
 int32_t ftpClamp(qint64 v) {
@@ -181,6 +183,7 @@ bool cFTP::FTPUploadFile(const QString& sLocalIn, const QString& sRemoteIn) {
     qint64 count = 0;
     QPointer<cFTP> self(this);
     m_transferring = true;
+    detail::EventPump pumpEvents;
     const auto chunk = [&](int size, const QString& failure) -> bool {
         if (local.read(buffer, size) != size) {
             dropRemote();
@@ -196,7 +199,7 @@ bool cFTP::FTPUploadFile(const QString& sLocalIn, const QString& sRemoteIn) {
     };
     for (qint64 i = 0; i < full; ++i) {
         if (!chunk(kFtpChunk, QStringLiteral("Não foi possivel escrever no ficheiro!"))) return false;
-        QCoreApplication::processEvents();
+        pumpEvents();
         if (!self) return false;
         count += kFtpChunk;
         progress(count, length);
@@ -243,6 +246,17 @@ bool cFTP::FTPDownloadFile(const QString& sLocalIn, const QString& sRemoteIn) {
     qint64 count = 0;
     QPointer<cFTP> self(this);
     m_transferring = true;
+    detail::EventPump pumpEvents;
+    // The pieces reach the local file gathered, a write per kFtpGather bytes and one at the end.
+    QByteArray gathered;
+    gathered.reserve(kFtpGather);
+    const auto writeGathered = [&] {
+        if (!gathered.isEmpty() && local.device()->write(gathered) != gathered.size()) {
+            dropRemote();
+            VBA::Raise(VBA::errPathFileAccess, {}, local.errorString());
+        }
+        gathered.resize(0);
+    };
     // To the end of the data: the listed size only scales the progress.
     for (;;) {
         uint32_t got = 0;
@@ -252,16 +266,15 @@ bool cFTP::FTPDownloadFile(const QString& sLocalIn, const QString& sRemoteIn) {
             return false;
         }
         if (got == 0) break;
-        if (local.device()->write(buffer, got) != qint64(got)) {
-            dropRemote();
-            VBA::Raise(VBA::errPathFileAccess, {}, local.errorString());
-        }
-        QCoreApplication::processEvents();
+        gathered.append(buffer, got);
+        if (gathered.size() >= kFtpGather) writeGathered();
+        pumpEvents();
         if (!self) return false;
         count += got;
         progress(count, size);
         if (!self) return false;
     }
+    writeGathered();
     m_transferring = false;
     WinInet::HINTERNET file = m_file;
     m_file = nullptr;

@@ -21,12 +21,12 @@ int32_t sftpWholeNumber(const QString& text) { return VBA::CLng(VBA::Variant(tex
 
 cl_SFtp::cl_SFtp(QObject* parent) : QObject(parent), mysFtp(std::make_unique<Net::SftpClient>()) {
     connect(mysFtp.get(), &Net::SftpClient::PercentDone, this, [this](int percent, bool&) {
-        QCoreApplication::processEvents();
-        if (!m_progress) return;
-        m_progress->pb->setRange(0, 100);
-        m_progress->pb->setValue(qBound(0, percent, 100));
-        m_progress->Refresh();
-        QCoreApplication::processEvents();
+        if (m_progress) {
+            m_progress->pb->setRange(0, 100);
+            m_progress->pb->setValue(qBound(0, percent, 100));
+            m_progress->Refresh();
+        }
+        letInterfaceRun();
     });
     connect(mysFtp.get(), &Net::SftpClient::ProgressInfo, this,
             [this](const QString& name, const QString& value) { MostraEstado(name + QStringLiteral(" = ") + value); });
@@ -40,14 +40,17 @@ cl_SFtp::~cl_SFtp() {
 
 void cl_SFtp::MostraEstado(const QString& text) {
     if (!m_progress) return;
-    QCoreApplication::processEvents();
-    if (!m_progress) return;
     m_progress->Lista->addItem(text);
     m_progress->Lista->setCurrentRow(m_progress->Lista->count() - 1);
     m_progress->Lista->scrollToItem(m_progress->Lista->currentItem());
     m_progress->Refresh();
-    QCoreApplication::processEvents();
+    letInterfaceRun();
 }
+
+// Once per event, after the window has painted what changed: Refresh paints at once, so one pass
+// is what lets the user move, resize or close the window during a transfer; a second pass before
+// the change found nothing new to do and doubled the cost of every event.
+void cl_SFtp::letInterfaceRun() { QCoreApplication::processEvents(); }
 
 bool cl_SFtp::report(const QString& number) {
     QString erro = number;

@@ -47,6 +47,7 @@ signals:
 private:
     bool report(const QString& number);
     void MostraEstado(const QString& text);
+    void letInterfaceRun();
 
     QString m_fileini;
     std::unique_ptr<Net::SftpClient> mysFtp;

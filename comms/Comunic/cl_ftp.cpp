@@ -1,4 +1,5 @@
 #include "cl_ftp.h"
+#include "EventPump.h"
 #include "Format.h"
 #include "Parametros.h"
 #include "Services.h"
@@ -52,12 +53,12 @@ bool cl_ftp::openJob() {
     teardown();
     m_progress = new frmProgresso;
     mFTP = new cFTP;
-    connect(mFTP, &cFTP::FileTransferProgress, this, [this](int32_t current, int32_t total) {
+    connect(mFTP, &cFTP::FileTransferProgress, this, [this, pumpEvents = detail::EventPump()](int32_t current, int32_t total) mutable {
         if (m_progress) {
             m_progress->pb->setRange(0, qMax(0, total));
             if (total >= current) m_progress->pb->setValue(current);
         }
-        QCoreApplication::processEvents();
+        pumpEvents();
     });
     if (Parametros::LerModoTransferenciaFTP(m_fileini) == 1) mFTP->SetTransferASCII();
     else mFTP->SetTransferBinary();

@@ -571,17 +571,22 @@ QString clsSendMail::addressValue(const QString& address, const QString& name) c
            QLatin1Char('>');
 }
 
-bool clsSendMail::writeContent() {
-    m_conn->beginData();
-    QString sinkError;
-    Mail::PartWriter w([this, &sinkError](const QByteArray& bytes) {
+// Where the message text goes: the open connection, or nowhere with "Socket not Open" in `error`.
+Mail::PartWriter::Sink clsSendMail::socketSink(QString& error) {
+    return [this, &error](const QByteArray& bytes) {
         if (!m_conn->isConnected()) {
-            sinkError = QStringLiteral("Socket not Open");
+            error = QStringLiteral("Socket not Open");
             return false;
         }
         m_conn->writeData(bytes);
         return true;
-    });
+    };
+}
+
+bool clsSendMail::writeContent() {
+    m_conn->beginData();
+    QString sinkError;
+    Mail::PartWriter w(socketSink(sinkError));
     const bool mime = m_encodeType == 0;
     const QString fromName = flat(m_fromDisplayName).trimmed();
     m_fromValue = (fromName.isEmpty() ? QLatin1Char('"') + m_from + QLatin1Char('"') : Mail::encodeHeaderText(fromName, true)) +
@@ -674,14 +679,7 @@ bool clsSendMail::SendFileContents(const AttachmentRec& a, int mode) {
     QFile f(a.path);
     if (!f.open(QIODevice::ReadOnly)) return failWith(f.errorString());
     QString sinkError;
-    Mail::PartWriter w([this, &sinkError](const QByteArray& bytes) {
-        if (!m_conn->isConnected()) {
-            sinkError = QStringLiteral("Socket not Open");
-            return false;
-        }
-        m_conn->writeData(bytes);
-        return true;
-    });
+    Mail::PartWriter w(socketSink(sinkError));
     bool ok;
     if (mode == 0) {
         m_chunkSent = false;
@@ -1048,6 +1046,7 @@ bool clsSendMail::IsValidHostName(const QString& text) const {
     const QStringList labels = t.split(QLatin1Char('.'));
     if (labels.size() < 2) return false;
     const QString last = labels.last();
+    if (last.isEmpty()) return false;   // "" occurs in any text, yet names no domain
     if (kDomains.contains(last)) return true;
     // newer top-level domains: 2 to 63 letters
     static const QRegularExpression letters(QStringLiteral("^[A-Z]{2,63}$"));
@@ -1057,7 +1056,7 @@ bool clsSendMail::IsValidHostName(const QString& text) const {
 QVariant clsSendMail::IsValidEmailAddress(const QString& AddressString) {
     if (unsafeAddress(AddressString)) return false;
     const QStringList parts = AddressString.split(QLatin1Char('@'));
-    if (parts.size() != 2) return false;
+    if (parts.size() != 2 || parts[0].trimmed().isEmpty()) return false;   // a mailbox needs its name
     return IsValidHostName(parts[1]);
 }
 

@@ -14,6 +14,7 @@
 //
 // Server settings persist per user under "Estafeta", section "Settings" when PersistentSettings
 // is on (the password never).
+#include "PartWriter.h"
 #include "SmtpWire.h"
 #include <QElapsedTimer>
 #include <QObject>
@@ -103,6 +104,7 @@ public:
     void setPersistentSettings(bool NewValue);
 
     // Checks, look-ups and helpers.
+    // One "@" between a name and a valid host name (IsValidHostName).
     QVariant IsValidEmailAddress(const QString& AddressString);
     QString GetIPHost();
     QString GetIPAddress(QString& sHostName);
@@ -161,6 +163,7 @@ private:
     bool EmbedPictureReferences();
     qint64 EstimateMessageSize() const;
     bool writeContent();
+    Mail::PartWriter::Sink socketSink(QString& error);
     bool SendFileContents(const AttachmentRec& a, int mode);
     QString addressValue(const QString& address, const QString& name) const;
 

@@ -1,4 +1,5 @@
 #include "DbManager.h"
+#include "TableDefinition.h"
 #include "ConnectionString.h"
 #include "SqlDmo.h"
 #include "VbError.h"
@@ -24,72 +25,6 @@ template <class F> auto reRaised(const QString& label, const QString& prefix, F&
     } catch (const VBA::Error& e) {
         throw VBA::Error(e.Number(), kManagerSource + label, prefix + e.Description());
     }
-}
-
-// "[a]]b]" -> "a]b"; a plain name stays.
-QString unbracket(const QString& name)
-{
-    if (name.size() >= 2 && name.startsWith(u'[') && name.endsWith(u']'))
-        return name.mid(1, name.size() - 2).replace(QStringLiteral("]]"), QStringLiteral("]"));
-    return name;
-}
-
-// The name at `pos` ("[...]" or a word), moving `pos` behind it.
-QString identifierAt(const QString& s, qsizetype& pos)
-{
-    while (pos < s.size() && s[pos].isSpace()) ++pos;
-    const qsizetype start = pos;
-    if (pos < s.size() && s[pos] == u'[') {
-        ++pos;
-        while (pos < s.size()) {
-            if (s[pos] == u']') {
-                if (pos + 1 < s.size() && s[pos + 1] == u']') { pos += 2; continue; }
-                ++pos;
-                break;
-            }
-            ++pos;
-        }
-    } else {
-        while (pos < s.size() && !s[pos].isSpace() && s[pos] != u'(' && s[pos] != u',' && s[pos] != u')') ++pos;
-    }
-    return s.mid(start, pos - start);
-}
-
-// The column definitions of a CREATE TABLE text (table constraints left out).
-QStringList columnDefinitions(const QString& cmd)
-{
-    QStringList out;
-    qsizetype i = cmd.indexOf(u'(');
-    if (i < 0) return out;
-    int depth = 0;
-    bool quoted = false, bracketed = false;
-    QString cur;
-    for (++i; i < cmd.size(); ++i) {
-        const QChar c = cmd[i];
-        if (quoted) { cur += c; if (c == u'\'') quoted = false; continue; }
-        if (bracketed) { cur += c; if (c == u']') bracketed = false; continue; }
-        if (c == u'\'') quoted = true;
-        else if (c == u'[') bracketed = true;
-        else if (c == u'(') ++depth;
-        else if (c == u')') {
-            if (depth == 0) { out << cur.trimmed(); break; }
-            --depth;
-        } else if (c == u',' && depth == 0) {
-            out << cur.trimmed();
-            cur.clear();
-            continue;
-        }
-        cur += c;
-    }
-    static const QStringList constraintWords = {QStringLiteral("CONSTRAINT"), QStringLiteral("PRIMARY"), QStringLiteral("UNIQUE"),
-                                                QStringLiteral("FOREIGN"), QStringLiteral("CHECK"), QStringLiteral("INDEX")};
-    QStringList cols;
-    for (const QString& d : out) {
-        if (d.isEmpty()) continue;
-        const QString first = d.section(QRegularExpression(QStringLiteral("[\\s(]")), 0, 0).toUpper();
-        if (!constraintWords.contains(first)) cols << d;
-    }
-    return cols;
 }
 
 long nativeError(const ADODB::ConnectionPtr& conn)
@@ -192,6 +127,15 @@ void DbManager::structureStep(const QString& sNome, const QString& sCatl)
     // A script that gives nothing would otherwise report an empty database as built.
     if (taken == 0)
         throw VBA::Error(VBA::errInvalidProcedureCall, {}, QStringLiteral("O catálogo ") + sCatl + QStringLiteral(" não tem instruções de estrutura."));
+    // The defaults that the script's alterations give to columns, for columns added before them.
+    m_laterDefaults.clear();
+    for (const auto& a : *m_script->GetAlterTables()) {
+        QString table, head;
+        QList<ConstraintDef> items;
+        if (!addedConstraints(a->Comando(), table, head, items)) continue;
+        for (const ConstraintDef& c : items)
+            if (c.kind == ConstraintDef::Default) m_laterDefaults.insert(table.toLower() + u'\n' + c.column.toLower(), c);
+    }
     for (const auto& t : *m_script->GetTabelas()) bringTable(*t);
     for (const auto& p : *m_script->GetProcedures()) {
         if (p->Nome().isEmpty() && p->Comando().startsWith(QStringLiteral("exec sp_addextendedproperty "))) {
@@ -201,17 +145,20 @@ void DbManager::structureStep(const QString& sNome, const QString& sCatl)
             runTolerating(p->Comando(), errPropertyExists, update);
             continue;
         }
-        // A name without brackets is left empty by the reader; the drop needs it all the same.
+        if (isEmptyStatement(p->Comando())) continue;
+        // The reader's name is what stands up to the first "]" ("sp_X @d [datetime]" for a name
+        // without brackets): the drop takes the name from the statement.
         QString name = p->Nome();
-        if (name.isEmpty() && p->Comando().startsWith(QStringLiteral("CREATE PROCEDURE "))) {
+        if (p->Comando().startsWith(QStringLiteral("CREATE PROCEDURE "))) {
             qsizetype pos = QStringLiteral("CREATE PROCEDURE ").size();
-            name = identifierAt(p->Comando(), pos);
+            name = SQLDMO::QuoteName(objectNameAt(p->Comando(), pos));
         }
         m_gen->DbProcedureRemover(name);
         m_gen->DbProcedureCriar(p->Nome(), {}, p->Comando());
     }
-    for (const auto& i : *m_script->GetIndex()) runTolerating(i->Comando(), errIndexExists);
-    for (const auto& a : *m_script->GetAlterTables()) runTolerating(a->Comando(), errObjectExists);
+    for (const auto& i : *m_script->GetIndex())
+        if (!isEmptyStatement(i->Comando())) runTolerating(i->Comando(), errIndexExists);
+    for (const auto& a : *m_script->GetAlterTables()) bringConstraints(a->Comando());
     m_script->Unload();
     m_gen->CloseConnection();
 }
@@ -228,59 +175,37 @@ void DbManager::runTolerating(const QString& sql, long tolerated, const QString&
     }
 }
 
-// What a column definition of the script says of its type and nullability; `known` is false for
-// what is not compared (identity and computed columns, a definition not understood).
-struct ColumnShape {
-    bool known = false;
-    QString type;      // lower case, no brackets
-    int length = 0;    // of a text type: characters, -1 for max; 0 when none is given
-    bool nullable = true;
-    QString sql;       // "type[(n)] [NOT] NULL"
-};
-
-ColumnShape shapeOf(const QString& def, qsizetype afterName)
-{
-    ColumnShape c;
-    const QString rest = def.mid(afterName).trimmed();
-    static const QRegularExpression typeRe(QStringLiteral(R"(^\[?(\w+)\]?\s*(\(\s*(\d+|max)\s*(,\s*\d+\s*)?\))?)"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression skipRe(QStringLiteral(R"(\bIDENTITY\b|\bROWGUIDCOL\b|^AS\b)"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression notNullRe(QStringLiteral(R"(\bNOT\s+NULL\b)"), QRegularExpression::CaseInsensitiveOption);
-    const auto m = typeRe.match(rest);
-    if (!m.hasMatch() || skipRe.match(rest).hasMatch()) return c;
-    c.known = true;
-    c.type = m.captured(1).toLower();
-    static const QStringList textTypes = {QStringLiteral("char"), QStringLiteral("varchar"), QStringLiteral("nchar"), QStringLiteral("nvarchar")};
-    if (textTypes.contains(c.type))
-        c.length = m.captured(3).isEmpty() ? 1 : m.captured(3).compare(QStringLiteral("max"), Qt::CaseInsensitive) == 0 ? -1 : m.captured(3).toInt();
-    c.nullable = !notNullRe.match(rest).hasMatch();
-    c.sql = m.captured(0).trimmed() + (c.nullable ? QStringLiteral(" NULL") : QStringLiteral(" NOT NULL"));
-    return c;
-}
-
 // Creates the table, or brings an existing one to the script's columns: missing ones added, a
 // column whose type, length or nullability differs altered (the server refuses when its rows do
 // not convert); columns the script lacks stay. Rows stay.
 void DbManager::bringTable(const oProc& table)
 {
-    QString name = table.Nome();
-    if (name.isEmpty()) {
-        qsizetype pos = QStringLiteral("CREATE TABLE ").size();
-        name = identifierAt(table.Comando(), pos);
-    }
-    const QString bare = unbracket(name);
+    // The reader's name stops at the first "]" ("T ([a]" for a name without brackets): the
+    // statement says which table it is.
+    qsizetype at = QStringLiteral("CREATE TABLE ").size();
+    const QString bare = objectNameAt(table.Comando(), at);
     auto conn = m_gen->GetConnection();
     QHash<QString, ColumnShape> existing;
     bool exists = false;
     {
-        auto rs = conn->Execute(QStringLiteral("SELECT COLUMN_NAME, DATA_TYPE, CHARACTER_MAXIMUM_LENGTH, IS_NULLABLE "
-                                               "FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = ") + SQLDMO::QuoteString(bare));
+        auto rs = conn->Execute(QStringLiteral("SELECT COLUMN_NAME, DATA_TYPE, CHARACTER_MAXIMUM_LENGTH, IS_NULLABLE, NUMERIC_PRECISION, "
+                                               "NUMERIC_SCALE FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = ") + SQLDMO::QuoteString(bare));
+        static const QStringList sized = {QStringLiteral("char"), QStringLiteral("varchar"), QStringLiteral("nchar"),
+                                          QStringLiteral("nvarchar"), QStringLiteral("binary"), QStringLiteral("varbinary")};
+        const auto number = [&](int field) {
+            const VBA::Variant v = rs->Fields(field)->Value();
+            return VBA::IsNull(v) ? 0 : int(VBA::CLng(v));
+        };
         while (!rs->EOF_()) {
             exists = true;
             ColumnShape c;
+            c.known = true;
             c.type = VBA::CStr(rs->Fields(1)->Value()).trimmed().toLower();
-            const VBA::Variant length = rs->Fields(2)->Value();
-            c.length = VBA::IsNull(length) ? 0 : int(VBA::CLng(length));
+            if (sized.contains(c.type)) c.length = number(2);
+            if (c.type == u"decimal" || c.type == u"numeric") {
+                c.precision = number(4);
+                c.scale = number(5);
+            }
             c.nullable = VBA::CStr(rs->Fields(3)->Value()).trimmed().compare(QStringLiteral("YES"), Qt::CaseInsensitive) == 0;
             existing.insert(VBA::CStr(rs->Fields(0)->Value()).toLower(), c);
             rs->MoveNext();
@@ -290,20 +215,178 @@ void DbManager::bringTable(const oProc& table)
         m_gen->DbTabelaCriar(table.Nome(), {}, table.Comando());
         return;
     }
+    const QString alter = QStringLiteral("ALTER TABLE ") + SQLDMO::QuoteName(bare);
     for (const QString& def : columnDefinitions(table.Comando())) {
         qsizetype pos = 0;
         const QString column = unbracket(identifierAt(def, pos));
+        const ColumnShape want = columnShape(def, pos);
         const auto found = existing.constFind(column.toLower());
         if (found != existing.constEnd()) {
-            const ColumnShape want = shapeOf(def, pos);
-            const bool lengthDiffers = want.length != 0 && found->length != 0 && want.length != found->length;
-            if (want.known && (want.type != found->type || lengthDiffers || want.nullable != found->nullable))
-                m_gen->DbTabelaCriar(table.Nome(), {}, QStringLiteral("ALTER TABLE ") + SQLDMO::QuoteName(bare) + QStringLiteral(" ALTER COLUMN ") +
-                                                        SQLDMO::QuoteName(column) + u' ' + want.sql);
+            if (want.differsFrom(*found)) alterColumn(bare, column, want.sql);
             continue;
         }
-        m_gen->DbTabelaCriar(table.Nome(), {}, QStringLiteral("ALTER TABLE ") + SQLDMO::QuoteName(bare) + QStringLiteral(" ADD ") + def);
+        // A NOT NULL column whose default the script adds later gets it now, so that the rows
+        // the table holds are filled.
+        QString added = def;
+        const auto later = m_laterDefaults.constFind(bare.toLower() + u'\n' + column.toLower());
+        if (want.known && !want.nullable && !want.hasDefault && later != m_laterDefaults.constEnd()) {
+            if (!later->name.isEmpty()) added += QStringLiteral(" CONSTRAINT ") + SQLDMO::QuoteName(later->name);
+            added += QStringLiteral(" DEFAULT ") + later->definition;
+        }
+        m_gen->DbTabelaCriar(table.Nome(), {}, alter + QStringLiteral(" ADD ") + added);
     }
+}
+
+// ALTER COLUMN; the defaults, checks and foreign keys that stand on the column (the server will not
+// alter it under them) are dropped first and added again after, all in one transaction.
+void DbManager::alterColumn(const QString& table, const QString& column, const QString& sql)
+{
+    const QString alter = QStringLiteral("ALTER TABLE ") + SQLDMO::QuoteName(table);
+    const QString change = alter + QStringLiteral(" ALTER COLUMN ") + SQLDMO::QuoteName(column) + u' ' + sql;
+    QList<ConstraintDef> holding;
+    for (const ConstraintDef& c : constraintsOf(table))
+        if (c.holds(column)) holding << c;
+    if (holding.isEmpty()) {
+        m_gen->DbTabelaCriar({}, {}, change);
+        return;
+    }
+    inTransaction([&] {
+        for (const ConstraintDef& c : holding)
+            m_gen->DbProcedureCriar({}, {}, alter + QStringLiteral(" DROP CONSTRAINT ") + SQLDMO::QuoteName(c.name));
+        m_gen->DbTabelaCriar({}, {}, change);
+        for (const ConstraintDef& c : holding) m_gen->DbProcedureCriar({}, {}, alter + QStringLiteral(" ADD ") + c.addSql());
+    });
+}
+
+// Runs `work` in a transaction of the statement connection: all of it or none.
+void DbManager::inTransaction(const std::function<void()>& work)
+{
+    auto conn = m_gen->GetConnection();
+    conn->BeginTrans();
+    try {
+        work();
+        conn->CommitTrans();
+    } catch (...) {
+        try { conn->RollbackTrans(); } catch (...) {}   // the statement's own error is the one that counts
+        throw;
+    }
+}
+
+// The constraints a table has: defaults with their columns, checks and foreign keys with their
+// definitions, keys by name.
+QList<ConstraintDef> DbManager::constraintsOf(const QString& table)
+{
+    QList<ConstraintDef> out;
+    auto conn = m_gen->GetConnection();
+    const QString id = QStringLiteral("OBJECT_ID(") + SQLDMO::QuoteString(table) + u')';
+    const auto text = [](const ADODB::RecordsetPtr& rs, int field) {
+        const VBA::Variant v = rs->Fields(field)->Value();
+        return VBA::IsNull(v) ? QString() : VBA::CStr(v);
+    };
+    auto rs = conn->Execute(QStringLiteral("SELECT d.name, c.name, d.definition FROM sys.default_constraints d JOIN sys.columns c "
+                                           "ON c.object_id = d.parent_object_id AND c.column_id = d.parent_column_id "
+                                           "WHERE d.parent_object_id = ") + id);
+    for (; !rs->EOF_(); rs->MoveNext()) {
+        ConstraintDef c;
+        c.kind = ConstraintDef::Default;
+        c.name = text(rs, 0);
+        c.column = text(rs, 1);
+        c.definition = text(rs, 2);
+        out << c;
+    }
+    rs = conn->Execute(QStringLiteral("SELECT name, definition FROM sys.check_constraints WHERE parent_object_id = ") + id);
+    for (; !rs->EOF_(); rs->MoveNext()) {
+        ConstraintDef c;
+        c.kind = ConstraintDef::Check;
+        c.name = text(rs, 0);
+        c.definition = text(rs, 1);
+        out << c;
+    }
+    rs = conn->Execute(QStringLiteral("SELECT f.name, rt.name, pc.name, rc.name, f.delete_referential_action_desc, "
+                                      "f.update_referential_action_desc FROM sys.foreign_keys f "
+                                      "JOIN sys.foreign_key_columns k ON k.constraint_object_id = f.object_id "
+                                      "JOIN sys.columns pc ON pc.object_id = k.parent_object_id AND pc.column_id = k.parent_column_id "
+                                      "JOIN sys.columns rc ON rc.object_id = k.referenced_object_id AND rc.column_id = k.referenced_column_id "
+                                      "JOIN sys.tables rt ON rt.object_id = f.referenced_object_id "
+                                      "WHERE f.parent_object_id = ") + id + QStringLiteral(" ORDER BY f.name, k.constraint_column_id"));
+    for (; !rs->EOF_(); rs->MoveNext()) {
+        if (out.isEmpty() || out.last().kind != ConstraintDef::ForeignKey || out.last().name != text(rs, 0)) {
+            ConstraintDef c;
+            c.kind = ConstraintDef::ForeignKey;
+            c.name = text(rs, 0);
+            c.refTable = text(rs, 1);
+            c.onDelete = text(rs, 4);
+            c.onUpdate = text(rs, 5);
+            out << c;
+        }
+        out.last().columns << text(rs, 2);
+        out.last().refColumns << text(rs, 3);
+    }
+    rs = conn->Execute(QStringLiteral("SELECT name FROM sys.objects WHERE type IN ('PK', 'UQ') AND parent_object_id = ") + id);
+    for (; !rs->EOF_(); rs->MoveNext()) {
+        ConstraintDef c;
+        c.kind = ConstraintDef::Key;
+        c.name = text(rs, 0);
+        out << c;
+    }
+    return out;
+}
+
+// Runs an ALTER TABLE ... ADD of constraints so that the table ends with them as the script
+// defines them: one that is there alike is left, one whose definition changed is dropped and
+// added again (both or neither), a missing one is added. Other alterations run as written, a
+// constraint that exists already being taken as there.
+void DbManager::bringConstraints(const QString& statement)
+{
+    QString table, head;
+    QList<ConstraintDef> items;
+    if (!addedConstraints(statement, table, head, items)) {
+        runTolerating(statement, errObjectExists);
+        return;
+    }
+    const QList<ConstraintDef> have = constraintsOf(table);
+    QList<const ConstraintDef*> previous;   // per item: what stands in its place, or null
+    QList<bool> alike;
+    for (const ConstraintDef& want : items) {
+        const ConstraintDef* old = nullptr;
+        for (const ConstraintDef& h : have) {
+            const bool sameName = !want.name.isEmpty() && h.name.compare(want.name, Qt::CaseInsensitive) == 0;
+            const bool sameColumn = want.kind == ConstraintDef::Default && h.kind == ConstraintDef::Default &&
+                                    h.column.compare(want.column, Qt::CaseInsensitive) == 0;
+            const bool sameUnnamed = want.name.isEmpty() && want.kind != ConstraintDef::Default && want.sameAs(h);
+            if (sameName || sameColumn || sameUnnamed) {
+                old = &h;
+                break;
+            }
+        }
+        previous << old;
+        alike << (old && (want.kind == ConstraintDef::Key || want.sameAs(*old)) &&
+                  (want.name.isEmpty() || old->name.compare(want.name, Qt::CaseInsensitive) == 0));
+    }
+    if (std::all_of(previous.begin(), previous.end(), [](const ConstraintDef* p) { return p == nullptr; })) {
+        runTolerating(statement, errObjectExists);
+        return;
+    }
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (alike[i]) continue;
+        const QString add = head + u' ' + items[i].text;
+        if (!previous[i]) {
+            runTolerating(add, errObjectExists);
+            continue;
+        }
+        inTransaction([&] {
+            m_gen->DbProcedureCriar({}, {}, QStringLiteral("ALTER TABLE ") + SQLDMO::QuoteName(table) + QStringLiteral(" DROP CONSTRAINT ") +
+                                                SQLDMO::QuoteName(previous[i]->name));
+            m_gen->DbProcedureCriar({}, {}, add);
+        });
+    }
+}
+
+// A statement of which the reader kept its keywords alone (its first line was "GO").
+bool DbManager::isEmptyStatement(const QString& comando)
+{
+    const QString t = comando.trimmed();
+    return t.endsWith(QStringLiteral("sp_addextendedproperty")) || t.endsWith(QStringLiteral("INDEX"));
 }
 
 } // namespace vex_DBGenerator

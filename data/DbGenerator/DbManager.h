@@ -4,11 +4,16 @@
 // both) and drops it. Shows nothing: every failure is raised with the number it had, the source
 // "Gestor Base Dados: " + the operation's label and a Portuguese text.
 //
-// The structure step can run again on a database that has it: an existing table keeps its rows
-// and gains the script's missing columns; an index or a constraint that exists is left as it is;
+// The structure step can run again on a database that has it: an existing table keeps its rows,
+// gains the script's missing columns (a NOT NULL one with the default that the script adds later)
+// and has its columns' types, sizes and nullability altered to the script's; an index that exists
+// is left; a default, check or foreign key whose definition changed is dropped and added again;
 // an extended property that exists is updated. Procedures are dropped and created again.
 #include "DbScript.h"
 #include "SqlGenerator.h"
+#include "TableDefinition.h"
+#include <QHash>
+#include <functional>
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -44,9 +49,15 @@ private:
     void databaseStep(const QString& sPerc, const QString& sNome, bool bDestroiSeExiste);
     void structureStep(const QString& sNome, const QString& sCatl);
     void bringTable(const oProc& table);
+    void bringConstraints(const QString& statement);
+    void alterColumn(const QString& table, const QString& column, const QString& sql);
+    void inTransaction(const std::function<void()>& work);
+    QList<ConstraintDef> constraintsOf(const QString& table);
+    static bool isEmptyStatement(const QString& comando);
     void runTolerating(const QString& sql, long nativeError, const QString& fallbackSql = {});
 
     QString m_server, m_user, m_password;
+    QHash<QString, ConstraintDef> m_laterDefaults;   // "table\ncolumn" (lower case) -> its default
     std::unique_ptr<SqlGenerator> m_gen;
     std::unique_ptr<DbScript> m_script;
 };

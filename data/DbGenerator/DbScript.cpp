@@ -3,6 +3,7 @@
 #include "Text1252.h"
 #include "VbError.h"
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringDecoder>
 
 namespace vex_DBGenerator {
@@ -97,6 +98,22 @@ bool sortLine(const QString& line, Kind& kind, QString& rest, QString& qualifier
     }
     rest = s.toString();
     return true;
+}
+
+// A generator's guard line, "if exists (...)" or "if not exists (...)" whole on one line, that
+// makes the statement on the next line conditional.
+bool isGuard(const QString& line)
+{
+    static const QRegularExpression re(QStringLiteral(R"(^IF\s+(NOT\s+)?EXISTS\s*\()"), QRegularExpression::CaseInsensitiveOption);
+    if (!re.match(line).hasMatch()) return false;
+    int depth = 0;
+    bool quoted = false;
+    for (const QChar c : line) {
+        if (c == u'\'') quoted = !quoted;
+        else if (!quoted && c == u'(') ++depth;
+        else if (!quoted && c == u')' && --depth < 0) return false;
+    }
+    return depth == 0 && !quoted && line.endsWith(u')');
 }
 
 // "[name]" up to the first "]" (empty when there is none).
@@ -212,19 +229,28 @@ void DbScript::LoadBytes(const QByteArray& bytes)
     newLists();
     const QString text = decode(bytes);
     LineReader lines(text);
-    QString line, r, qualifier;
+    QString line, r, qualifier, guard;
     Kind kind;
     while (lines.next(line)) {
-        if (!sortLine(line, kind, r, qualifier)) continue;
+        // A guard holds for the statement that opens on the very next line only.
+        QString condition = std::exchange(guard, QString());
+        if (!sortLine(line, kind, r, qualifier)) {
+            if (isGuard(line)) guard = line;
+            continue;
+        }
+        // A table is brought to the script whether it exists or not: its guard adds nothing.
+        if (kind == Kind::Table) condition.clear();
+        if (!condition.isEmpty()) condition += kCrLf;
         switch (kind) {
         case Kind::Table:
         case Kind::Procedure:
         case Kind::AlterTable: {
             r.remove(kDbo);
             const QString n = nameOf(r);
-            QString cmd = kind == Kind::Table       ? QStringLiteral("CREATE TABLE ")
-                          : kind == Kind::Procedure ? QStringLiteral("CREATE PROCEDURE ")
-                                                    : QStringLiteral("ALTER TABLE ");
+            QString cmd = condition;
+            cmd += kind == Kind::Table       ? QStringLiteral("CREATE TABLE ")
+                   : kind == Kind::Procedure ? QStringLiteral("CREATE PROCEDURE ")
+                                             : QStringLiteral("ALTER TABLE ");
             cmd += n + trimEnd(r.mid(n.size()));
             // A procedure's header line and its next line stay apart ("sp_X" + "AS").
             if (kind != Kind::Table) cmd += kCrLf;
@@ -235,13 +261,16 @@ void DbScript::LoadBytes(const QByteArray& bytes)
         }
         case Kind::ExtendedProperty:
             r.remove(kDbo);
-            m_procedures->Add({}, {}, QStringLiteral("exec sp_addextendedproperty ") + r + kCrLf + bodyLines(lines, kCrLf));
+            m_procedures->Add({}, {}, condition + QStringLiteral("exec sp_addextendedproperty ") +
+                                          (r == QLatin1StringView("GO") ? QString() : r + kCrLf + bodyLines(lines, kCrLf)));
             break;
         case Kind::Index: {
             const QString n = nameOf(r);
-            QString cmd = QStringLiteral("CREATE ");
+            QString cmd = condition + QStringLiteral("CREATE ");
             if (!qualifier.isEmpty()) cmd += qualifier + u' ';
-            cmd += QStringLiteral("INDEX ") + n + r.mid(n.size()) + u' ' + bodyLines(lines, QStringLiteral(" "));
+            cmd += QStringLiteral("INDEX ") + n;
+            // A first line that is itself "GO" ends the statement there.
+            if (r != QLatin1StringView("GO")) cmd += r.mid(n.size()) + u' ' + bodyLines(lines, QStringLiteral(" "));
             m_index->Add(n, {}, cmd);
             break;
         }

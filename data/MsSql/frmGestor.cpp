@@ -3,6 +3,7 @@
 #include "Twips.h"
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QDateTime>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -49,9 +50,35 @@ QRect twips(int left, int top, int width, int height)
     return QRect(twipsToPx(left), twipsToPx(top), twipsToPx(width), twipsToPx(height));
 }
 
+// The one form of an error's text in this window: its number, a line break and its description.
 QString errorText(const VBA::Error& e) { return QString::number(e.Number()) + QStringLiteral("\r\n") + e.Description(); }
 
+const QString kBusy = QStringLiteral("O servidor está ocupado com outra operação. Aguarde que termine.");
+
+void tellBusy() { Ui::MsgBox(kBusy, Ui::vbExclamation, kTitle); }
+
 } // namespace
+
+// Runs a command of the window, with its failure shown in the window's own error text. A command
+// is refused while another runs (the interface's events go on during the server's work).
+template <class F> void frmGestor::guarded(F&& f, bool command)
+{
+    Ui::Guard([&] {
+        if (command && (m_running || m_server.busy())) {
+            tellBusy();
+            return;
+        }
+        const bool outer = command && !m_running;
+        if (outer) m_running = true;
+        try {
+            f();
+        } catch (const VBA::Error& e) {
+            if (e.Number() == SQLDMO::errBusy) tellBusy();
+            else Ui::MsgBox(errorText(e), Ui::vbCritical, kTitle);
+        }
+        if (outer) m_running = false;
+    });
+}
 
 frmGestor::frmGestor(QWidget* parent)
     : QDialog(parent), Campo(QStringLiteral("Campo"), this), btConf(QStringLiteral("btConf"), this),
@@ -83,7 +110,7 @@ void frmGestor::build()
     ficheiro->setObjectName(QStringLiteral("mFicheiro"));
     QAction* sair = ficheiro->addAction(QStringLiteral("&Sair"));
     sair->setObjectName(QStringLiteral("mSair"));
-    connect(sair, &QAction::triggered, this, [this] { Ui::Guard([&] { close(); }); });
+    connect(sair, &QAction::triggered, this, [this] { close(); });
     auto* proc = m_menu->addMenu(QStringLiteral("&Processamentos"));
     proc->setObjectName(QStringLiteral("mProcessamento"));
     m_toolbar = new QToolBar(this);
@@ -105,10 +132,10 @@ void frmGestor::build()
         QAction* a = m_toolbar->addAction(style()->standardIcon(icon), QString::fromUtf8(c.caption));
         a->setObjectName(key);
         a->setToolTip(QString::fromUtf8(c.tip));
-        connect(a, &QAction::triggered, this, [this, key] { Ui::Guard([&] { toolbarCommand(key); }); });
+        connect(a, &QAction::triggered, this, [this, key] { guarded([&] { toolbarCommand(key); }); });
         QAction* m = proc->addAction(QString::fromUtf8(c.menuCaption));
         m->setObjectName(QString::fromLatin1(c.menu));
-        connect(m, &QAction::triggered, this, [this, key] { Ui::Guard([&] { runCommand(key); }); });
+        connect(m, &QAction::triggered, this, [this, key] { guarded([&] { runCommand(key); }); });
     }
     m_status = new QStatusBar(this);
     m_status->setObjectName(QStringLiteral("Status"));
@@ -221,10 +248,10 @@ void frmGestor::buildFrames()
     m_restorePB->hide();
     buttons(f, 3, 3840);
 
-    Campo.on(&Vex_campo::vex_input::Change, this, [this](int) { Ui::Guard([&] { campoChanged(); }); });
-    btLista.on(&vexBotoes::vexBotao::Click, this, [this](int i) { Ui::Guard([&] { pick(i); }); });
+    Campo.on(&Vex_campo::vex_input::Change, this, [this](int) { guarded([&] { campoChanged(); }, false); });
+    btLista.on(&vexBotoes::vexBotao::Click, this, [this](int i) { guarded([&] { pick(i); }); });
     btConf.on(&vexBotoes::vexBotao::Click, this, [this](int i) {
-        Ui::Guard([&] {
+        guarded([&] {
             switch (i) {
             case 0: CriarBaseDados(); break;
             case 1: AttachBd(); break;
@@ -235,7 +262,7 @@ void frmGestor::buildFrames()
         });
     });
     btCancelar.on(&vexBotoes::vexBotao::Click, this, [this](int i) {
-        Ui::Guard([&] { if (i >= 0 && i <= 3) desactivaFRames(); });
+        guarded([&] { if (i >= 0 && i <= 3) desactivaFRames(); });
     });
 }
 
@@ -333,15 +360,33 @@ void frmGestor::resizeEvent(QResizeEvent* e)
 
 void frmGestor::closeEvent(QCloseEvent* e)
 {
+    // While an operation runs the window stays until it ends.
+    if (m_running || m_server.busy()) {
+        e->ignore();
+        Ui::Guard([] { tellBusy(); });
+        return;
+    }
     Ui::Guard([&] {
         try {
             m_server.DisConnect();
-        } catch (const VBA::Error&) {
-            e->ignore();   // a statement is still running: the window stays
-            throw;
+        } catch (const VBA::Error& err) {
+            e->ignore();
+            Ui::MsgBox(errorText(err), Ui::vbCritical, kTitle);
+            return;
         }
         QDialog::closeEvent(e);
     });
+}
+
+// Escape closes the window as its close box does (a dialog would only hide itself).
+void frmGestor::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        e->accept();
+        close();
+        return;
+    }
+    QDialog::keyPressEvent(e);
 }
 
 bool frmGestor::eventFilter(QObject* watched, QEvent* e)
@@ -402,7 +447,10 @@ void frmGestor::errorInto(int field, const VBA::Error& e) { Campo[field]->setTex
 
 void frmGestor::openFrame(int index, bool disableToolbar, int top)
 {
-    if (disableToolbar) m_toolbar->setEnabled(false);
+    // One work frame at a time: a menu entry while another is open shows its own alone.
+    for (int i = 0; i < 4; ++i)
+        if (i != index) m_frames[i]->hide();
+    m_toolbar->setEnabled(!disableToolbar);
     m_frames[index]->move(twipsToPx(pxToTwips(m_tree->width()) + 100), twipsToPx(top));
     m_frames[index]->show();
     m_frames[index]->raise();

@@ -2,7 +2,9 @@
 // The SQL Server administration window: the server and its databases in a tree, a toolbar and
 // menus with the six operations (create, drop, attach, detach, backup, restore), the four work
 // frames of the operations on the right, and a status line. One server object for the window's
-// life, connected by Ligar and disconnected when the window closes. 9200 x 7600 twips, centred.
+// life, connected by Ligar and disconnected when the window closes (Escape closes it too). One work
+// frame is shown at a time; while an operation runs, other commands and closing wait for it.
+// 9200 x 7600 twips, centred.
 #include "ControlArray.h"
 #include "SqlDmo.h"
 #include "vexBotao.h"
@@ -67,6 +69,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
@@ -83,11 +86,13 @@ private:
     bool rootOrNothingSelected() const;
     int toolbarHeightTwips() const;
     void errorInto(int field, const VBA::Error& e);
+    template <class F> void guarded(F&& f, bool command = true);
 
     SQLDMO::SQLServer m_server;
     QString m_dataFolder, m_logFolder;
     bool m_moving = false;
     bool m_following = false;
+    bool m_running = false;   // a command of the user is at work
     QPointer<SQLDMO::Backup> m_eventosBackup;
     QPointer<SQLDMO::Restore> m_eventosRestore;
     QMenuBar* m_menu = nullptr;

@@ -77,7 +77,7 @@ struct Picture {
     int goalW = 0, goalH = 0, picW = 0, picH = 0;
 };
 
-bool isSkippedDestination(const QByteArray& w) {
+bool isSkippedDestination(QByteArrayView w) {
     static const char* const words[] = {"stylesheet", "info", "header", "headerl", "headerr", "headerf",
                                         "footer", "footerl", "footerr", "footerf", "footnote", "annotation",
                                         "listtable", "listoverridetable", "revtbl", "filetbl", "nonshppict",
@@ -103,8 +103,24 @@ public:
     Reader(const QByteArray& in, QTextDocument& doc) : m_in(in), m_doc(doc), m_cursor(&doc) {}
 
     void run() {
-        m_doc.clear();
-        m_cursor = QTextCursor(&m_doc);
+        // One edit block without undo: the document is laid out once at the end, and keeps no
+        // history of its own loading.
+        struct Batch {
+            QTextDocument& doc;
+            QTextCursor& cursor;
+            const bool undo = doc.isUndoRedoEnabled();
+            Batch(QTextDocument& d, QTextCursor& c) : doc(d), cursor(c) {
+                doc.setUndoRedoEnabled(false);
+                doc.clear();
+                cursor = QTextCursor(&doc);
+                cursor.beginEditBlock();
+            }
+            ~Batch() {
+                cursor.endEditBlock();
+                doc.setUndoRedoEnabled(undo);
+                doc.setModified(false);
+            }
+        } batch(m_doc, m_cursor);
         const qsizetype n = m_in.size();
         qsizetype i = 0;
         while (i < n) {
@@ -151,6 +167,7 @@ private:
         else if (inner == Dest::FontTable && outer == Dest::FontTable) finishFont();
         m_st = g.state;
         m_groupStart = false;
+        m_skip = 0;   // a \u's fallback ends with its group
     }
 
     // ---- control words and symbols ----
@@ -162,8 +179,8 @@ private:
         if (!isLetter(c)) {
             const bool star = c == '*';
             if (!star) m_groupStart = false;
-            symbol(c, i);
-            if (c == '\'') return qMin(i + 3, n);
+            if (c == '\'') return hexByte(i + 1);
+            symbol(c);
             if (star) {
                 m_starred = true;
                 return i + 1;
@@ -175,7 +192,7 @@ private:
             if (j - i >= RtfLimits::MaxWordLength) refuse("control word too long");
             ++j;
         }
-        const QByteArray word = m_in.mid(i, j - i);
+        const QByteArrayView word(m_in.constData() + i, j - i);   // no copy: control words are many
         bool hasParam = false;
         qint64 param = 0;
         bool negative = false;
@@ -210,20 +227,22 @@ private:
         return -1;
     }
 
-    void symbol(char c, qsizetype i) {
-        switch (c) {
-        case '\'': {
-            const int hi = i + 1 < m_in.size() ? hexValue(m_in.at(i + 1)) : -1;
-            const int lo = i + 2 < m_in.size() ? hexValue(m_in.at(i + 2)) : -1;
-            if (hi < 0 || lo < 0) return;
-            const uchar b = uchar(hi * 16 + lo);
-            if (m_skip > 0) {
-                --m_skip;
-                return;
-            }
-            characterDecoded(cp1252Table()[b]);
-            break;
+    // \'hh: takes only hexadecimal digits, at most two; with fewer there is no character.
+    qsizetype hexByte(qsizetype i) {
+        int value = 0, digits = 0;
+        while (digits < 2 && i < m_in.size() && hexValue(m_in.at(i)) >= 0) {
+            value = value * 16 + hexValue(m_in.at(i));
+            ++digits;
+            ++i;
         }
+        if (digits < 2) return i;
+        if (m_skip > 0) --m_skip;
+        else characterDecoded(cp1252Table()[uchar(value)]);
+        return i;
+    }
+
+    void symbol(char c) {
+        switch (c) {
         case '\\': case '{': case '}': literal(QLatin1Char(c)); break;
         case '~': literal(QChar(0x00A0)); break;
         case '_': literal(QChar(0x2011)); break;
@@ -241,7 +260,7 @@ private:
     }
 
     // `first`: the word opens its group, where destinations are named.
-    void word_(const QByteArray& w, bool hasParam, qint64 param, bool starred, bool first) {
+    void word_(QByteArrayView w, bool hasParam, qint64 param, bool starred, bool first) {
         if (m_st.dest == Dest::Skip || m_st.dest == Dest::Raw) return;
         if (starred) {
             if (w == "shppict") return;   // the picture within is read
@@ -291,7 +310,7 @@ private:
         } else if (w == "f") m_st.font = clampTo(param, 0, 1 << 20);
         else if (w == "fs") { if (param > 0) m_st.halfPoints = int(qMin<qint64>(param, 3276)); }
         else if (w == "cf") m_st.color = clampTo(param, 0, 1 << 20);
-        else if (w == "deff") m_defaultFont = clampTo(param, 0, 1 << 20);
+        else if (w == "deff") { m_defaultFont = clampTo(param, 0, 1 << 20); m_formats.clear(); }
         else if (w == "pard") m_st.align = Qt::AlignLeft;
         else if (w == "ql") m_st.align = Qt::AlignLeft;
         else if (w == "qc") m_st.align = Qt::AlignHCenter;
@@ -316,9 +335,9 @@ private:
         else if (w == "emdash") literal(QChar(0x2014));
     }
 
-    void pictWord(const QByteArray& w, qint64 param) {
+    void pictWord(QByteArrayView w, qint64 param) {
         const int v = clampTo(param, 0, 1 << 24);
-        if (w == "pngblip" || w == "jpegblip") m_pict.kind = w;
+        if (w == "pngblip" || w == "jpegblip") m_pict.kind = w.toByteArray();
         else if (w == "wmetafile" || w == "emfblip" || w == "macpict" || w == "dibitmap" || w == "wbitmap" ||
                  w == "pmmetafile")
             m_pict.kind = "other";
@@ -339,6 +358,7 @@ private:
         case Dest::ColorTable:
             if (b == ';') {
                 m_colors.push_back(m_rgbSet ? QColor(m_rgb[0], m_rgb[1], m_rgb[2]) : QColor());
+                m_formats.clear();
                 m_rgb = {0, 0, 0};
                 m_rgbSet = false;
             }
@@ -384,13 +404,26 @@ private:
         for (QChar ch : m_fontName)
             if (ch.unicode() >= 0x20) name += ch;   // a font name holds no control characters
         name = name.trimmed();
-        if (m_fontIndex >= 0 && !name.isEmpty() && !m_fonts.contains(m_fontIndex)) m_fonts.insert(m_fontIndex, name);
+        if (m_fontIndex >= 0 && !name.isEmpty() && !m_fonts.contains(m_fontIndex)) {
+            m_fonts.insert(m_fontIndex, name);
+            m_formats.clear();
+        }
         m_fontName.clear();
     }
 
     // ---- output ----
 
-    QTextCharFormat charFormat(const State& s) const {
+    // The format of a state is made once: the document interns a format by its hash, which a
+    // shared format computes only once.
+    const QTextCharFormat& charFormat(const State& s) {
+        const quint64 key = quint64(s.font + 1) | quint64(s.halfPoints) << 21 | quint64(s.color) << 33 |
+                            quint64(s.bold) << 54 | quint64(s.italic) << 55 | quint64(s.underline) << 56;
+        auto it = m_formats.find(key);
+        if (it == m_formats.end()) it = m_formats.insert(key, makeCharFormat(s));
+        return it.value();
+    }
+
+    QTextCharFormat makeCharFormat(const State& s) const {
         QTextCharFormat f;
         const int font = s.font < 0 ? m_defaultFont : s.font;
         const QString family = m_fonts.value(font, m_fonts.value(m_defaultFont));
@@ -411,19 +444,22 @@ private:
     }
 
     void applyAlignment() {
+        if (m_blockAlign == m_st.align) return;
         QTextBlockFormat bf = m_cursor.blockFormat();
-        if (bf.alignment() != m_st.align) {
-            bf.setAlignment(m_st.align);
-            m_cursor.setBlockFormat(bf);
-        }
+        bf.setAlignment(m_st.align);
+        m_cursor.setBlockFormat(bf);
+        m_blockAlign = m_st.align;
     }
 
     void paragraph() {
         flush();
         applyAlignment();
-        QTextBlockFormat bf;
-        bf.setAlignment(m_st.align);
-        m_cursor.insertBlock(bf, charFormat(m_st));
+        if (m_newBlock.alignment() != m_st.align || !m_newBlock.hasProperty(QTextFormat::BlockAlignment)) {
+            m_newBlock = QTextBlockFormat();
+            m_newBlock.setAlignment(m_st.align);
+        }
+        m_cursor.insertBlock(m_newBlock, charFormat(m_st));
+        m_blockAlign = m_st.align;
     }
 
     void insertImage(QTextImageFormat f) {
@@ -480,6 +516,9 @@ private:
     State m_pendingState;
     QHash<int, QString> m_fonts;
     int m_defaultFont = 0;
+    QHash<quint64, QTextCharFormat> m_formats;   // by the state's character fields
+    Qt::Alignment m_blockAlign = Qt::AlignLeft;   // of the block being filled
+    QTextBlockFormat m_newBlock;
     int m_fontIndex = -1;
     QString m_fontName;
     std::vector<QColor> m_colors;
@@ -541,18 +580,46 @@ void readRtf(const QByteArray& rtf, QTextDocument& doc) {
 
 QByteArray writeRtf(const QTextDocument& doc) {
     const QFont base = doc.defaultFont();
+    // Tables first: every font and colour used, in the order of first use, each looked up by
+    // hash (a table entry is its number; colours are written as red, green and blue only).
     QStringList fonts;
+    QHash<QString, int> fontIndex;
     QList<QColor> colors;
-    // Tables first: every font and colour used.
+    QHash<QRgb, int> colorIndex;
+    // The control words of each character format the document uses, by its format number (the
+    // numbers run from 0 to the count of the document's formats).
+    const qsizetype formats = doc.allFormats().size();
+    std::vector<QByteArray> formatWords(static_cast<size_t>(formats));
+    fontIndex.reserve(formats);
+    colorIndex.reserve(formats);
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
         for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const int formatNumber = it.fragment().charFormatIndex();
+            if (formatNumber < 0 || formatNumber >= formats || !formatWords[size_t(formatNumber)].isNull()) continue;
             const QTextCharFormat f = it.fragment().charFormat();
             const QString fam = familyOf(f, base);
-            if (!fonts.contains(fam)) fonts << fam;
-            if (f.hasProperty(QTextFormat::ForegroundBrush)) {
-                const QColor c = f.foreground().color();
-                if (!colors.contains(c)) colors << c;
+            auto font = fontIndex.constFind(fam);
+            if (font == fontIndex.constEnd()) {
+                font = fontIndex.insert(fam, int(fonts.size()));
+                fonts << fam;
             }
+            QByteArray words = "\\plain\\f" + QByteArray::number(font.value());
+            const double pt = f.fontPointSize() > 0 ? f.fontPointSize() : (base.pointSizeF() > 0 ? base.pointSizeF() : 12);
+            words += "\\fs" + QByteArray::number(qRound(pt * 2));
+            if (f.fontWeight() >= QFont::Bold) words += "\\b";
+            if (f.fontItalic()) words += "\\i";
+            if (f.fontUnderline()) words += "\\ul";
+            if (f.hasProperty(QTextFormat::ForegroundBrush)) {
+                const QRgb c = f.foreground().color().rgb();
+                auto color = colorIndex.constFind(c);
+                if (color == colorIndex.constEnd()) {
+                    color = colorIndex.insert(c, int(colors.size()) + 1);   // entry 0 is the default colour
+                    colors << f.foreground().color();
+                }
+                words += "\\cf" + QByteArray::number(color.value());
+            }
+            words += ' ';
+            formatWords[size_t(formatNumber)] = words;
         }
     if (fonts.isEmpty()) fonts << base.family();
 
@@ -581,16 +648,9 @@ QByteArray writeRtf(const QTextDocument& doc) {
         out += ' ';
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment frag = it.fragment();
+            const int formatNumber = frag.charFormatIndex();
+            if (formatNumber >= 0 && formatNumber < formats) out += formatWords[size_t(formatNumber)];
             const QTextCharFormat f = frag.charFormat();
-            out += "\\plain\\f" + QByteArray::number(fonts.indexOf(familyOf(f, base)));
-            const double pt = f.fontPointSize() > 0 ? f.fontPointSize() : (base.pointSizeF() > 0 ? base.pointSizeF() : 12);
-            out += "\\fs" + QByteArray::number(qRound(pt * 2));
-            if (f.fontWeight() >= QFont::Bold) out += "\\b";
-            if (f.fontItalic()) out += "\\i";
-            if (f.fontUnderline()) out += "\\ul";
-            if (f.hasProperty(QTextFormat::ForegroundBrush))
-                out += "\\cf" + QByteArray::number(colors.indexOf(f.foreground().color()) + 1);
-            out += ' ';
             if (f.isImageFormat()) {
                 const QTextImageFormat img = f.toImageFormat();
                 for (int k = 0; k < frag.length(); ++k) {

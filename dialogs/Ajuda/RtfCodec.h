@@ -2,8 +2,9 @@
 // Rich text files as the help window reads and writes them, over QTextDocument.
 //
 // Read: groups; \fonttbl and \colortbl; \b \i \ul (\uld \uldb \ulw ...) \ulnone \plain \f \fs \cf;
-// \pard \ql \qc \qr \qj \par \line \tab; \'hh through code page 1252; \uN with \ucN (that many
-// fallback characters skipped); \~ \_ and the quote, dash and bullet words; PNG and JPEG
+// \pard \ql \qc \qr \qj \par \line \tab; \'hh through code page 1252 (only hexadecimal digits
+// are taken: with fewer than two there is no character); \uN with \ucN (that many fallback
+// characters skipped, no further than the end of the group); \~ \_ and the quote, dash and bullet words; PNG and JPEG
 // pictures (\pict with \pngblip or \jpegblip, also inside \*\shppict). Other pictures (metafiles,
 // bitmaps) and embedded objects (\object) are kept, byte for byte, as a placeholder picture in
 // their place and written back unchanged. \nonshppict, \* destinations and the header
@@ -15,7 +16,8 @@
 // nested deeper than MaxDepth, a control word longer than MaxWordLength letters, a number longer
 // than MaxDigits digits. Unbalanced braces end the text where they end.
 //
-// Write: the same subset, code page 1252, characters outside it as \uN with "?" as fallback.
+// Write: the same subset, code page 1252, characters outside it as \uN with "?" as fallback; the
+// font and colour tables are built by hash (colours as red, green and blue).
 // Text written here reads back with the same text, fonts, sizes, colours, attributes, alignment
 // and pictures.
 #include <QByteArray>
@@ -43,7 +45,9 @@ enum RtfProperty : int {
 constexpr long errInvalidFileFormat = 321;
 
 bool looksLikeRtf(const QByteArray& bytes);
-// Replaces the document's content with the text of `rtf`. Raises 321 (see above).
+// Replaces the document's content with the text of `rtf`, in one edit block with undo off: time
+// and memory grow linearly with the input, the document keeps no history of the loading and is
+// left unmodified. Raises 321 (see above).
 void readRtf(const QByteArray& rtf, QTextDocument& doc);
 QByteArray writeRtf(const QTextDocument& doc);
 

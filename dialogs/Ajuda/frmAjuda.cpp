@@ -135,7 +135,11 @@ void frmAjuda::AbrirFicheiro(const QString& NomeFicheiro) {
         VBA::Raise(VBA::errPermissionDenied, kSource, QStringLiteral("%1: %2").arg(NomeFicheiro, f.errorString()));
     if (f.size() > RtfLimits::MaxBytes) VBA::Raise(errInvalidFileFormat, kSource, QStringLiteral("Invalid file format (file too large)"));
     const QByteArray bytes = f.read(RtfLimits::MaxBytes + 1);
-    readRtf(bytes, *Texto->document());
+    QTextDocument* doc = Texto->document();
+    readRtf(bytes, *doc);
+    // Loading is no edit: nothing to undo, nothing changed.
+    doc->clearUndoRedoStacks();
+    doc->setModified(false);
     m_panelText = NomeFicheiro;
     StatusPanel1->setToolTip(NomeFicheiro);
     showPanelText();
@@ -144,7 +148,7 @@ void frmAjuda::AbrirFicheiro(const QString& NomeFicheiro) {
     base.setBold(false);
     base.setItalic(false);
     base.setUnderline(false);
-    Texto->document()->setDefaultFont(base);
+    doc->setDefaultFont(base);
 }
 
 void frmAjuda::SalvarFicheiro(const QString& NomeFicheiro) {

@@ -107,11 +107,14 @@ QString BrowseDialog::selectedPath() const {
     return i.isValid() ? model->filePath(i) : QString();
 }
 
+bool BrowseDialog::insideRoot(const QString& cleanPath) const {
+    return m_rootPath == QLatin1String("/") || cleanPath == m_rootPath ||
+           cleanPath.startsWith(m_rootPath.endsWith('/') ? m_rootPath : m_rootPath + QLatin1Char('/'));
+}
+
 void BrowseDialog::select(const QString& path) {
     const QString clean = QDir::cleanPath(path);
-    const bool inside = m_rootPath == QLatin1String("/") || clean == m_rootPath ||
-                        clean.startsWith(m_rootPath.endsWith('/') ? m_rootPath : m_rootPath + QLatin1Char('/'));
-    if (!inside || !QFileInfo(clean).isDir()) return;   // not in the tree: no new selection
+    if (!insideRoot(clean) || !QFileInfo(clean).isDir()) return;   // not in the tree: no new selection
     const QModelIndex i = model->index(clean);
     if (!i.isValid()) return;
     tree->setCurrentIndex(i);
@@ -149,7 +152,8 @@ void BrowseDialog::confirm() {
         const QString selectedName = chosen == QLatin1String("/") ? chosen : QFileInfo(chosen).fileName();
         if (!typed.isEmpty() && typed != selectedName) {
             const QString candidate = QDir::cleanPath(QDir::isAbsolutePath(typed) ? typed : QDir(chosen).filePath(typed));
-            if (QFileInfo(candidate).isDir()) {
+            // A name that leads out of the tree names no folder of it, as one that does not exist.
+            if (QFileInfo(candidate).isDir() && insideRoot(candidate)) {
                 chosen = candidate;
             } else if (m_options.validate) {
                 if (m_callback(this, BFFM_VALIDATEFAILED, typed) == 1) return;   // kept open

@@ -2,7 +2,7 @@
 // The folder dialog that stands in for the shell's: a title, a folder tree (rooted at a folder),
 // an optional status line and an optional edit box, OK and Cancel. It speaks to its owner in the
 // shell's messages: it calls back with 1 (initialized), 2 (selection changed, the new folder) and
-// 3 (the typed name names no folder; the answer 1 keeps the dialog open), and it takes 1124 (set
+// 3 (the typed name names no folder of the tree; the answer 1 keeps the dialog open), and it takes 1124 (set
 // the status text), 1125 (enable OK: 0 or 1) and 1126 (select a folder) through sendMessage.
 #include <QDialog>
 #include <QFileSystemModel>
@@ -58,6 +58,8 @@ protected:
 
 private:
     void select(const QString& path);
+    // Whether a clean absolute path lies in the tree (the root or below it).
+    bool insideRoot(const QString& cleanPath) const;
     void selectionMoved();
     void confirm();
     void layoutControls();

@@ -154,6 +154,22 @@ void placeButtons(int count, int panelWidth, int width, int lefts[3]) {
     }
 }
 
+bool placesFit(int count, int panelWidth, int width, const int lefts[3]) {
+    if (count < 1 || count > 3) return true;
+    if (lefts[0] < ButtonMargin || lefts[count - 1] + width > panelWidth - ButtonMargin) return false;
+    for (int i = 0; i + 1 < count; ++i)
+        if (lefts[i] + width + ButtonGap > lefts[i + 1]) return false;
+    return true;
+}
+
+int rowWidth(int count, int width) { return count * width + (count - 1) * ButtonGap + 2 * ButtonMargin; }
+
+void placeRow(int count, int panelWidth, int width, int lefts[3]) {
+    if (count < 1 || count > 3) return;
+    const int start = (panelWidth - (count * width + (count - 1) * ButtonGap)) / 2;
+    for (int i = 0; i < count; ++i) lefts[i] = start + i * (width + ButtonGap);
+}
+
 int toPixels(double twips, int twipsPerPixel) { return int(roundHalfEven(twips / twipsPerPixel)); }
 
 } // namespace vex_msg::Balloon

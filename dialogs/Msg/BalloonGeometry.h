@@ -65,6 +65,15 @@ int defaultButton(int flags, int current);
 // `lefts` holds the current lefts and is updated for the buttons that move.
 void placeButtons(int count, int panelWidth, int width, int lefts[3]);
 
+// Buttons wider than designed (long captions): all of a box are as wide as its widest. The
+// designed places hold while they keep the buttons ButtonGap apart and ButtonMargin inside the
+// panel; otherwise the buttons stand in a row centred on the panel, ButtonGap apart, and the
+// panel must be at least rowWidth wide.
+constexpr int DesignButtonWidth = 1200, ButtonGap = 120, ButtonMargin = 75;
+bool placesFit(int count, int panelWidth, int width, const int lefts[3]);
+int rowWidth(int count, int width);
+void placeRow(int count, int panelWidth, int width, int lefts[3]);
+
 // Half-even rounding of twips to pixels (the screen's whole twips per pixel).
 int toPixels(double twips, int twipsPerPixel);
 

@@ -1,5 +1,6 @@
 #include "frmAlert.h"
 #include "Extender.h"
+#include "FitText.h"
 #include "Services.h"
 #include "Twips.h"
 #include "UserRegistry.h"
@@ -59,6 +60,31 @@ QString ReadDefaultValue(const Win32::RegistryKey& key) { return frmAlert::TrimN
 
 int roundTwips(double v) { return int(std::nearbyint(v)); }
 
+// Whether the label shows `text` whole in its box, also with the frame it gets under the mouse.
+bool showsWhole(QLabel* label, const QString& text) {
+    const int frame = label->frameStyle();
+    label->setFrameStyle(QFrame::Box | QFrame::Plain);
+    label->setText(text);
+    const QSize need = Ui::TextBoxNeeded(label);
+    label->setFrameStyle(frame);
+    return need.width() <= label->width() && need.height() <= label->height();
+}
+
+// Sets the label's text, cut short and ended with "..." when its fixed box cannot show it all;
+// false when it was cut.
+bool setFitted(QLabel* label, const QString& text) {
+    if (showsWhole(label, text)) return true;
+    const QString dots = QStringLiteral("...");
+    auto start = [&](qsizetype n) { return text.left(n).trimmed() + dots; };
+    qsizetype lo = 0, hi = text.size();   // start(lo) fits (or lo is 0), start(hi) does not
+    while (hi - lo > 1) {
+        const qsizetype mid = (lo + hi) / 2;
+        (showsWhole(label, start(mid)) ? lo : hi) = mid;
+    }
+    label->setText(start(lo));
+    return false;
+}
+
 } // namespace
 
 frmAlert::frmAlert(QWidget* parent)
@@ -73,7 +99,6 @@ frmAlert::frmAlert(QWidget* parent)
     picBackground->setPixmap(backgroundPicture());
     picBackground->setGeometry(0, 0, 181 + 4, 116 + 4);   // the picture plus its 2-pixel border
     picBackground->setMouseTracking(true);
-    picBackground->installEventFilter(this);
 
     QFont bold(QStringLiteral("MS Sans Serif"));
     bold.setPointSizeF(8.25);
@@ -90,7 +115,6 @@ frmAlert::frmAlert(QWidget* parent)
     lblAlert->setWordWrap(true);
     Ui::Move(lblAlert, 90, 480, 2535, 1215);
     lblAlert->setMouseTracking(true);
-    lblAlert->installEventFilter(this);
 
     Image2[0] = closePicture(13, 12, QColor(40, 80, 170), QColor());
     Image2[1] = closePicture(12, 12, Qt::white, QColor(220, 60, 40));
@@ -100,7 +124,8 @@ frmAlert::frmAlert(QWidget* parent)
     Image1->setCursor(Qt::PointingHandCursor);
     Ui::Move(Image1, 2400, 100, 195, 180);
     Image1->setMouseTracking(true);
-    Image1->installEventFilter(this);
+    // Watched only now that every control the filter looks at exists.
+    for (QWidget* watched : {picBackground, lblAlert, Image1}) watched->installEventFilter(this);
 
     tmrOpen = new QTimer(this);
     tmrOpen->setInterval(10);
@@ -129,8 +154,11 @@ void frmAlert::DisplayAlert(const QString& Cab, const QString& MessageText, int 
     if (alertCount >= 32767) VBA::Raise(VBA::errOverflow);
     ++alertCount;
     AlertNumber = alertCount;
-    Titulo->setText(Cab);
-    lblAlert->setText(MessageText);
+    // The background has a fixed size: a text too long for it ends in "...", and the whole of
+    // both texts is the alert's tip.
+    const bool titleWhole = setFitted(Titulo, Cab);
+    const bool textWhole = setFitted(lblAlert, MessageText);
+    setToolTip(titleWhole && textWhole ? QString() : Cab + QLatin1Char('\n') + MessageText);
     tmrAlert->setInterval(Duration);
 
     const QScreen* s = QGuiApplication::primaryScreen();

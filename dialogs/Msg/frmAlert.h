@@ -4,7 +4,8 @@
 // good), shrinks back down and destroys itself. Alerts opened while others still show stack one
 // alert height higher each; AlertCount (per thread) numbers them and drops to 0 when the newest
 // one closes. Opening plays the user's contact-online sound, named by the current user's
-// registry, through the sound service (an empty name when neither key is there).
+// registry, through the sound service (an empty name when neither key is there). A title or
+// text too long for the fixed background ends in "..." and the alert's tip shows both whole.
 //
 // Sizes and places are kept in twips; the window is placed from them. ScreenCX and ScreenCY are
 // the work area's width and its height less 26 pixels (what Windows keeps for a caption and
@@ -41,9 +42,9 @@ public:
     void openStep();
     void closeStep();
 
-    QLabel *picBackground, *Titulo, *lblAlert, *Image1;
+    QLabel *picBackground = nullptr, *Titulo = nullptr, *lblAlert = nullptr, *Image1 = nullptr;
     QPixmap Image2[2];
-    QTimer *tmrOpen, *tmrAlert, *tmrClose;
+    QTimer *tmrOpen = nullptr, *tmrAlert = nullptr, *tmrClose = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;

@@ -1,6 +1,7 @@
 #include "msgFrm.h"
 #include "BalloonGeometry.h"
 #include "Extender.h"
+#include "FitText.h"
 #include "IconStrip.h"
 #include "Services.h"
 #include "Twips.h"
@@ -63,12 +64,26 @@ QCheckBox* checkBox(QWidget* parent, const char* name, const QString& caption, i
     return c;
 }
 
-// A check box whose text does not fit its box grows to fit (never past its panel).
-void growToText(QCheckBox* c) {
-    const QSize need = c->sizeHint();
-    const int room = c->parentWidget() ? c->parentWidget()->width() - c->x() : need.width();
-    c->resize(qMin(qMax(c->width(), need.width()), room), qMax(c->height(), need.height()));
+// `text` broken at its blanks into lines no wider than `width` pixels (a word longer than that
+// keeps a line of its own).
+QString brokenIntoLines(const QFontMetrics& fm, const QString& text, int width) {
+    QStringList lines;
+    QString line;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (!line.isEmpty() && fm.size(Qt::TextShowMnemonic, longer).width() > width) {
+            lines << line;
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    if (!line.isEmpty()) lines << line;
+    return lines.join(QLatin1Char('\n'));
 }
+
+// Room kept between a panel's texts and its right edge, as the message labels keep it.
+constexpr int kRightMarginTwips = 55;
 
 Ui::OleColor oleOf(QRgb px) { return Ui::RGB(qRed(px), qGreen(px), qBlue(px)); }
 QRgb rgbOf(Ui::OleColor c) { return qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
@@ -96,13 +111,11 @@ msgFrm::msgFrm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
         setBack(F1[i], Balloon::PanelColor);
         Ui::Move(F1[i], places[i][0], places[i][1], places[i][2], places[i][3]);
         F1[i]->hide();
-        F1[i]->installEventFilter(this);
     }
 
     P1 = picture(F1[0], "P1", 45, 30);
     LblTitle = label(F1[0], "LblTitle", QStringLiteral("This is the Title"), 375, 45, 4215, 225, true);
     lblmsg = label(F1[0], "lblmsg", QStringLiteral("This is the message box text. "), 75, 450, 4125, 195);
-    lblmsg->installEventFilter(this);
     Check1 = checkBox(F1[0], "Check1", QStringLiteral("Check1"), 90, 1635, 4470, 255);
     const int cmdPlaces[3][2] = {{0, 1920}, {1815, 1935}, {3495, 1935}};
     for (int i = 0; i < 3; ++i) {
@@ -119,7 +132,6 @@ msgFrm::msgFrm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
     iPic = picture(F1[1], "iPic", 45, 30);
     iTitle = label(F1[1], "iTitle", QStringLiteral("This is the Title"), 375, 45, 4215, 225, true);
     iMsg = label(F1[1], "iMsg", QStringLiteral("This is the message box text. "), 75, 465, 4530, 195);
-    iMsg->installEventFilter(this);
     iTxt = new QLineEdit(QStringLiteral("Text1"), F1[1]);
     iTxt->setObjectName(QStringLiteral("iTxt"));
     Ui::Move(iTxt, 75, 1485, 4545, 315);
@@ -140,7 +152,6 @@ msgFrm::msgFrm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
     aMsg = label(F1[2], "aMsg", QStringLiteral("This message will automatcally close in "), 75, 465, 4530, 195);
     command1 = picture(F1[2], "command1", 4380, 45);
     command1->setMouseTracking(true);
-    command1->installEventFilter(this);
     F1[2]->setMouseTracking(true);
 
     Timer1 = new QTimer(this);
@@ -149,6 +160,11 @@ msgFrm::msgFrm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
         Timer1->stop();
         close();
     });
+
+    // Watched only now that every control the filter looks at exists.
+    for (QWidget* watched : {static_cast<QWidget*>(F1[0]), static_cast<QWidget*>(F1[1]), static_cast<QWidget*>(F1[2]),
+                             static_cast<QWidget*>(lblmsg), static_cast<QWidget*>(iMsg), static_cast<QWidget*>(command1)})
+        watched->installEventFilter(this);
 }
 
 msgFrm::~msgFrm() {
@@ -177,6 +193,43 @@ void msgFrm::growLabel(QLabel* lb, int widthTwips) {
     lb->setGeometry(lb->x(), lb->y(), w, h);
 }
 
+int msgFrm::wrapTitle(QLabel* title, int widthPx) {
+    if (title->sizeHint().width() <= title->width()) return 0;
+    const int before = title->height();
+    title->setWordWrap(true);
+    title->setGeometry(title->x(), title->y(), widthPx, qMax(before, title->heightForWidth(widthPx)));
+    return title->height() - before;
+}
+
+void msgFrm::wrapCheckBox(QCheckBox* box, const QString& caption, int widthPx) {
+    box->setText(caption);
+    if (box->sizeHint().width() > widthPx) {
+        // The indicator and its spacing are what the box needs beyond its text.
+        const int indicator = box->sizeHint().width() - box->fontMetrics().size(Qt::TextShowMnemonic, caption).width();
+        box->setText(brokenIntoLines(box->fontMetrics(), caption, widthPx - indicator));
+    }
+    const QSize need = box->sizeHint();
+    box->resize(qMin(qMax(box->width(), need.width()), qMax(widthPx, need.width())), qMax(box->height(), need.height()));
+}
+
+int msgFrm::buttonWidth(int flags, const QString& b1, const QString& b2, const QString& b3) {
+    const Balloon::ButtonSet set = Balloon::buttonSet(flags, b1, b2, b3);
+    int widest = Balloon::DesignButtonWidth;
+    for (int i = 0; i < 3; ++i) {
+        if (set.captions[i].isEmpty()) continue;
+        cmd1[i]->setText(set.captions[i]);
+        widest = qMax(widest, Ui::pxToTwips(Ui::TextBoxNeeded(cmd1[i]).width()));
+    }
+    return widest;
+}
+
+void msgFrm::widenForPanel(int panelTwips) {
+    const int panelPx = Balloon::toPixels(panelTwips, TwipsX);
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    const int wanted = qMin(panelPx + 30, s->availableGeometry().width());
+    if (wanted > width()) resize(wanted, height());
+}
+
 void msgFrm::prepare(Ui::OleColor color, int Intensity, int panel) {
     BalloonColor = color;
     if (Intensity != 0) tagText = QString::number(Intensity);
@@ -196,14 +249,15 @@ QString msgFrm::MsgAuto_box(const QString& mPrompt, int mFlags, const QString& m
     aMsg->setText(mPrompt);
     prepare(mColor, Intensity, 2);
     QFrame* panel = F1[2];
+    Ui::setTop(command1, Ui::Top(aPic));
+    Ui::setLeft(command1, TwipsX * panel->width() - Ui::Width(command1) - 50);
+    // A long title takes the room up to the close button and wraps there, the message moving
+    // down by the lines it added.
+    const int titleGrew = wrapTitle(aTitle, command1->x() - aTitle->x() - 4);
+    Ui::setTop(aMsg, Ui::Top(aMsg) + titleGrew * TwipsY);
     growLabel(aMsg, TwipsX * panel->width() - 130);
     const int panelH = Balloon::toPixels(Ui::Top(aMsg) + aMsg->height() * TwipsY + 300, TwipsY);
     panel->resize(panel->width(), panelH);
-    Ui::setTop(command1, Ui::Top(aPic));
-    Ui::setLeft(command1, TwipsX * panel->width() - Ui::Width(command1) - 50);
-    // The title takes the room up to the close button, and more lines when it needs them.
-    const int titleRoom = command1->x() - aTitle->x() - 4;
-    if (aTitle->sizeHint().width() > aTitle->width()) aTitle->resize(qMax(aTitle->width(), titleRoom), aTitle->height());
     sizeClient(panel->y() + panelH + 40);
     DrawBalloon(NoPointer, x, y, Intensity);
     SetDisplayIcon(mFlags, 2);
@@ -247,19 +301,33 @@ int msgFrm::msg_Box(const QString& mPrompt, int mFlags, const QString& mCaption,
     checkIntensity(Intensity);
     LblTitle->setText(mCaption);
     lblmsg->setText(mPrompt);
+    // Buttons too wide for their places widen the window first: everything else follows its width.
+    {
+        const Balloon::ButtonSet set = Balloon::buttonSet(mFlags, Btn1, Btn2, Btn3);
+        const int w = buttonWidth(mFlags, Btn1, Btn2, Btn3);
+        const int panelTwips = TwipsX * (width() - 30);
+        int lefts[3] = {Ui::Left(cmd1[0]), Ui::Left(cmd1[1]), Ui::Left(cmd1[2])};
+        Balloon::placeButtons(set.count, panelTwips, w, lefts);
+        if (!Balloon::placesFit(set.count, panelTwips, w, lefts)) widenForPanel(Balloon::rowWidth(set.count, w));
+    }
     prepare(mColor ? mColor : Balloon::DefaultColor, Intensity, 0);
     QFrame* panel = F1[0];
+    const int textRight = panel->width() - Balloon::toPixels(kRightMarginTwips, TwipsX);
+    const int titleGrew = wrapTitle(LblTitle, textRight - LblTitle->x());
+    Ui::setTop(lblmsg, Ui::Top(lblmsg) + titleGrew * TwipsY);
     growLabel(lblmsg, TwipsX * panel->width() - 130);
-    const int panelH = Balloon::toPixels(lblmsg->height() * TwipsY + Ui::Top(lblmsg) + 900, TwipsY);
-    panel->resize(panel->width(), panelH);
+    int checkGrew = 0;
     if (!CheckboxTxt.isEmpty()) {
         setBack(Check1, BalloonColor);
         Ui::setTop(Check1, Ui::Top(lblmsg) + lblmsg->height() * TwipsY + 70);
         Ui::setLeft(Check1, Ui::Left(lblmsg));
-        Check1->setText(CheckboxTxt);
-        growToText(Check1);
+        const int designHeight = Check1->height();
+        wrapCheckBox(Check1, CheckboxTxt, textRight - Check1->x());
+        checkGrew = Check1->height() - designHeight;
         Check1->show();
     }
+    const int panelH = Balloon::toPixels(lblmsg->height() * TwipsY + Ui::Top(lblmsg) + 900, TwipsY) + checkGrew;
+    panel->resize(panel->width(), panelH);
     sizeClient(panelH + 65);
     DrawBalloon(NoPointer, x, y, Intensity);
     SetupButtons(mFlags, Btn1, Btn2, Btn3);
@@ -279,22 +347,26 @@ QString msgFrm::input_box(const QString& mPrompt, int mFlags, const QString& mCa
     iMsg->setText(mPrompt);
     prepare(mColor ? mColor : Balloon::DefaultColor, Intensity, 1);
     QFrame* panel = F1[1];
+    const int titleGrew = wrapTitle(iTitle, panel->width() - Balloon::toPixels(kRightMarginTwips, TwipsX) - iTitle->x());
+    Ui::setTop(iMsg, Ui::Top(iMsg) + titleGrew * TwipsY);
     growLabel(iMsg, TwipsX * panel->width() - 130);
     const int msgBottom = Ui::Top(iMsg) + iMsg->height() * TwipsY;
     Ui::Move(iTxt, Ui::Left(iMsg), msgBottom + 300, iMsg->width() * TwipsX);
     const int cmdTop = Ui::Top(iTxt) + Ui::Height(iTxt) + 70;
+    for (QPushButton* b : iCmd) Ui::setWidth(b, qMax(Ui::Width(b), Ui::pxToTwips(Ui::TextBoxNeeded(b).width())));
     Ui::Move(iCmd[1], Ui::Left(iTxt) + Ui::Width(iTxt) - Ui::Width(iCmd[1]), cmdTop);
     Ui::Move(iCmd[0], Ui::Left(iCmd[1]) - Ui::Width(iCmd[0]) - 70, cmdTop);
+    int bottom = Ui::Top(iCmd[0]) + Ui::Height(iCmd[0]);
     if (!CheckboxTxt.isEmpty()) {
+        // Left of the buttons, on as many lines as its caption needs there.
         setBack(Check2, BalloonColor);
         Ui::Move(Check2, Ui::Left(iTxt), Ui::Top(iTxt) + Ui::Height(iTxt) + 70,
                  Ui::Left(iCmd[0]) - Ui::Left(Check2) - 10, Ui::Height(Check2));
-        Ui::setWidth(Check2, Ui::Left(iCmd[0]) - Ui::Left(Check2) - 10);
-        Check2->setText(CheckboxTxt);
-        growToText(Check2);
+        wrapCheckBox(Check2, CheckboxTxt, Check2->width());
         Check2->show();
+        bottom = qMax(bottom, Ui::Top(Check2) + Ui::Height(Check2));
     }
-    const int panelH = Balloon::toPixels(Ui::Top(iCmd[0]) + Ui::Height(iCmd[0]) + 115, TwipsY);
+    const int panelH = Balloon::toPixels(bottom + 115, TwipsY);
     panel->resize(panel->width(), panelH);
     sizeClient(panelH + 65);
     iTxt->setText(DefaultText);
@@ -349,8 +421,14 @@ void msgFrm::SetupButtons(int flags, const QString& b1, const QString& b2, const
         cmd1[i]->show();
         Ui::setTag(cmd1[i], QString::number(set.codes[i]));
     }
+    // Long captions make every button as wide as the widest; the designed places hold while
+    // they keep the buttons apart, else the buttons stand in a centred row.
+    const int w = buttonWidth(flags, b1, b2, b3);
+    for (QPushButton* b : cmd1) Ui::setWidth(b, w);
+    const int panelWidth = TwipsX * F1[0]->width();
     int lefts[3] = {Ui::Left(cmd1[0]), Ui::Left(cmd1[1]), Ui::Left(cmd1[2])};
-    Balloon::placeButtons(set.count, TwipsX * F1[0]->width(), Ui::Width(cmd1[0]), lefts);
+    Balloon::placeButtons(set.count, panelWidth, w, lefts);
+    if (!Balloon::placesFit(set.count, panelWidth, w, lefts)) Balloon::placeRow(set.count, panelWidth, w, lefts);
     for (int i = 0; i < 3; ++i) Ui::setLeft(cmd1[i], lefts[i]);
 }
 
@@ -504,17 +582,20 @@ bool msgFrm::eventFilter(QObject* watched, QEvent* e) {
     }
     if (!F1[2]->isHidden()) return false;
     if (watched == F1[0] || watched == F1[1] || watched == lblmsg || watched == iMsg) {
-        auto* me = static_cast<QMouseEvent*>(e);
         switch (e->type()) {
-        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonPress: {
+            const auto* me = static_cast<QMouseEvent*>(e);
             if (me->button() == Qt::LeftButton) beginDrag(me->globalPosition().toPoint());
             break;
-        case QEvent::MouseMove:
+        }
+        case QEvent::MouseMove: {
+            const auto* me = static_cast<QMouseEvent*>(e);
             if (me->buttons() & Qt::LeftButton) {
                 if (!m_dragging) beginDrag(me->globalPosition().toPoint());
                 dragTo(me->globalPosition().toPoint());
             }
             break;
+        }
         case QEvent::MouseButtonRelease:
             if (m_dragging) endDrag();
             break;

@@ -87,16 +87,16 @@ public:
     int tileOf(const QLabel* picture) const;
     int pointerStyle() const { return m_style; }
 
-    QFrame* F1[3];
-    QLabel *P1, *LblTitle, *lblmsg;
-    QCheckBox* Check1;
-    QPushButton* cmd1[3];
-    QLabel *iPic, *iTitle, *iMsg;
-    QLineEdit* iTxt;
-    QPushButton* iCmd[2];
-    QCheckBox* Check2;
-    QLabel *aPic, *aTitle, *aMsg, *command1;
-    QTimer* Timer1;
+    QFrame* F1[3] = {};
+    QLabel *P1 = nullptr, *LblTitle = nullptr, *lblmsg = nullptr;
+    QCheckBox* Check1 = nullptr;
+    QPushButton* cmd1[3] = {};
+    QLabel *iPic = nullptr, *iTitle = nullptr, *iMsg = nullptr;
+    QLineEdit* iTxt = nullptr;
+    QPushButton* iCmd[2] = {};
+    QCheckBox* Check2 = nullptr;
+    QLabel *aPic = nullptr, *aTitle = nullptr, *aMsg = nullptr, *command1 = nullptr;
+    QTimer* Timer1 = nullptr;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -111,6 +111,16 @@ private:
     void prepare(Ui::OleColor mColor, int Intensity, int panel);
     void setStripIcon(QLabel* control, int tile);
     void growLabel(QLabel* label, int widthTwips);
+    // A title that does not fit `widthPx` wraps there and grows downwards; the pixels it grew by.
+    int wrapTitle(QLabel* title, int widthPx);
+    // The caption goes on as many lines (broken at its blanks) as `widthPx` needs; the box grows
+    // downwards to hold them.
+    void wrapCheckBox(QCheckBox* box, const QString& caption, int widthPx);
+    // The width (twips) that every button of the message box takes: its widest caption's, at
+    // least the designed width.
+    int buttonWidth(int flags, const QString& b1, const QString& b2, const QString& b3);
+    // Widens the window (at most to the screen) so that a panel is `panelTwips` wide.
+    void widenForPanel(int panelTwips);
     void sizeClient(int heightTwips);
     QImage beneath(const QRect& screenRect) const;
     // Shows the window modally until a button hides it; false when it was destroyed meanwhile.

@@ -1,6 +1,7 @@
 // The facade: session, switches, last error, object allocation and the article, customer and
 // stock helpers.
 #include "BAL_Next.h"
+#include "DalTrap.h"
 #include "Recordset.h"
 #include "Registry.h"
 #include "VbError.h"
@@ -50,9 +51,9 @@ VBA::Variant BAL_Next::NxtAlloc_ParametrosAplicacao() { return NxtObjectoCriar(Q
 VBA::Variant BAL_Next::NxtAlloc_Artigos() { return NxtObjectoCriar(QStringLiteral("SageApiNextPlus.Artigos")); }
 VBA::Variant BAL_Next::NxtAlloc_Clientes() { return NxtObjectoCriar(QStringLiteral("SageApiNextPlus.Clientes")); }
 VBA::Variant BAL_Next::NxtAlloc_Fornecedores() { return NxtObjectoCriar(QStringLiteral("SageApiNextPlus.Fornecedores")); }
-VBA::Variant BAL_Next::NxtAlloc_DocumentoComercial() { return NxtObjectoCriar(QStringLiteral("SageApiNextPlus.DocumentoComercial")); }
-VBA::Variant BAL_Next::NxtAlloc_DocumentosGcLin() { return NxtObjectoCriar(QStringLiteral("SageApiNextPlus.DocumentosGcLin")); }
-VBA::Variant BAL_Next::NxtAlloc_LotesLinha() { return NxtObjectoCriar(QStringLiteral("SageApiNextPlus.LotesLinha")); }
+VBA::Variant BAL_Next::NxtAlloc_DocumentoComercial() { return NxtObjectoCriar(detail::documentClass()); }
+VBA::Variant BAL_Next::NxtAlloc_DocumentosGcLin() { return NxtObjectoCriar(detail::lineClass()); }
+VBA::Variant BAL_Next::NxtAlloc_LotesLinha() { return NxtObjectoCriar(detail::lotClass()); }
 VBA::Variant BAL_Next::NxtAlloc_DocumentoContabilistico()
 {
     return NxtObjectoCriar(QStringLiteral("SageApiNextPlus.DocumentoContabilistico"));

@@ -30,6 +30,32 @@ struct ErpHeld {
 
 inline QString documentClass() { return QStringLiteral("SageApiNextPlus.DocumentoComercial"); }
 inline QString lineClass() { return QStringLiteral("SageApiNextPlus.DocumentosGcLin"); }
+inline QString lotClass() { return QStringLiteral("SageApiNextPlus.LotesLinha"); }
+
+constexpr long kMaxLines = 32767;   // the ERP's line counter is a 16-bit number
+
+// The number of lines of an article array; above the 16-bit counter it overflows before the
+// first line is made.
+inline long lineCount(const VBA::BoundedArray<QString>& articles)
+{
+    const long n = articles.UBound();
+    if (n > kMaxLines) VBA::Raise(VBA::errOverflow);
+    return n;
+}
+
+inline void addLine(const VBA::Variant& doc, const VBA::Variant& line)
+{
+    VBA::VariantArray args{line};
+    erp::call(doc, QStringLiteral("AdicionaLinha"), args);
+}
+
+// The ERP's suggested values for a new line, with the switches every document operation uses;
+// `description` is the first (the article's name as the line's description).
+inline void suggestLineValues(const VBA::Variant& doc, const VBA::Variant& line, bool description = true)
+{
+    VBA::VariantArray args{line, description, true, true, false, true, false, true};
+    erp::call(doc, QStringLiteral("SugereValoresLin"), args);
+}
 
 // Element i, or the empty value when the array has no such element (for the failure logs).
 template <class T> T entryOrBlank(const VBA::BoundedArray<T>& a, long i)

@@ -5,6 +5,7 @@
 #include "DAL_Next.h"
 #include "DalTrap.h"
 #include "DocGenBuild.h"
+#include "Clock.h"
 #include "LogErrosApi.h"
 #include <QTime>
 #include <cstdlib>
@@ -116,7 +117,7 @@ void genBuildDocument(DAL_Next& dal, const GenInsertRequest& r, VBA::Variant& do
     if (r.invoiceNumber == GenInsertRequest::InvoiceNumber::AfterVendedor) invoiceNumber();
     put("Processo", r.processo);
     put("DataVencimento", dataBack());
-    const QString seconds = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    const QString seconds = clock::timeText();
     const QString minutes = seconds.left(5);
     switch (r.header) {
     case GenHeader::Base:
@@ -176,8 +177,7 @@ void genBuildDocument(DAL_Next& dal, const GenInsertRequest& r, VBA::Variant& do
         set("TipoDeLinha", r.tipoLinha ? (*r.tipoLinha)[i] : int16_t(1));
         set("Artigo", (*r.artigo)[i]);
         set("Armazem", r.armPorLinha ? (*r.armPorLinha)[i] : r.arm);
-        VBA::VariantArray suggest{line.object, true, true, true, false, true, false, true};
-        erp::call(doc, QStringLiteral("SugereValoresLin"), suggest);
+        detail::suggestLineValues(doc, line.object);
         if (dal.UsaDescricao()) set("Descricao", (*r.nome)[i]);
         if (dal.UsaPrecoUnitario()) {
             set("PrecoUnitario", (*r.prUnit)[i]);
@@ -207,7 +207,7 @@ int32_t genInsertSteps(DAL_Next& dal, const GenInsertRequest& r, VBA::Variant& d
     if (r.lotes) {
         for (const auto& lots : *r.lotes) {
             for (const auto& lot : *lots) {
-                detail::ErpHeld lotLine(QStringLiteral("SageApiNextPlus.LotesLinha"));
+                detail::ErpHeld lotLine(detail::lotClass());
                 const VBA::Variant campos = erp::get(lotLine.object, QStringLiteral("Campos"));
                 let(campos, QStringLiteral("CodigoLote"), lot->Lote());
                 let(campos, QStringLiteral("Artigo"), lot->Artigo());

@@ -71,8 +71,7 @@ bool DAL_Next::DocComercialNovo(NxDocComercialCab& NxCab, NxDocComercialLinhas& 
             set("TipoDeLinha", int16_t(1));
             set("Artigo", rec->Artigo());
             set("Armazem", rec->Armazem());
-            VBA::VariantArray suggest{line.object, true, true, true, false, true, false, true};
-            erp::call(doc.object, QStringLiteral("SugereValoresLin"), suggest);
+            detail::suggestLineValues(doc.object, line.object);
             if (!rec->Descricao().isEmpty()) set("Descricao", rec->Descricao());
             if (!rec->DescricaoRTF().isEmpty()) set("DescricaoRTF", rec->DescricaoRTF());
             if (!rec->NumeroSerie().isEmpty()) set("NumeroSerie", rec->NumeroSerie());

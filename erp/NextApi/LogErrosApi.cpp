@@ -1,31 +1,27 @@
 // The API error log's block and its append to the log file.
 #include "LogErrosApi.h"
-#include "AtomicFile.h"
+#include "AppendFile.h"
+#include "Clock.h"
 #include "Format.h"
 #include "Text1252.h"
 #include "VbError.h"
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace VeltrixNextApi {
 
 namespace {
-std::function<QDateTime()>& clock()
-{
-    static std::function<QDateTime()> c;
-    return c;
-}
-
 QString pad(const QString& x, int n) { return (x + QString(n, u' ')).left(n); }
 QString rpad(const QString& x, int n) { return (QString(n, u' ') + x).right(n); }
 QString num(const VBA::Variant& x) { return VBA::Format(x, QStringLiteral("########,##")); }
-
-// The log only grows by blocks of a few KB; an old log beyond this is not read back.
-constexpr qint64 MaxLogBytes = 256LL * 1024 * 1024;
+// Leading and trailing spaces only: tabs and other blanks are the value's own.
+QString trim(const QString& x)
+{
+    qsizetype b = 0, e = x.size();
+    while (b < e && x[b] == u' ') ++b;
+    while (e > b && x[e - 1] == u' ') --e;
+    return x.mid(b, e - b);
+}
 } // namespace
-
-void LogErrosApi::setClock(std::function<QDateTime()> c) { clock() = std::move(c); }
 
 bool LogErrosApi::LinAdd(int16_t& iLin, QString& sArt, QString& sNom, double& dPr, double& dQnt, QString& sArm)
 {
@@ -50,7 +46,7 @@ bool LogErrosApi::HdrAdd(QString& sValor, QString& sNome)
 QStringList LogErrosApi::blockLines() const
 {
     const QString rule(120, u'-');
-    const QDateTime now = clock() ? clock()() : QDateTime::currentDateTime();
+    const QDateTime now = clock::now();
     QStringList out;
     out << rule << QStringLiteral("----- ") + now.toString(QStringLiteral("dd-MM-yyyy HH:mm:ss")) << rule;
     out << m_txt.left(120) << QString();
@@ -64,9 +60,9 @@ QStringList LogErrosApi::blockLines() const
     for (int i = 1; i <= m_linArt.Count(); ++i) {
         // Each value is found by the line number; a number not added leaves its parts out.
         const QString key = QString::number(i);
-        QString row = rpad(QString::number(i), 5) + u' ';
+        QString row = rpad(QString::number(i), 5);
         if (m_linArt.Contains(key)) {
-            row += pad(VBA::CStr(m_linArt.Item(key)).trimmed(), 15) + u' ';
+            row += u' ' + pad(trim(VBA::CStr(m_linArt.Item(key))), 15) + u' ';
             row += rpad(num(m_linPr.Item(key)), 10) + u' ';
             row += rpad(num(m_linQnt.Item(key)), 10) + u' ';
             row += VBA::CStr(m_linArm.Item(key));
@@ -78,7 +74,7 @@ QStringList LogErrosApi::blockLines() const
         out << QStringLiteral("Lotes") << QStringLiteral("Lote            Artigo                 Qnt      Linha");
         for (const auto& lots : *m_lotes)
             for (const auto& lot : *lots)
-                out << pad(lot->Lote().trimmed(), 15) + u' ' + pad(lot->Artigo().trimmed(), 15) + u' '
+                out << pad(trim(lot->Lote()), 15) + u' ' + pad(trim(lot->Artigo()), 15) + u' '
                            + rpad(num(lot->Quantidade()), 10) + u' ' + rpad(num(int16_t(lot->Linha())), 10) + u' ';
         out << QString();
     }
@@ -90,17 +86,11 @@ bool LogErrosApi::Save(const QString& sPerc)
     try {
         QString folder = sPerc;
         folder.replace(u'\\', u'/');
+        // An empty folder is the current one; the log never lands at the root.
+        if (folder.isEmpty()) folder = QStringLiteral(".");
+        if (!QFileInfo(folder).isDir()) return false;
         const QString path = (folder.endsWith(u'/') ? folder : folder + u'/') + fileName();
-        if (!QFileInfo(folder.isEmpty() ? QStringLiteral(".") : folder).isDir()) return false;
-        QByteArray bytes;
-        if (QFileInfo::exists(path)) {
-            if (!VBA::isRegularFile(path) || QFileInfo(path).size() > MaxLogBytes) return false;
-            QFile old(path);
-            if (!old.open(QIODevice::ReadOnly)) return false;
-            bytes = old.readAll();
-        }
-        bytes += VBA::Cp1252::encode(VBA::Cp1252::joinLines(blockLines()));
-        VBA::writeFileAtomically(path, bytes);
+        VBA::appendBlock(path, VBA::Cp1252::encode(VBA::Cp1252::joinLines(blockLines())));
     } catch (...) {   // the log never stops the operation that writes it
     }
     return false;

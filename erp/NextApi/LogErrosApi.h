@@ -1,15 +1,16 @@
 #pragma once
 // The API error log: one block of text per refused or failed document, appended to
-// "VEX_LOGNXTAPI.LOG" in the log folder (Windows-1252, CR LF), through the atomic writer: the
-// old file is read, the block added, and the whole written back, so a failed write leaves the
-// old log as it was. Save never raises: a missing folder or an unwritable file writes nothing.
+// "VEX_LOGNXTAPI.LOG" in the log folder (Windows-1252, CR LF) with one locked append, so
+// concurrent writers keep every block whole and a failed write leaves the old log as it was.
+// Save never raises: a missing folder or an unwritable file writes nothing; an empty folder is
+// the current one.
 //
 // Block: a rule of 120 "-"; "----- dd-mm-yyyy hh:mm:ss"; a rule; the first 120 characters of
 // ErroTxt; ""; "No Modulo " + pad(ErroModulo, 15) + "Rotina " + pad(ErroRotina, 30)
 // + " Operação " + pad(ErroOperacao, 30); ""; pad(name, 20) + " = " + value per header pair;
 // ""; "Linha Artigo               Pr.Un        Qnt Arm"; per line number i = 1..count:
 // rpad(i, 5) + " " + pad(trim(article), 15) + " " + rpad(num(price), 10) + " "
-// + rpad(num(quantity), 10) + " " + warehouse; ""; and with lots: "Lotes", their head, one row
+// + rpad(num(quantity), 10) + " " + warehouse (trim: spaces only); ""; and with lots: "Lotes", their head, one row
 // per lot (pad(trim(Lote), 15) + " " + pad(trim(Artigo), 15) + " " + rpad(num(Quantidade), 10)
 // + " " + rpad(num(Linha), 10) + " ") and "". pad cuts or fills to the right, rpad keeps the
 // last n characters filled to the left; num rounds to a whole number grouped by the locale's
@@ -58,9 +59,6 @@ public:
     static QString fileName() { return QStringLiteral("VEX_LOGNXTAPI.LOG"); }
     // The block as Save writes it, lines without their ends.
     QStringList blockLines() const;
-
-    // The clock of the time stamp (tests pin it); an empty function restores the real one.
-    static void setClock(std::function<QDateTime()> clock);
 
 private:
     QString m_operacao, m_rotina, m_modulo, m_txt;

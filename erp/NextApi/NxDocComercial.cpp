@@ -1,6 +1,8 @@
 // The commercial document record: header defaults, the keyed line collection, and the copies
 // between the record and an ERP document made for one member.
 #include "NxDocComercial.h"
+#include "DalTrap.h"
+#include "Clock.h"
 #include "VbError.h"
 #include "modErrorHandling.h"
 #include <QDate>
@@ -9,8 +11,6 @@
 namespace VeltrixNextApi {
 
 namespace {
-const QString kDocClass = QStringLiteral("SageApiNextPlus.DocumentoComercial");
-const QString kLineClass = QStringLiteral("SageApiNextPlus.DocumentosGcLin");
 
 // Runs `f`, raising any error again with the source "NxDocComercial::" + member.
 template <class F> auto recordTrapped(const char* member, F&& f) -> decltype(f())
@@ -26,15 +26,15 @@ QString lineKey(int32_t number) { return QString::number(number); }
 
 // Holds the ERP document of one member and lets it go on every way out.
 struct ErpDocument {
-    VBA::Variant object = NxtObjectoCriar(kDocClass);
+    VBA::Variant object = NxtObjectoCriar(detail::documentClass());
     ~ErpDocument() { object = VBA::Variant::Nothing(); }
 };
 } // namespace
 
 NxDocComercialCab::NxDocComercialCab()
 {
-    const QString today = QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy"));
-    const QString now = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    const QString today = clock::todayText();
+    const QString now = clock::timeText();
     m_data = m_dataAprovacao = m_dataCarga = m_dataDescarga = m_dataVencimento = today;
     m_horaCarga = m_horaDescarga = now;
     m_moeda = QStringLiteral("EUR");
@@ -270,7 +270,7 @@ void NxDocComercial::pLinhasSet(const VBA::Variant& oDoc)
 {
     recordTrapped("pLinhasSet", [&] {
         for (const auto& line : *m_linhas) {
-            VBA::Variant l = NxtObjectoCriar(kLineClass);
+            VBA::Variant l = NxtObjectoCriar(detail::lineClass());
             auto put = [&](const char* name, const VBA::Variant& v) { erp::let(l, QLatin1String(name), v); };
             put("Armazem", line->Armazem());
             put("Artigo", line->Artigo());

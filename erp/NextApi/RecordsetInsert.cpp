@@ -2,6 +2,7 @@
 // LOTEMOVS (+ DTAENTRA): every known column goes unchanged to the ERP property of the same
 // meaning. Errors reach the caller as raised; nothing is logged and no caller flag is read.
 #include "DAL_Next.h"
+#include "DalTrap.h"
 #include "Recordset.h"
 #include "VbError.h"
 #include "modErrorHandling.h"
@@ -22,7 +23,7 @@ const ADODB::RecordsetPtr& requireRecordset(const ADODB::RecordsetPtr& rs)
 bool DAL_Next::Inserir(NextOrigemDocumento Origem, ADODB::RecordsetPtr& rsDocs, ADODB::RecordsetPtr& rsLinhas,
                        ADODB::RecordsetPtr& rsLotes, KeyDocumNext& utNxtDocKey, NextError& utNextError)
 {
-    VBA::Variant doc = NxtObjectoCriar(QStringLiteral("SageApiNextPlus.DocumentoComercial"));
+    VBA::Variant doc = NxtObjectoCriar(detail::documentClass());
     const VBA::Variant cab = erp::get(doc, QStringLiteral("Cab"));
     const ADODB::RecordsetPtr& docs = requireRecordset(rsDocs);
     auto header = [&](const char* column, const char* property) {
@@ -89,15 +90,14 @@ bool DAL_Next::Inserir(NextOrigemDocumento Origem, ADODB::RecordsetPtr& rsDocs, 
     const ADODB::RecordsetPtr& lines = requireRecordset(rsLinhas);
     if (lines->RecordCount() > 0) {
         for (lines->MoveFirst(); !lines->EOF_(); lines->MoveNext()) {
-            VBA::Variant line = NxtObjectoCriar(QStringLiteral("SageApiNextPlus.DocumentosGcLin"));
+            VBA::Variant line = NxtObjectoCriar(detail::lineClass());
             auto set = [&](const char* column, const char* property) {
                 erp::let(line, QLatin1String(property), lines->value(QLatin1String(column)));
             };
             set("TPLINHA", "TipoDeLinha");
             set("ARTIGO", "Artigo");
             set("ARMAZEM", "Armazem");
-            VBA::VariantArray suggest{line, false, true, true, false, true, false, true};
-            erp::call(doc, QStringLiteral("SugereValoresLin"), suggest);
+            detail::suggestLineValues(doc, line, false);
             set("DESCR", "Descricao");
             set("PRUNIT", "PrecoUnitario");
             set("PRUNIT", "PrecoUnitarioIntroduzido");
@@ -121,7 +121,7 @@ bool DAL_Next::Inserir(NextOrigemDocumento Origem, ADODB::RecordsetPtr& rsDocs, 
     const ADODB::RecordsetPtr& lots = requireRecordset(rsLotes);
     if (lots->RecordCount() > 0) {
         for (lots->MoveFirst(); !lots->EOF_(); lots->MoveNext()) {
-            VBA::Variant lot = NxtObjectoCriar(QStringLiteral("SageApiNextPlus.LotesLinha"));
+            VBA::Variant lot = NxtObjectoCriar(detail::lotClass());
             const VBA::Variant campos = erp::get(lot, QStringLiteral("Campos"));
             auto field = [&](const char* column, const char* property) {
                 erp::let(campos, QLatin1String(property), lots->value(QLatin1String(column)));

@@ -1,7 +1,9 @@
 // The stock movement documents of the work class: production entries, supplier entry notes,
 // consumption exits and returns, and delivery notes, each one ERP document built from a
-// warehouse typing and parallel line arrays; and the sales quotation.
+// warehouse typing and parallel line arrays.
 #include "Command.h"
+#include "DalTrap.h"
+#include "Clock.h"
 #include "DAL_Next.h"
 #include "LogErrosApi.h"
 #include "VbError.h"
@@ -40,35 +42,6 @@ struct DAL_Next::StockDoc {
 };
 
 namespace {
-const QString kDocClass = QStringLiteral("SageApiNextPlus.DocumentoComercial");
-const QString kLineClass = QStringLiteral("SageApiNextPlus.DocumentosGcLin");
-const QString kLotClass = QStringLiteral("SageApiNextPlus.LotesLinha");
-constexpr long kMaxLines = 32767;   // the line counter is a 16-bit number
-
-QString todayText() { return QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")); }
-QString nowText() { return QTime::currentTime().toString(QStringLiteral("HH:mm:ss")); }
-
-// The ERP's suggested values for a line: the seven switches every document operation passes.
-void suggestLineValues(const VBA::Variant& doc, VBA::Variant& line)
-{
-    VBA::VariantArray args{line, true, true, true, false, true, false, true};
-    erp::call(doc, QStringLiteral("SugereValoresLin"), args);
-}
-
-void addLine(const VBA::Variant& doc, VBA::Variant& line)
-{
-    VBA::VariantArray args{line};
-    erp::call(doc, QStringLiteral("AdicionaLinha"), args);
-}
-
-// The 16-bit line counter: an upper bound above 32767 overflows before the first line.
-long stockLineCount(const VBA::BoundedArray<QString>& articles)
-{
-    const long n = articles.UBound();
-    if (n > kMaxLines) VBA::Raise(VBA::errOverflow);
-    return n;
-}
-
 // A missing array entry, in the failure log, is empty.
 template <class T> T entryOrEmpty(const VBA::BoundedArray<T>* a, long i)
 {
@@ -106,7 +79,7 @@ bool DAL_Next::stockDocument(const StockDoc& s)
             {data, QStringLiteral("sData NOW()")},
         };
         for (auto [value, name] : header) log.HdrAdd(value, name);
-        const long n = std::min(s.art->UBound(), kMaxLines);
+        const long n = std::min(s.art->UBound(), detail::kMaxLines);
         for (long i = 1; i <= n; ++i) {
             int16_t line = int16_t(i);
             QString article = entryOrEmpty(s.art, i);
@@ -121,7 +94,7 @@ bool DAL_Next::stockDocument(const StockDoc& s)
     };
 
     try {
-        doc = NxtObjectoCriar(kDocClass);
+        doc = NxtObjectoCriar(detail::documentClass());
         const VBA::Variant cab = erp::get(doc, QStringLiteral("Cab"));
         erp::let(cab, QStringLiteral("TipoDocumento"), s.tipoDoc);
         erp::let(cab, QStringLiteral("Sector"), arm.Sector);
@@ -131,37 +104,37 @@ bool DAL_Next::stockDocument(const StockDoc& s)
         erp::let(cab, QStringLiteral("Moeda"), s.tipif->Moeda);
         erp::let(cab, QStringLiteral("TipoPreco"), int32_t(s.tipoPreco));
         if (s.validation == StockDoc::Validation::BeforeDate) erp::call(doc, QStringLiteral("Validar"));
-        erp::let(cab, QStringLiteral("Data"), todayText());
+        erp::let(cab, QStringLiteral("Data"), clock::todayText());
         if (s.validation == StockDoc::Validation::AfterDate) erp::call(doc, QStringLiteral("Validar"));
         erp::let(cab, QStringLiteral("DataVencimento"), erp::get(cab, QStringLiteral("Data")));
         erp::let(cab, QStringLiteral("DataCarga"), erp::get(cab, QStringLiteral("Data")));
-        erp::let(cab, QStringLiteral("HoraCarga"), nowText());
+        erp::let(cab, QStringLiteral("HoraCarga"), clock::timeText());
         if (s.vossoNDoc) erp::let(cab, QStringLiteral("VossoNoDocumento"), *s.vossoNDoc);
         if (!s.deliveryNote) erp::let(cab, QStringLiteral("Processo"), s.processo);
 
-        const long n = stockLineCount(*s.art);
+        const long n = detail::lineCount(*s.art);
         for (long i = 1; i <= n; ++i) {
-            VBA::Variant line = NxtObjectoCriar(kLineClass);
+            VBA::Variant line = NxtObjectoCriar(detail::lineClass());
             erp::let(line, QStringLiteral("TipoDeLinha"), int16_t(1));
             erp::let(line, QStringLiteral("Artigo"), (*s.art)[i]);
             erp::let(line, QStringLiteral("Armazem"), s.lineArm ? (*s.lineArm)[i] : arm.Armazem);
-            suggestLineValues(doc, line);
+            detail::suggestLineValues(doc, line);
             if (m_usaPrecoUnitario) {
                 erp::let(line, QStringLiteral("PrecoUnitario"), (*s.prUni)[i]);
                 erp::let(line, QStringLiteral("PrecoUnitarioIntroduzido"), (*s.prUni)[i]);
             }
             erp::let(line, QStringLiteral("Quantidade"), (*s.quant)[i]);
             erp::let(line, QStringLiteral("QuantidadeOrigem"), (*s.quant)[i]);
-            addLine(doc, line);
+            detail::addLine(doc, line);
             line = VBA::Variant::Nothing();
             if (s.deliveryNote && !(*s.serieTexts)[i].isEmpty()) {
-                VBA::Variant text = NxtObjectoCriar(kLineClass);
+                VBA::Variant text = NxtObjectoCriar(detail::lineClass());
                 erp::let(text, QStringLiteral("TipoDeLinha"), int16_t(1));
                 erp::let(text, QStringLiteral("Descricao"), (*s.serieTexts)[i]);
-                addLine(doc, text);
+                detail::addLine(doc, text);
             }
         }
-        if (n >= kMaxLines) VBA::Raise(VBA::errOverflow);   // the counter passes its last value
+        if (n >= detail::kMaxLines) VBA::Raise(VBA::errOverflow);   // the counter passes its last value
         m_usaDescricao = false;
         m_usaPrecoUnitario = false;
         m_usaDescontoLinha = false;
@@ -170,7 +143,7 @@ bool DAL_Next::stockDocument(const StockDoc& s)
         if (s.lotes) {
             for (const auto& lines : *s.lotes) {
                 for (const auto& lot : *lines) {
-                    VBA::Variant l = NxtObjectoCriar(kLotClass);
+                    VBA::Variant l = NxtObjectoCriar(detail::lotClass());
                     const VBA::Variant campos = erp::get(l, QStringLiteral("Campos"));
                     erp::let(campos, QStringLiteral("CodigoLote"), lot->Lote());
                     erp::let(campos, QStringLiteral("Artigo"), lot->Artigo());
@@ -326,72 +299,6 @@ bool DAL_Next::MovDevolucaoSaidaDeConsumoCriar(TipoPrecoNext TipoPreco, Tipifica
     s.lotes = oLotes, s.correctLots = true;
     s.key = &utNxtDocKey, s.error = &utNextError;
     return stockDocument(s);
-}
-
-bool DAL_Next::MovOrcamentoVendaInserir(NextOrigemDocumento Origem, TipoPrecoNext TipoPreco, QString& sTipoDoc,
-                                        QString& sSector, int16_t& iSerie, QString& sTerceiro, QString& sProcesso,
-                                        const QString& sComplem, const QString& sVossoNumDoc, const QString& sObs,
-                                        QString& sArm, TextArray& sArt, NumberArray& dQnt, NumberArray& dPrc, TextArray& sDes,
-                                        TextArray& sNome, NumberArray& dDesconto, KeyDocumNext& utNxtDocKey,
-                                        NextError& utNextError)
-{
-    try {
-        VBA::Variant doc = NxtObjectoCriar(kDocClass);
-        const VBA::Variant cab = erp::get(doc, QStringLiteral("Cab"));
-        erp::let(cab, QStringLiteral("TipoDocumento"), sTipoDoc);
-        erp::let(cab, QStringLiteral("Sector"), sSector);
-        erp::let(cab, QStringLiteral("Serie"), iSerie);
-        erp::let(cab, QStringLiteral("Processo"), sProcesso);
-        erp::let(cab, QStringLiteral("Terceiro"), sTerceiro);
-        erp::let(cab, QStringLiteral("TipoPreco"), int32_t(TipoPreco));
-        erp::let(cab, QStringLiteral("Data"), todayText());
-        erp::call(doc, QStringLiteral("Validar"));
-        erp::let(cab, QStringLiteral("DataVencimento"), erp::get(cab, QStringLiteral("Data")));
-        erp::let(cab, QStringLiteral("DataCarga"), erp::get(cab, QStringLiteral("Data")));
-        erp::let(cab, QStringLiteral("HoraCarga"), nowText());
-        erp::let(cab, QStringLiteral("Observacoes"), sObs);
-        erp::let(cab, QStringLiteral("VossoNoDocumento"), sVossoNumDoc);
-
-        const long n = stockLineCount(sArt);
-        for (long i = 1; i <= n; ++i) {
-            if (i == 1 && !sComplem.isEmpty()) {
-                VBA::Variant complement = NxtObjectoCriar(kLineClass);
-                erp::let(complement, QStringLiteral("TipoDeLinha"), int16_t(1));
-                suggestLineValues(doc, complement);
-                erp::let(complement, QStringLiteral("Descricao"), sComplem);
-                addLine(doc, complement);
-            }
-            VBA::Variant line = NxtObjectoCriar(kLineClass);
-            erp::let(line, QStringLiteral("TipoDeLinha"), int16_t(1));
-            if (sDes[i].isEmpty()) {
-                if (!sArt[i].isEmpty()) {
-                    erp::let(line, QStringLiteral("Artigo"), sArt[i]);
-                    erp::let(line, QStringLiteral("Armazem"), sArm);
-                    suggestLineValues(doc, line);
-                }
-                if (m_usaDescricao) erp::let(line, QStringLiteral("Descricao"), sNome[i]);
-                if (m_usaPrecoUnitario) {
-                    erp::let(line, QStringLiteral("PrecoUnitario"), dPrc[i]);
-                    erp::let(line, QStringLiteral("PrecoUnitarioIntroduzido"), dPrc[i]);
-                }
-                if (m_usaDescontoLinha) erp::let(line, QStringLiteral("TaxaDesconto"), dDesconto[i]);
-                erp::let(line, QStringLiteral("Quantidade"), dQnt[i]);
-                erp::let(line, QStringLiteral("QuantidadeOrigem"), dQnt[i]);
-            } else {
-                suggestLineValues(doc, line);
-                erp::let(line, QStringLiteral("Descricao"), sDes[i]);
-            }
-            addLine(doc, line);
-        }
-        if (n >= kMaxLines) VBA::Raise(VBA::errOverflow);
-        m_usaDescricao = false;
-        m_usaPrecoUnitario = false;
-        m_usaDescontoLinha = false;
-        m_usaDescontoLinhaComposto = false;
-        return DocComercialFinalizar(Origem, 0, doc, 0, utNxtDocKey, utNextError) == 0;
-    } catch (const VBA::Error& e) {
-        VBA::Raise(e.Number(), QStringLiteral("DAL_Next: MovOrcamentoVendaInserir"), e.Description());
-    }
 }
 
 } // namespace VeltrixNextApi

@@ -9,6 +9,22 @@ namespace vexProvCTBSageL50 {
 
 using namespace VBA;
 
+namespace {
+
+// The record's date form: two digits of day, a point, two of month, a point, four of year. The
+// line's own check reads leading numbers and so takes blanks, "abc" or "1.1.2011" as dates.
+bool inRecordDateForm(const QString& date) {
+    if (date.size() != 10) return false;
+    for (int i = 0; i < 10; ++i) {
+        const QChar c = date[i];
+        const bool ok = (i == 2 || i == 5) ? c == QLatin1Char('.') : (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+        if (!ok) return false;
+    }
+    return true;
+}
+
+} // namespace
+
 std::shared_ptr<cLinhaProvCTB> cLinhasProcCTB::Add(const QString& DataMov, const QString& Conta, int16_t Diario,
                                                    int32_t NumeroDiario, int16_t CodigoDocumento,
                                                    int16_t /*NumeroDecimais*/, int32_t NumeroDocumento,
@@ -27,6 +43,7 @@ std::shared_ptr<cLinhaProvCTB> cLinhasProcCTB::Add(const QString& DataMov, const
     });
     const auto disconnect = qScopeGuard([&] { QObject::disconnect(connection); });
     line->setDataMov(DataMov);
+    if (refusal.isEmpty() && !inRecordDateForm(line->DataMov())) refusal = QStringLiteral("Data inválida.");
     line->setConta(Conta);
     line->setDiario(Diario);
     line->setNumeroDiario(NumeroDiario);

@@ -28,8 +28,9 @@ public:
     // CentroCusto, GrupoTerceiros, NumeroTerceiro (NumeroDecimais, Livre and CrLf are accepted
     // and unused), then adds it under `sKey` when that is not empty. Shortened texts and a
     // GrupoTerceiros or NumeroTerceiro of 0 (no third party) are taken silently; any other
-    // refused value adds nothing and raises 380 with the refusal's text. A DataMov year beyond
-    // 16 bits raises 6.
+    // refused value adds nothing and raises 380 with the refusal's text, and so does a DataMov
+    // the line takes that is not day, month and year digits as "dd.mm.aaaa" ("-" stored as ".").
+    // A DataMov year beyond 16 bits raises 6.
     std::shared_ptr<cLinhaProvCTB> Add(const QString& DataMov, const QString& Conta, int16_t Diario,
                                        int32_t NumeroDiario, int16_t CodigoDocumento, int16_t NumeroDecimais,
                                        int32_t NumeroDocumento, const QString& DescricaoMovimento, double Valor,

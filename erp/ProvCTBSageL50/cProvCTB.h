@@ -4,9 +4,9 @@
 // In memory mode (the default) Add only keeps the lines in colLinhas. With memory mode off each
 // added line is also written at once as the next 95-byte record of the entries file, the first
 // at byte 1: Percurso + Empresa + "P" + Mes + Dia + "." + Extensao, named from the parts as they
-// stand at the first write, created empty then and kept open until the batch is released. Every
-// record write replaces the file whole, so a failed write (a full disk included) leaves the
-// records written before it as they were.
+// stand at the first write, created empty then and kept open until the batch is released. Each
+// record is written in place at its offset and synced, so a batch costs in proportion to its
+// lines; a failed write (a full disk included) leaves the records written before it as they were.
 //
 // Every failure of Add is raised with the source "ProvCTB:Add", keeping its number and text: 457
 // a key already present, 380 a refused value (nothing kept or written), 76 a folder that does

@@ -285,7 +285,8 @@ bool frmNewListagem::eventFilter(QObject* watched, QEvent* event) {
 
 // The caption strip moves the window inside the client's window.
 void frmNewListagem::arrastar(QEvent* event) {
-    auto* m = static_cast<QMouseEvent*>(event);
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseMove) return;
+    const auto* m = static_cast<QMouseEvent*>(event);
     if (event->type() == QEvent::MouseButtonPress && m->button() == Qt::LeftButton) {
         m_dragFrom = m->globalPosition().toPoint() - pos();
     } else if (event->type() == QEvent::MouseMove && (m->buttons() & Qt::LeftButton) && parentWidget()) {

@@ -62,7 +62,7 @@ QString EscolheFicheiro(const QString& Extensao, bool gravar) {
     try {
         Ui::FileDialogRequest request;
         request.filter = Extensao;
-        request.filterIndex = 1;
+        request.filterIndex = 0;
         request.overwritePrompt = false;
         request.mustExist = false;
         auto& dialog = Ui::Services::fileDialog();

@@ -214,6 +214,14 @@ void MenuLook::line(HDC dc, int x1, int y1, int x2, int y2, qint32 color) {
     DeleteObject(pen);
 }
 
+HBRUSH MenuLook::MakeBackgroundBrush() const {
+    if (!m_back) return CreateSolidBrush(COLORREF(mDeclares::TranslateColor(MenuBackgroundColor())));
+    const HBITMAP picture = CreateBitmapFromImage(m_picture);
+    const HBRUSH brush = CreatePatternBrush(picture);
+    DeleteObject(picture);
+    return brush;
+}
+
 void MenuLook::FillMenuBackground(HDC dc, const RECT& r, int offset) {
     if (m_back) tile(dc, r, offset, *m_back);
     else solid(dc, r, MenuBackgroundColor());

@@ -138,6 +138,9 @@ public:
     // Text drawing: embossed in the classic style when disabled, flat button shadow in Office XP.
     void DrawItemText(Win32::HDC dc, const QString& text, const Win32::RECT& rect, quint32 format, bool disabled);
 
+    // A brush that fills the menu window around its entries as FillMenuBackground fills them: the
+    // picture tiled from the window's corner, or the menu background colour. The caller deletes it.
+    Win32::HBRUSH MakeBackgroundBrush() const;
     // The fills of the painting, tiled from the background (offset: y of the rectangle in the menu).
     void FillMenuBackground(Win32::HDC dc, const Win32::RECT& r, int offset);
     void FillActiveBackground(Win32::HDC dc, const Win32::RECT& r, int offset);

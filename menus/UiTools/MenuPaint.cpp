@@ -295,6 +295,8 @@ bool MenuLook::DrawMenuItem(const MenuItemList& list, const MenuDrawRequest& req
     // 12, 13. Fonts back, and the surface onto the menu.
     SelectObject(dc, fontBefore);
     BitBlt(request.hdc, left, top, w + 1, h + 1, dc, 0, 0, SRCCOPY);
+    // The platform draws a submenu's arrow after this in the item DC's text colour: the caption's.
+    if (painted) SetTextColor(request.hdc, GetTextColor(dc));
     return painted;
 }
 

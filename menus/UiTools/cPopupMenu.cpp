@@ -2,9 +2,7 @@
 #include "cPopupMenu.h"
 #include "MenuCaption.h"
 #include "VbError.h"
-#include "pcNCMetrics.h"
 #include "pcStoreMenu.h"
-#include <QFontMetrics>
 #include <QHash>
 #include <QSet>
 
@@ -15,17 +13,9 @@ using namespace Win32;
 namespace {
 constexpr quint32 kOwnerDrawByPosition = MF_OWNERDRAW | MF_BYPOSITION;   // 0x500
 constexpr quint32 kOwnerDrawPopup = MF_OWNERDRAW | MF_POPUP;             // 0x110
-
-// The height of a caption line in the system menu font: "Xg" plus 2 pixels.
-qint32 menuFontTextHeight() {
-    pcNCMetrics metrics;
-    metrics.GetMetrics();
-    const QFontMetrics fm(metrics.Font(0, MenuFont));
-    return qint32(fm.boundingRect(QStringLiteral("Xg")).height()) + 2;
-}
 } // namespace
 
-cPopupMenu::cPopupMenu(QObject* parent) : QObject(parent), m_lTextHeight(menuFontTextHeight()) {
+cPopupMenu::cPopupMenu(QObject* parent) : QObject(parent) {
     mDeclares::AttachKeyboardHook(*this);
 }
 
@@ -45,15 +35,45 @@ const tMenuItem& cPopupMenu::Item(qint32 lIndex) const {
 
 void cPopupMenu::TraceMessage(const QString&) const {}
 
-bool cPopupMenu::idInUse(qint32 id) const {
-    for (const tMenuItem& it : m_items) {
-        if (it.lCommandID == id || it.lNativeID == id) return true;
+// ---- ID look-ups ----
+
+void cPopupMenu::countIds(qint32 lIndex, qint32 delta) const {
+    const tMenuItem& it = item(lIndex);
+    for (const qint32 id : {it.lCommandID, it.lNativeID}) {
+        if ((m_idUses[id] += delta) <= 0) m_idUses.remove(id);
     }
-    return false;
+    auto& [first, n] = m_byNativeID[it.lNativeID];
+    if (delta > 0) {
+        first = n == 0 ? lIndex : std::min(first, lIndex);
+        ++n;
+    } else if (--n <= 0) {
+        m_byNativeID.remove(it.lNativeID);
+    } else if (first == lIndex) {
+        m_idsIndexed = false;   // another item has the ID further on
+    }
 }
 
-qint32 cPopupMenu::NewCommandID() {
-    if (m_lNextCommandID < Count()) m_lNextCommandID = Count();
+void cPopupMenu::indexIds() const {
+    if (m_idsIndexed) return;
+    m_byNativeID.clear();
+    m_idUses.clear();
+    for (qint32 i = 1; i <= Count(); ++i) countIds(i, +1);
+    m_idsIndexed = true;
+}
+
+void cPopupMenu::setNativeID(qint32 lIndex, qint32 id) {
+    if (m_idsIndexed) countIds(lIndex, -1);
+    item(lIndex).lNativeID = id;
+    if (m_idsIndexed) countIds(lIndex, +1);
+}
+
+bool cPopupMenu::idInUse(qint32 id) const {
+    indexIds();
+    return m_idUses.contains(id);
+}
+
+qint32 cPopupMenu::NewCommandID(qint32 count) {
+    if (m_lNextCommandID < count) m_lNextCommandID = count;
     else ++m_lNextCommandID;
     while (idInUse(m_lNextCommandID)) ++m_lNextCommandID;
     return m_lNextCommandID;
@@ -93,10 +113,9 @@ qint32 cPopupMenu::IDForItem(qint32 lIndex) const {
 }
 
 qint32 cPopupMenu::ItemIndexForNativeID(qint32 id) const {
-    for (qint32 i = 1; i <= Count(); ++i) {
-        if (item(i).lNativeID == id) return i;
-    }
-    return 0;
+    indexIds();
+    const auto it = m_byNativeID.constFind(id);
+    return it == m_byNativeID.constEnd() ? 0 : it->first;
 }
 
 qint32 cPopupMenu::ItemForID(qint32 wID) const { return ItemIndexForNativeID(wID); }
@@ -159,13 +178,14 @@ qint32 cPopupMenu::ItemAtPosition(HMENU menu, qint32 position) const {
 }
 
 qint32 cPopupMenu::appendRecord(const QString& sCaption, const QString& sHelptext, qint32 lItemData,
-                                qint32 lIconIndex, bool bChecked, bool bEnabled, const QString& sKey) {
-    m_items.append(tMenuItem{});
-    const qint32 index = Count();
-    tMenuItem& it = item(index);
-    it.lCommandID = it.lNativeID = NewCommandID();
-    MenuCaption::ParseCaption(it, sCaption);
+                                qint32 lIconIndex, bool bChecked, bool bEnabled, const QString& sKey,
+                                qint32 lParentIndex) {
+    tMenuItem it;
+    MenuCaption::ParseCaption(it, sCaption);   // may fail (a shortcut past the key range)
     it.sMnemonic = MenuCaption::Mnemonic(sCaption);
+    it.lCommandID = it.lNativeID = NewCommandID(Count() + 1);
+    it.lParentIndex = lParentIndex;
+    if (lParentIndex != 0) it.lParentNativeID = item(lParentIndex).lNativeID;
     it.sHelpText = sHelptext;
     it.lIconIndex = lIconIndex;
     it.lItemData = lItemData;
@@ -174,17 +194,17 @@ qint32 cPopupMenu::appendRecord(const QString& sCaption, const QString& sHelptex
     it.sKey = sKey;
     it.bReserved1 = true;
     it.bVisible = true;
-    return index;
+    m_items.append(std::move(it));
+    if (m_idsIndexed) countIds(Count(), +1);
+    return Count();
 }
 
 qint32 cPopupMenu::AddItem(const QString& sCaption, const QString& sHelptext, qint32 lItemData, qint32 lParentIndex,
                            qint32 lIconIndex, bool bChecked, bool bEnabled, const QString& sKey) {
     // A parent must be an earlier item: nothing is appended otherwise.
     if (lParentIndex != 0 && (lParentIndex < 1 || lParentIndex > Count())) VBA::Raise(VBA::errSubscriptOutOfRange);
-    const qint32 index = appendRecord(sCaption, sHelptext, lItemData, lIconIndex, bChecked, bEnabled, sKey);
-    tMenuItem& it = item(index);
-    it.lParentIndex = lParentIndex;
-    if (lParentIndex != 0) it.lParentNativeID = item(lParentIndex).lNativeID;
+    const qint32 index =
+        appendRecord(sCaption, sHelptext, lItemData, lIconIndex, bChecked, bEnabled, sKey, lParentIndex);
     AddNativeItem(index);
     if (item(index).bHeader) {
         setHeader(index, true);
@@ -236,7 +256,7 @@ void cPopupMenu::AddNativeItem(qint32 lIndex) {
                             p.lItemData))
                 TraceMessage(QStringLiteral("Failed to modify menu to add the sub menu ")
                              + QStringLiteral("The menu does not exist."));
-            item(parent).lNativeID = sub;
+            setNativeID(parent, sub);
             setItemData(parent, item(parent).lItemData);
             item(lIndex).lParentNativeID = sub;
             target = sub;
@@ -282,13 +302,15 @@ qint32 cPopupMenu::ReplaceItem(const VBA::Variant& vKey, const std::optional<VBA
     const qint32 index = ResolveItem(vKey);
     if (index == 0) return 0;
     {
-        tMenuItem& it = item(index);
+        // Everything is converted and parsed into a copy: a failure leaves the item as it was.
+        tMenuItem it = item(index);
         if (sCaption) MenuCaption::ParseCaption(it, VBA::CStr(*sCaption));
         if (sHelptext) it.sHelpText = VBA::CStr(*sHelptext);
         if (lItemData) it.lItemData = VBA::CLng(*lItemData);
         if (lIconIndex) it.lIconIndex = VBA::CLng(*lIconIndex);
         if (bChecked) it.bChecked = VBA::CBool(*bChecked);
         if (bEnabled) it.bEnabled = VBA::CBool(*bEnabled);
+        item(index) = std::move(it);
     }
     QList<qint32> positions;
     QStringList captions;
@@ -357,6 +379,7 @@ void cPopupMenu::RemoveItemAt(qint32 lIndex) {
         }
     }
     m_items = std::move(kept);
+    idsChanged();
 
     qint32 next = Count();
     for (const tMenuItem& it : m_items) {
@@ -385,6 +408,7 @@ void cPopupMenu::Clear() {
     m_submenus.clear();
     if (Count() > 0) DestroyMenu(item(1).hMenu);
     m_items.clear();
+    idsChanged();
     m_bRestoredKeyStale = true;
 }
 

@@ -27,8 +27,10 @@
 #include "Menus.h"
 #include "Variant.h"
 #include "tMenuItem.h"
+#include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <exception>
 #include <memory>
@@ -128,6 +130,10 @@ public:
     // ---- stored menus ----
 
     void Store(const QString& sKey);
+    // Rebuilds the items from the snapshot with that key; never raises. A snapshot that cannot be
+    // rebuilt whole (a record whose parent is not an earlier record, or whose caption does not
+    // parse, as a damaged file gives) restores nothing: the caller sees the menu and
+    // CurrentlyRestoredKey unchanged, as for a key that no snapshot has.
     void Restore(const QString& sKey);
     QString CurrentlyRestoredKey() const { return m_sCurrentlyRestoredKey; }
     // iFile: a caller's open device, positioned where the menus go, left open; nullptr opens sFile.
@@ -217,6 +223,9 @@ public:
                                 qint32 lIndex = 1);
     // "Shows a popup menu at an absolute position on the screen specified in pixels."
     qint32 ShowPopupAbsolute(qint32 lLeftPixel, qint32 lTopPixel, qint32 lIndex = 0, bool bTryToKeepLeft = true);
+    // Twips per pixel at a screen's dots per inch, as the twip positions are converted: rounded to a
+    // whole number, halves to even (1440 / 96 = 15).
+    static int TwipsPerPixelAt(double dpi);
     // The native menu holding the item; valid until the next Clear. 9 outside 1..Count.
     Win32::HMENU hMenu(qint32 lIndex) const;
 
@@ -257,16 +266,24 @@ private:
     const tMenuItem& item(qint32 lIndex) const { return m_items[lIndex - 1]; }
     void checkIndex(qint32 lIndex) const;   // 9 outside 1..Count
     bool idInUse(qint32 id) const;          // an item's lCommandID or lNativeID
-    qint32 NewCommandID();
+    // The next command ID for a list of `count` items (the new item counted).
+    qint32 NewCommandID(qint32 count);
+    // The ID look-ups (native ID -> first index, IDs in use) follow the list: an appended item and
+    // a changed native ID update them; a removal or Clear has them made again on the next look-up.
+    void indexIds() const;
+    void countIds(qint32 lIndex, qint32 delta) const;
+    void setNativeID(qint32 lIndex, qint32 id);
+    void idsChanged() { m_idsIndexed = false; }
     qint32 ResolveItem(const VBA::Variant& vKey) const;
     void RemoveItemAt(qint32 lIndex);
     qint32 ItemIndexForNativeID(qint32 id) const;
     // Positions and captions from the root menu down to the item.
     void ItemPath(qint32 lIndex, QList<qint32>& positions, QStringList& captions) const;
     qint32 PositionInMenu(qint32 lIndex) const;
-    // Appends a record as AddItem and InsertItem do, without its native entry.
+    // Appends a record as AddItem and InsertItem do, without its native entry. The caption is
+    // parsed first: when it fails nothing is appended.
     qint32 appendRecord(const QString& sCaption, const QString& sHelptext, qint32 lItemData, qint32 lIconIndex,
-                        bool bChecked, bool bEnabled, const QString& sKey);
+                        bool bChecked, bool bEnabled, const QString& sKey, qint32 lParentIndex = 0);
     void AddNativeItem(qint32 lIndex);
     quint32 NativeFlags(qint32 lIndex) const;
     bool IsItemDisplayed(qint32 lIndex) const;
@@ -323,7 +340,15 @@ private:
     QList<Win32::HMENU> m_submenus;   // created for children, destroyed by Clear
     bool m_bShowInfrequent = true;
     Win32::HWND m_hWndOwner = 0;
-    qint32 m_lTextHeight = 0;
+    mutable QHash<qint32, std::pair<qint32, qint32>> m_byNativeID;   // -> first index, items
+    mutable QHash<qint32, qint32> m_idUses;                          // lCommandID and lNativeID values
+    mutable bool m_idsIndexed = false;
+    // While a snapshot is restored, the chevron upkeep of ItemInfrequentlyUsed waits: the menus
+    // named are brought up to date once, at the end.
+    qint32 m_chevronsDeferred = 0;
+    QList<Win32::HMENU> m_chevronMenus;   // in the order first named
+    QSet<Win32::HMENU> m_chevronMenuSet;
+    void DeferredChevrons(bool start);
 
     // ---- stored menus ----
     QList<std::shared_ptr<pcStoreMenu>> m_snapshots;

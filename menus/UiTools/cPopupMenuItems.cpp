@@ -3,6 +3,8 @@
 #include "MenuCaption.h"
 #include "VbError.h"
 #include "cPopupMenu.h"
+#include <QSet>
+#include <algorithm>
 
 namespace Quarnel_UITools {
 
@@ -30,16 +32,18 @@ void cPopupMenu::RefreshNativeItem(qint32 lIndex) {
     MENUITEMINFO sub;
     sub.fMask = MIIM_SUBMENU;
     GetMenuItemInfo(it.hMenu, it.lNativeID, false, sub);
-    const int n = GetMenuItemCount(it.hMenu);
-    int p = 0;
-    for (; p < n; ++p) {
-        MENUITEMINFO info;
-        info.fMask = MIIM_ID;
-        if (GetMenuItemInfo(it.hMenu, p, true, info) && info.wID == it.lNativeID) break;
-    }
-    if (n < 0) p = 0;
-    RemoveMenu(it.hMenu, it.lNativeID, 0);
     const quint32 flags = NativeFlags(lIndex);
+    // The entry is made again where it stands (a new entry, measured again), its submenu kept.
+    if (const int p = MenuItemPosition(it.hMenu, it.lNativeID); p >= 0) {
+        if (sub.hSubMenu)
+            ModifyMenu(it.hMenu, p, flags | MF_OWNERDRAW | MF_BYPOSITION | MF_POPUP, sub.hSubMenu, it.lItemData);
+        else
+            ModifyMenu(it.hMenu, p, flags | MF_OWNERDRAW | MF_BYPOSITION, it.lCommandID, it.lItemData);
+        return;
+    }
+    // Not in its menu: added at the end (taken out of a submenu that holds it).
+    const int p = std::max(0, GetMenuItemCount(it.hMenu));
+    RemoveMenu(it.hMenu, it.lNativeID, 0);
     InsertMenu(it.hMenu, p, flags | MF_OWNERDRAW | MF_BYPOSITION, it.lCommandID, it.lItemData);
     if (sub.hSubMenu)
         ModifyMenu(it.hMenu, it.lCommandID, (flags & ~quint32(MF_OWNERDRAW | MF_BYPOSITION)) | MF_OWNERDRAW | MF_POPUP,
@@ -177,7 +181,24 @@ void cPopupMenu::setItemInfrequentlyUsed(qint32 lIndex, bool value) {
     checkIndex(lIndex);
     item(lIndex).bInfrequentlyUsed = value;
     RefreshNativeItem(lIndex);
-    UpdateChevron(item(lIndex).hMenu);
+    if (m_chevronsDeferred == 0) UpdateChevron(item(lIndex).hMenu);
+    else if (!m_chevronMenuSet.contains(item(lIndex).hMenu)) {
+        m_chevronMenuSet.insert(item(lIndex).hMenu);
+        m_chevronMenus << item(lIndex).hMenu;
+    }
+}
+
+void cPopupMenu::DeferredChevrons(bool start) {
+    if (start) {
+        if (m_chevronsDeferred++ == 0) {
+            m_chevronMenus.clear();
+            m_chevronMenuSet.clear();
+        }
+        return;
+    }
+    if (--m_chevronsDeferred > 0) return;
+    m_chevronMenuSet.clear();
+    for (const HMENU m : std::exchange(m_chevronMenus, {})) UpdateChevron(m);
 }
 
 // ---- radio groups ----
@@ -220,8 +241,12 @@ void cPopupMenu::SetShowInfrequent(bool bState) {
         return;
     }
     QList<HMENU> menus;
+    QSet<HMENU> seen;
     for (const tMenuItem& it : m_items) {
-        if (!menus.contains(it.hMenu)) menus << it.hMenu;
+        if (!seen.contains(it.hMenu)) {
+            seen.insert(it.hMenu);
+            menus << it.hMenu;
+        }
     }
     for (HMENU m : menus) UpdateChevron(m);
 }
@@ -229,6 +254,7 @@ void cPopupMenu::SetShowInfrequent(bool bState) {
 void cPopupMenu::UpdateChevron(HMENU menu) {
     int frequent = 0, infrequent = 0;
     qint32 parent = 0;
+    QList<qint32> chevrons;   // the chevron items of the menu, met on the way
     const int n = GetMenuItemCount(menu);
     for (int p = 0; p < n; ++p) {
         MENUITEMINFO info;
@@ -237,6 +263,7 @@ void cPopupMenu::UpdateChevron(HMENU menu) {
         const qint32 i = ItemIndexForNativeID(info.wID);
         if (i == 0) continue;
         tMenuItem& it = item(i);
+        if (it.bChevron && it.hMenu == menu) chevrons << i;
         if (it.sCaption == QLatin1String("-")) {
             it.bInfrequentlyUsed = frequent == 0;
             frequent = 0;
@@ -248,8 +275,14 @@ void cPopupMenu::UpdateChevron(HMENU menu) {
         }
     }
     const QString key = m_sCurrentlyRestoredKey;
-    for (qint32 i = Count(); i >= 1; --i) {
-        if (i <= Count() && item(i).bChevron && item(i).hMenu == menu) RemoveItemAt(i);
+    if (n < 0) {   // no longer a menu: its items are found in the list
+        for (qint32 i = Count(); i >= 1; --i) {
+            if (item(i).bChevron && item(i).hMenu == menu) chevrons << i;
+        }
+    }
+    std::sort(chevrons.begin(), chevrons.end(), std::greater<>());
+    for (const qint32 i : chevrons) {
+        if (i <= Count()) RemoveItemAt(i);
     }
     m_sCurrentlyRestoredKey = key;
     if (infrequent > 0 && !m_bShowInfrequent) {

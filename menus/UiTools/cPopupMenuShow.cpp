@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <cmath>
 
 namespace Quarnel_UITools {
 
@@ -13,13 +14,18 @@ using namespace Win32;
 
 namespace {
 
-// The screen's twips per pixel as a whole number (truncated).
+// The screen's twips per pixel as a whole number.
 int twipsPerPixel(bool horizontal) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const double dpi = screen ? (horizontal ? screen->logicalDotsPerInchX() : screen->logicalDotsPerInchY()) : 96.0;
-    return std::max(1, int(1440.0 / (dpi > 0 ? dpi : 96.0)));
+    return cPopupMenu::TwipsPerPixelAt(dpi);
 }
 } // namespace
+
+int cPopupMenu::TwipsPerPixelAt(double dpi) {
+    // Rounded to the nearest whole number, halves to even (the default rounding mode).
+    return std::max(1, int(std::nearbyint(1440.0 / (dpi > 0 ? dpi : 96.0))));
+}
 
 QPoint cPopupMenu::clientTwipsToScreen(qint32 x, qint32 y) const {
     const QPoint client(x / twipsPerPixel(true), y / twipsPerPixel(false));
@@ -28,7 +34,10 @@ QPoint cPopupMenu::clientTwipsToScreen(qint32 x, qint32 y) const {
 }
 
 quint32 cPopupMenu::showFlags(bool bTryToKeepLeft) const {
-    return TPM_RETURNCMD | (bTryToKeepLeft ? TPM_LEFTALIGN : TPM_VERTICAL) | (m_look->NoMenuAnimation ? TPM_NOANIMATION : TPM_LEFTALIGN);
+    quint32 flags = TPM_RETURNCMD;
+    if (!bTryToKeepLeft) flags |= TPM_VERTICAL;
+    if (m_look->NoMenuAnimation) flags |= TPM_NOANIMATION;
+    return flags;
 }
 
 qint32 cPopupMenu::ShowPopupMenu(qint32 lLeft, qint32 lTop, qint32 lExcludeLeft, qint32 lExcludeTop,
@@ -92,6 +101,16 @@ qint32 cPopupMenu::runShow(bool bTryToKeepLeft, const std::function<qint32(quint
         SendMessage(owner, WM_EXITMENULOOP, 1, 0);
         throw;
     }
+    // The menu windows around the entries are filled as the entries' background is.
+    const HMENU root = item(1).hMenu;
+    const HBRUSH background = m_look->MakeBackgroundBrush();
+    const auto setBackground = [root](HBRUSH brush) {
+        MENUINFO info;
+        info.fMask = MIM_BACKGROUND | MIM_APPLYTOSUBMENUS;
+        info.hbrBack = brush;
+        SetMenuInfo(root, info);
+    };
+    setBackground(background);
     try {
         qint32 chosen = 0;
         {
@@ -118,6 +137,8 @@ qint32 cPopupMenu::runShow(bool bTryToKeepLeft, const std::function<qint32(quint
     } catch (...) {
         failure = std::current_exception();
     }
+    setBackground(0);
+    DeleteObject(background);
     if (!wasSubclassed) DestroySubClass();
     m_chevrons.ClearMenuWindows();
     SendMessage(owner, WM_EXITMENULOOP, 1, 0);

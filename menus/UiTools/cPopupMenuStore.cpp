@@ -1,5 +1,6 @@
 // cPopupMenu: stored menus and their file (see cPopupMenu.h and pcStoreMenu.h).
 #include "AtomicFile.h"
+#include "MenuCaption.h"
 #include "VbError.h"
 #include "cPopupMenu.h"
 #include "pcStoreMenu.h"
@@ -32,11 +33,18 @@ qint32 findSnapshot(const QList<std::shared_ptr<pcStoreMenu>>& snapshots, const 
     return -1;
 }
 
-// A record's parent must be an earlier record, as when the menu was built.
-bool parentsInOrder(const QList<tMenuItem>& items) {
+// Every record can be added again: its parent is an earlier record, as when the menu was built,
+// and its caption parses.
+bool restorable(const QList<tMenuItem>& items) {
     for (qint32 i = 0; i < items.size(); ++i) {
         const qint32 parent = items[i].lParentIndex;
         if (parent != 0 && (parent < 1 || parent > i)) return false;
+        try {
+            tMenuItem scratch;
+            MenuCaption::ParseCaption(scratch, items[i].sInputCaption);
+        } catch (const VBA::Error&) {
+            return false;
+        }
     }
     return true;
 }
@@ -71,7 +79,7 @@ void cPopupMenu::Store(const QString& sKey) {
 void cPopupMenu::Restore(const QString& sKey) {
     if (sKey == m_sCurrentlyRestoredKey && !m_bRestoredKeyStale) return;
     const qint32 at = findSnapshot(m_snapshots, sKey);
-    if (at < 0 || !parentsInOrder(m_snapshots[at]->Items())) {
+    if (at < 0 || !restorable(m_snapshots[at]->Items())) {
         TraceMessage(QStringLiteral("Failed to restore..."));
         return;
     }
@@ -80,7 +88,14 @@ void cPopupMenu::Restore(const QString& sKey) {
     m_sCurrentlyRestoredKey.clear();
     const bool hidden = !m_bShowInfrequent;
     if (hidden) SetShowInfrequent(true);
-    snapshot->RestoreInto(*this);
+    {
+        DeferredChevrons(true);
+        struct Done {
+            cPopupMenu& m;
+            ~Done() { m.DeferredChevrons(false); }
+        } done{*this};
+        snapshot->RestoreInto(*this);
+    }
     if (hidden) SetShowInfrequent(false);
     m_sCurrentlyRestoredKey = sKey;
     m_bRestoredKeyStale = false;

@@ -4,6 +4,8 @@
 #include "VbError.h"
 #include "cPopupMenu.h"
 #include <QtEndian>
+#include <cstring>
+#include <utility>
 
 namespace Quarnel_UITools {
 
@@ -14,6 +16,9 @@ constexpr int kLibraryMinor = 0;
 const char kBlockMark[] = "cStoreMenu";   // 10 bytes, no terminator in the file
 
 // ---- writing ----
+
+// A text's byte count is a signed 16-bit integer, as every integer of the file: 32,767 bytes at most.
+constexpr qsizetype kMaxTextBytes = 32767;
 
 struct BlockWriter {
     QByteArray bytes;
@@ -31,9 +36,9 @@ struct BlockWriter {
     void flag(bool v) { i16(v ? -1 : 0); }
     void text(const QString& s) {
         const QByteArray b = VBA::Cp1252::encode(s);
-        if (b.size() > 0xFFFF) overflow = true;
-        i16(qint16(quint16(qMin<qsizetype>(b.size(), 0xFFFF))));
-        bytes.append(b.left(0xFFFF));
+        if (b.size() > kMaxTextBytes) overflow = true;
+        i16(qint16(qMin(b.size(), kMaxTextBytes)));
+        bytes.append(b.left(kMaxTextBytes));
     }
 };
 
@@ -81,26 +86,61 @@ void writeItem(BlockWriter& w, const tMenuItem& it) {
 // ---- reading ----
 
 struct ShortRead {};
+struct NegativeLength {};
 
+// Reads through a window of bytes peeked from the device, taking from the device only what was
+// used (when the window moves on and when the reader ends): a caller's device is left just after
+// the block, and a field costs no call to the device.
 struct BlockReader {
     QIODevice& d;
-    // Exactly n bytes, read in slices so that a length read from the file allocates no more than
-    // the bytes that are really there.
+    QByteArray window;
+    qsizetype used = 0;
+
+    explicit BlockReader(QIODevice& device) : d(device) {}
+    BlockReader(const BlockReader&) = delete;
+    BlockReader& operator=(const BlockReader&) = delete;
+    ~BlockReader() { d.skip(used); }
+
+    void take(char* out, qint64 n) {
+        while (n > 0) {
+            if (used == window.size()) {
+                d.skip(std::exchange(used, 0));
+                window = d.peek(64 * 1024);
+                if (window.isEmpty()) throw ShortRead{};
+            }
+            const qsizetype part = qsizetype(qMin<qint64>(n, window.size() - used));
+            std::memcpy(out, window.constData() + used, size_t(part));
+            used += part;
+            out += part;
+            n -= part;
+        }
+    }
+    // Exactly n bytes, grown slice by slice so that a length read from the file allocates no
+    // more than the bytes that are really there.
     QByteArray bytes(qint64 n) {
         QByteArray out;
         while (n > 0) {
+            const qsizetype at = out.size();
             const qint64 slice = qMin<qint64>(n, 64 * 1024);
-            const QByteArray got = d.read(slice);
-            if (got.size() != slice) throw ShortRead{};
-            out.append(got);
+            out.resize(at + slice);
+            take(out.data() + at, slice);
             n -= slice;
         }
         return out;
     }
-    qint16 i16() { return qFromLittleEndian<qint16>(bytes(2).constData()); }
-    qint32 i32() { return qFromLittleEndian<qint32>(bytes(4).constData()); }
+    template <class T> T integer() {
+        char b[sizeof(T)];
+        take(b, sizeof(T));
+        return qFromLittleEndian<T>(b);
+    }
+    qint16 i16() { return integer<qint16>(); }
+    qint32 i32() { return integer<qint32>(); }
     bool flag() { return i16() != 0; }
-    QString text() { return VBA::Cp1252::decode(bytes(quint16(i16()))); }
+    QString text() {
+        const qint16 n = i16();
+        if (n < 0) throw NegativeLength{};
+        return VBA::Cp1252::decode(bytes(n));
+    }
 };
 
 tMenuItem readItem(BlockReader& r) {
@@ -175,7 +215,7 @@ bool pcStoreMenu::Serialise(QIODevice& file) {
     m_lastError.clear();
     const QByteArray block = Block();
     if (block.isEmpty()) {
-        m_lastError = VBA::DefaultDescription(VBA::errOverflow);   // a text past 65535 bytes
+        m_lastError = VBA::DefaultDescription(VBA::errOverflow);   // a text past 32,767 bytes
         return false;
     }
     if (file.write(block) != block.size()) {
@@ -187,7 +227,7 @@ bool pcStoreMenu::Serialise(QIODevice& file) {
 
 bool pcStoreMenu::Deserialise(QIODevice& file) {
     m_lastError.clear();
-    BlockReader r{file};
+    BlockReader r(file);
     try {
         if (r.bytes(10) != QByteArray(kBlockMark, 10)) {
             m_lastError = QStringLiteral("Not a cNewMenu data stream");
@@ -209,6 +249,9 @@ bool pcStoreMenu::Deserialise(QIODevice& file) {
         return true;
     } catch (const ShortRead&) {
         m_lastError = VBA::DefaultDescription(62);
+        return false;
+    } catch (const NegativeLength&) {
+        m_lastError = VBA::DefaultDescription(VBA::errOverflow);   // no text is that long
         return false;
     }
 }

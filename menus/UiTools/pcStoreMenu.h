@@ -6,7 +6,8 @@
 //   "tavoNewMenu"  count:int32  block*count
 // A block:
 //   "cStoreMenu"  versionLength:int32 version ("1:0,116")  keyLength:int32 key  items:int32 (0..32766)
-//   then per item the 38 record fields in order: a text as a 16-bit byte count and its bytes, a
+//   then per item the 38 record fields in order: a text as a signed 16-bit byte count (0 to
+//   32,767; a longer text cannot be written, a negative count fails the read) and its bytes, a
 //   16-bit integer, a 32-bit integer, a Boolean as 16 bits (-1 / 0); 98 bytes plus the texts.
 //
 // The reader takes every length and count from the bytes it meets and allocates only what it has

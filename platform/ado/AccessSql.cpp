@@ -855,6 +855,14 @@ QStringList translateColumn(Tokens& item, const QString& table, bool inlinePk)
             extra << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 WHEN NEW.%3 IS NULL BEGIN "
                                     "UPDATE %2 SET %3 = (SELECT IFNULL(MAX(%3), 0) + 1 FROM %2) WHERE rowid = NEW.rowid; END")
                          .arg(trig, quoteName(table), quoteName(col));
+            // Numbered once, it never becomes Null again (Access refuses a Null AutoNumber).
+            const QString refusal = QStringLiteral("vx:%1:The field '%2.%3' cannot contain a Null value because the Required property "
+                                                   "for this field is set to True. Enter a value in this field.")
+                                        .arg(Provider::Integrity)
+                                        .arg(table, col);
+            extra << QStringLiteral("CREATE TRIGGER %1 BEFORE UPDATE OF %3 ON %2 WHEN NEW.%3 IS NULL BEGIN SELECT RAISE(ABORT, %4); END")
+                         .arg(quoteName(QStringLiteral("vx_counter_null_%1_%2").arg(table, col)), quoteName(table), quoteName(col),
+                              u'\'' + QString(refusal).replace(u'\'', QStringLiteral("''")) + u'\'');
         }
         out << rest;
         item = out;

@@ -29,44 +29,35 @@ struct Parser {
     {
         blanks();
         const QLatin1String lw(w);
-        if (s.mid(i, lw.size()).compare(lw, Qt::CaseInsensitive) != 0) return false;
+        if (QStringView(s).mid(i, lw.size()).compare(lw, Qt::CaseInsensitive) != 0) return false;
         const qsizetype e = i + lw.size();
         if (e < s.size() && (s[e].isLetterOrNumber() || s[e] == u'_')) return false;
         i = e;
         return true;
     }
 
-    std::shared_ptr<FilterNode> expr()
+    FilterNode expr() { return chain(FilterNode::Or, "OR"); }
+    FilterNode term() { return chain(FilterNode::And, "AND"); }
+    // Terms joined by `op`, gathered in one node however many there are.
+    FilterNode chain(FilterNode::Kind kind, const char* op)
     {
-        auto left = term();
-        while (word("OR")) {
-            auto n = std::make_shared<FilterNode>();
-            n->kind = FilterNode::Or;
-            n->left = left;
-            n->right = term();
-            left = n;
-        }
-        return left;
+        FilterNode first = kind == FilterNode::Or ? term() : factor();
+        if (!word(op)) return first;
+        FilterNode n;
+        n.kind = kind;
+        n.terms.push_back(std::move(first));
+        do {
+            n.terms.push_back(kind == FilterNode::Or ? term() : factor());
+        } while (word(op));
+        return n;
     }
-    std::shared_ptr<FilterNode> term()
-    {
-        auto left = factor();
-        while (word("AND")) {
-            auto n = std::make_shared<FilterNode>();
-            n->kind = FilterNode::And;
-            n->left = left;
-            n->right = factor();
-            left = n;
-        }
-        return left;
-    }
-    std::shared_ptr<FilterNode> factor()
+    FilterNode factor()
     {
         blanks();
         if (i < s.size() && s[i] == u'(') {
             if (++depth > 64) badCriteria(QStringLiteral("too many parentheses"));
             ++i;
-            auto e = expr();
+            FilterNode e = expr();
             --depth;
             blanks();
             if (i >= s.size() || s[i] != u')') badCriteria(QStringLiteral("missing )"));
@@ -75,7 +66,7 @@ struct Parser {
         }
         return comparison();
     }
-    std::shared_ptr<FilterNode> comparison()
+    FilterNode comparison()
     {
         blanks();
         QString name;
@@ -88,37 +79,37 @@ struct Parser {
             const qsizetype b = i;
             while (i < s.size() && (s[i].isLetterOrNumber() || s[i] == u'_' || s[i] == u'.' || s[i] == u'(' || s[i] == u')' ||
                                     s[i] == u'$' || s[i] == u'#') &&
-                   !(s[i] == u')' && !s.mid(b, i - b).contains(u'(')))
+                   !(s[i] == u')' && !QStringView(s).mid(b, i - b).contains(u'(')))
                 ++i;
             name = s.mid(b, i - b);
         }
-        auto n = std::make_shared<FilterNode>();
-        n->kind = FilterNode::Compare;
-        n->field = fieldIndex(cols, name);
-        if (n->field < 0) badCriteria(QStringLiteral("no field '%1'").arg(name));
+        FilterNode n;
+        n.kind = FilterNode::Compare;
+        n.field = fieldIndex(cols, name);
+        if (n.field < 0) badCriteria(QStringLiteral("no field '%1'").arg(name));
         blanks();
-        static const char* ops[] = {"<=", ">=", "<>", "=", "<", ">"};
+        static const QString ops[] = {QStringLiteral("<="), QStringLiteral(">="), QStringLiteral("<>"),
+                                      QStringLiteral("="),  QStringLiteral("<"),  QStringLiteral(">")};
         bool found = false;
-        for (const char* o : ops) {
-            const QLatin1String lo(o);
-            if (s.mid(i, lo.size()) == lo) { n->op = lo; i += lo.size(); found = true; break; }
+        for (const QString& o : ops) {
+            if (QStringView(s).mid(i, o.size()) == o) { n.op = o; i += o.size(); found = true; break; }
         }
         if (!found) {
-            if (word("LIKE")) n->op = QStringLiteral("LIKE");
+            if (word("LIKE")) n.op = QStringLiteral("LIKE");
             else badCriteria(QStringLiteral("no operator after '%1'").arg(name));
         }
         blanks();
-        n->value = literal();
-        if (n->op == u"LIKE") {
-            if (!n->value.isString()) badCriteria(QStringLiteral("LIKE needs a text"));
-        } else if (n->value.isNull() && n->op != u"=" && n->op != u"<>") {
+        n.value = literal();
+        if (n.op == u"LIKE") {
+            if (!n.value.isString()) badCriteria(QStringLiteral("LIKE needs a text"));
+        } else if (n.value.isNull() && n.op != u"=" && n.op != u"<>") {
             badCriteria(QStringLiteral("Null compares only with = or <>"));
-        } else if (!n->value.isNull()) {
+        } else if (!n.value.isNull()) {
             // Compare as the field's type.
-            const ColumnInfo& c = cols[n->field];
+            const ColumnInfo& c = cols[n.field];
             if (c.type != adVariant && !isTextType(c.type) && !isBinaryType(c.type)) {
                 try {
-                    n->value = coerce(n->value, c.type, c.scale);
+                    n.value = coerce(n.value, c.type, c.scale);
                 } catch (const ProviderError&) {
                     badCriteria(QStringLiteral("value does not suit field '%1'").arg(c.name));
                 }
@@ -209,7 +200,7 @@ int compareValues(const VBA::Variant& a, const VBA::Variant& b)
 std::shared_ptr<const FilterNode> parseFilter(const QString& criteria, const QList<ColumnInfo>& cols)
 {
     Parser p{criteria, cols};
-    auto n = p.expr();
+    auto n = std::make_shared<FilterNode>(p.expr());
     p.blanks();
     if (p.i != criteria.size()) badCriteria(QStringLiteral("unexpected '%1'").arg(criteria.mid(p.i)));
     return n;
@@ -218,8 +209,14 @@ std::shared_ptr<const FilterNode> parseFilter(const QString& criteria, const QLi
 bool evalFilter(const FilterNode& n, const RowStore& store, long long row)
 {
     switch (n.kind) {
-    case FilterNode::And: return evalFilter(*n.left, store, row) && evalFilter(*n.right, store, row);
-    case FilterNode::Or: return evalFilter(*n.left, store, row) || evalFilter(*n.right, store, row);
+    case FilterNode::And:
+        for (const FilterNode& t : n.terms)
+            if (!evalFilter(t, store, row)) return false;
+        return true;
+    case FilterNode::Or:
+        for (const FilterNode& t : n.terms)
+            if (evalFilter(t, store, row)) return true;
+        return false;
     case FilterNode::Compare: break;
     }
     const VBA::Variant& v = store.at(row, n.field);

@@ -7,9 +7,11 @@
 
 namespace ADODB::detail {
 
+// A chain of terms joined by one operator is one node holding them all, so the depth of the tree
+// is that of the parentheses (capped), never the length of a chain.
 struct FilterNode {
     enum Kind { And, Or, Compare } kind = Compare;
-    std::shared_ptr<FilterNode> left, right;
+    std::vector<FilterNode> terms;   // And, Or: in the order written
     int field = -1;
     QString op;                // = <> < > <= >= LIKE
     VBA::Variant value;

@@ -236,36 +236,13 @@ QByteArray MailManager::compose(const EmailMessage& m, QString* why) const {
     if (m.ReturnReceipt() == 1 && !receiptField) w.header(QStringLiteral("Disposition-Notification-To"), from);
     for (const auto& field : m.headerFields()) w.header(field.first, encodeHeaderText(field.second, false));
 
-    const QString subtype = m.isHtml() ? QStringLiteral("html") : QStringLiteral("plain");
-    const QByteArray body = encodeBase64Lines(m.Body().toUtf8());
-    if (m.attachments().isEmpty()) {
-        w.textPartHeaders(subtype, QStringLiteral("utf-8"), QStringLiteral("base64"));
-        w.raw(body);
-        return out;
+    QList<QPair<QString, QString>> files;
+    for (const QString& path : m.attachments()) files.append({path, QFileInfo(path).fileName()});
+    QString unreadable;
+    if (!w.mimeContent(m.isHtml() ? QStringLiteral("html") : QStringLiteral("plain"), m.Body(), files, when, &unreadable)) {
+        if (why) *why = QStringLiteral("The attachment cannot be read: ") + unreadable;
+        return {};
     }
-    const QString boundary = makeBoundary(when);
-    w.multipartHeader(QStringLiteral("mixed"), boundary);
-    w.line(QByteArray("This is a multi-part message in MIME format."));
-    w.line();
-    w.boundary(boundary);
-    w.textPartHeaders(subtype, QStringLiteral("utf-8"), QStringLiteral("base64"));
-    w.raw(body);
-    for (const QString& path : m.attachments()) {
-        QFile file(path);
-        if (!VBA::isRegularFile(path) || !file.open(QIODevice::ReadOnly)) {
-            if (why) *why = QStringLiteral("The attachment cannot be read: ") + path;
-            return {};
-        }
-        w.line();
-        w.boundary(boundary);
-        w.attachmentHeaders(QFileInfo(path).fileName(), contentTypeOf(path, QStringLiteral("application/octet-stream")));
-        if (!w.base64(file)) {
-            if (why) *why = QStringLiteral("The attachment cannot be read: ") + path;
-            return {};
-        }
-    }
-    w.line();
-    w.boundary(boundary, true);
     return out;
 }
 

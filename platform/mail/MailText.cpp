@@ -70,9 +70,9 @@ QString decodeBase64String(const QString& text) {
     const qsizetype n = text.size();
     for (qsizetype pos = 0; pos < n; pos += 4) {
         int s[4] = {0, 0, 0, 0};
-        int count = 4;
-        for (int k = 0; k < 4; ++k) {
-            if (pos + k >= n) continue;   // beyond the end counts as 0
+        // A last group without its padding holds as many bytes as its characters carry.
+        int count = int(qMin<qsizetype>(4, n - pos));
+        for (int k = 0; k < count; ++k) {
             const int idx = alphabetIndex(text.at(pos + k));
             if (idx < 0) return {};
             if (idx == 64) {
@@ -106,17 +106,48 @@ QByteArray uuEncodeLine(const QByteArray& in) {
     return out;
 }
 
+QString headerCharset(const QString& text) {
+    bool beyondLatin1 = false, eightBit = false;
+    for (QChar c : text) {
+        beyondLatin1 = beyondLatin1 || c.unicode() > 0xFF;
+        eightBit = eightBit || c.unicode() > 126;
+    }
+    if (beyondLatin1) return VBA::Cp1252::canEncode(text) ? QStringLiteral("windows-1252") : QStringLiteral("UTF-8");
+    return eightBit ? QStringLiteral("ISO-8859-1") : QString();
+}
+
 QString encodeHeaderText(const QString& text, bool quote) {
-    if (needsEightBit(QString::fromLatin1(singleByte(text)))) {
-        QStringList words;
+    const QString charset = headerCharset(text);
+    if (charset.isEmpty()) return quote ? QLatin1Char('"') + text + QLatin1Char('"') : text;
+    return encodedWords(text, charset);
+}
+
+QString encodedWords(const QString& text, const QString& charset) {
+    QStringList words;
+    const QString head = QStringLiteral("=?") + charset + QStringLiteral("?B?");
+    if (charset != QLatin1String("UTF-8")) {
+        // One byte a character: 42 characters make 56 of Base64.
         for (qsizetype i = 0; i < text.size(); i += 42) {
             QString b64 = encodeBase64Text(text.mid(i, 42));
             b64.chop(2);
-            words << QStringLiteral("=?ISO-8859-1?B?") + b64 + QStringLiteral("?=");
+            words << head + b64 + QStringLiteral("?=");
         }
-        return words.join(QStringLiteral("\r\n\t"));
+    } else {
+        // Whole characters only, at most 45 bytes a word (60 of Base64: 72 with the label).
+        QByteArray piece;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
+            const QByteArray bytes = text.mid(i, n).toUtf8();
+            i += n - 1;
+            if (piece.size() + bytes.size() > 45) {
+                words << head + QString::fromLatin1(piece.toBase64()) + QStringLiteral("?=");
+                piece.clear();
+            }
+            piece += bytes;
+        }
+        if (!piece.isEmpty()) words << head + QString::fromLatin1(piece.toBase64()) + QStringLiteral("?=");
     }
-    return quote ? QLatin1Char('"') + text + QLatin1Char('"') : text;
+    return words.join(QStringLiteral("\r\n\t"));
 }
 
 } // namespace Mail

@@ -23,17 +23,25 @@ QByteArray encodeBase64Lines(const QByteArray& bytes);
 QString encodeBase64Text(const QString& text);
 // Base64 on one line, without line ends (login answers, whatever their length).
 QByteArray encodeBase64Line(const QByteArray& bytes);
-// Reads groups of four; "=" ends its group; a character outside the alphabet (blanks and line
-// ends included) gives "". Bytes come back as ISO-8859-1 characters.
+// Reads groups of four; "=" ends its group, and so does the end of the text (a last group
+// without padding); a character outside the alphabet (blanks and line ends included) gives "".
+// Bytes come back as ISO-8859-1 characters.
 QString decodeBase64String(const QString& text);
 
 // One UU line of 1 to 45 bytes (at most 63): the length character, four characters per full group,
 // n + 1 for a last group of n bytes followed by "=" (two bytes) or "==" (one byte). "" beyond 63.
 QByteArray uuEncodeLine(const QByteArray& bytes);
 
-// Header text: with a character above 126 in its single-byte form, encoded words
-// ("=?ISO-8859-1?B?...?=") of 42 characters each, joined by CR LF and a tab; else the text,
-// between double quotation marks when `quote` is set.
+// The charset header text is labelled with: "" for plain ASCII (up to 126), "ISO-8859-1" when
+// every character has a code there, "windows-1252" when one is beyond it but in Windows-1252
+// (the single-byte form then holds that code page's bytes, such as 0x80 for the euro sign), else
+// "UTF-8".
+QString headerCharset(const QString& text);
+// Header text: in a charset, encoded words ("=?ISO-8859-1?B?...?=") joined by CR LF and a tab,
+// 42 characters each in a single-byte charset, whole characters up to 45 bytes in UTF-8; plain
+// ASCII as it is, between double quotation marks when `quote` is set.
 QString encodeHeaderText(const QString& text, bool quote);
+// The encoded words of `text` in `charset` ("UTF-8", or a single-byte one), as above.
+QString encodedWords(const QString& text, const QString& charset);
 
 } // namespace Mail

@@ -77,12 +77,11 @@ void setRandom(std::function<int(int)> source) { random() = std::move(source); }
 
 QString timeZoneText(const QDateTime& local) {
     const int bias = -local.offsetFromUtc() / 60;   // UTC = local time + bias
-    const int hours = bias / -60;
-    const int minutes = std::abs(bias % 60);
-    QString text = (hours < 0 ? QStringLiteral("-") : QString()) + QStringLiteral("%1").arg(std::abs(hours), 2, 10, QLatin1Char('0')) +
-                   QStringLiteral("%1").arg(minutes, 2, 10, QLatin1Char('0'));
-    if (!text.contains(QLatin1Char('-'))) text.prepend(QLatin1Char('+'));
-    return text;
+    // The sign comes from the offset itself: under an hour west the hours are 0 and carry none.
+    const int hours = std::abs(bias) / 60;
+    const int minutes = std::abs(bias) % 60;
+    return (bias > 0 ? QLatin1Char('-') : QLatin1Char('+')) + QStringLiteral("%1").arg(hours, 2, 10, QLatin1Char('0')) +
+           QStringLiteral("%1").arg(minutes, 2, 10, QLatin1Char('0'));
 }
 
 QString formatMessageDate(const QDateTime& local) {

@@ -1,5 +1,8 @@
 #include "PartWriter.h"
+#include "AtomicFile.h"
 #include "MailText.h"
+#include "MessagePieces.h"
+#include <QFile>
 
 namespace Mail {
 
@@ -65,14 +68,98 @@ void PartWriter::textPartHeaders(const QString& subtype, const QString& charset,
     line();
 }
 
+namespace {
+
+// A name that goes between double quotation marks as it is: printable ASCII but the quote and
+// the backslash.
+bool plainName(const QString& name) {
+    for (QChar c : name)
+        if (c.unicode() < 32 || c.unicode() > 126 || c == QLatin1Char('"') || c == QLatin1Char('\\')) return false;
+    return true;
+}
+
+// The value of an extended parameter (UTF-8, then %XX for every byte but letters, digits and
+// "-._"), cut into pieces of at most `width` characters that never split a %XX.
+QList<QByteArray> extendedValue(const QString& name, int width) {
+    QList<QByteArray> pieces{"UTF-8''"};
+    for (const char ch : name.toUtf8()) {
+        const auto b = static_cast<unsigned char>(ch);
+        QByteArray unit;
+        if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' || b == '.' || b == '_')
+            unit = QByteArray(1, char(b));
+        else
+            unit = '%' + QByteArray::number(b, 16).toUpper().rightJustified(2, '0');
+        if (pieces.last().size() + unit.size() > width) pieces << QByteArray();
+        pieces.last() += unit;
+    }
+    return pieces;
+}
+
+} // namespace
+
+void PartWriter::nameParameter(const QString& parameter, const QString& fileName, bool last) {
+    const char* end = last ? "" : ";";
+    if (plainName(fileName)) {
+        line(QStringLiteral("\t%1=\"%2\"").arg(parameter, fileName) + QLatin1String(end));
+        return;
+    }
+    const QList<QByteArray> pieces = extendedValue(fileName, 60);
+    if (pieces.size() == 1) {
+        line("\t" + parameter.toLatin1() + "*=" + pieces[0] + end);
+        return;
+    }
+    for (qsizetype i = 0; i < pieces.size(); ++i)
+        line("\t" + parameter.toLatin1() + '*' + QByteArray::number(i) + "*=" + pieces[i] + (i + 1 < pieces.size() ? ";" : end));
+}
+
 void PartWriter::attachmentHeaders(const QString& fileName, const QString& contentType, const QString& contentId) {
     line(QStringLiteral("Content-Type: %1;").arg(contentType));
-    line(QStringLiteral("\tname=\"%1\"").arg(fileName));
+    if (plainName(fileName)) {
+        line(QStringLiteral("\tname=\"%1\"").arg(fileName));
+    } else {
+        // Readers that know no extended parameters find the name as encoded words in name=.
+        const QString charset = headerCharset(fileName);
+        QString words = encodedWords(fileName, charset.isEmpty() ? QStringLiteral("UTF-8") : charset);
+        line(QStringLiteral("\tname=\"%1\"").arg(words));   // folded between its words
+    }
     line(QByteArray("Content-Transfer-Encoding: base64"));
     line(QByteArray("Content-Disposition: attachment;"));
-    line(QStringLiteral("\tfilename=\"%1\"").arg(fileName));
+    nameParameter(QStringLiteral("filename"), fileName, true);
     if (!contentId.isEmpty()) line(QStringLiteral("Content-ID: <%1>").arg(contentId));
     line();
+}
+
+bool PartWriter::mimeContent(const QString& subtype, const QString& text, const QList<QPair<QString, QString>>& files,
+                             const QDateTime& when, QString* unreadable) {
+    const QByteArray body = encodeBase64Lines(text.toUtf8());
+    if (files.isEmpty()) {
+        textPartHeaders(subtype, QStringLiteral("utf-8"), QStringLiteral("base64"));
+        raw(body);
+        return m_ok;
+    }
+    const QString b = makeBoundary(when);
+    multipartHeader(QStringLiteral("mixed"), b);
+    line(QByteArray("This is a multi-part message in MIME format."));
+    line();
+    boundary(b);
+    textPartHeaders(subtype, QStringLiteral("utf-8"), QStringLiteral("base64"));
+    raw(body);
+    for (const auto& [path, name] : files) {
+        QFile file(path);
+        const bool readable = VBA::isRegularFile(path) && file.open(QIODevice::ReadOnly);
+        if (readable) {
+            line();
+            boundary(b);
+            attachmentHeaders(name, contentTypeOf(name, QStringLiteral("application/octet-stream")));
+        }
+        if (!readable || !base64(file)) {
+            if (unreadable) *unreadable = path;
+            return false;
+        }
+    }
+    line();
+    boundary(b, true);
+    return m_ok;
 }
 
 bool PartWriter::base64(QIODevice& in, const std::function<bool()>& afterBlock) {

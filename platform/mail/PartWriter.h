@@ -7,7 +7,10 @@
 // stopped (ok() false) and every later call does nothing. Files are read in blocks
 // (Base64Block = 11400 bytes = 200 full lines, UU 45 bytes a line), never whole.
 #include <QByteArray>
+#include <QDateTime>
 #include <QIODevice>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <functional>
 
@@ -39,13 +42,25 @@ public:
     // Content-Type text/<subtype>; charset, Content-Transfer-Encoding, an empty line.
     void textPartHeaders(const QString& subtype, const QString& charset, const QString& transferEncoding);
     // Content-Type (name), base64, attachment disposition (filename), optional Content-ID, empty line.
+    // A name of printable ASCII goes between double quotation marks; any other is written as an
+    // extended parameter (filename*=UTF-8''..., cut into numbered pieces when long) and, for
+    // readers that know none, as encoded words in name="...".
     void attachmentHeaders(const QString& fileName, const QString& contentType, const QString& contentId = {});
+    // A tab, `parameter` and the name as attachmentHeaders writes it, ";" unless `last`.
+    void nameParameter(const QString& parameter, const QString& fileName, bool last);
 
     // Streams `in` to its end in Base64 lines; `afterBlock` runs after each block and may stop
     // the writing by answering false. False on a read failure (errorString) or a stop.
     bool base64(QIODevice& in, const std::function<bool()>& afterBlock = {});
     // Streams `in` as UU lines; `afterLines` runs after every 50th line.
     bool uu(QIODevice& in, const std::function<bool()>& afterLines = {});
+
+    // The content of a message after its own headers: a text/<subtype> part of `text` in UTF-8
+    // and Base64 when there are no files, else multipart/mixed (boundary of `when`) with that part
+    // and one for each file (path, name as the part names it). False, with the path in
+    // `unreadable`, when a file cannot be read.
+    bool mimeContent(const QString& subtype, const QString& text, const QList<QPair<QString, QString>>& files,
+                     const QDateTime& when, QString* unreadable);
 
     static QByteArray fold(const QByteArray& headerLine, int width = 78);
 

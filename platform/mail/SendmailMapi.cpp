@@ -99,29 +99,8 @@ long SendmailMapi::compose(const Ui::MapiMessage& message, const QList<Ui::MapiR
     if (!bcc.isEmpty()) w.header(QStringLiteral("Bcc"), bcc.join(QStringLiteral(", ")));
     w.header(QStringLiteral("Subject"), encodeHeaderText(message.Subject, false));
     w.header(QStringLiteral("MIME-Version"), QStringLiteral("1.0"));
-    const QByteArray body = encodeBase64Lines(message.NoteText.toUtf8());
-    if (attached.isEmpty()) {
-        w.textPartHeaders(QStringLiteral("plain"), QStringLiteral("utf-8"), QStringLiteral("base64"));
-        w.raw(body);
-    } else {
-        const QString boundary = makeBoundary(when);
-        w.multipartHeader(QStringLiteral("mixed"), boundary);
-        w.line(QByteArray("This is a multi-part message in MIME format."));
-        w.line();
-        w.boundary(boundary);
-        w.textPartHeaders(QStringLiteral("plain"), QStringLiteral("utf-8"), QStringLiteral("base64"));
-        w.raw(body);
-        for (const auto& [path, name] : attached) {
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly)) return Ui::Mapi::MAPI_E_ATTACHMENT_NOT_FOUND;
-            w.line();
-            w.boundary(boundary);
-            w.attachmentHeaders(name, contentTypeOf(name, QStringLiteral("application/octet-stream")));
-            if (!w.base64(file)) return Ui::Mapi::MAPI_E_ATTACHMENT_NOT_FOUND;
-        }
-        w.line();
-        w.boundary(boundary, true);
-    }
+    if (!w.mimeContent(QStringLiteral("plain"), message.NoteText, attached, when, nullptr))
+        return Ui::Mapi::MAPI_E_ATTACHMENT_NOT_FOUND;
     if (!w.ok()) return Ui::Mapi::MAPI_E_FAILURE;
     out = bytes;
     return Ui::Mapi::SUCCESS_SUCCESS;

@@ -11,6 +11,7 @@
 #include <libssh/libssh.h>
 #include <libssh/sftp.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -25,6 +26,7 @@ namespace {
 QString g_knownHostsFile;
 
 constexpr int kSftpChunk = 32 * 1024;
+constexpr int kSftpInFlight = 64;   // 2 MB on the way, the window OpenSSH's server gives a channel
 
 // A TCP connection to `address` within `timeoutMs`; -1 with `why` set otherwise.
 int sftpTcpConnect(const QHostAddress& address, int port, int timeoutMs, QString& why) {
@@ -72,6 +74,10 @@ int sftpTcpConnect(const QHostAddress& address, int port, int timeoutMs, QString
         return -1;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // SSH sends many small packets that wait on each other (key exchange, SFTP requests and
+    // their status replies): without this each one can wait for the peer's delayed ACK.
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     return fd;
 }
 
@@ -83,6 +89,7 @@ struct SftpClient::Session {
     QHash<QString, sftp_file> files;
     QString host;
     int port = 22;
+    int fd = -1;   // ours: libssh does not close a socket it was given
 
     ~Session() {
         for (sftp_file f : std::as_const(files)) sftp_close(f);
@@ -92,6 +99,7 @@ struct SftpClient::Session {
             if (ssh_is_connected(ssh)) ssh_disconnect(ssh);
             ssh_free(ssh);
         }
+        if (fd >= 0) ::close(fd);
     }
 };
 
@@ -139,11 +147,11 @@ int SftpClient::Connect(const QString& host, int port) {
         return fail(method, QStringLiteral("No connection to %1 port %2: %3").arg(address.toString()).arg(port).arg(why));
 
     auto s = std::make_unique<Session>();
+    s->fd = fd;
     s->host = host.trimmed();
     s->port = port;
     s->ssh = ssh_new();
     if (!s->ssh) {
-        ::close(fd);
         return fail(method, QStringLiteral("The SSH session could not be made."));
     }
     const bool no = false;
@@ -204,9 +212,12 @@ bool SftpClient::checkHostKey() {
         if (!line.endsWith('\n')) line.append('\n');
         const QString path = knownHostsFile();
         const QFileInfo info(path);
-        QDir().mkpath(info.absolutePath());
-        QFile::setPermissions(info.absolutePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                       QFileDevice::ExeOwner);
+        // Only a folder made here becomes the user's own; an existing one may be shared.
+        if (!info.dir().exists()) {
+            QDir().mkpath(info.absolutePath());
+            QFile::setPermissions(info.absolutePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                           QFileDevice::ExeOwner);
+        }
         QByteArray old;
         if (info.exists()) {
             if (!VBA::isRegularFile(path)) {
@@ -320,6 +331,123 @@ QString SftpClient::OpenFile(const QString& remotePath, const QString& access, c
     return handle;
 }
 
+namespace {
+
+constexpr quint8 kFxpWrite = 6;
+constexpr quint8 kFxpStatus = 101;
+
+void putBe32(char* p, quint32 v) {
+    p[0] = char(v >> 24);
+    p[1] = char(v >> 16);
+    p[2] = char(v >> 8);
+    p[3] = char(v);
+}
+
+quint32 be32(const char* p) {
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    return (quint32(u[0]) << 24) | (quint32(u[1]) << 16) | (quint32(u[2]) << 8) | quint32(u[3]);
+}
+
+// Writes of one file kept in flight on the session's SFTP channel, as OpenSSH's sftp does:
+// sftp_write of this libssh waits for each request's status before it sends the next one, which
+// leaves the link idle for a round trip per piece. Request ids come from the session's own
+// counter, and every status is read back before libssh is used again, so its own requests and
+// replies stay as it expects them.
+class PipelinedWriter {
+public:
+    PipelinedWriter(sftp_file f, int timeoutMs) : m_file(f), m_timeoutMs(timeoutMs) {
+        m_handle = QByteArray(static_cast<const char*>(ssh_string_data(f->handle)), qsizetype(ssh_string_len(f->handle)));
+    }
+
+    // The packet for the next piece, with room for `capacity` bytes of data after its header.
+    char* prepare(int capacity) {
+        m_headerSize = 4 + 1 + 4 + 4 + int(m_handle.size()) + 8 + 4;
+        m_packet.resize(m_headerSize + capacity);
+        return m_packet.data() + m_headerSize;
+    }
+
+    // Sends the prepared packet carrying `n` bytes of data; false when the channel failed.
+    bool send(int n) {
+        char* p = m_packet.data();
+        const quint32 id = ++m_file->sftp->id_counter;
+        putBe32(p, quint32(m_headerSize - 4 + n));
+        p[4] = char(kFxpWrite);
+        putBe32(p + 5, id);
+        putBe32(p + 9, quint32(m_handle.size()));
+        std::memcpy(p + 13, m_handle.constData(), size_t(m_handle.size()));
+        char* q = p + 13 + m_handle.size();
+        putBe32(q, quint32(m_offset >> 32));
+        putBe32(q + 4, quint32(m_offset));
+        putBe32(q + 8, quint32(n));
+        const int total = m_headerSize + n;
+        if (ssh_channel_write(m_file->sftp->channel, p, uint32_t(total)) != total) return false;
+        m_inFlight.insert(id, n);
+        m_offset += quint64(n);
+        return true;
+    }
+
+    int inFlight() const { return int(m_inFlight.size()); }
+
+    // Waits for one status; the bytes it acknowledges, or -1 with `status` (0 when the session
+    // itself failed) and `message` set.
+    qint64 acknowledge(quint32& status, QString& message) {
+        char head[4];
+        status = 0;
+        if (!readFully(head, 4)) return -1;
+        const quint32 length = be32(head);
+        if (length < 9 || length > 256 * 1024) return protocolError(message);
+        QByteArray body(qsizetype(length), Qt::Uninitialized);
+        if (!readFully(body.data(), int(length))) return -1;
+        const quint32 id = be32(body.constData() + 1);
+        if (quint8(body[0]) != kFxpStatus || !m_inFlight.contains(id)) return protocolError(message);
+        const qint64 bytes = m_inFlight.take(id);
+        status = be32(body.constData() + 5);
+        if (status == SSH_FX_OK) return bytes;
+        if (length >= 13) {
+            const quint32 textLength = be32(body.constData() + 9);
+            if (textLength <= length - 13) message = QString::fromUtf8(body.constData() + 13, qsizetype(textLength));
+        }
+        return -1;
+    }
+
+    // Reads the statuses still due, so that the channel is left as libssh expects it.
+    bool drain() {
+        while (!m_inFlight.isEmpty()) {
+            quint32 status = 0;
+            QString message;
+            if (acknowledge(status, message) < 0 && status == 0) return false;
+        }
+        return true;
+    }
+
+    void finish() { m_file->offset = m_offset; }
+
+private:
+    bool readFully(char* p, int n) {
+        while (n > 0) {
+            const int got = ssh_channel_read_timeout(m_file->sftp->channel, p, uint32_t(n), 0, m_timeoutMs);
+            if (got <= 0) return false;
+            p += got;
+            n -= got;
+        }
+        return true;
+    }
+    qint64 protocolError(QString& message) {
+        message = QStringLiteral("the server sent an unexpected reply");
+        m_inFlight.clear();
+        return -1;
+    }
+
+    sftp_file m_file;
+    int m_timeoutMs;
+    QByteArray m_handle, m_packet;
+    int m_headerSize = 0;
+    quint64 m_offset = 0;
+    QHash<quint32, qint64> m_inFlight;
+};
+
+} // namespace
+
 int SftpClient::UploadFile(const QString& handle, const QString& localPath) {
     const QString method = QStringLiteral("UploadFile");
     if (!m_s || !m_s->files.contains(handle)) return fail(method, QStringLiteral("Unknown handle \"%1\".").arg(handle));
@@ -329,28 +457,51 @@ int SftpClient::UploadFile(const QString& handle, const QString& localPath) {
     if (!in.open(QIODevice::ReadOnly)) return fail(method, QStringLiteral("The local file %1 could not be read.").arg(localPath));
     const qint64 total = in.size();
     emit ProgressInfo(QStringLiteral("FileSize"), QString::number(total));
-    QByteArray buffer(kSftpChunk, Qt::Uninitialized);
+    PipelinedWriter writer(f, qMax(1, m_idleTimeoutMs));
     qint64 sent = 0;
     int lastPercent = -1;
-    for (;;) {
-        const qint64 n = in.read(buffer.data(), buffer.size());
-        if (n < 0) return fail(method, QStringLiteral("The local file %1 could not be read.").arg(localPath));
-        if (n == 0) break;
-        const ssize_t w = sftp_write(f, buffer.constData(), size_t(n));
-        if (w != n)
-            return fail(method, QStringLiteral("Writing to the server failed after %1 bytes: %2")
-                                    .arg(sent)
-                                    .arg(m_s->sftp ? sftpStatusText(sftp_get_error(m_s->sftp)) : QString()));
-        sent += n;
-        const int percent = total > 0 ? int(sent * 100 / total) : 100;
+    bool atEnd = false;
+    const auto failed = [&](const QString& text) {
+        if (m_s) writer.drain();
+        return fail(method, QStringLiteral("Writing to the server failed after %1 bytes: %2").arg(sent).arg(text));
+    };
+    while (!atEnd || writer.inFlight() > 0) {
+        while (!atEnd && writer.inFlight() < kSftpInFlight) {
+            char* data = writer.prepare(kSftpChunk);
+            const qint64 n = in.read(data, kSftpChunk);
+            if (n < 0) {
+                writer.drain();
+                return fail(method, QStringLiteral("The local file %1 could not be read.").arg(localPath));
+            }
+            if (n == 0) {
+                atEnd = true;
+                break;
+            }
+            if (!writer.send(int(n))) return failed(sessionError());
+        }
+        if (writer.inFlight() == 0) break;
+        quint32 status = 0;
+        QString message;
+        const qint64 acknowledged = writer.acknowledge(status, message);
+        if (acknowledged < 0) {
+            if (status == 0 && message.isEmpty()) return failed(sessionError());
+            return failed(status ? sftpStatusText(int(status)) + (message.isEmpty() ? QString() : QStringLiteral(" (") + message + QLatin1Char(')'))
+                                 : message);
+        }
+        sent += acknowledged;
+        const int percent = total > 0 ? int(qMin<qint64>(sent, total) * 100 / total) : 100;
         if (percent != lastPercent) {
             lastPercent = percent;
             bool abort = false;
             emit PercentDone(percent, abort);
             if (!m_s) return fail(method, QStringLiteral("The connection was closed during the upload."));
-            if (abort) return fail(method, QStringLiteral("The upload was cancelled after %1 bytes.").arg(sent));
+            if (abort) {
+                writer.drain();
+                return fail(method, QStringLiteral("The upload was cancelled after %1 bytes.").arg(sent));
+            }
         }
     }
+    writer.finish();
     if (lastPercent != 100) {
         bool abort = false;
         emit PercentDone(100, abort);
@@ -358,6 +509,12 @@ int SftpClient::UploadFile(const QString& handle, const QString& localPath) {
     emit ProgressInfo(QStringLiteral("BytesSent"), QString::number(sent));
     succeed(method);
     return 1;
+}
+
+QString SftpClient::sessionError() const {
+    if (!m_s || !m_s->ssh) return QStringLiteral("the session is closed");
+    const QString text = QString::fromUtf8(ssh_get_error(m_s->ssh));
+    return text.isEmpty() ? QStringLiteral("the session was closed by the server") : text;
 }
 
 int SftpClient::CloseHandle(const QString& handle) {

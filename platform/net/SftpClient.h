@@ -7,8 +7,12 @@
 // The TCP connection goes to the address Net::Resolver finds (under the loopback-only policy);
 // host keys are checked against the known-hosts file under the configured name and port: the
 // first connection to a server records its key, a different key fails the connect before any
-// credential is sent. The known-hosts file is the user's own (mode 0600, folder 0700),
-// VELTRIX_KNOWN_HOSTS or setKnownHostsFile naming another.
+// credential is sent. The known-hosts file is the user's own (mode 0600; a folder made for it
+// 0700, an existing folder keeps its mode), VELTRIX_KNOWN_HOSTS or setKnownHostsFile naming
+// another.
+//
+// Uploads keep up to 64 writes of 32 KB in flight, as OpenSSH's sftp does; PercentDone follows
+// the bytes the server has confirmed.
 //
 // Used from one thread; calls block it up to the time-outs. PercentDone and ProgressInfo are
 // raised from inside UploadFile.
@@ -57,6 +61,7 @@ private:
     int fail(const QString& method, const QString& description);
     void succeed(const QString& method);
     bool checkHostKey();
+    QString sessionError() const;
 
     struct Session;
     std::unique_ptr<Session> m_s;

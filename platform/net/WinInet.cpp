@@ -101,6 +101,7 @@ struct FtpFile : InternetObject {
     bool lastWasCr = false;
     bool atEnd = false;
     bool failed = false;
+    QByteArray pending;   // written bytes not yet handed to the socket
 };
 
 struct FtpFind : InternetObject {
@@ -160,6 +161,18 @@ bool inetWriteData(QTcpSocket* s, const QByteArray& bytes) {
         }
     }
     return true;
+}
+
+// Small writes are gathered and reach the socket in pieces of this size (and at the close), so
+// that a caller writing a few hundred bytes at a time costs no system call per write.
+constexpr qsizetype kInetGather = 64 * 1024;
+
+bool inetFlushPending(FtpFile* f) {
+    if (f->pending.isEmpty()) return true;
+    const bool ok = inetWriteData(f->data.get(), f->pending);
+    f->pending.resize(0);
+    if (!ok) f->failed = true;
+    return ok;
 }
 
 // Ends the data of an upload: everything written, then the close.
@@ -326,7 +339,7 @@ void inetCloseFile(FtpFile* f, bool* ok) {
     bool good = !f->failed;
     FtpConnection* c = f->conn;
     if (f->writing) {
-        if (good) good = inetFinishData(f->data.get());
+        if (good) good = inetFlushPending(f) && inetFinishData(f->data.get());
         else f->data->abort();
     } else if (!f->atEnd) {
         // Closed before its end: the server reports the cut transfer, which is not our failure.
@@ -538,21 +551,18 @@ bool InternetWriteFile(HINTERNET file, const void* buffer, uint32_t size, uint32
     if (!f->writing) return inetFail(ERROR_INTERNET_INCORRECT_HANDLE_TYPE);
     if (f->failed) return inetFail(ERROR_INTERNET_CONNECTION_ABORTED);
     const char* p = static_cast<const char*>(buffer);
-    QByteArray out;
+    QByteArray& out = f->pending;
+    if (out.capacity() < kInetGather) out.reserve(kInetGather + 1024);
     if (f->ascii) {
-        out.reserve(qsizetype(size) + size / 32 + 2);
         for (uint32_t i = 0; i < size; ++i) {
             if (p[i] == '\n' && !f->lastWasCr) out.append('\r');
             out.append(p[i]);
             f->lastWasCr = p[i] == '\r';
         }
     } else {
-        out = QByteArray(p, qsizetype(size));
+        out.append(p, qsizetype(size));
     }
-    if (!inetWriteData(f->data.get(), out)) {
-        f->failed = true;
-        return false;
-    }
+    if (out.size() >= kInetGather && !inetFlushPending(f)) return false;
     if (written) *written = size;
     return true;
 }

@@ -12,7 +12,9 @@
 // matched here. ASCII transfers send line ends as CR LF (lone LF converted) and keep the server's.
 // A name or login holding CR, LF or NUL is refused before anything is sent. While a remote file
 // is open on a connection, other commands on it fail with ERROR_FTP_TRANSFER_IN_PROGRESS.
-// Whole-file downloads write through the atomic writer: a failure keeps the old file.
+// Whole-file downloads write through the atomic writer: a failure keeps the old file. Written
+// data is gathered and handed to the socket 64 KB at a time and at the close, so a failed send
+// may show at a later write or at the close.
 // Every transfer checks the server's final reply.
 //
 // Used from one thread; waits block that thread up to the time-out (setTimeoutMs).

@@ -28,14 +28,14 @@ long BaseNext::Iniciar()
     QString message;
     const long rc = Session::start(text(QStringLiteral("PercIni")), text(QStringLiteral("PercLOG")),
                                    text(QStringLiteral("Empresa")), text(QStringLiteral("Login")),
-                                   text(QStringLiteral("PassWord")), message);
+                                   text(QStringLiteral("PassWord")), message, m_session);
     return rc == 0 ? done() : refuse(rc, message);
 }
 
 long BaseNext::Terminar()
 {
     clearError();
-    Session::end();
+    m_session.reset();   // the session ends with its last holder
     return done();
 }
 

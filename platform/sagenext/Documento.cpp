@@ -316,6 +316,16 @@ long DocumentoComercial::validate(bool)
     if (!documentDate(data))
         return refuse(erpDataInvalida, QStringLiteral("Data inválida: %1").arg(data.varType() == VBA::vbDate ? QString() : VBA::CStr(data)));
 
+    const QString kLongo = QStringLiteral("Texto demasiado longo: %1");
+    if (const QString over = ss->overlongText(*m_cab, QStringLiteral("DOCGCCAB")); !over.isEmpty())
+        return refuse(erpTextoLongo, kLongo.arg(over));
+    for (int i = 0; i < m_linhas->items.size(); ++i)
+        if (const QString over = ss->overlongText(*m_linhas->items[i], QStringLiteral("DOCGCLIN")); !over.isEmpty())
+            return refuse(erpTextoLongo, kLongo.arg(over) + QStringLiteral(" (linha %1)").arg(i + 1));
+    for (const auto& lot : m_lotes)
+        if (const QString over = ss->overlongText(*lot->campos(), QStringLiteral("LOTEMOVS")); !over.isEmpty())
+            return refuse(erpTextoLongo, kLongo.arg(over) + QStringLiteral(" (lote %1)").arg(s(*lot->campos(), "CodigoLote").left(40)));
+
     const QString terceiro = s(*m_cab, "Terceiro");
     const char* table = type->entidade == 1 ? "CLIENTES" : type->entidade == 2 ? "FORNECEDORES" : "SECTORES";
     const QString what = type->entidade == 1 ? QStringLiteral("Cliente") : type->entidade == 2 ? QStringLiteral("Fornecedor") : QStringLiteral("Sector");
@@ -359,7 +369,6 @@ long DocumentoComercial::nextNumber(DocKey& key)
 {
     Session* ss = Session::current();
     const VBA::VariantArray k{key.tipo, int16_t(key.serie), int16_t(key.ano)};
-    ss->exec(QStringLiteral("INSERT IGNORE INTO NUMDOC (DOC, SERIE, ANO, NUM) VALUES (?, ?, ?, 0)"), k);
     int num = VBA::CLng(ss->scalar(QStringLiteral("SELECT NUM FROM NUMDOC WHERE DOC = ? AND SERIE = ? AND ANO = ? FOR UPDATE"), k));
     const QString used = QStringLiteral("SELECT 1 FROM DOCGCCAB WHERE TPDOC = ? AND SERIE = ? AND NNUMDOC = ? AND ANO = ?");
     if (key.numero == 0) {
@@ -493,6 +502,10 @@ long DocumentoComercial::Inserir()
     DocKey key = headerKey();
     const TypeInfo type = *typeInfo(key.tipo);
     long rc = 0;
+    // The series' counter row is made in a statement of its own, before the transaction: two
+    // sessions creating it inside their transactions would deadlock on its insert locks.
+    ss->exec(QStringLiteral("INSERT IGNORE INTO NUMDOC (DOC, SERIE, ANO, NUM) VALUES (?, ?, ?, 0)"),
+             {key.tipo, int16_t(key.serie), int16_t(key.ano)});
     ss->transaction([&] {
         rc = nextNumber(key);
         if (rc) return false;

@@ -156,6 +156,8 @@ long MasterRecord::Validar()
         return refuse(erpCodigoObrigatorio, QStringLiteral("O código é obrigatório."));
     if (text(QStringLiteral("Nome")).trimmed().isEmpty())
         return refuse(erpNomeObrigatorio, QStringLiteral("O nome é obrigatório."));
+    if (const QString over = session()->overlongText(*this, m_table); !over.isEmpty())
+        return refuse(erpTextoLongoRegisto, QStringLiteral("Texto demasiado longo: %1").arg(over));
     return validateMore();
 }
 

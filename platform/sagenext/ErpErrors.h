@@ -10,6 +10,7 @@ enum ErpError : long {
     erpLoginInvalido = 103,      // "Utilizador ou palavra-passe inválidos."
     erpEmpresaDesconhecida = 104, // "Empresa desconhecida: ..."
     erpSemSessao = 105,          // "Sessão do ERP não iniciada."
+    erpSessaoDiferente = 106,    // "Já existe uma sessão do ERP iniciada na empresa ... pelo utilizador ..."
 
     // documents
     erpTipoDocDesconhecido = 201,   // "Tipo de documento desconhecido: ..."
@@ -23,6 +24,7 @@ enum ErpError : long {
     erpDocumentoInexistente = 209,  // "Documento inexistente: ..."
     erpLoteSemLinha = 210,          // "O lote ... não corresponde a nenhuma linha de artigo."
     erpLinhaInexistente = 211,      // "Linha inexistente: ..."
+    erpTextoLongo = 212,            // "Texto demasiado longo: Campo (n caracteres, máximo m)", "... (linha n)"
 
     // master records
     erpRegistoExistente = 301,      // "Já existe o artigo ...", "... o cliente ...", "... o fornecedor ..."
@@ -31,6 +33,7 @@ enum ErpError : long {
     erpNomeObrigatorio = 304,       // "O nome é obrigatório."
     erpTaxaIvaDesconhecida = 305,   // "Taxa de IVA desconhecida: ..."
     erpUnidadeObrigatoria = 306,    // "A unidade base é obrigatória."
+    erpTextoLongoRegisto = 307,     // "Texto demasiado longo: Campo (n caracteres, máximo m)"
 
     // accounting
     erpSemDocumentoComercial = 401, // "Documento comercial não indicado."

@@ -3,6 +3,7 @@
 #include "AtomicFile.h"
 #include "ConnectionString.h"
 #include "ErpErrors.h"
+#include "NextObject.h"
 #include "Passwords.h"
 #include "Text1252.h"
 #include "VbError.h"
@@ -15,10 +16,23 @@ namespace {
 const QString kSection = QStringLiteral("Ligacao");
 constexpr qint64 MaxSettingsBytes = 64 * 1024;
 
-std::unique_ptr<Session>& currentSession()
+// The live session; its owners are the leases of the BaseNext objects that started or joined it.
+std::weak_ptr<Session>& liveSession()
 {
-    static std::unique_ptr<Session> s;
+    static std::weak_ptr<Session> s;
     return s;
+}
+
+// A valid login of `login` on the session's database.
+bool loginMatches(const Session& s, const QString& login, const QString& password)
+{
+    auto rs = s.query(QStringLiteral("SELECT SALT, HASH, ITERACOES FROM UTILIZADORES WHERE LOGIN = ?"), {login});
+    if (rs->EOF_()) return false;
+    PasswordHash h;
+    h.salt = QByteArray::fromHex(VBA::CStr(rs->value(QStringLiteral("SALT"))).toLatin1());
+    h.hash = QByteArray::fromHex(VBA::CStr(rs->value(QStringLiteral("HASH"))).toLatin1());
+    h.iterations = VBA::CLng(rs->value(QStringLiteral("ITERACOES")));
+    return h.matches(password);
 }
 
 ADODB::DataTypeEnum typeOf(const VBA::Variant& v)
@@ -134,10 +148,19 @@ ADODB::CommandPtr boundCommand(const ADODB::ConnectionPtr& connection, const QSt
     return cmd;
 }
 
-Session* Session::current() { return currentSession().get(); }
+Session* Session::current() { return liveSession().lock().get(); }
+
+Session::~Session() { close(); }
+
+void Session::close()
+{
+    if (!m_connection) return;
+    try { m_connection->Close(); } catch (...) {}   // ending a session never fails
+    m_connection.reset();
+}
 
 long Session::start(const QString& iniFolder, const QString& logFolder, const QString& company, const QString& login,
-                    const QString& password, QString& message)
+                    const QString& password, QString& message, std::shared_ptr<Session>& lease)
 {
     ErpSettings settings;
     QString why;
@@ -145,7 +168,23 @@ long Session::start(const QString& iniFolder, const QString& logFolder, const QS
         message = QStringLiteral("Ficheiro de definições do ERP inexistente ou ilegível: %1").arg(why);
         return erpSemDefinicoes;
     }
-    auto s = std::make_unique<Session>();
+    if (auto live = liveSession().lock()) {
+        // One connection per process: a second start joins it when it names the same place and
+        // user, and its login is checked as the first one's was.
+        if (live->m_database != settings.database || live->m_company.compare(company, Qt::CaseInsensitive) != 0
+            || live->m_login.compare(login, Qt::CaseInsensitive) != 0) {
+            message = QStringLiteral("Já existe uma sessão do ERP iniciada na empresa %1 pelo utilizador %2.")
+                          .arg(live->m_company, live->m_login);
+            return erpSessaoDiferente;
+        }
+        if (!loginMatches(*live, login, password)) {
+            message = QStringLiteral("Utilizador ou palavra-passe inválidos.");
+            return erpLoginInvalido;
+        }
+        lease = live;
+        return 0;
+    }
+    auto s = std::make_shared<Session>();
     s->m_connection = ADODB::Connection::create();
     try {
         s->m_connection->Open(settings.connectionString());
@@ -154,20 +193,11 @@ long Session::start(const QString& iniFolder, const QString& logFolder, const QS
         message = QStringLiteral("Não foi possível ligar à base de dados do ERP: %1").arg(e.Description());
         return erpSemLigacao;
     }
+    s->m_database = settings.database;
     s->m_company = company;
     s->m_login = login;
     s->m_logFolder = logFolder;
-
-    auto rs = s->query(QStringLiteral("SELECT SALT, HASH, ITERACOES FROM UTILIZADORES WHERE LOGIN = ?"), {login});
-    bool valid = false;
-    if (!rs->EOF_()) {
-        PasswordHash h;
-        h.salt = QByteArray::fromHex(VBA::CStr(rs->value(QStringLiteral("SALT"))).toLatin1());
-        h.hash = QByteArray::fromHex(VBA::CStr(rs->value(QStringLiteral("HASH"))).toLatin1());
-        h.iterations = VBA::CLng(rs->value(QStringLiteral("ITERACOES")));
-        valid = h.matches(password);
-    }
-    if (!valid) {
+    if (!loginMatches(*s, login, password)) {
         message = QStringLiteral("Utilizador ou palavra-passe inválidos.");
         return erpLoginInvalido;
     }
@@ -175,17 +205,39 @@ long Session::start(const QString& iniFolder, const QString& logFolder, const QS
         message = QStringLiteral("Empresa desconhecida: %1").arg(company);
         return erpEmpresaDesconhecida;
     }
-    currentSession() = std::move(s);
+    liveSession() = s;
+    lease = std::move(s);
     return 0;
 }
 
 void Session::end()
 {
-    auto& s = currentSession();
-    if (s && s->m_connection) {
-        try { s->m_connection->Close(); } catch (...) {}   // ending a session never fails
+    if (auto s = liveSession().lock()) s->close();
+    liveSession().reset();
+}
+
+QString Session::overlongText(const NextObject& values, const QString& table) const
+{
+    auto found = m_textSizes.find(table);
+    if (found == m_textSizes.end()) {
+        QHash<QString, int> sizes;
+        auto rs = query(QStringLiteral("SELECT COLUMN_NAME, CHARACTER_MAXIMUM_LENGTH FROM INFORMATION_SCHEMA.COLUMNS "
+                                       "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? AND CHARACTER_MAXIMUM_LENGTH IS NOT NULL"),
+                        {table});
+        for (; !rs->EOF_(); rs->MoveNext())
+            sizes.insert(VBA::CStr(rs->Fields()->Item(0)->Value()).toUpper(), int(VBA::CDbl(rs->Fields()->Item(1)->Value())));
+        found = m_textSizes.insert(table, sizes);
     }
-    s.reset();
+    const auto defs = values.fieldDefs();
+    for (int i = 0; i < int(defs.size()); ++i) {
+        const FieldDef& d = defs[size_t(i)];
+        if (d.kind != FieldKind::Text || !d.column) continue;
+        const int size = found->value(QString::fromLatin1(d.column).toUpper(), 0);
+        const qsizetype length = VBA::CStr(values.fieldAt(i)).size();
+        if (size > 0 && length > size)
+            return QStringLiteral("%1 (%2 caracteres, máximo %3)").arg(QLatin1String(d.name)).arg(length).arg(size);
+    }
+    return {};
 }
 
 ADODB::RecordsetPtr Session::query(const QString& sql, const VBA::VariantArray& params) const

@@ -1,6 +1,7 @@
 #pragma once
 // The ERP stand-in's session: its own connection to the ERP database on MariaDB, opened by
-// BaseNext.Iniciar and shared by every ERP object of the process until Terminar.
+// BaseNext.Iniciar and shared by every ERP object of the process. Each BaseNext that started
+// or joined it holds a lease; the session ends with the last lease (its Terminar, or its end).
 //
 // Where the database is comes from the settings file "SageApiNextPlus.ini" in the folder that
 // BaseNext.PercIni names (Windows-1252, section [Ligacao]: Servidor, Porta, BaseDados,
@@ -11,10 +12,13 @@
 // (LockWaitSeconds), so a lock held by a client's open transaction is an error, never a hang.
 #include "ADODB.h"
 #include "Variant.h"
+#include <QHash>
 #include <QString>
 #include <memory>
 
 namespace SageApiNextPlus {
+
+class NextObject;
 
 struct ErpSettings {
     QString driver = QStringLiteral("MariaDB");
@@ -45,10 +49,19 @@ public:
     // The started session, or nullptr.
     static Session* current();
     // Opens the database, checks the company and the login; answers 0 or an ErpError with its
-    // message in `message`. On success the session is current.
+    // message in `message`. On success the session is current and `lease` holds it. While a
+    // session lives, a start on the same database, company and login joins it (the login is
+    // checked again); another place or user is refused (erpSessaoDiferente).
     static long start(const QString& iniFolder, const QString& logFolder, const QString& company,
-                      const QString& login, const QString& password, QString& message);
+                      const QString& login, const QString& password, QString& message,
+                      std::shared_ptr<Session>& lease);
+    // Ends the session whatever its leases (a test's tear-down).
     static void end();
+
+    Session() = default;
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
 
     ADODB::ConnectionPtr connection() const { return m_connection; }
     QString company() const { return m_company; }
@@ -61,6 +74,10 @@ public:
     // The first column of the first row, or Empty when there is no row.
     VBA::Variant scalar(const QString& sql, const VBA::VariantArray& params = {}) const;
     bool exists(const QString& sql, const VBA::VariantArray& params = {}) const { return !scalar(sql, params).isEmpty(); }
+
+    // The first text field of `values` longer than its column in `table`, as "Name (n
+    // caracteres, máximo m)"; empty when every text fits. Column sizes are read once a table.
+    QString overlongText(const NextObject& values, const QString& table) const;
 
     // Runs `work` in one transaction: committed when it returns true, rolled back when it
     // returns false or raises (the error goes on).
@@ -81,8 +98,11 @@ public:
     }
 
 private:
+    void close();
+
     ADODB::ConnectionPtr m_connection;
-    QString m_company, m_login, m_logFolder;
+    QString m_database, m_company, m_login, m_logFolder;
+    mutable QHash<QString, QHash<QString, int>> m_textSizes;   // table -> column -> characters
 };
 
 // Binds `params` to the "?" markers of `sql` on `connection` (shared with the installer).

@@ -139,6 +139,7 @@ public:
     bool VerifyConnection(int = 0);     // the connection still answers
     QString Name() const { return m_name; }
     bool connected() const;
+    bool busy() const { return m_busy; }   // a statement is running (its caller's events go on meanwhile)
 
     // The databases, system ones included, in the server's order.
     QStringList databaseNames();

@@ -1,6 +1,12 @@
 #include "TestSupport.h"
+#include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <cstdio>
+#include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace TestSupport {
 // Given by each test program (cmake/Veltrix.cmake writes them), so it runs from any folder.
@@ -21,5 +27,59 @@ QString runProgram(const QString& program, const QStringList& args, int* exitCod
     }
     if (exitCode) *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+bool inChildProcesses(int count, const std::function<bool(int)>& work)
+{
+    std::vector<pid_t> children;
+    bool ok = true;
+    for (int i = 0; i < count; ++i) {
+        const pid_t pid = ::fork();
+        if (pid < 0) {
+            ok = false;
+            break;
+        }
+        if (pid == 0) {
+            bool done = false;
+            try {
+                done = work(i);
+            } catch (...) {
+            }
+            ::_exit(done ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ok = ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 && ok;
+    }
+    return ok;
+}
+
+QList<int> runSelves(const QString& test, const QList<QStringList>& envs) {
+    std::vector<std::unique_ptr<QProcess>> children;
+    for (const QStringList& settings : envs) {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& s : settings) env.insert(s.section(QLatin1Char('='), 0, 0), s.section(QLatin1Char('='), 1));
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + test, QStringLiteral("--gtest_color=no")});
+        children.push_back(std::move(p));
+    }
+    QList<int> codes;
+    for (auto& p : children) {
+        if (!p->waitForFinished(120000)) {
+            p->kill();
+            p->waitForFinished();
+            codes << -1;
+            continue;
+        }
+        const QByteArray out = p->readAllStandardOutput();
+        const int code = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
+        if (code != 0) fprintf(stderr, "%s\n", out.constData());
+        codes << code;
+    }
+    return codes;
 }
 } // namespace TestSupport

@@ -33,6 +33,8 @@ QColor toQColor(OleColor c);
 // The plain colour (0x00BBGGRR) of a colour value; nothing for a value that names no colour (a
 // system colour number past the table, or a top byte other than 0x00 and 0x80).
 std::optional<OleColor> translate(OleColor c);
+// The contrast of two colours as text and background (1 to 21; 4.5 reads as body text).
+double contrastRatio(const QColor& a, const QColor& b);
 // A plain colour's value (alpha dropped).
 OleColor fromQColor(const QColor& c);
 

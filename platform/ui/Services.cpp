@@ -34,6 +34,7 @@ QString qtFilter(const QString& filter, int index, QString* selected) {
         else if (!desc.contains(pats)) desc = desc.left(desc.indexOf('(')).trimmed() + " (" + pats + ")";
         out << desc;
     }
+    if (index == 0) index = 1;
     if (selected && index >= 1 && index <= out.size()) *selected = out[index - 1];
     return out.join(QStringLiteral(";;"));
 }

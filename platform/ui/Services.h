@@ -40,7 +40,7 @@ public:
 struct FileDialogRequest {
     QString title;
     QString filter;         // the platform's form: "Texto (*.txt)|*.txt|Todos|*.*"
-    int filterIndex = 1;    // 1-based
+    int filterIndex = 1;    // 1-based; 0 also the first, as the common dialog takes it
     QString initialDir;
     QString fileName;       // proposed name
     QString defaultExt;

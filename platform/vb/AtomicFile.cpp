@@ -4,10 +4,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <pthread.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,13 +29,154 @@ std::atomic<qint64> g_failAfter{-1};
 
 QString systemError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
+quint64 fnv1a(const QByteArray& bytes) {
+    quint64 h = 14695981039346656037ull;
+    for (char c : bytes) h = (h ^ uchar(c)) * 1099511628211ull;
+    return h;
+}
+
+// Eight hex digits of this host's name: a pid in a temporary file's name means something only
+// on the host that wrote it (a folder may be shared over the network).
+const QByteArray& hostTag() {
+    static const QByteArray tag = [] {
+        char name[256] = {};
+        ::gethostname(name, sizeof name - 1);
+        return QByteArray::number(fnv1a(QByteArray(name)) & 0xffffffffu, 16).rightJustified(8, '0');
+    }();
+    return tag;
+}
+
+// Temporary files are ".<stem>.<pid>-<host>-<random>.tmp"; the stem is the target's name, or a
+// hash of it when the name is so long that the temporary name would pass the 255-byte limit.
+constexpr size_t kTempTail = 1 + 8 + 1 + 6 + 4;   // "-<host>-<random>.tmp"
+
+QByteArray tempStem(const QByteArray& fileName) {
+    if (fileName.size() <= 200) return fileName;
+    return '#' + QByteArray::number(fnv1a(fileName), 16);
+}
+
+// The writer's pid in the name of a temporary file made on this host, or 0 for any other name.
+pid_t writerOf(const char* name) {
+    const size_t len = std::strlen(name);
+    if (name[0] != '.' || len < 2 + 2 + kTempTail) return 0;
+    const char* tail = name + len - kTempTail;
+    if (tail[0] != '-' || std::memcmp(tail + 1, hostTag().constData(), 8) != 0 || tail[9] != '-'
+        || std::memcmp(tail + 16, ".tmp", 4) != 0)
+        return 0;
+    for (int i = 10; i < 16; ++i)
+        if (!std::isalnum(uchar(tail[i]))) return 0;
+    const char* digits = tail;
+    while (digits > name + 2 && std::isdigit(uchar(digits[-1]))) --digits;
+    if (digits == tail || tail - digits > 9 || digits[-1] != '.') return 0;
+    return pid_t(std::strtol(digits, nullptr, 10));
+}
+
+// Removes the temporary files of writers that died in the middle of a write (a pid of this host
+// that runs no more). A folder is looked through at most once a second, so writing many files
+// into one folder stays linear.
+void removeDeadWritersTemporaries(const QByteArray& folder) {
+    using Clock = std::chrono::steady_clock;
+    static std::mutex mutex;
+    static std::map<QByteArray, Clock::time_point> lastLook;
+    const Clock::time_point now = Clock::now();
+    {
+        std::lock_guard lock(mutex);
+        const auto [it, first] = lastLook.try_emplace(folder, now);
+        if (!first) {
+            if (now - it->second < std::chrono::seconds(1)) return;
+            it->second = now;
+        }
+    }
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir) return;
+    const pid_t self = ::getpid();
+    while (const dirent* entry = ::readdir(dir)) {
+        const pid_t pid = writerOf(entry->d_name);
+        if (pid <= 0 || pid == self) continue;
+        if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+int createTemporary(const QByteArray& folder, const QByteArray& fileName, mode_t mode, QByteArray* path) {
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const QByteArray head = folder + (folder.endsWith('/') ? "." : "/.") + tempStem(fileName) + '.'
+                            + QByteArray::number(::getpid()) + '-' + hostTag() + '-';
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray random(6, 'x');
+        for (char& c : random) c = letters[QRandomGenerator::global()->bounded(62)];
+        *path = head + random + ".tmp";
+        const int fd = ::open(path->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// The process's umask, read without changing it (a change would race with every other thread
+// that creates a file).
+mode_t currentUmask() {
+    mode_t mask = 022;
+    if (FILE* f = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f)) {
+            if (std::strncmp(line, "Umask:", 6) == 0) {
+                mask = mode_t(std::strtoul(line + 6, nullptr, 8)) & 0777;
+                break;
+            }
+        }
+        std::fclose(f);
+    }
+    return mask;
+}
+
+// While one write runs, SIGXFSZ is held back in this thread: past the file-size limit the write
+// then fails with EFBIG, as on a full disk, and the signal it raised is taken off instead of
+// ending the program.
+class FileSizeSignalHeld {
+public:
+    FileSizeSignalHeld() {
+        sigemptyset(&m_signal);
+        sigaddset(&m_signal, SIGXFSZ);
+        ::pthread_sigmask(SIG_BLOCK, &m_signal, &m_before);
+    }
+    ~FileSizeSignalHeld() {
+        if (m_raised) {
+            const timespec none{0, 0};
+            while (::sigtimedwait(&m_signal, nullptr, &none) == SIGXFSZ) {}
+        }
+        ::pthread_sigmask(SIG_SETMASK, &m_before, nullptr);
+    }
+    void raised() { m_raised = true; }
+
+private:
+    sigset_t m_signal;
+    sigset_t m_before;
+    bool m_raised = false;
+};
+
 // Unbuffered writes to a file descriptor; the first failure sticks, so commit() sees it even
 // when the writer ignored a short count.
 class FdDevice : public QIODevice {
 public:
     explicit FdDevice(int fd) : m_fd(fd) { QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
     ~FdDevice() override { closeFd(); }
-    bool isSequential() const override { return true; }
+    bool isSequential() const override { return false; }
+    // A writer may go back to fill in what it wrote before (an archive's entry headers).
+    bool seek(qint64 pos) override {
+        if (m_errno || pos < 0) return false;
+        if (::lseek(m_fd, pos, SEEK_SET) < 0) {
+            m_errno = errno;
+            setErrorString(systemError(m_errno));
+            return false;
+        }
+        return QIODevice::seek(pos);
+    }
+    qint64 size() const override {
+        struct stat st;
+        return m_fd >= 0 && ::fstat(m_fd, &st) == 0 ? qint64(st.st_size) : 0;
+    }
     int fd() const { return m_fd; }
     int failure() const { return m_errno; }
     int closeFd() {
@@ -39,6 +190,7 @@ protected:
     qint64 readData(char*, qint64) override { return -1; }
     qint64 writeData(const char* data, qint64 len) override {
         if (m_errno) return -1;
+        FileSizeSignalHeld held;
         qint64 done = 0;
         while (done < len) {
             qint64 chunk = len - done;
@@ -51,6 +203,7 @@ protected:
             if (n < 0) {
                 if (errno == EINTR) continue;
                 m_errno = errno;
+                if (m_errno == EFBIG) held.raised();
                 break;
             }
             done += n;
@@ -119,9 +272,16 @@ bool AtomicFile::open() {
         m_errno = ENOENT;
         return false;
     }
-    QByteArray templ = QFile::encodeName(target.absolutePath() + QLatin1String("/.") + target.fileName()
-                                         + QLatin1String(".XXXXXX"));
-    const int fd = ::mkstemp(templ.data());
+    const QByteArray folder = QFile::encodeName(target.absolutePath());
+    removeDeadWritersTemporaries(folder);
+    // A new file is created with 0666 and the kernel takes the umask off; any other starts
+    // private and gets its mode in commit().
+    struct stat st;
+    const QByteArray targetName = QFile::encodeName(m_target);
+    const bool exists = (m_replaceLinks ? ::lstat(targetName.constData(), &st) : ::stat(targetName.constData(), &st)) == 0;
+    m_modeFromUmask = !m_mode && !exists;
+    QByteArray templ;
+    const int fd = createTemporary(folder, QFile::encodeName(target.fileName()), m_modeFromUmask ? 0666 : 0600, &templ);
     if (fd < 0) {
         m_errno = errno;
         m_error = QStringLiteral("cannot write '%1': %2").arg(m_path, systemError(m_errno));
@@ -151,27 +311,21 @@ bool AtomicFile::commit() {
     };
     if (dev->failure()) return fail(dev->failure());
     const QByteArray target = QFile::encodeName(m_target);
-    unsigned mode;
-    if (m_mode) {
-        mode = *m_mode;
-    } else {
+    std::optional<unsigned> mode = m_mode;
+    if (!mode) {
         struct stat st;
         const int found = m_replaceLinks ? ::lstat(target.constData(), &st) : ::stat(target.constData(), &st);
-        if (found == 0 && S_ISREG(st.st_mode)) {
-            mode = st.st_mode & 07777;
-        } else {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            mode = 0666 & ~mask;
-        }
+        if (found == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
+        else if (!m_modeFromUmask) mode = 0666 & ~currentUmask();   // the old file went meanwhile
     }
-    if (::fchmod(dev->fd(), mode) != 0) return fail(errno);
-    if (::fsync(dev->fd()) != 0) return fail(errno);
+    if (mode && ::fchmod(dev->fd(), *mode) != 0) return fail(errno);
+    if (m_syncOnCommit && ::fsync(dev->fd()) != 0) return fail(errno);
     if (const int err = dev->closeFd()) return fail(err);
     if (::rename(QFile::encodeName(m_tempPath).constData(), target.constData()) != 0) return fail(errno);
     m_tempPath.clear();
     m_device.reset();
     m_committed = true;
+    if (!m_syncOnCommit) return true;
     // The rename itself is made durable by syncing the folder; a failure here leaves the new
     // file in place, which is what the caller asked for.
     const int dirFd = ::open(QFile::encodeName(QFileInfo(m_target).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
@@ -200,6 +354,47 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
     }
     if (!ok && why) *why = file.errorString();
     return ok;
+}
+
+FileLock::FileLock(const QString& path) {
+    const QFileInfo info(path);
+    const QString real = info.isSymLink() ? info.canonicalFilePath() : QString();
+    const QFileInfo target(real.isEmpty() ? info.absoluteFilePath() : real);
+    m_lockPath = QFile::encodeName(target.absolutePath() + QLatin1String("/.") + target.fileName() + QLatin1String(".lock"));
+    for (;;) {
+        const int fd = ::open(m_lockPath.constData(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0) {
+            m_errno = errno;
+            return;
+        }
+        int rc;
+        while ((rc = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {}
+        if (rc != 0) {
+            m_errno = errno;
+            ::close(fd);
+            return;
+        }
+        // The holder before us removes the lock file before it lets go: a lock on a file that is
+        // no longer there holds nothing, so take the new one.
+        struct stat held, named;
+        if (::fstat(fd, &held) == 0 && ::lstat(m_lockPath.constData(), &named) == 0 && held.st_dev == named.st_dev
+            && held.st_ino == named.st_ino) {
+            m_fd = fd;
+            return;
+        }
+        ::close(fd);
+    }
+}
+
+FileLock::~FileLock() {
+    if (m_fd < 0) return;
+    ::unlink(m_lockPath.constData());
+    ::close(m_fd);
+}
+
+QString FileLock::errorString() const {
+    if (!m_errno) return {};
+    return QStringLiteral("cannot lock '%1': %2").arg(QFile::decodeName(m_lockPath), systemError(m_errno));
 }
 
 namespace testing {

@@ -1,7 +1,7 @@
 #pragma once
 // The one writer of every file the suite writes: whole or not at all.
 //
-// The bytes go to a private temporary file in the target's folder; commit() checks every write,
+// The bytes go to a temporary file in the target's folder; commit() checks every write,
 // flushes, syncs the file, renames it over the target and syncs the folder. Any failure on the
 // way (a full disk included) leaves the old file byte for byte as it was and gives false with a
 // reason; the caller raises its own error from it. A target that exists and is not a regular
@@ -10,7 +10,15 @@
 // at the target name (dangling or not) is itself replaced by the new file and never followed.
 //
 // The new file keeps the mode of the file it replaces; a new target gets 0666 less the umask,
-// unless a mode is given (0600 for files that hold secrets).
+// unless a mode is given (0600 for files that hold secrets). The umask is applied by the kernel
+// when the temporary file is created: it is never set to be read.
+//
+// The temporary file is ".<name>.<pid>-<host>-<random>.tmp". A write that starts removes the
+// temporary files that writers which died in the middle of a write (killed, power lost) left in
+// the same folder: those whose process no longer runs on this host.
+//
+// A file-size limit (RLIMIT_FSIZE) fails the write with EFBIG like a full disk; it does not kill
+// the program.
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
@@ -31,11 +39,14 @@ public:
     // A link at the target name is replaced instead of followed (for files unpacked from outside
     // input, which must never land where a planted link points).
     void setReplaceLinks(bool on) { m_replaceLinks = on; }
+    // Leaves the syncs of the file and its folder out of commit(), for a job that writes many
+    // files and makes them durable together before it renames them (ZipSupport::CommitPool).
+    void setSyncOnCommit(bool on) { m_syncOnCommit = on; }
 
     // Creates the temporary file; false (see errorString) when the target is not a regular
     // file or the folder takes no file.
     bool open();
-    // Where to write between open() and commit(); unbuffered, every failed write is remembered.
+    // Where to write between open() and commit(); unbuffered, seekable, failed writes remembered.
     QIODevice* device();
     // Flush, check, sync, rename, sync the folder. False leaves the target untouched.
     bool commit();
@@ -58,6 +69,30 @@ private:
     int m_errno = 0;
     bool m_committed = false;
     bool m_replaceLinks = false;
+    bool m_modeFromUmask = false;   // the temporary file was created with the umask's mode
+    bool m_syncOnCommit = true;
+};
+
+// Holds an exclusive advisory lock (flock) on ".<name>.lock" beside `path` (beside the file a
+// link points to) from construction to destruction, so read, change and replace of one file by
+// several processes or threads follow each other and lose nothing. The lock file is removed
+// again when released. Construction waits for the lock; locked() is false when the lock file
+// cannot be made (errorNumber tells why), and the caller's write would fail there too.
+class FileLock {
+public:
+    explicit FileLock(const QString& path);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    bool locked() const { return m_fd >= 0; }
+    int errorNumber() const { return m_errno; }
+    QString errorString() const;
+
+private:
+    QByteArray m_lockPath;
+    int m_fd = -1;
+    int m_errno = 0;
 };
 
 // Writes `bytes` as the whole file `path`. False with `why` (when given) on any failure.

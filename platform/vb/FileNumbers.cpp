@@ -1,4 +1,4 @@
-// Numbered files over the atomic writer: one byte image per open binary file.
+// Numbered files: output files created through the atomic writer, binary files written in place.
 #include "FileNumbers.h"
 #include "AtomicFile.h"
 #include "VbError.h"
@@ -6,8 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace VBA {
 
@@ -16,7 +21,9 @@ namespace {
 struct OpenedFile {
     QString path;
     FileMode mode;
-    QByteArray image;   // the file's bytes (binary mode)
+    int fd = -1;        // binary mode: open for reading and writing
+    dev_t dev = 0;
+    ino_t ino = 0;
 };
 
 std::mutex g_mutex;
@@ -45,16 +52,36 @@ void writeWhole(const QString& path, const QByteArray& bytes) {
     }
 }
 
-QByteArray readImage(const QString& path) {
-    if (!isRegularFile(path)) raiseFor(errPathFileAccess, path, QStringLiteral("not a regular file"));
-    const QFileInfo info(path);
-    if (!info.isWritable()) raiseFor(errPathFileAccess, path, QStringLiteral("read-only"));
-    if (info.size() > kMaxBinaryFileSize) raiseFor(errPathFileAccess, path, QStringLiteral("too large"));
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) raiseFor(errPathFileAccess, path, f.errorString());
-    QByteArray bytes = f.read(kMaxBinaryFileSize + 1);
-    if (bytes.size() > kMaxBinaryFileSize) raiseFor(errPathFileAccess, path, QStringLiteral("too large"));
-    return bytes;
+QString systemError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+// Opens a binary file for writing in place; a missing one is created empty.
+int openInPlace(const QString& path, struct stat* st) {
+    const QByteArray name = QFile::encodeName(path);
+    if (::stat(name.constData(), st) == 0 && !S_ISREG(st->st_mode))
+        raiseFor(errPathFileAccess, path, QStringLiteral("not a regular file"));
+    int fd;
+    do fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) raiseFor(errPathFileAccess, path, systemError(errno));
+    if (::fstat(fd, st) != 0 || !S_ISREG(st->st_mode) || st->st_size > kMaxBinaryFileSize) {
+        ::close(fd);
+        raiseFor(errPathFileAccess, path, QStringLiteral("not a regular file or too large"));
+    }
+    return fd;
+}
+
+bool writeAllAt(int fd, const char* data, qint64 size, qint64 offset, int* err) {
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(fd, data + done, size_t(size - done), off_t(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            *err = n < 0 ? errno : ENOSPC;
+            return false;
+        }
+        done += n;
+    }
+    return true;
 }
 
 } // namespace
@@ -72,9 +99,15 @@ void OpenFile(const QString& path, FileMode mode, int number) {
     if (g_files.count(number)) Raise(errFileAlreadyOpen);
     if (path.isEmpty()) raiseFor(errPathFileAccess, path);
     checkFolder(path);
-    OpenedFile file{path, mode, {}};
-    if (mode == FileMode::Output || !QFileInfo::exists(path)) writeWhole(path, {});
-    else file.image = readImage(path);
+    OpenedFile file{path, mode};
+    if (mode == FileMode::Output) {
+        writeWhole(path, {});
+    } else {
+        struct stat st;
+        file.fd = openInPlace(path, &st);
+        file.dev = st.st_dev;
+        file.ino = st.st_ino;
+    }
     g_files.emplace(number, std::move(file));
 }
 
@@ -87,16 +120,32 @@ void PutBytes(int number, qint64 position, const QByteArray& bytes) {
     if (position < 1) Raise(errBadRecordNumber);
     const qint64 start = position - 1;
     if (start + bytes.size() > kMaxBinaryFileSize) raiseFor(errPathFileAccess, file.path, QStringLiteral("too large"));
-    QByteArray next = file.image;
-    if (next.size() < start + bytes.size()) next.resize(start + bytes.size(), '\0');
-    next.replace(start, bytes.size(), bytes);
-    writeWhole(file.path, next);
-    file.image = std::move(next);
+    // The file must still be the one opened: writes to a removed or replaced one would be lost.
+    struct stat st;
+    if (::stat(QFile::encodeName(file.path).constData(), &st) != 0 || st.st_dev != file.dev || st.st_ino != file.ino) {
+        checkFolder(file.path);
+        raiseFor(errPathFileAccess, file.path, QStringLiteral("removed or replaced"));
+    }
+    // What the write covers of the file now, put back when the write or its sync fails.
+    const qint64 oldSize = st.st_size;
+    QByteArray old(qBound<qint64>(0, oldSize - start, bytes.size()), Qt::Uninitialized);
+    if (!old.isEmpty() && ::pread(file.fd, old.data(), size_t(old.size()), off_t(start)) != old.size())
+        raiseFor(errPathFileAccess, file.path, systemError(errno));
+    int err = 0;
+    if (!writeAllAt(file.fd, bytes.constData(), bytes.size(), start, &err) || (::fdatasync(file.fd) != 0 && (err = errno))) {
+        int ignored = 0;
+        writeAllAt(file.fd, old.constData(), old.size(), start, &ignored);
+        if (::ftruncate(file.fd, off_t(oldSize)) == 0) ::fdatasync(file.fd);
+        raiseFor(errPathFileAccess, file.path, systemError(err));
+    }
 }
 
 void CloseFile(int number) {
     std::lock_guard lock(g_mutex);
-    g_files.erase(number);
+    const auto it = g_files.find(number);
+    if (it == g_files.end()) return;
+    if (it->second.fd >= 0) ::close(it->second.fd);
+    g_files.erase(it);
 }
 
 } // namespace VBA

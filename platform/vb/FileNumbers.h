@@ -3,14 +3,16 @@
 // opened under a number (emptied for output, or for reading and writing at byte positions), bytes
 // put at a 1-based byte position, and closing.
 //
-// A file opened at byte positions is held as an image of its bytes; each put changes the image
-// and writes it whole through the atomic writer, so after every put the file on disk is either
-// the old one or the new one, never a torn record, and a failed put (a full disk included)
-// leaves file and image as they were. Files larger than kMaxBinaryFileSize are not opened.
+// A file opened at byte positions is written in place: each put writes its bytes at their offset
+// and syncs them, so its cost does not grow with the file. A failed put (a full disk, a file size
+// limit, a failed sync) puts back what it covered and the file's old length, leaving the bytes
+// written before it as they were. A file that was removed or replaced since it was opened is
+// not written. Files larger than kMaxBinaryFileSize are not opened or grown.
 //
 // Errors are the runtime's numbers: 52 a number outside 1..511 or not open, 54 a put on a file
 // opened for output, 55 a number already in use, 63 a position below 1, 67 no free number,
-// 75 a path that is empty, not a regular file, not writable or too large, or a failed write,
+// 75 a path that is empty, not a regular file, not writable, too large, removed or replaced, or a
+// failed write,
 // 76 a folder that does not exist. Descriptions name the file.
 #include <QByteArray>
 #include <QString>

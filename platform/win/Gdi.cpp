@@ -455,6 +455,11 @@ COLORREF SetTextColor(HDC h, COLORREF color) {
     return dc ? std::exchange(dc->text, color) : CLR_NONE;
 }
 
+COLORREF GetTextColor(HDC h) {
+    auto dc = dcOf(h);
+    return dc ? dc->text : CLR_NONE;
+}
+
 int SetBkMode(HDC h, int mode) {
     auto dc = dcOf(h);
     if (!dc || (mode != TRANSPARENT && mode != OPAQUE)) return 0;

@@ -140,6 +140,8 @@ bool DeleteObject(HGDIOBJ object);
 
 COLORREF SetBkColor(HDC dc, COLORREF color);
 COLORREF SetTextColor(HDC dc, COLORREF color);
+// CLR_NONE for an unknown DC.
+COLORREF GetTextColor(HDC dc);
 int SetBkMode(HDC dc, int mode);
 int FillRect(HDC dc, const RECT& rect, HBRUSH brush);
 bool MoveToEx(HDC dc, int x, int y, POINT* previous = nullptr);

@@ -125,6 +125,13 @@ void watchInput() {
 
 } // namespace detail
 
+// The stacking order is kept from the application's start: a window shown before any handle was
+// asked for still has its place (else EnumWindows falls back to an order that varies by run).
+namespace {
+void watchFromTheStart() { detail::watchInput(); }
+} // namespace
+Q_COREAPP_STARTUP_FUNCTION(watchFromTheStart)
+
 using namespace detail;
 
 qint32 GetCurrentThreadId() { return IdOf(QThread::currentThread()); }

@@ -1,5 +1,7 @@
 // Showing native popup menus over our own popup windows (see MenuTracking.h).
 #include "MenuTracking.h"
+#include "Gdi.h"
+#include "OleColor.h"
 #include "WinRegistry.h"
 #include <QApplication>
 #include <QEventLoop>
@@ -10,7 +12,9 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWidget>
+#include <algorithm>
 
 namespace Win32 {
 
@@ -49,6 +53,13 @@ constexpr int kBarGap = 6;   // the room of a column bar
 // Owner-drawn entries get the width of a check mark added to what their owner measured.
 constexpr int kOwnerDrawCheckWidth = 12;
 constexpr int kRealHoverDelayMs = 400;
+// A menu taller than the screen's available area scrolls: a band with an arrow at its top and
+// bottom edges scrolls it while the mouse rests there.
+constexpr int kScrollBand = 12;
+constexpr int kScrollIntervalMs = 40;
+// The submenu arrow of an entry: a glyph this high, its point this far from the entry's right edge.
+constexpr int kArrowHeight = 7;
+constexpr int kArrowRightGap = 8;
 
 QHash<HDC, HWND>& dcWindows() {
     static thread_local QHash<HDC, HWND> table;
@@ -92,8 +103,22 @@ public:
     int entryAt(const QPoint& local) const;
     void setHighlight(int position, bool notify = true);
 
+    // ---- scrolling ----
+    // Makes the window `height` high; entries that do not fit scroll between two arrow bands.
+    void limitHeight(int height);
+    bool scrolls() const { return m_scrolls; }
+    // An entry as shown, in the window's pixels (entries() keep their unscrolled places).
+    QRect entryRect(int position) const;
+    // -1 on the upper arrow band, 1 on the lower one, 0 elsewhere.
+    int scrollBandAt(const QPoint& local) const;
+    // Scrolling while the mouse rests on a band (0 stops).
+    void scrollWhileOver(int direction);
+    // Scrolls so that the entry is wholly shown.
+    void ensureVisible(int position);
+
 protected:
     void paintEvent(QPaintEvent*) override;
+    void wheelEvent(QWheelEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
@@ -106,15 +131,34 @@ private:
     int m_level;
     QList<EntryView> m_entries;
     int m_highlight = -1;
+    bool m_scrolls = false;
+    int m_scroll = 0;          // pixels of entries above the upper band
+    int m_naturalHeight = 0;   // the window's height with every entry shown
+    QTimer m_scrollTimer;
+    int m_scrollDirection = 0;
+
+    int viewTop() const { return kFrame + kScrollBand; }
+    int viewBottom() const { return height() - kFrame - kScrollBand; }   // exclusive
+    int maxScroll() const { return std::max(0, (m_naturalHeight - 2 * kFrame) - (viewBottom() - viewTop())); }
+    int scrollStep() const;
+    void scrollTo(int offset);
+    void paintScrollBands(QPainter& painter, const QPalette& pal);
 };
 
 class Session {
 public:
     Session(HWND owner, quint32 flags, const QRect& exclude) : owner(owner), flags(flags), exclude(exclude) {}
+    // The closed levels go with the call: none keeps the focus or lives on after it.
+    ~Session() {
+        for (const QPointer<PopupWindow>& p : std::as_const(closed)) delete p.data();
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
     HWND owner;
     quint32 flags;
     QRect exclude;
     QList<QPointer<PopupWindow>> levels;
+    QList<QPointer<PopupWindow>> closed;   // hidden, deleted when the call ends
     QEventLoop loop;
     qint32 chosen = 0;
     bool done = false;
@@ -138,12 +182,100 @@ public:
 
 thread_local QList<Session*> g_sessions;
 
+// A solid triangle pointing right, vertically centred in the entry, its point kArrowRightGap
+// pixels from the right edge.
+void drawSubmenuArrow(QPainter& painter, const QRect& entry, const QColor& colour) {
+    const int h = std::min(kArrowHeight, std::max(3, entry.height() - 4)) | 1;
+    const int tipX = entry.right() + 1 - kArrowRightGap, cy = entry.top() + entry.height() / 2;
+    const QPoint points[] = {QPoint(tipX - h / 2, cy - h / 2), QPoint(tipX, cy), QPoint(tipX - h / 2, cy + h / 2)};
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(colour);
+    painter.setBrush(colour);
+    painter.drawPolygon(points, 3);
+    painter.restore();
+}
+
 PopupWindow::PopupWindow(Session& s, HMENU menu, int level)
     : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint), m_session(s), m_menu(menu), m_level(level) {
     setAttribute(Qt::WA_DeleteOnClose, false);
     setMouseTracking(true);
     setProperty("win32ClassName", QStringLiteral("#32768"));
     setFocusPolicy(Qt::StrongFocus);
+    m_scrollTimer.setInterval(kScrollIntervalMs);
+    QObject::connect(&m_scrollTimer, &QTimer::timeout, this, [this] {
+        const int before = m_scroll;
+        scrollTo(m_scroll + m_scrollDirection * scrollStep());
+        if (m_scroll == before) m_scrollTimer.stop();
+    });
+}
+
+void PopupWindow::limitHeight(int h) {
+    if (h >= m_naturalHeight || h < 2 * (kFrame + kScrollBand) + 1) return;
+    m_scrolls = true;
+    resize(width(), h);
+    scrollTo(m_scroll);
+}
+
+QRect PopupWindow::entryRect(int position) const {
+    const QRect r = m_entries[position].rect;
+    return m_scrolls ? r.translated(0, viewTop() - kFrame - m_scroll) : r;
+}
+
+int PopupWindow::scrollBandAt(const QPoint& local) const {
+    if (!m_scrolls || local.x() < 0 || local.x() >= width()) return 0;
+    if (local.y() >= 0 && local.y() < viewTop()) return -1;
+    if (local.y() >= viewBottom() && local.y() < height()) return 1;
+    return 0;
+}
+
+int PopupWindow::scrollStep() const {
+    for (const EntryView& e : m_entries) {
+        if (e.rect.height() > 0) return std::max(e.rect.height(), 4);
+    }
+    return 16;
+}
+
+void PopupWindow::scrollTo(int offset) {
+    const int clamped = std::clamp(offset, 0, maxScroll());
+    if (clamped == m_scroll) return;
+    m_scroll = clamped;
+    update();
+}
+
+void PopupWindow::scrollWhileOver(int direction) {
+    if (!m_scrolls || direction == m_scrollDirection) return;
+    m_scrollDirection = direction;
+    if (direction == 0) {
+        m_scrollTimer.stop();
+        return;
+    }
+    scrollTo(m_scroll + direction * scrollStep());
+    m_scrollTimer.start();
+}
+
+void PopupWindow::ensureVisible(int position) {
+    if (!m_scrolls || position < 0 || position >= m_entries.size()) return;
+    const QRect r = entryRect(position);
+    if (r.top() < viewTop()) scrollTo(m_scroll - (viewTop() - r.top()));
+    else if (r.bottom() >= viewBottom()) scrollTo(m_scroll + (r.bottom() + 1 - viewBottom()));
+}
+
+void PopupWindow::wheelEvent(QWheelEvent* e) {
+    if (m_scrolls) scrollTo(m_scroll - e->angleDelta().y() / 120 * scrollStep() * 3);
+}
+
+void PopupWindow::paintScrollBands(QPainter& painter, const QPalette& pal) {
+    const auto arrow = [&](int top, bool up, bool enabled) {
+        const int cx = width() / 2, cy = top + kScrollBand / 2;
+        const int dy = up ? -2 : 2;
+        const QPoint points[] = {QPoint(cx - 4, cy - dy), QPoint(cx + 4, cy - dy), QPoint(cx, cy + dy + (up ? -1 : 1))};
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(enabled ? pal.text() : pal.brush(QPalette::Disabled, QPalette::Text));
+        painter.drawPolygon(points, 3);
+    };
+    arrow(kFrame, true, m_scroll > 0);
+    arrow(viewBottom(), false, m_scroll < maxScroll());
 }
 
 void PopupWindow::layoutEntries() {
@@ -200,12 +332,16 @@ void PopupWindow::layoutEntries() {
         height = qMax(height, y);
     }
     closeColumn(int(m_entries.size()));
-    resize(qMax(x + columnWidth + kFrame, 2 * kFrame + 1), qMax(height + kFrame, 2 * kFrame + 1));
+    m_naturalHeight = qMax(height + kFrame, 2 * kFrame + 1);
+    m_scrolls = false;
+    m_scroll = 0;
+    resize(qMax(x + columnWidth + kFrame, 2 * kFrame + 1), m_naturalHeight);
 }
 
 int PopupWindow::entryAt(const QPoint& local) const {
+    if (m_scrolls && (local.y() < viewTop() || local.y() >= viewBottom())) return -1;
     for (int i = 0; i < m_entries.size(); ++i) {
-        if (m_entries[i].rect.contains(local)) return i;
+        if (entryRect(i).contains(local)) return i;
     }
     return -1;
 }
@@ -226,58 +362,80 @@ void PopupWindow::setHighlight(int position, bool notify) {
 void PopupWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QPalette pal = palette();
-    painter.fillRect(rect(), pal.window());
+    // The area outside the entries: the menu's background brush, else the menu colour.
+    MENUINFO info;
+    info.fMask = MIM_BACKGROUND;
+    const bool brushed = GetMenuInfo(m_menu, info) && info.hbrBack != 0;
+    if (brushed) {
+        painter.save();
+        ScopedDC dc(painter);
+        FillRect(dc, RECT{0, 0, width(), height()}, info.hbrBack);
+        painter.restore();
+    } else {
+        painter.fillRect(rect(), pal.window());
+    }
     painter.setPen(pal.mid().color());
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
     const HWND self = HandleOf(this);
+    const QRect view = m_scrolls ? QRect(0, viewTop(), width(), viewBottom() - viewTop()) : rect();
+    painter.setClipRect(view);
     for (int i = 0; i < m_entries.size(); ++i) {
         const EntryView& e = m_entries[i];
+        const QRect r = entryRect(i);
         if (i > 0 && (e.type & MF_MENUBARBREAK)) {
             painter.setPen(pal.mid().color());
-            const int bx = e.rect.left() - kBarGap / 2;
-            painter.drawLine(bx, kFrame, bx, height() - kFrame);
+            const int bx = r.left() - kBarGap / 2;
+            painter.drawLine(bx, view.top() + (m_scrolls ? 0 : kFrame), bx, view.bottom() - (m_scrolls ? 0 : kFrame));
         }
-        if (e.rect.isEmpty()) continue;
+        if (r.isEmpty() || !r.intersects(view)) continue;
+        const bool lit = i == m_highlight;
         if (e.type & MF_OWNERDRAW) {
             painter.save();
             ScopedDC dc(painter);
             dcWindows().insert(dc.hdc(), self);
+            // The DC starts in the text colour of the entry's state, as the platform sets it.
+            SetTextColor(dc, !e.enabled() ? Ui::vbGrayText : lit ? Ui::vbHighlightText : Ui::vbMenuText);
             DRAWITEMSTRUCT di;
             di.itemID = e.id;
-            di.itemState = (i == m_highlight ? ODS_SELECTED : 0) | ((e.state & MF_GRAYED) ? ODS_GRAYED : 0)
+            di.itemState = (lit ? ODS_SELECTED : 0) | ((e.state & MF_GRAYED) ? ODS_GRAYED : 0)
                            | ((e.state & MF_DISABLED) ? ODS_DISABLED : 0) | ((e.state & MF_CHECKED) ? ODS_CHECKED : 0);
             di.hwndItem = m_menu;
             di.hDC = dc.hdc();
-            di.left = e.rect.left();
-            di.top = e.rect.top();
-            di.right = e.rect.right() + 1;
-            di.bottom = e.rect.bottom() + 1;
+            di.left = r.left();
+            di.top = r.top();
+            di.right = r.right() + 1;
+            di.bottom = r.bottom() + 1;
             di.itemData = e.data;
             {
                 ScopedRecord<DRAWITEMSTRUCT> rec(di);
                 SendMessage(m_session.owner, WM_DRAWITEM, 0, rec.id());
             }
+            // The submenu arrow goes over what the owner drew, in the DC's text colour then.
+            const QColor arrowColour = Ui::toQColor(GetTextColor(dc));
             dcWindows().remove(dc.hdc());
             painter.restore();
+            if (e.submenu && !(e.type & MF_SEPARATOR)) drawSubmenuArrow(painter, r, arrowColour);
             continue;
         }
         if (e.type & MF_SEPARATOR) {
             painter.setPen(pal.mid().color());
-            const int my = e.rect.center().y();
-            painter.drawLine(e.rect.left() + 2, my, e.rect.right() - 2, my);
+            const int my = r.center().y();
+            painter.drawLine(r.left() + 2, my, r.right() - 2, my);
             continue;
         }
-        const bool lit = i == m_highlight;
-        if (lit) painter.fillRect(e.rect, pal.highlight());
-        painter.setPen(!e.enabled() ? pal.color(QPalette::Disabled, QPalette::Text)
-                                    : lit ? pal.highlightedText().color() : pal.text().color());
+        if (lit) painter.fillRect(r, pal.highlight());
+        const QColor text = !e.enabled() ? pal.color(QPalette::Disabled, QPalette::Text)
+                                         : lit ? pal.highlightedText().color() : pal.text().color();
+        painter.setPen(text);
         const QStringList parts = e.text.split(QLatin1Char('\t'));
-        const QRect textRect = e.rect.adjusted(20, 0, -20, 0);
+        const QRect textRect = r.adjusted(20, 0, -20, 0);
         painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextShowMnemonic, parts.value(0));
         if (parts.size() > 1) painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignRight, parts.value(1));
-        if (e.state & MF_CHECKED) painter.drawText(e.rect.adjusted(4, 0, 0, 0), Qt::AlignVCenter, QStringLiteral("\u2713"));
-        if (e.submenu) painter.drawText(e.rect.adjusted(0, 0, -6, 0), Qt::AlignVCenter | Qt::AlignRight, QStringLiteral("\u25B8"));
+        if (e.state & MF_CHECKED) painter.drawText(r.adjusted(4, 0, 0, 0), Qt::AlignVCenter, QStringLiteral("\u2713"));
+        if (e.submenu) drawSubmenuArrow(painter, r, text);
     }
+    painter.setClipping(false);
+    if (m_scrolls) paintScrollBands(painter, pal);
 }
 
 void PopupWindow::mouseMoveEvent(QMouseEvent* e) { m_session.mouseMove(e->globalPosition().toPoint()); }
@@ -326,7 +484,13 @@ void Session::open(HMENU menu, const QPoint& at, int fromPosition) {
     QScreen* screen = QGuiApplication::screenAt(at);
     if (!screen) screen = QGuiApplication::primaryScreen();
     if (screen) {
-        const QRect area = screen->geometry();
+        // The available area: a menu never covers the panels of the desktop, and scrolls when
+        // it is taller than that.
+        const QRect area = screen->availableGeometry();
+        if (g.height() > area.height()) {
+            p->limitHeight(area.height());
+            g.setHeight(p->height());
+        }
         if (g.right() > area.right()) {
             if (!levels.isEmpty()) g.moveRight(levels.last()->geometry().left() + kFrame);
             else if (exclude.isValid() && !(flags & TPM_VERTICAL)) g.moveRight(exclude.left() - 1);
@@ -353,8 +517,9 @@ void Session::closeLevelsAbove(int level) {
         if (!p) continue;
         const HMENU menu = p->menu();
         p->setHighlight(-1, false);
+        p->clearFocus();
         p->hide();
-        p->deleteLater();
+        closed << p;
         SendMessage(owner, WM_UNINITMENUPOPUP, menu, 0);
     }
 }
@@ -376,12 +541,14 @@ void Session::openSubmenuOf(PopupWindow* p, int position, bool selectFirst) {
     const int level = p->level();
     if (levels.size() > level + 1 && levels[level + 1] && levels[level + 1]->openedFrom == position) return;
     closeLevelsAbove(level);
-    const QPoint at = p->mapToGlobal(QPoint(e.rect.right() + 1 - kFrame, e.rect.top() - kFrame));
+    const QRect shown = p->entryRect(position);
+    const QPoint at = p->mapToGlobal(QPoint(shown.right() + 1 - kFrame, shown.top() - kFrame));
     open(e.submenu, at, position);
     if (selectFirst && !done && top()) {
         for (int i = 0; i < top()->entries().size(); ++i) {
             if (top()->entries()[i].selectable()) {
                 top()->setHighlight(i);
+                top()->ensureVisible(i);
                 break;
             }
         }
@@ -402,7 +569,13 @@ void Session::choose(PopupWindow* p, int position) {
 
 void Session::mouseMove(const QPoint& global) {
     PopupWindow* p = levelAt(global);
+    for (const auto& level : std::as_const(levels)) {
+        if (level && level != p) level->scrollWhileOver(0);
+    }
     if (!p) return;
+    const int band = p->scrollBandAt(p->mapFromGlobal(global));
+    p->scrollWhileOver(band);
+    if (band != 0) return;
     const int position = p->entryAt(p->mapFromGlobal(global));
     if (position == p->highlighted()) return;
     p->setHighlight(position);
@@ -477,6 +650,7 @@ void Session::key(QKeyEvent* e) {
             at = at < 0 ? (dir > 0 ? 0 : n - 1) : (at + dir + n) % n;
             if (p->entries()[at].selectable()) {
                 p->setHighlight(at);
+                p->ensureVisible(at);
                 return;
             }
         }
@@ -524,7 +698,7 @@ void runScript(Session& s, std::shared_ptr<QList<ScriptedMenus::MenuAction>> scr
     };
     const auto entryCentre = [&](PopupWindow* p) -> std::optional<QPoint> {
         if (!p || a.position < 1 || a.position > p->entries().size()) return std::nullopt;
-        return p->mapToGlobal(p->entries()[a.position - 1].rect.center());
+        return p->mapToGlobal(p->entryRect(a.position - 1).center());
     };
     QWidget* receiver = s.top();
     switch (a.kind) {
@@ -661,7 +835,7 @@ QList<OpenLevel> openLevels() {
     for (const auto& p : g_sessions.last()->levels) {
         if (!p) continue;
         OpenLevel l{HandleOf(p), p->menu(), p->geometry(), {}, p->highlighted()};
-        for (const EntryView& e : p->entries()) l.entries << e.rect;
+        for (int i = 0; i < p->entries().size(); ++i) l.entries << p->entryRect(i);
         out << l;
     }
     return out;

@@ -18,7 +18,51 @@ struct MenuEntry {
     qint32 data = 0;
     QString text;
 };
-struct Menu { QList<MenuEntry> entries; };
+// The entries, and the first position of each ID among them, kept while entries are appended or
+// modified and made again after an insertion or removal before the end.
+struct Menu {
+    QList<MenuEntry> entries;
+    qint32 background = 0;   // MIM_BACKGROUND
+
+    int find(qint32 id) {
+        if (!indexed) {
+            byId.clear();
+            for (int i = 0; i < entries.size(); ++i) count(entries[i].id, i, +1);
+            indexed = true;
+        }
+        const auto it = byId.constFind(id);
+        return it == byId.constEnd() ? -1 : it->first;
+    }
+    // The entry at `index` got an ID, or lost one (while the index is kept).
+    void count(qint32 id, int index, int delta) {
+        auto& [first, n] = byId[id];
+        if (delta > 0) {
+            first = n == 0 ? index : std::min(first, index);
+            ++n;
+        } else if (--n <= 0) {
+            byId.remove(id);
+        } else if (first == index) {
+            indexed = false;   // another entry holds the ID further on
+        }
+    }
+    void added(int index) {
+        if (index != entries.size() - 1) indexed = false;
+        else if (indexed) count(entries[index].id, index, +1);
+    }
+    void removing(int index) {
+        if (index != entries.size() - 1) indexed = false;
+        else if (indexed) count(entries[index].id, index, -1);
+    }
+    void replaced(int index, qint32 oldId) {
+        if (!indexed || oldId == entries[index].id) return;
+        count(oldId, index, -1);
+        if (indexed) count(entries[index].id, index, +1);
+    }
+
+private:
+    QHash<qint32, std::pair<int, int>> byId;   // ID -> first position, number of entries
+    bool indexed = false;
+};
 
 struct Menus {
     QMutex mutex;
@@ -54,12 +98,11 @@ std::pair<std::shared_ptr<Menu>, int> locate(HMENU h, qint32 item, bool byPositi
         if (item < 0 || item >= menu->entries.size()) return {nullptr, -1};
         return {menu, item};
     }
-    for (int i = 0; i < menu->entries.size(); ++i) {
-        if (menu->entries[i].id == item) return {menu, i};
-        if (const HMENU sub = menu->entries[i].submenu) {
-            auto found = locate(sub, item, false, depth + 1);
-            if (found.first) return found;
-        }
+    if (const int own = menu->find(item); own >= 0) return {menu, own};
+    for (const MenuEntry& e : menu->entries) {
+        if (!e.submenu) continue;
+        auto found = locate(e.submenu, item, false, depth + 1);
+        if (found.first) return found;
     }
     return {nullptr, -1};
 }
@@ -99,6 +142,7 @@ bool append(HMENU h, quint32 flags, qint32 id, const MenuEntry& e) {
     auto menu = menuOf(h);
     if (!menu || ((flags & MF_POPUP) && !IsMenu(id))) return false;
     menu->entries << e;
+    menu->added(int(menu->entries.size()) - 1);
     return true;
 }
 
@@ -111,6 +155,7 @@ bool insert(HMENU h, qint32 position, quint32 flags, qint32 id, const MenuEntry&
         index = int(menu->entries.size());   // past the end: appended
     }
     menu->entries.insert(index, e);
+    menu->added(index);
     return true;
 }
 
@@ -118,7 +163,9 @@ bool modify(HMENU h, qint32 position, quint32 flags, qint32 id, MenuEntry e, boo
     auto [menu, index] = locate(h, position, flags & MF_BYPOSITION);
     if (!menu || ((flags & MF_POPUP) && !IsMenu(id))) return false;
     if (keepData) e.data = menu->entries[index].data;
+    const qint32 oldId = menu->entries[index].id;
     menu->entries[index] = e;
+    menu->replaced(index, oldId);
     return true;
 }
 } // namespace
@@ -145,8 +192,14 @@ bool ModifyMenu(HMENU h, qint32 position, quint32 flags, qint32 id, qint32 itemD
 bool RemoveMenu(HMENU h, qint32 position, quint32 flags) {
     auto [menu, index] = locate(h, position, flags & MF_BYPOSITION);
     if (!menu) return false;
+    menu->removing(index);
     menu->entries.removeAt(index);
     return true;
+}
+
+int MenuItemPosition(HMENU h, qint32 id) {
+    auto menu = menuOf(h);
+    return menu ? menu->find(id) : -1;
 }
 
 int GetMenuItemCount(HMENU h) {
@@ -165,6 +218,32 @@ HMENU GetSubMenu(HMENU h, int position) {
     auto menu = menuOf(h);
     if (!menu || position < 0 || position >= menu->entries.size()) return 0;
     return menu->entries[position].submenu;
+}
+
+bool SetMenuInfo(HMENU h, const MENUINFO& info) {
+    auto menu = menuOf(h);
+    if (!menu) return false;
+    if (!(info.fMask & MIM_BACKGROUND)) return true;
+    QList<std::shared_ptr<Menu>> pending{menu};
+    for (int depth = 0; !pending.isEmpty() && depth <= 64; ++depth) {
+        QList<std::shared_ptr<Menu>> next;
+        for (const auto& m : pending) {
+            m->background = info.hbrBack;
+            if (!(info.fMask & MIM_APPLYTOSUBMENUS)) continue;
+            for (const MenuEntry& e : m->entries) {
+                if (auto sub = e.submenu ? menuOf(e.submenu) : nullptr) next << sub;
+            }
+        }
+        pending = std::move(next);
+    }
+    return true;
+}
+
+bool GetMenuInfo(HMENU h, MENUINFO& info) {
+    auto menu = menuOf(h);
+    if (!menu) return false;
+    if (info.fMask & MIM_BACKGROUND) info.hbrBack = menu->background;
+    return true;
 }
 
 bool GetMenuItemInfo(HMENU h, qint32 item, bool byPosition, MENUITEMINFO& info) {
@@ -189,7 +268,11 @@ bool SetMenuItemInfo(HMENU h, qint32 item, bool byPosition, const MENUITEMINFO& 
     if ((info.fMask & MIIM_SUBMENU) && info.hSubMenu && !IsMenu(info.hSubMenu)) return false;
     MenuEntry& e = menu->entries[index];
     if (info.fMask & MIIM_STATE) e.state = info.fState & kStateBits;
-    if (info.fMask & MIIM_ID) e.id = info.wID;
+    if (info.fMask & MIIM_ID) {
+        const qint32 oldId = e.id;
+        e.id = info.wID;
+        menu->replaced(index, oldId);
+    }
     if (info.fMask & MIIM_SUBMENU) e.submenu = info.hSubMenu;
     if (info.fMask & MIIM_TYPE) {
         e.type = info.fType & kTypeBits;

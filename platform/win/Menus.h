@@ -6,7 +6,8 @@
 // entry with a submenu is the submenu's handle.
 //
 // An entry is named by position (MF_BYPOSITION 0x400) or by command ID; a lookup by command
-// searches the menu, then each submenu depth-first, and acts on the menu that holds the entry.
+// searches the menu's own entries, then each submenu depth-first, and acts on the menu that holds
+// the entry. Looking up an entry of the menu itself costs the same whatever the menu's size.
 #include "Win32.h"
 
 namespace Win32 {
@@ -30,6 +31,15 @@ struct MENUITEMINFO {
     qint32 cch = 0;
 };
 
+// The 28-byte menu information record; only the background brush is kept.
+enum : quint32 { MIM_BACKGROUND = 0x2, MIM_APPLYTOSUBMENUS = 0x80000000 };
+struct MENUINFO {
+    quint32 cbSize = 28, fMask = 0, dwStyle = 0, cyMax = 0;
+    qint32 hbrBack = 0;   // the brush the menu window is filled with; 0: the system menu colour
+    quint32 dwContextHelpID = 0;
+    qint32 dwMenuData = 0;
+};
+
 HMENU CreatePopupMenu();
 // Destroys the menu and, through its entries, its submenus.
 bool DestroyMenu(HMENU menu);
@@ -49,6 +59,9 @@ bool ModifyMenu(HMENU menu, qint32 position, quint32 flags, qint32 idNewItem, qi
 bool RemoveMenu(HMENU menu, qint32 position, quint32 flags);
 // -1 for a handle that is no menu.
 int GetMenuItemCount(HMENU menu);
+// Not of the platform: the 0-based position of the first entry with the ID in the menu itself
+// (submenus not searched), as a walk by position would find it; -1 when none.
+int MenuItemPosition(HMENU menu, qint32 id);
 // The ID of the entry at a position; -1 for an entry with a submenu or no entry.
 qint32 GetMenuItemID(HMENU menu, int position);
 // byPosition false: `item` is a command ID (searched depth-first).
@@ -56,5 +69,9 @@ bool GetMenuItemInfo(HMENU menu, qint32 item, bool byPosition, MENUITEMINFO& inf
 bool SetMenuItemInfo(HMENU menu, qint32 item, bool byPosition, const MENUITEMINFO& info);
 // The submenu of the entry at a position; 0 when none.
 HMENU GetSubMenu(HMENU menu, int position);
+// MIM_BACKGROUND sets the brush (not owned by the menu); with MIM_APPLYTOSUBMENUS, also that of
+// every submenu below.
+bool SetMenuInfo(HMENU menu, const MENUINFO& info);
+bool GetMenuInfo(HMENU menu, MENUINFO& info);
 
 } // namespace Win32

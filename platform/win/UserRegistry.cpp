@@ -124,6 +124,15 @@ std::optional<RegistryKey> RegistryKey::openCurrentUser(const QString& path) {
 
 void RegistryKey::setValue(const QString& path, const QString& name, const QString& value) {
     const QString store = file();
+    const QFileInfo info(store);
+    if (!info.dir().exists()) {
+        QDir().mkpath(info.absolutePath());
+        QFile::setPermissions(info.absolutePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    // Read, change and replace under the store's lock: a writer in another process loses nothing.
+    const VBA::FileLock lock(store);
+    if (!lock.locked())
+        VBA::Raise(VBA::errPathFileAccess, QStringLiteral("Registry"), QStringLiteral("%1: %2").arg(store, lock.errorString()));
     QList<detail::RegistrySection> sections;
     if (QFileInfo::exists(store)) {
         if (!VBA::isRegularFile(store)) VBA::Raise(VBA::errPathFileAccess, QStringLiteral("Registry"), QStringLiteral("%1: not a regular file").arg(store));
@@ -148,11 +157,6 @@ void RegistryKey::setValue(const QString& path, const QString& name, const QStri
             replaced = true;
         }
     if (!replaced) section->values.append({n, value});
-    const QFileInfo info(store);
-    if (!info.dir().exists()) {
-        QDir().mkpath(info.absolutePath());
-        QFile::setPermissions(info.absolutePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
     VBA::AtomicFile out(store);
     out.setMode(0600);
     if (!out.open() || out.device()->write(detail::writeRegistryStore(sections)) < 0 || !out.commit())

@@ -38,7 +38,8 @@ public:
     QStringList valueNames() const;
 
     // Sets the value `name` ("" for the default value) of the key at `path`, creating the key; the
-    // store is rewritten whole through the atomic writer, owner-only (0600, its folder 0700).
+    // store is rewritten whole through the atomic writer, owner-only (0600, its folder 0700),
+    // under its lock (FileLock) from reading to replacing, so writers at once lose nothing.
     // Raises 75 (path/file access) naming the store and why when it cannot be written.
     static void setValue(const QString& path, const QString& name, const QString& value);
 

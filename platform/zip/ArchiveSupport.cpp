@@ -1,7 +1,10 @@
 // Shared pieces of the zip engines: file sources, raw archive comments, wildcards.
 #include "ArchiveSupport.h"
+#include "AtomicFile.h"
 
 #include <QFile>
+#include <algorithm>
+#include <memory>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -228,18 +231,50 @@ zip_source_t* fileSource(zip_t* archive, const QString& path, LineEnds lineEnds,
     return src;
 }
 
+zip_int64_t addFileEntry(zip_t* archive, const QByteArray& name, zip_source_t* src, zip_flags_t flags,
+                         const struct stat& st, zip_uint16_t method, const char* password) {
+    const zip_int64_t index = zip_file_add(archive, name.constData(), src, flags | ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        zip_source_free(src);
+        return -1;
+    }
+    const auto i = zip_uint64_t(index);
+    zip_set_file_compression(archive, i, ZIP_CM_DEFLATE, 6);
+    zip_file_set_mtime(archive, i, st.st_mtime, 0);
+    zip_file_set_external_attributes(archive, i, 0, ZIP_OPSYS_UNIX, zip_uint32_t(st.st_mode & 0xFFFF) << 16);
+    if (method != ZIP_EM_NONE && zip_file_set_encryption(archive, i, method, password) != 0) return -2;
+    return index;
+}
+
 // ---------------------------------------------------------------------------------------------
-// Archives written through libzip's file source, with the last bytes patched before the commit:
-// libzip writes the archive comment last, so a placeholder of the same length is replaced by the
-// raw bytes just before the temporary file is renamed.
+// Archives read through libzip's file source and written through the atomic writer (whose
+// temporary file names its writer, so one left by a killed run is removed by the next), with the
+// last bytes patched before the commit: libzip writes the archive comment last, so a placeholder
+// of the same length is replaced by the raw bytes just before the temporary file is renamed.
 
 struct TailPatch {
     zip_source_t* inner = nullptr;
     QByteArray path;
     QByteArray tail;
+    std::unique_ptr<VBA::AtomicFile> out;   // between begin and commit or rollback
+    qint64 end = 0;                         // the length written so far
 };
 
 namespace {
+
+zip_int64_t writeFailed(TailPatch* p, zip_source_t* s, int code) {
+    zip_error_set(zip_source_error(s), code, p->out ? p->out->errorNumber() : 0);
+    p->out.reset();   // drops the temporary file
+    return -1;
+}
+
+bool writeAt(TailPatch* p, qint64 at, const char* data, qint64 len) {
+    QIODevice* d = p->out->device();
+    if (d->pos() != at && !d->seek(at)) return false;
+    if (d->write(data, len) != len) return false;
+    p->end = std::max(p->end, d->pos());
+    return true;
+}
 
 zip_int64_t patchedCallback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
     auto* p = static_cast<TailPatch*>(state);
@@ -262,21 +297,36 @@ zip_int64_t patchedCallback(void* state, void* data, zip_uint64_t len, zip_sourc
         return zip_source_seek(s, a->offset, a->whence);
     }
     case ZIP_SOURCE_TELL: return zip_source_tell(s);
-    case ZIP_SOURCE_BEGIN_WRITE: return zip_source_begin_write(s);
-    case ZIP_SOURCE_WRITE: return zip_source_write(s, data, len);
+    case ZIP_SOURCE_BEGIN_WRITE:
+        p->out = std::make_unique<VBA::AtomicFile>(QFile::decodeName(p->path));
+        p->end = 0;
+        if (!p->out->open()) return writeFailed(p, s, ZIP_ER_TMPOPEN);
+        return 0;
+    case ZIP_SOURCE_WRITE:
+        if (!p->out || !writeAt(p, p->out->device()->pos(), static_cast<const char*>(data), qint64(len)))
+            return writeFailed(p, s, ZIP_ER_WRITE);
+        return zip_int64_t(len);
     case ZIP_SOURCE_SEEK_WRITE: {
         auto* a = static_cast<zip_source_args_seek_t*>(data);
-        return zip_source_seek_write(s, a->offset, a->whence);
-    }
-    case ZIP_SOURCE_TELL_WRITE: return zip_source_tell_write(s);
-    case ZIP_SOURCE_COMMIT_WRITE:
-        if (!p->tail.isEmpty()) {
-            if (zip_source_seek_write(s, -zip_int64_t(p->tail.size()), SEEK_END) < 0) return -1;
-            if (zip_source_write(s, p->tail.constData(), zip_uint64_t(p->tail.size())) != p->tail.size()) return -1;
+        if (!p->out) return writeFailed(p, s, ZIP_ER_SEEK);
+        QIODevice* d = p->out->device();
+        const qint64 base = a->whence == SEEK_SET ? 0 : a->whence == SEEK_CUR ? d->pos() : p->end;
+        if (base + a->offset < 0 || !d->seek(base + a->offset)) {
+            zip_error_set(zip_source_error(s), ZIP_ER_SEEK, EINVAL);
+            return -1;
         }
-        return zip_source_commit_write(s);
+        return 0;
+    }
+    case ZIP_SOURCE_TELL_WRITE: return p->out ? p->out->device()->pos() : -1;
+    case ZIP_SOURCE_COMMIT_WRITE:
+        if (!p->out) return writeFailed(p, s, ZIP_ER_WRITE);
+        if (!p->tail.isEmpty() && !writeAt(p, p->end - p->tail.size(), p->tail.constData(), p->tail.size()))
+            return writeFailed(p, s, ZIP_ER_WRITE);
+        if (!p->out->commit()) return writeFailed(p, s, ZIP_ER_WRITE);
+        p->out.reset();
+        return 0;
     case ZIP_SOURCE_ROLLBACK_WRITE:
-        zip_source_rollback_write(s);
+        p->out.reset();
         return 0;
     case ZIP_SOURCE_REMOVE:
         // Every entry was deleted: the archive goes, as the zip tool removes an emptied archive.

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <sys/stat.h>
 #include <zip.h>
 
 namespace ZipSupport {
@@ -27,7 +28,15 @@ enum class LineEnds { Keep, CrLfToLf, LfToCrLf };
 zip_source_t* fileSource(zip_t* archive, const QString& path, LineEnds lineEnds,
                          std::function<bool()> onEnd, QString* why);
 
-// An archive opened for writing through libzip's temporary-file-and-rename. setRawComment sets
+// Adds the file source `src` as `name` the way both zip engines store files: the name as UTF-8
+// with its flag, deflated at level 6, the file's time and Unix mode from `st`, encrypted with
+// `method` and `password` unless `method` is ZIP_EM_NONE. `flags` may add ZIP_FL_OVERWRITE. The
+// entry's index; -1 when it could not be added (the source freed), -2 when its encryption could
+// not be set.
+zip_int64_t addFileEntry(zip_t* archive, const QByteArray& name, zip_source_t* src, zip_flags_t flags,
+                         const struct stat& st, zip_uint16_t method, const char* password);
+
+// An archive opened for writing; the new archive replaces the old through the atomic writer. setRawComment sets
 // an archive comment of any bytes (libzip itself takes only UTF-8 ones).
 class WritableArchive {
 public:

@@ -1,35 +1,58 @@
-// Extracted files committed on a few worker threads.
+// Extracted files committed in batches, one file system sync per batch.
 #include "CommitPool.h"
 #include "ArchiveSupport.h"
 
+#include <QFileInfo>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ZipSupport {
 
-CommitPool::~CommitPool() {
-    finish();
-    {
-        std::lock_guard lock(m_mutex);
-        m_stop = true;
-    }
-    m_wake.notify_all();
-    for (std::thread& t : m_threads) t.join();
+namespace {
+
+// Syncs the file system that holds `folder`; 0 or the system's error number.
+int syncFileSystem(const QString& folder) {
+    const int fd = ::open(fileName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int rc = ::syncfs(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return rc;
 }
+
+void syncFolder(const QString& folder) {
+    const int fd = ::open(fileName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Files held open at once (one descriptor each) before a batch is synced.
+size_t batchSize() {
+    static const size_t size = [] {
+        struct rlimit limit;
+        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return size_t(4096);
+        return std::clamp<size_t>(size_t(limit.rlim_cur / 4), 16, 4096);
+    }();
+    return size;
+}
+
+} // namespace
+
+CommitPool::~CommitPool() { finish(); }
 
 void CommitPool::add(std::unique_ptr<VBA::AtomicFile> file, time_t mtime, const QString& key) {
-    std::unique_lock lock(m_mutex);
-    if (m_threads.empty())
-        for (int i = 0; i < kWorkers; ++i) m_threads.emplace_back([this] { work(); });
-    m_idle.wait(lock, [this] { return m_queue.size() < kQueued; });
+    file->setSyncOnCommit(false);
     m_pending.insert(key);
-    m_queue.push_back(Task{std::move(file), mtime, key});
-    lock.unlock();
-    m_wake.notify_one();
+    m_batch.push_back(Task{std::move(file), mtime});
+    if (m_batch.size() >= batchSize()) flush();
 }
 
-bool CommitPool::pending(const QStringList& keyParts) {
-    std::lock_guard lock(m_mutex);
+bool CommitPool::pending(const QStringList& keyParts) const {
     if (m_pending.isEmpty()) return false;
     QString key;
     for (const QString& part : keyParts) {
@@ -39,40 +62,32 @@ bool CommitPool::pending(const QStringList& keyParts) {
     return false;
 }
 
-QList<CommitPool::Failure> CommitPool::finish() {
-    std::unique_lock lock(m_mutex);
-    m_idle.wait(lock, [this] { return m_queue.empty() && m_busy == 0; });
-    return std::exchange(m_failures, {});
-}
-
-void CommitPool::work() {
-    for (;;) {
-        std::unique_lock lock(m_mutex);
-        m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
-        if (m_queue.empty()) return;
-        Task task = std::move(m_queue.front());
-        m_queue.pop_front();
-        ++m_busy;
-        lock.unlock();
-        m_idle.notify_all();
-
-        const bool ok = task.file->commit();
-        Failure failure;
-        if (ok) {
+void CommitPool::flush() {
+    if (m_batch.empty()) return;
+    // The data of every file in the batch reaches the disk before any of them is renamed.
+    const int err = syncFileSystem(QFileInfo(m_batch.front().file->path()).absolutePath());
+    for (Task& task : m_batch) {
+        if (err) {
+            m_failures.append(Failure{task.file->path(), QString::fromLocal8Bit(std::strerror(err))});
+            task.file->cancel();
+        } else if (!task.file->commit()) {
+            m_failures.append(Failure{task.file->path(), task.file->errorString()});
+        } else {
             const struct timespec times[2] = {{task.mtime, 0}, {task.mtime, 0}};
             ::utimensat(AT_FDCWD, fileName(task.file->path()).constData(), times, AT_SYMLINK_NOFOLLOW);
-        } else {
-            failure = Failure{task.file->path(), task.file->errorString()};
+            m_renamedIn.insert(QFileInfo(task.file->path()).absolutePath());
         }
-        task.file.reset();
-
-        lock.lock();
-        if (!ok) m_failures.append(failure);
-        m_pending.remove(task.key);
-        --m_busy;
-        lock.unlock();
-        m_idle.notify_all();
     }
+    m_batch.clear();
+    m_pending.clear();
+}
+
+QList<CommitPool::Failure> CommitPool::finish() {
+    flush();
+    // The renames; a failure here leaves complete files.
+    for (const QString& folder : std::as_const(m_renamedIn)) syncFolder(folder);
+    m_renamedIn.clear();
+    return std::exchange(m_failures, {});
 }
 
 } // namespace ZipSupport

@@ -1,18 +1,16 @@
 #pragma once
-// Extracted files that are written and wait for their sync and rename. A few are committed at
-// once on worker threads, so the disk's syncs overlap each other and the inflating of the next
-// entries; every file is still synced before it replaces its target, and a failed commit leaves
-// the target as it was.
+// Extracted files that are written and wait for their rename. A file is renamed over its target
+// only once its data is on disk, yet files are not synced one by one: a batch of written files
+// (as many as a quarter of the process's descriptors allows, at most 4096) is made durable by
+// one sync of their file system, then renamed, and the folders that took renames are synced
+// when the job finishes. A crash leaves each target complete or as it was (at worst a hidden
+// temporary file beside it); a failed commit leaves the target as it was.
 #include "AtomicFile.h"
 #include <QList>
 #include <QSet>
 #include <QString>
-#include <condition_variable>
 #include <ctime>
-#include <deque>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 namespace ZipSupport {
@@ -25,35 +23,29 @@ public:
     };
 
     CommitPool() = default;
-    ~CommitPool();
+    ~CommitPool();   // commits what waits
     CommitPool(const CommitPool&) = delete;
     CommitPool& operator=(const CommitPool&) = delete;
 
-    // Commits `file` (its target then gets `mtime`); `key` names the target for pending().
+    // Takes `file` (written, not committed) to be renamed with its batch; its target then gets
+    // `mtime`. `key` names the target for pending().
     void add(std::unique_ptr<VBA::AtomicFile> file, time_t mtime, const QString& key);
     // Whether a file under `key`, or under one of the keys its leading parts make, is waiting.
-    bool pending(const QStringList& keyParts);
-    // Waits until every file added is committed; the failures since the last call.
+    bool pending(const QStringList& keyParts) const;
+    // Commits every file added and makes the renames durable; the failures since the last call.
     QList<Failure> finish();
 
 private:
     struct Task {
         std::unique_ptr<VBA::AtomicFile> file;
         time_t mtime = 0;
-        QString key;
     };
-    void work();
+    void flush();
 
-    static constexpr int kWorkers = 4;
-    static constexpr size_t kQueued = 8;
-    std::mutex m_mutex;
-    std::condition_variable m_wake, m_idle;
-    std::deque<Task> m_queue;
-    int m_busy = 0;
-    bool m_stop = false;
-    std::vector<std::thread> m_threads;
+    std::vector<Task> m_batch;
     QSet<QString> m_pending;
     QList<Failure> m_failures;
+    QSet<QString> m_renamedIn;   // folders whose renames are not synced yet
 };
 
 } // namespace ZipSupport

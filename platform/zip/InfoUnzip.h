@@ -11,14 +11,21 @@
 //   - every file is written whole through the atomic writer, or not at all; entries stored as
 //     links become plain files holding the link text.
 // The archive is refused before anything is written (3) when it has more than kMaxEntries
-// entries, an entry above kMaxEntrySize, entries above kMaxTotalSize together, or an entry above
-// kRatioFloor bytes that claims more than kMaxRatio times its packed size.
+// entries, an entry that declares more than kMaxEntrySize, or entries that declare more than
+// kMaxTotalSize together. No entry is read past its declared size: data longer (or shorter)
+// than declared fails that entry as a bad CRC does (2), its partial file removed, and the run
+// goes on with the others.
+//
+// Archives are read as the tools write them: a name held twice is extracted twice (the second
+// replaces the first only when overwriting), a UTF-8 flag on a name that is not UTF-8 is passed
+// over, and names are decoded as ZipSupport::entryName says.
 //
 // Results are the unzip tool's exit codes: 0 success, 1 warning (names amended, entries skipped
-// or a wrong password for some), 2 bad CRC, 3 archive refused or inconsistent, 4 out of memory,
-// 9 archive missing or not a zip, 11 a listed name matched nothing, 50 a file or folder could
-// not be written, 80 cancelled, 81 unsupported method or encryption, 82 no file extracted
-// because of wrong passwords.
+// or a wrong password for some), 2 bad CRC or an entry longer or shorter than declared,
+// 3 archive refused or inconsistent, 4 out of memory, 9 archive missing or not a zip, 11 a
+// listed name matched nothing, 50 a file or folder could not be written, 51 the archive could
+// not be opened or read (permissions, input/output), 80 cancelled, 81 unsupported method or
+// encryption, 82 no file extracted because of wrong passwords.
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -29,8 +36,6 @@ namespace InfoUnzip {
 constexpr int64_t kMaxEntries = 100000;
 constexpr int64_t kMaxEntrySize = int64_t(4) << 30;
 constexpr int64_t kMaxTotalSize = int64_t(16) << 30;
-constexpr int64_t kMaxRatio = 1000;
-constexpr int64_t kRatioFloor = int64_t(1) << 20;
 
 // The options record, field by field; Boolean fields hold 1 or 0.
 struct DCL {
@@ -51,7 +56,7 @@ struct DCL {
 // Answers of the replace callback.
 enum ReplaceAnswer : int { IDM_REPLACE_NO = 100, IDM_REPLACE_YES = 102, IDM_REPLACE_ALL = 103, IDM_REPLACE_NONE = 104 };
 
-// One listed entry. Date numbers are the entry's local time; cryptFlag has bit 6 (64) when the
+// One listed entry. Date numbers are the entry's DOS date and time as recorded; cryptFlag has bit 6 (64) when the
 // entry is encrypted; factor is packed × 100 ÷ size (0 for an empty entry).
 struct ListedEntry {
     uint64_t size = 0;

@@ -1,5 +1,6 @@
 // The unzip tool's run over libzip: list, test or extract, every file written whole through the
 // atomic writer and only below the extraction folder.
+#include "ArchiveReader.h"
 #include "ArchiveSupport.h"
 #include "AtomicFile.h"
 #include "CommitPool.h"
@@ -23,7 +24,7 @@ namespace {
 // Exit codes of the unzip tool.
 enum UnzipResult : int {
     PK_OK = 0, PK_WARN = 1, PK_ERR = 2, PK_BADERR = 3, PK_MEM = 4, PK_NOZIP = 9, PK_FIND = 11,
-    PK_DISK = 50, PK_ABORT = 80, PK_UNSUP = 81, PK_BADPWD = 82,
+    PK_DISK = 50, PK_EOF = 51, PK_ABORT = 80, PK_UNSUP = 81, PK_BADPWD = 82,
 };
 
 QString methodName(zip_uint16_t method) {
@@ -63,7 +64,8 @@ struct CrLfWriter {
 
 class Job {
 public:
-    Job(const DCL& o, const UnzipUserFunctions& f, zip_t* za) : m_o(o), m_f(f), m_za(za) {
+    Job(const DCL& o, const UnzipUserFunctions& f, const ZipSupport::ReadableArchive& archive)
+        : m_o(o), m_f(f), m_archive(archive), m_za(archive.get()) {
         m_overwriteAll = o.Overwrite != 0;
     }
 
@@ -80,8 +82,10 @@ private:
     void list(zip_uint64_t i, const zip_stat_t& st, const QString& name);
     void member(zip_uint64_t i, const zip_stat_t& st, const QString& name);
     bool mayReplace(const QString& target, const zip_stat_t& st, const QString& shown);
-    // Reads entry i into `file` (null: only checked); 0, or the libzip error that stopped it.
-    int copy(zip_file_t* zf, VBA::AtomicFile* file, bool* writeFailed);
+    // Reads the entry into `file` (null: only checked), never more than its declared `size`;
+    // 0, the libzip error that stopped it, or ZIP_ER_INCONS when the data is longer or shorter
+    // than declared.
+    int copy(zip_file_t* zf, uint64_t size, VBA::AtomicFile* file, bool* writeFailed);
     // Opens, reads and (with `target`) writes one entry, asking for its password as needed; the
     // file is committed by the pool under `key`.
     int extract(zip_uint64_t i, const zip_stat_t& st, const QString& name, const QString& target, const QString& key = {});
@@ -90,6 +94,7 @@ private:
 
     const DCL& m_o;
     const UnzipUserFunctions& m_f;
+    const ZipSupport::ReadableArchive& m_archive;
     zip_t* m_za;
     QString m_dest;
     QByteArray m_password;
@@ -101,6 +106,7 @@ private:
     int m_done = 0;          // members extracted or tested without fault
     int m_badPassword = 0;   // members skipped for want of the right password
     ZipSupport::CommitPool m_pool;
+    std::vector<char> m_buffer = std::vector<char>(size_t(1) << 18);   // one for every entry
 };
 
 void Job::settle() {
@@ -120,8 +126,6 @@ bool Job::checkLimits() {
         zip_stat_t st;
         if (zip_stat_index(m_za, zip_uint64_t(i), 0, &st) != 0) return false;
         if (st.size > uint64_t(kMaxEntrySize)) return false;
-        if (st.size > uint64_t(kRatioFloor) && st.size / std::max<uint64_t>(st.comp_size, 1) > uint64_t(kMaxRatio))
-            return false;
         total += st.size;
         if (total > uint64_t(kMaxTotalSize)) return false;
     }
@@ -152,7 +156,7 @@ int Job::run(const QStringList& include, const QStringList& exclude) {
     if (!include.isEmpty()) {
         QSet<QString> names;
         for (zip_int64_t i = 0; i < n; ++i)
-            names.insert(ZipSupport::slashes(QString::fromUtf8(zip_get_name(m_za, zip_uint64_t(i), ZIP_FL_ENC_GUESS))));
+            names.insert(ZipSupport::slashes(m_archive.name(zip_uint64_t(i))));
         for (qsizetype k = 0; k < include.size(); ++k) {
             const QString name = ZipSupport::slashes(include[k]);
             if (names.contains(name)) literal.insert(name, k);
@@ -165,7 +169,7 @@ int Job::run(const QStringList& include, const QStringList& exclude) {
             note(PK_ERR);
             continue;
         }
-        const QString name = QString::fromUtf8(zip_get_name(m_za, zip_uint64_t(i), ZIP_FL_ENC_GUESS));
+        const QString name = m_archive.name(zip_uint64_t(i));
         const QString plain = ZipSupport::slashes(name);
         if (!include.isEmpty()) {
             bool taken = false;
@@ -206,14 +210,21 @@ void Job::list(zip_uint64_t i, const zip_stat_t& st, const QString& name) {
     e.size = st.size;
     e.packedSize = st.comp_size;
     e.factor = st.size == 0 ? 0 : uint32_t(std::min<uint64_t>(st.comp_size * 100 / st.size, UINT32_MAX));
-    struct tm tm = {};
-    const time_t t = st.mtime;
-    localtime_r(&t, &tm);
-    e.month = unsigned(tm.tm_mon + 1);
-    e.day = unsigned(tm.tm_mday);
-    e.year = unsigned(tm.tm_year + 1900);
-    e.hour = unsigned(tm.tm_hour);
-    e.minute = unsigned(tm.tm_min);
+    // The date and time as recorded, not rebuilt through the local zone (which shifts an hour
+    // that a daylight-saving change skips).
+    ZipSupport::DosTime dt;
+    if (!m_archive.recordedTime(i, &dt)) {
+        struct tm tm = {};
+        const time_t t = st.mtime;
+        localtime_r(&t, &tm);
+        dt = {unsigned(tm.tm_year + 1900), unsigned(tm.tm_mon + 1), unsigned(tm.tm_mday), unsigned(tm.tm_hour),
+              unsigned(tm.tm_min), unsigned(tm.tm_sec)};
+    }
+    e.month = dt.month;
+    e.day = dt.day;
+    e.year = dt.year;
+    e.hour = dt.hour;
+    e.minute = dt.minute;
     const QByteArray n = name.toUtf8();
     const QByteArray m = methodName(st.comp_method).toUtf8();
     e.name = n.constData();
@@ -221,7 +232,6 @@ void Job::list(zip_uint64_t i, const zip_stat_t& st, const QString& name) {
     e.crc = st.crc;
     e.cryptFlag = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE ? char(64) : char(0);
     if (m_f.message) m_f.message(e);
-    (void)i;
 }
 
 bool Job::mayReplace(const QString& target, const zip_stat_t& st, const QString& shown) {
@@ -298,14 +308,20 @@ void Job::member(zip_uint64_t i, const zip_stat_t& st, const QString& name) {
     }
 }
 
-int Job::copy(zip_file_t* zf, VBA::AtomicFile* file, bool* writeFailed) {
-    std::vector<char> buffer(size_t(1) << 18), converted;
+int Job::copy(zip_file_t* zf, uint64_t size, VBA::AtomicFile* file, bool* writeFailed) {
+    std::vector<char>& buffer = m_buffer;
+    std::vector<char> converted;
     CrLfWriter crlf;
     bool convert = m_o.ConvertCR != 0 && file;
     bool first = true;
+    uint64_t total = 0;
     for (;;) {
-        const zip_int64_t n = zip_fread(zf, buffer.data(), buffer.size());
+        // At most one byte past the declared size is asked for: more means the entry lies.
+        const uint64_t want = std::min<uint64_t>(buffer.size(), size - std::min(total, size) + 1);
+        const zip_int64_t n = zip_fread(zf, buffer.data(), want);
         if (n < 0) return zip_error_code_zip(zip_file_get_error(zf));
+        total += uint64_t(n);
+        if (total > size || (n == 0 && total != size)) return ZIP_ER_INCONS;
         if (first && convert && std::memchr(buffer.data(), 0, size_t(n))) convert = false;   // binary content
         first = false;
         if (!file) {
@@ -375,9 +391,10 @@ int Job::extract(zip_uint64_t i, const zip_stat_t& st, const QString& name, cons
             }
         }
         bool writeFailed = false;
-        const int rc = copy(zf, file.get(), &writeFailed);
+        const int rc = copy(zf, st.size, file.get(), &writeFailed);
         zip_fclose(zf);
-        if (rc == ZIP_ER_CRC && encrypted) continue;   // the check byte passed by chance: a wrong password
+        // The check byte passed by chance: a wrong password.
+        if ((rc == ZIP_ER_CRC || rc == ZIP_ER_INCONS) && encrypted) continue;
         if (rc != PK_OK) {
             print(QStringLiteral("error:  %1  bad CRC or broken data").arg(name));
             note(PK_ERR);
@@ -406,19 +423,25 @@ int Wiz_SingleEntryUnzip(int includeCount, const QStringList& include, int exclu
                          const QStringList& exclude, const DCL& options, const UnzipUserFunctions& functions) {
     const QString path = ZipSupport::slashes(options.ZipFile);
     if (path.isEmpty() || !VBA::isRegularFile(path)) return PK_NOZIP;
-    int err = 0;
-    zip_t* za = zip_open(ZipSupport::fileName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
-    if (!za) {
+    ZipSupport::ReadableArchive archive;
+    int err = 0, sysErr = 0;
+    if (!archive.open(path, &err, &sysErr)) {
         switch (err) {
+        case ZIP_ER_NOENT: case ZIP_ER_NOZIP: return PK_NOZIP;
         case ZIP_ER_MEMORY: return PK_MEM;
         case ZIP_ER_INCONS: case ZIP_ER_MULTIDISK: return PK_BADERR;
-        default: return PK_NOZIP;
+        default:   // the archive is there but cannot be opened or read (permissions, I/O)
+            if (functions.print && options.MessageLevel == 0) {
+                const QByteArray text = QStringLiteral("error: cannot read %1: %2")
+                                            .arg(path, QString::fromLocal8Bit(std::strerror(sysErr ? sysErr : EIO)))
+                                            .toUtf8();
+                functions.print(text.constData(), static_cast<unsigned long>(text.size()));
+            }
+            return PK_EOF;
         }
     }
-    Job job(options, functions, za);
-    const int rc = job.run(include.mid(0, qMax(0, includeCount)), exclude.mid(0, qMax(0, excludeCount)));
-    zip_discard(za);
-    return rc;
+    Job job(options, functions, archive);
+    return job.run(include.mid(0, qMax(0, includeCount)), exclude.mid(0, qMax(0, excludeCount)));
 }
 
 void UzpVersion2(UzpVer2& version) {

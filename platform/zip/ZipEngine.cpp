@@ -1,5 +1,6 @@
 // The zip tool's run over libzip: names expanded, the archive updated in a temporary file and
 // renamed over the old one, or discarded on any failure or cancel.
+#include "ArchiveReader.h"
 #include "ArchiveSupport.h"
 #include "InfoZip.h"
 
@@ -225,7 +226,7 @@ int deleteEntries(ZipSupport::WritableArchive& archive, const QStringList& names
     const zip_int64_t n = zip_get_num_entries(za, 0);
     bool any = false;
     for (zip_int64_t i = 0; i < n; ++i) {
-        const QString entry = QString::fromUtf8(zip_get_name(za, zip_uint64_t(i), ZIP_FL_ENC_GUESS));
+        const QString entry = ZipSupport::entryName(QByteArray(zip_get_name(za, zip_uint64_t(i), ZIP_FL_ENC_RAW)));
         for (const QString& given : names) {
             const QString pattern = storedName(given, false) + (given.endsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString());
             if (ZipSupport::wildMatch(pattern, entry, true, false, false) || pattern + QLatin1Char('/') == entry) {
@@ -281,17 +282,11 @@ int addEntries(ZipSupport::WritableArchive& archive, std::vector<Item>& items, b
         QString why;
         zip_source_t* src = ZipSupport::fileSource(za, item.path, lineEnds, onEnd, &why);
         if (!src) return ZE_OPEN;
-        const zip_int64_t index = zip_file_add(za, name.constData(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
-        if (index < 0) {
-            zip_source_free(src);
-            return ZE_MEM;
-        }
-        zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, 6);
-        zip_file_set_mtime(za, zip_uint64_t(index), st.st_mtime, 0);
-        zip_file_set_external_attributes(za, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, zip_uint32_t(st.st_mode & 0xFFFF) << 16);
-        if (g_options.Encrypt &&
-            zip_file_set_encryption(za, zip_uint64_t(index), ZIP_EM_TRAD_PKWARE, password.constData()) != 0)
-            return ZE_PARMS;
+        const zip_int64_t index = ZipSupport::addFileEntry(za, name, src, ZIP_FL_OVERWRITE, st,
+                                                           g_options.Encrypt ? ZIP_EM_TRAD_PKWARE : ZIP_EM_NONE,
+                                                           password.constData());
+        if (index == -1) return ZE_MEM;
+        if (index < 0) return ZE_PARMS;
         *added = true;
     }
     return ZE_OK;

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <map>
 #include <sys/stat.h>
 
 namespace ZipComponent {
@@ -90,6 +91,21 @@ int ZipWriter::WriteZipAndClose() {
         m_lastError = QStringLiteral("WriteZip: '%1' is not a regular file").arg(m_path);
         return 0;
     }
+    // One entry a name: a file appended twice is stored once, two files under one name are
+    // refused (as the zip tool refuses them with names alone), never one silently dropped.
+    QList<File> files;
+    std::map<QString, std::pair<dev_t, ino_t>> seen;
+    for (const File& f : std::as_const(m_files)) {
+        struct stat fs = {};
+        ::stat(ZipSupport::fileName(f.path).constData(), &fs);
+        const auto [it, added] = seen.emplace(f.name, std::make_pair(fs.st_dev, fs.st_ino));
+        if (added) {
+            files.append(f);
+        } else if (it->second != std::make_pair(fs.st_dev, fs.st_ino)) {
+            m_lastError = QStringLiteral("WriteZip: two files under one name '%1'").arg(f.name);
+            return 0;
+        }
+    }
     ZipSupport::WritableArchive archive;
     int err = 0;
     if (!archive.open(m_path, ZIP_CREATE | ZIP_TRUNCATE, &err)) {
@@ -101,27 +117,18 @@ int ZipWriter::WriteZipAndClose() {
     }
     zip_t* za = archive.get();
     const QByteArray password = VBA::Cp1252::encode(m_password);
-    for (const File& f : m_files) {
+    for (const File& f : std::as_const(files)) {
         QString why;
         zip_source_t* src = ZipSupport::fileSource(za, f.path, ZipSupport::LineEnds::Keep, {}, &why);
         if (!src) {
             m_lastError = QStringLiteral("WriteZip: ") + why;
             return 0;
         }
-        const zip_int64_t index = zip_file_add(za, f.name.toUtf8().constData(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
-        if (index < 0) {
-            zip_source_free(src);
-            m_lastError = QStringLiteral("WriteZip: ") + QString::fromUtf8(zip_strerror(za));
-            return 0;
-        }
-        struct stat fs;
-        if (::stat(ZipSupport::fileName(f.path).constData(), &fs) == 0) {
-            zip_file_set_mtime(za, zip_uint64_t(index), fs.st_mtime, 0);
-            zip_file_set_external_attributes(za, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, zip_uint32_t(fs.st_mode & 0xFFFF) << 16);
-        }
-        zip_set_file_compression(za, zip_uint64_t(index), ZIP_CM_DEFLATE, 6);
-        if (m_encryption == 1 && !password.isEmpty() &&
-            zip_file_set_encryption(za, zip_uint64_t(index), ZIP_EM_AES_256, password.constData()) != 0) {
+        struct stat fs = {};
+        ::stat(ZipSupport::fileName(f.path).constData(), &fs);
+        const bool encrypt = m_encryption == 1 && !password.isEmpty();
+        if (ZipSupport::addFileEntry(za, f.name.toUtf8(), src, 0, fs, encrypt ? ZIP_EM_AES_256 : ZIP_EM_NONE,
+                                     password.constData()) < 0) {
             m_lastError = QStringLiteral("WriteZip: ") + QString::fromUtf8(zip_strerror(za));
             return 0;
         }

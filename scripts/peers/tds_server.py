@@ -233,11 +233,25 @@ class Session:
         return schema
 
     def context(self, variables):
-        names = {"db_id": lambda n: (self.server.catalog.get(n) or {}).get("id"),
+        names = {"objects": self.objects_sql,
+                 "db_id": lambda n: (self.server.catalog.get(n) or {}).get("id"),
                  "db_name": lambda n: next((d["name"] for d in self.server.catalog.dbs.values() if str(d["id"]) == str(n)), None),
                  "serverproperty": self.serverproperty}
         return tsql.Context(self.database, names, variables, self.attach, self.identity, self.trancount, self.rowcount,
                             self.login, self.spid, SERVER_NAME)
+
+    def has_table(self, name):
+        return bool(self.db.run("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = @n", {"n": name})[1])
+
+    def objects_sql(self):
+        """Ids and names of the database's objects: tables and views by their row in the schema,
+        procedures and constraints by theirs (1000000 and 2000000 on)."""
+        parts = ["SELECT rowid AS id, name FROM main.sqlite_master WHERE type IN ('table','view')"]
+        if self.has_table("vx_procedures"):
+            parts.append("SELECT 1000000 + rowid, name FROM main.vx_procedures")
+        if self.has_table("vx_constraints"):
+            parts.append("SELECT 2000000 + rowid, name FROM main.vx_constraints")
+        return " UNION ALL ".join(parts)
 
     def serverproperty(self, name):
         n = (name or "").lower()
@@ -488,14 +502,30 @@ class Session:
             "DROP TABLE IF EXISTS sys.tables",
             "CREATE TABLE sys.tables (name NVARCHAR(128), object_id INT, type NVARCHAR(2))",
             "DROP TABLE IF EXISTS sys.objects",
-            "CREATE TABLE sys.objects (name NVARCHAR(128), object_id INT, type NVARCHAR(2))",
+            "CREATE TABLE sys.objects (name NVARCHAR(128), object_id INT, type NVARCHAR(2), parent_object_id INT)",
+            "DROP TABLE IF EXISTS sys.sysobjects",
+            "CREATE TABLE sys.sysobjects (name NVARCHAR(128), id INT, xtype NVARCHAR(2), parent_obj INT)",
+            "DROP TABLE IF EXISTS sys.columns",
+            "CREATE TABLE sys.columns (object_id INT, name NVARCHAR(128), column_id INT)",
+            "DROP TABLE IF EXISTS sys.default_constraints",
+            "CREATE TABLE sys.default_constraints (name NVARCHAR(128), object_id INT, parent_object_id INT, parent_column_id INT, "
+            "definition NVARCHAR(4000), type NVARCHAR(2))",
+            "DROP TABLE IF EXISTS sys.check_constraints",
+            "CREATE TABLE sys.check_constraints (name NVARCHAR(128), object_id INT, parent_object_id INT, parent_column_id INT, "
+            "definition NVARCHAR(4000), type NVARCHAR(2))",
+            "DROP TABLE IF EXISTS sys.foreign_keys",
+            "CREATE TABLE sys.foreign_keys (name NVARCHAR(128), object_id INT, parent_object_id INT, referenced_object_id INT, "
+            "delete_referential_action_desc NVARCHAR(60), update_referential_action_desc NVARCHAR(60), type NVARCHAR(2))",
+            "DROP TABLE IF EXISTS sys.foreign_key_columns",
+            "CREATE TABLE sys.foreign_key_columns (constraint_object_id INT, constraint_column_id INT, parent_object_id INT, "
+            "parent_column_id INT, referenced_object_id INT, referenced_column_id INT)",
             "DROP TABLE IF EXISTS sys.is_tables",
             "CREATE TABLE sys.is_tables (TABLE_CATALOG NVARCHAR(128), TABLE_SCHEMA NVARCHAR(128), TABLE_NAME NVARCHAR(128), "
             "TABLE_TYPE NVARCHAR(10))",
             "DROP TABLE IF EXISTS sys.is_columns",
             "CREATE TABLE sys.is_columns (TABLE_CATALOG NVARCHAR(128), TABLE_SCHEMA NVARCHAR(128), TABLE_NAME NVARCHAR(128), "
             "COLUMN_NAME NVARCHAR(128), ORDINAL_POSITION INT, DATA_TYPE NVARCHAR(128), IS_NULLABLE NVARCHAR(3), "
-            "CHARACTER_MAXIMUM_LENGTH INT)",
+            "CHARACTER_MAXIMUM_LENGTH INT, NUMERIC_PRECISION INT, NUMERIC_SCALE INT)",
         ]
         for st in stmts:
             self.db.run(st)
@@ -515,46 +545,108 @@ class Session:
                                  "AND name NOT LIKE 'sqlite_%' AND name NOT IN ('vx_procedures', 'vx_constraints', 'vx_extprops')")
         if self.db.run("SELECT 1 FROM main.sqlite_master WHERE name = 'vx_procedures'")[1]:
             for name, oid in self.db.run("SELECT name, rowid FROM main.vx_procedures")[1]:
-                self.db.run("INSERT INTO sys.objects VALUES (@n, @i, 'P')", {"n": name, "i": 1000000 + oid})
+                self.db.run("INSERT INTO sys.objects VALUES (@n, @i, 'P', 0)", {"n": name, "i": 1000000 + oid})
+                self.db.run("INSERT INTO sys.sysobjects VALUES (@n, @i, 'P', 0)", {"n": name, "i": 1000000 + oid})
+        table_ids, column_ids = {}, {}
         for name, oid, typ in rows:
             t = "U" if typ == "table" else "V"
+            table_ids[name.lower()] = oid
             if typ == "table":
                 self.db.run("INSERT INTO sys.tables VALUES (@n, @i, 'U')", {"n": name, "i": oid})
-            self.db.run("INSERT INTO sys.objects VALUES (@n, @i, @t)", {"n": name, "i": oid, "t": t})
+            self.db.run("INSERT INTO sys.objects VALUES (@n, @i, @t, 0)", {"n": name, "i": oid, "t": t})
+            self.db.run("INSERT INTO sys.sysobjects VALUES (@n, @i, @t, 0)", {"n": name, "i": oid, "t": t})
             self.db.run("INSERT INTO sys.is_tables VALUES (@c, 'dbo', @n, @t)",
                         {"c": self.database, "n": name, "t": "BASE TABLE" if typ == "table" else "VIEW"})
             _, cols, _ = self.db.run("SELECT cid, name, type, \"notnull\" FROM pragma_table_info(@n)", {"n": name})
             for cid, cname, ctype, nn in cols:
-                size = re.search(r"\(\s*(\d+)", ctype or "")
+                column_ids[(name.lower(), cname.lower())] = cid + 1
+                self.db.run("INSERT INTO sys.columns VALUES (@o, @n, @i)", {"o": oid, "n": cname, "i": cid + 1})
+                size = re.match(r"[^(]*\(\s*(\d+)\s*(?:,\s*(\d+)\s*)?\)", ctype or "")
                 base = (ctype or "").split("(")[0].strip().lower()
-                self.db.run("INSERT INTO sys.is_columns VALUES (@c, 'dbo', @t, @n, @p, @d, @u, @l)",
+                length = int(size.group(1)) if size and base in ("char", "varchar", "nchar", "nvarchar", "binary", "varbinary") else None
+                if base.endswith("_max"):
+                    base, length = base[:-4], -1
+                decimal = base in ("decimal", "numeric")
+                self.db.run("INSERT INTO sys.is_columns VALUES (@c, 'dbo', @t, @n, @p, @d, @u, @l, @pr, @sc)",
                             {"c": self.database, "t": name, "n": cname, "p": cid + 1,
-                             "d": base, "u": "NO" if nn else "YES",
-                             "l": int(size.group(1)) if size and base in ("char", "varchar", "nchar", "nvarchar") else None})
+                             "d": base, "u": "NO" if nn else "YES", "l": length,
+                             "pr": (int(size.group(1)) if size else 18) if decimal else None,
+                             "sc": (int(size.group(2) or 0) if size else 0) if decimal else None})
+        if self.has_table("vx_constraints"):
+            for cid, name, tbl, typ, col, definition, cols, ref_tbl, ref_cols, on_delete, on_update in self.db.run(
+                    "SELECT rowid, name, tbl, type, col, definition, cols, ref_tbl, ref_cols, on_delete, on_update "
+                    "FROM main.vx_constraints")[1]:
+                oid, parent = 2000000 + cid, table_ids.get((tbl or "").lower(), 0)
+                self.db.run("INSERT INTO sys.objects VALUES (@n, @i, @t, @p)", {"n": name, "i": oid, "t": typ, "p": parent})
+                self.db.run("INSERT INTO sys.sysobjects VALUES (@n, @i, @t, @p)", {"n": name, "i": oid, "t": typ, "p": parent})
+                pcol = column_ids.get(((tbl or "").lower(), (col or "").lower()), 0)
+                if typ == "D":
+                    self.db.run("INSERT INTO sys.default_constraints VALUES (@n, @i, @p, @c, @d, 'D')",
+                                {"n": name, "i": oid, "p": parent, "c": pcol, "d": definition})
+                elif typ == "C":
+                    self.db.run("INSERT INTO sys.check_constraints VALUES (@n, @i, @p, @c, @d, 'C')",
+                                {"n": name, "i": oid, "p": parent, "c": pcol, "d": definition})
+                elif typ == "F":
+                    ref = table_ids.get((ref_tbl or "").lower(), 0)
+                    self.db.run("INSERT INTO sys.foreign_keys VALUES (@n, @i, @p, @r, @d, @u, 'F')",
+                                {"n": name, "i": oid, "p": parent, "r": ref, "d": on_delete, "u": on_update})
+                    for k, (a, b) in enumerate(zip((cols or "").split("\x1f"), (ref_cols or "").split("\x1f")), 1):
+                        self.db.run("INSERT INTO sys.foreign_key_columns VALUES (@i, @k, @p, @pc, @r, @rc)",
+                                    {"i": oid, "k": k, "p": parent, "pc": column_ids.get(((tbl or "").lower(), a.lower()), 0),
+                                     "r": ref, "rc": column_ids.get(((ref_tbl or "").lower(), b.lower()), 0)})
 
     # plain SQL on SQLite
     def sql_statement(self, tokens, s, variables, resp, done_tok):
         head = s[0].up
         ctx = self.context(variables)
+        after = None
+        if head in ("ALTER", "CREATE", "DROP") and len(s) > 4 and s[1].up == "TABLE" and s[3].text == ".":
+            # [dbo].[T]: the table by its own name
+            k = 2
+            while k + 2 < len(s) and s[k + 1].text == ".":
+                k += 2
+            named = tsql.Tok("brk", "[" + unquote(s[k]).replace("]", "]]") + "]")
+            tokens = tokens[:tokens.index(s[2])] + [named] + tokens[tokens.index(s[k]) + 1:]
+            s = s[:2] + [named] + s[k + 1:]
         if head == "CREATE" and len(s) > 1 and s[1].up == "TABLE":
+            table = unquote(s[2])
+            found = tsql.table_constraints(tokens, table)
+            self.check_constraint_names(found)
             sql = tsql.translate_create_table(tokens, ctx)
+            after = lambda: self.register_constraints(found, table)
+        elif head == "DROP" and len(s) > 2 and s[1].up == "TABLE":
+            sql = tsql.translate(tokens, ctx)
+            table = unquote(s[-1])
+            after = lambda: self.has_table("vx_constraints") and self.run_sqlite(
+                "DELETE FROM main.vx_constraints WHERE tbl = @t COLLATE NOCASE", {"t": table})
+        elif head == "ALTER" and len(s) > 4 and s[1].up == "TABLE" and s[3].up == "DROP" and s[4].up == "CONSTRAINT":
+            self.drop_constraints(unquote(s[2]), [unquote(t) for t in s[5:] if t.text != ","])
+            return resp.done(done_tok, self.txstatus(), 0)
         elif head == "CREATE" and any(t.up == "INDEX" for t in s[:4]):
             # The script generator's index options and file group go; SQLite names the table bare.
             body = re.sub(r"(?i)\bWITH\s*\([^)]*\)|\bON\s+\[PRIMARY\]|(\[dbo\]|\bdbo)\s*\.\s*", "",
                           tsql.text([t for t in tokens if t.up not in ("CLUSTERED", "NONCLUSTERED")]))
             sql = tsql.translate(tsql.tokenize(body), ctx)
         elif head == "ALTER" and len(s) > 5 and s[1].up == "TABLE" and s[3].up == "ALTER" and s[4].up == "COLUMN":
-            self.alter_column(s, ctx)
+            self.alter_column(unquote(s[2]), tsql.text(tokens[tokens.index(s[5]):]), ctx)
             return resp.done(done_tok, self.txstatus(), 0)
         elif head == "ALTER" and len(s) > 4 and s[1].up == "TABLE" and s[3].up in ("CHECK", "NOCHECK") and s[4].up == "CONSTRAINT":
             return resp.done(done_tok, self.txstatus(), 0)   # constraints are not enforced after the fact
-        elif head == "ALTER" and len(s) > 3 and s[1].up == "TABLE" and self.alter_add_at(s) and (len(s) <= self.alter_add_at(s) + 1 or s[self.alter_add_at(s) + 1].up not in ("CONSTRAINT", "PRIMARY", "FOREIGN", "UNIQUE", "CHECK")):
-            sql = tsql.translate(tokens, ctx)
-            sql = re.sub(r"(?i)\bADD\b", "ADD COLUMN", sql, count=1)
+        elif head == "ALTER" and len(s) > 3 and s[1].up == "TABLE" and self.alter_add_at(s) and (len(s) <= self.alter_add_at(s) + 1 or s[self.alter_add_at(s) + 1].up not in ("CONSTRAINT", "PRIMARY", "FOREIGN", "UNIQUE", "CHECK", "DEFAULT")):
+            self.add_columns(unquote(s[2]), s[self.alter_add_at(s) + 1:], ctx)
+            return resp.done(done_tok, self.txstatus(), 0)
         elif head == "ALTER" and len(s) > 3 and s[1].up == "TABLE" and self.alter_add_at(s):
-            # Table constraints added later are not enforced; their names are kept, as SQL Server's
-            # objects, so that one added twice is refused.
-            self.add_constraint_names(s)
+            # Table constraints added later are not enforced; they are kept, as SQL Server's
+            # objects, so that one added twice is refused and the catalog views show them.
+            table = unquote(s[2])
+            found = [tsql.constraint(part, table) for part in tsql.split_top(s[self.alter_add_at(s) + 1:])]
+            if any(c is None for c in found):
+                raise SqlError(102, "Incorrect syntax near '%s'." % s[self.alter_add_at(s) + 1].text)
+            self.check_constraint_names(found)
+            for c in found:
+                if c["type"] == "D" and self.column_default(table, c["col"]):
+                    raise SqlError(1781, "Column already has a DEFAULT bound to it.")
+            self.register_constraints(found, table)
             return resp.done(done_tok, self.txstatus(), 0)
         elif head == "TRUNCATE":
             sql = "DELETE FROM " + tsql.translate(s[2:], ctx)
@@ -565,6 +657,8 @@ class Session:
         if self.implicit and self.trancount == 0 and head in ("SELECT", "INSERT", "UPDATE", "DELETE", "CREATE", "DROP", "ALTER", "TRUNCATE"):
             self.begin(resp)
         cols, rows, changes = self.run_sqlite(sql, variables)
+        if after:
+            after()
         if head == "INSERT":
             self.identity = self.identity_after_insert(s) if changes else None
         if cols:
@@ -581,45 +675,25 @@ class Session:
         status = self.txstatus() | (w.DONE_COUNT if head in ("INSERT", "UPDATE", "DELETE") and not self.nocount else 0)
         return resp.done(done_tok, status, 0xC3 if head == "INSERT" else 0xC5, count)
 
-    def alter_column(self, s, ctx):
-        """ALTER TABLE t ALTER COLUMN c type [NOT] NULL: the table is rebuilt with the column's new
-        definition and its rows copied; rows that do not convert fail the statement (8152, 515) and
-        leave the table as it was."""
-        table, column = unquote(s[2]), unquote(s[5])
+    def table_parts(self, table):
+        """The column and constraint definitions of a table as SQLite keeps them."""
         rows = self.run_sqlite("SELECT sql FROM main.sqlite_master WHERE type = 'table' AND name = @t COLLATE NOCASE", {"t": table})[1]
         if not rows:
             raise SqlError(4902, "Cannot find the object \"%s\" because it does not exist or you do not have permissions." % table)
         create = rows[0][0]
-        fake = tsql.translate_create_table(tsql.tokenize("CREATE TABLE x (" + tsql.text(s[5:]) + ")"), ctx)
-        newdef = fake[fake.index("(") + 1:fake.rindex(")")].strip()
-        k = create.index("(")
-        parts, depth, cur = [], 0, ""
-        for ch in create[k + 1:create.rindex(")")]:
-            if ch == "(":
-                depth += 1
-            elif ch == ")":
-                depth -= 1
-            if ch == "," and depth == 0:
-                parts.append(cur)
-                cur = ""
-                continue
-            cur += ch
-        parts.append(cur)
-        found = False
-        for n, part in enumerate(parts):
-            first = part.strip().split(None, 1)[0] if part.strip() else ""
-            if first.strip('"[]`').lower() == column.lower():
-                parts[n] = " " + newdef
-                found = True
-        if not found:
-            raise SqlError(4924, "ALTER TABLE ALTER COLUMN failed because column '%s' does not exist in table '%s'." % (column, table))
+        return split_definitions(create[create.index("(") + 1:create.rindex(")")])
+
+    def rebuild(self, table, parts):
+        """The table made again with these definitions, its rows copied (all or nothing)."""
         indexes = [r[0] for r in self.run_sqlite("SELECT sql FROM main.sqlite_master WHERE type = 'index' AND tbl_name = @t "
                                                  "COLLATE NOCASE AND sql IS NOT NULL", {"t": table})[1]]
+        old = [r[0] for r in self.run_sqlite("SELECT name FROM pragma_table_info(@t)", {"t": table})[1]]
         rebuilt = 'CREATE TABLE "vx_rebuild" (' + ",".join(parts) + ")"
         self.run_sqlite("SAVEPOINT vx_alter")
         try:
             self.run_sqlite(rebuilt)
-            self.run_sqlite('INSERT INTO main."vx_rebuild" SELECT * FROM main.%s' % tsql.qident(table))
+            cols = ", ".join(tsql.qident(c) for c in old)
+            self.run_sqlite('INSERT INTO main."vx_rebuild" (%s) SELECT %s FROM main.%s' % (cols, cols, tsql.qident(table)))
             self.run_sqlite("DROP TABLE main.%s" % tsql.qident(table))
             self.run_sqlite('ALTER TABLE main."vx_rebuild" RENAME TO %s' % tsql.qident(table))
             for sql in indexes:
@@ -630,6 +704,91 @@ class Session:
             raise
         self.run_sqlite("RELEASE vx_alter")
 
+    def add_columns(self, table, s, ctx):
+        """ALTER TABLE t ADD c type ..., ...: each column as CREATE TABLE has it; a NOT NULL column
+        without a default goes only into an empty table (SQL Server's 4901 otherwise)."""
+        self.table_parts(table)
+        for part in tsql.split_top(s):
+            found = tsql.column_constraints(part, table)
+            self.check_constraint_names(found)
+            fake = tsql.translate_create_table(tsql.tokenize("CREATE TABLE x (" + tsql.compact(part) + ")"), ctx)
+            newdef = fake[fake.index("(") + 1:fake.rindex(")")].strip()
+            column = unquote(part[0])
+            needs_rows_filled = re.search(r"\bNOT\s+NULL\b", newdef, re.I) and not any(c["type"] == "D" for c in found)
+            if needs_rows_filled:
+                if self.run_sqlite("SELECT 1 FROM main.%s LIMIT 1" % tsql.qident(table))[1]:
+                    raise SqlError(4901, "ALTER TABLE only allows columns to be added that can contain nulls, or have a DEFAULT "
+                                         "definition specified, or the column being added is an identity or timestamp column, or "
+                                         "alternatively if none of the previous conditions are satisfied the table must be empty to "
+                                         "allow addition of this column. Column '%s' cannot be added to non-empty table '%s' because "
+                                         "it does not satisfy these conditions." % (column, table))
+                self.rebuild(table, self.table_parts(table) + [" " + newdef])
+            else:
+                self.run_sqlite("ALTER TABLE main.%s ADD COLUMN %s" % (tsql.qident(table), newdef))
+            self.register_constraints(found, table)
+
+    def constraints_table(self):
+        self.run_sqlite("CREATE TABLE IF NOT EXISTS main.vx_constraints (name TEXT PRIMARY KEY COLLATE NOCASE, tbl TEXT, "
+                        "type TEXT, col TEXT, definition TEXT, cols TEXT, ref_tbl TEXT, ref_cols TEXT, on_delete TEXT, on_update TEXT)")
+
+    def check_constraint_names(self, found):
+        self.constraints_table()
+        for c in found:
+            if self.run_sqlite("SELECT 1 FROM main.vx_constraints WHERE name = @n", {"n": c["name"]})[1]:
+                raise SqlError(2714, "There is already an object named '%s' in the database." % c["name"])
+
+    def register_constraints(self, found, table):
+        self.constraints_table()
+        for c in found:
+            self.run_sqlite("INSERT INTO main.vx_constraints VALUES (@n, @t, @y, @c, @d, @cs, @r, @rs, @od, @ou)",
+                            {"n": c["name"], "t": table, "y": c["type"], "c": c["col"], "d": c["definition"],
+                             "cs": "\x1f".join(c["cols"]), "r": c["ref_tbl"], "rs": "\x1f".join(c["ref_cols"]),
+                             "od": c["on_delete"], "ou": c["on_update"]})
+
+    def column_default(self, table, column):
+        if not self.has_table("vx_constraints"):
+            return None
+        rows = self.run_sqlite("SELECT name FROM main.vx_constraints WHERE type = 'D' AND tbl = @t COLLATE NOCASE "
+                               "AND col = @c COLLATE NOCASE", {"t": table, "c": column})[1]
+        return rows[0][0] if rows else None
+
+    def drop_constraints(self, table, names):
+        """ALTER TABLE t DROP CONSTRAINT a[, b]: the catalog forgets them (they were never enforced)."""
+        self.table_parts(table)
+        for n in names:
+            if not self.has_table("vx_constraints") or not self.run_sqlite(
+                    "SELECT 1 FROM main.vx_constraints WHERE name = @n AND tbl = @t COLLATE NOCASE", {"n": n, "t": table})[1]:
+                raise SqlError(3728, "'%s' is not a constraint." % n)
+        for n in names:
+            self.run_sqlite("DELETE FROM main.vx_constraints WHERE name = @n", {"n": n})
+
+    def alter_column(self, table, definition, ctx):
+        """ALTER TABLE t ALTER COLUMN c type [NOT] NULL: the table is rebuilt with the column's new
+        definition and its rows copied; rows that do not convert fail the statement (8152, 8115, 515)
+        and leave the table as it was."""
+        column = unquote(tsql.sig(tsql.tokenize(definition))[0])
+        # A default, check or foreign key on the column holds it, as in SQL Server.
+        if self.has_table("vx_constraints"):
+            for name, typ, col, definition_, cols in self.run_sqlite(
+                    "SELECT name, type, col, definition, cols FROM main.vx_constraints WHERE tbl = @t COLLATE NOCASE", {"t": table})[1]:
+                uses = (typ == "D" and (col or "").lower() == column.lower()) or \
+                       (typ == "C" and re.search(r"(\[|\b)%s(\]|\b)" % re.escape(column), definition_ or "", re.I)) or \
+                       (typ == "F" and column.lower() in [c.lower() for c in (cols or "").split("\x1f")])
+                if uses:
+                    raise SqlError(5074, "The object '%s' is dependent on column '%s'." % (name, column))
+        fake = tsql.translate_create_table(tsql.tokenize("CREATE TABLE x (" + definition + ")"), ctx)
+        newdef = fake[fake.index("(") + 1:fake.rindex(")")].strip()
+        parts = self.table_parts(table)
+        found = False
+        for n, part in enumerate(parts):
+            first = part.strip().split(None, 1)[0] if part.strip() else ""
+            if first.strip('"[]`').lower() == column.lower():
+                parts[n] = " " + newdef
+                found = True
+        if not found:
+            raise SqlError(4924, "ALTER TABLE ALTER COLUMN failed because column '%s' does not exist in table '%s'." % (column, table))
+        self.rebuild(table, parts)
+
     @staticmethod
     def alter_add_at(s):
         """Where ADD stands in ALTER TABLE t [WITH [NO]CHECK] ADD ..., or 0."""
@@ -638,15 +797,6 @@ class Session:
         if len(s) > 5 and s[3].up == "WITH" and s[4].up in ("CHECK", "NOCHECK") and s[5].up == "ADD":
             return 5
         return 0
-
-    def add_constraint_names(self, s):
-        names = [unquote(s[n + 1]) for n in range(len(s) - 1) if s[n].up == "CONSTRAINT"]
-        self.run_sqlite("CREATE TABLE IF NOT EXISTS main.vx_constraints (name TEXT PRIMARY KEY COLLATE NOCASE, tbl TEXT)")
-        for n in names:
-            if self.run_sqlite("SELECT 1 FROM main.vx_constraints WHERE name = @n", {"n": n})[1]:
-                raise SqlError(2714, "There is already an object named '%s' in the database." % n)
-        for n in names:
-            self.run_sqlite("INSERT INTO main.vx_constraints VALUES (@n, @t)", {"n": n, "t": unquote(s[2])})
 
     def identity_after_insert(self, s):
         k = 1
@@ -1146,6 +1296,27 @@ def column_kind(decl, values):
     return ("nvarchar", 8000, 0, 0) if n <= 4000 else ("ntext", 0, 0, 0)
 
 
+def split_definitions(inner):
+    """A table's definitions (the text inside its parentheses) split at the commas outside parentheses."""
+    parts, depth, cur, quote = [], 0, "", None
+    for ch in inner:
+        if quote:
+            quote = None if ch == quote else quote
+        elif ch in "'\"":
+            quote = ch
+        elif ch == "(":
+            depth += 1
+        elif ch == ")":
+            depth -= 1
+        elif ch == "," and depth == 0:
+            parts.append(cur)
+            cur = ""
+            continue
+        cur += ch
+    parts.append(cur)
+    return parts
+
+
 def map_sqlite_error(msg):
     m = re.match(r"no such table: (?:\w+\.)?(.+)", msg)
     if m:
@@ -1168,6 +1339,8 @@ def map_sqlite_error(msg):
                              "INSERT fails." % (m.group(2), m.group(1)))
     if "CHECK constraint failed: vxlen_" in msg:
         return SqlError(8152, "String or binary data would be truncated.")
+    if "CHECK constraint failed: vxprec_" in msg:
+        return SqlError(8115, "Arithmetic overflow error converting numeric to data type numeric.")
     if "constraint failed" in msg:
         return SqlError(547, "The statement conflicted with a constraint (%s)." % msg)
     m = re.match(r"table (\S+) already exists", msg)
@@ -1287,13 +1460,22 @@ def p_addumpdevice(sess, params, resp):
 
 
 def p_dropdevice(sess, params, resp):
+    """sp_dropdevice name [, 'delfile']: with delfile the device's file goes too."""
     cat = sess.server.catalog
     name = _arg(params, 0, "logicalname")
+    delfile = (_arg(params, 1, "delfile") or "").strip().lower()
+    if delfile not in ("", "delfile"):
+        raise SqlError(15069, "Invalid value '%s' for @delfile. Valid value is 'DELFILE'." % delfile)
     with cat.lock:
         if (name or "").lower() not in cat.devices:
             raise SqlError(15012, "The device '%s' does not exist. Use sys.backup_devices to show available devices." % name)
-        del cat.devices[name.lower()]
+        dev = cat.devices.pop(name.lower())
         cat.save()
+    if delfile:
+        path = cat.host(dev["physical"])
+        if path and os.path.isfile(path):
+            os.remove(path)
+            resp.info(0, "Physical device deleted.")
     resp.info(0, "Device dropped.")
 
 

@@ -2,6 +2,7 @@
 Tokens keep their text; a batch splits into statements at ";" and "GO" lines (and after the
 one-line SET/USE/DECLARE/WAITFOR/PRINT statements); identifiers in [brackets] become "quoted"."""
 import re
+import zlib
 
 _TOKEN = re.compile(r"""
     (?P<ws>\s+)
@@ -339,6 +340,12 @@ def translate(tokens, ctx):
             continue
         elif t.kind == "word" and up in ("CURRENT_TIMESTAMP",):
             out.append(Tok("word", _NOW))
+        elif t.kind == "word" and _prev_word(out) == "COLLATE" and up not in ("NOCASE", "BINARY", "RTRIM"):
+            # SQL Server's collations: those that ignore case compare as NOCASE, the others as BINARY.
+            out.append(Tok("word", "NOCASE" if "_CI" in up else "BINARY"))
+        elif t.kind == "word" and up == "SYSOBJECTS" and _prev_word(out) in ("FROM", "JOIN"):
+            ctx.uses_sys = True
+            out.append(Tok("word", "sys.\"sysobjects\""))
         elif t.kind == "word" and _dotted_start(toks, i):
             i = _dotted(toks, i, out, ctx)
             continue
@@ -444,6 +451,9 @@ def _dotted(toks, i, out, ctx):
         else:
             schema = ctx.attach(db)
             out.append(Tok("word", qident(schema) + "." + qident(parts[2])))
+    elif len(parts) == 2 and low[0] == "dbo" and low[1] == "sysobjects":
+        ctx.uses_sys = True
+        out.append(Tok("word", "sys.\"sysobjects\""))
     elif len(parts) == 2 and low[0] == "dbo":
         out.append(Tok("word", qident(parts[1])))
     elif len(parts) == 4:
@@ -517,8 +527,25 @@ def _f_object_id(args, ctx):
     if name is None:
         raise SqlError(102, "Incorrect syntax near 'OBJECT_ID'.")
     base = name.split(".")[-1].strip("[]")
-    return [Tok("word", "(SELECT rowid FROM sqlite_master WHERE type IN ('table','view') AND name = %s COLLATE NOCASE)"
-                % _lit(base).text)]
+    objects = ctx.names.get("objects", lambda: "SELECT rowid AS id, name FROM main.sqlite_master WHERE type IN ('table','view')")()
+    return [Tok("word", "(SELECT id FROM (%s) WHERE name = %s COLLATE NOCASE LIMIT 1)" % (objects, _lit(base).text))]
+
+
+_PROPERTY_TYPES = {"ISFOREIGNKEY": ("F",), "ISUSERTABLE": ("U",), "ISPROCEDURE": ("P",), "ISVIEW": ("V",),
+                   "ISDEFAULTCNST": ("D",), "ISCHECKCNST": ("C",), "ISPRIMARYKEY": ("PK",), "ISUNIQUECNST": ("UQ",),
+                   "ISCONSTRAINT": ("F", "D", "C", "PK", "UQ"), "ISTABLE": ("U",)}
+
+
+def _f_objectproperty(args, ctx):
+    prop = _string_arg(args, ctx, 1)
+    if len(args) != 2 or prop is None:
+        raise SqlError(174, "The objectproperty function requires 2 argument(s).")
+    kinds = _PROPERTY_TYPES.get(prop.upper())
+    if kinds is None:
+        return [Tok("word", "NULL")]
+    ctx.uses_sys = True
+    return [Tok("word", "(SELECT CASE WHEN xtype IN (%s) THEN 1 ELSE 0 END FROM sys.\"sysobjects\" WHERE id = (%s))"
+                % (", ".join(_lit(k).text for k in kinds), _one(args[0], ctx)))]
 
 
 def _f_charindex(args, ctx):
@@ -619,6 +646,7 @@ _FUNCS = {
     "USER_NAME": _f_const(lambda a, c: "dbo"),
     "NEWID": lambda a, c: [Tok("word", "lower(hex(randomblob(16)))")],
     "OBJECT_ID": _f_object_id,
+    "OBJECTPROPERTY": _f_objectproperty,
     "CHARINDEX": _f_charindex,
     "SERVERPROPERTY": _f_const(lambda a, c: c.names["serverproperty"](_string_arg(a, c))),
 }
@@ -627,6 +655,155 @@ _FUNCS = {
 # --- table definitions
 
 _LEN_TYPE = re.compile(r"^\s*(N?VARCHAR|N?CHAR|VARBINARY|BINARY)\s*\(\s*(\d+|MAX)\s*\)", re.I)
+_DEC_TYPE = re.compile(r"^\s*(DECIMAL|NUMERIC)\s*\(\s*(\d+)\s*(?:,\s*(\d+)\s*)?\)", re.I)
+
+
+def compact(toks):
+    """Significant tokens as one text, a blank only between two words."""
+    out = ""
+    for t in toks:
+        if out and (out[-1].isalnum() or out[-1] in "_]'") and (t.text[0].isalnum() or t.text[0] in "_[@"):
+            out += " "
+        out += t.text
+    return out
+
+
+def split_top(s):
+    """Significant tokens split at the commas outside parentheses."""
+    parts, cur, depth = [], [], 0
+    for t in s:
+        if t.text == "(":
+            depth += 1
+        elif t.text == ")":
+            depth -= 1
+        if t.text == "," and depth == 0:
+            parts.append(cur)
+            cur = []
+            continue
+        cur.append(t)
+    parts.append(cur)
+    return [x for x in parts if x]
+
+
+def _names_in(s, i):
+    """The names in the parentheses at s[i]: (list, index after ")")."""
+    args, end = _args(s, i)
+    return [unquote(sig(a)[0]) for a in args if sig(a)], end
+
+
+_CONSTRAINT_WORDS = ("CONSTRAINT", "DEFAULT", "CHECK", "PRIMARY", "UNIQUE", "FOREIGN", "REFERENCES")
+_COLUMN_WORDS = ("NOT", "NULL", "IDENTITY", "COLLATE", "ROWGUIDCOL") + _CONSTRAINT_WORDS
+
+
+def constraint(s, table, column=None):
+    """One constraint as SQL Server keeps it: name (None: unnamed), type (D, C, F, PK, UQ), its
+    column (defaults), definition, columns, referenced table and columns and actions."""
+    i, name = 0, None
+    if s and s[0].up == "CONSTRAINT" and len(s) > 2:
+        name, i = unquote(s[1]), 2
+    if i >= len(s):
+        return None
+    kind = s[i].up
+    c = {"name": name, "col": column, "definition": None, "cols": [], "ref_tbl": None, "ref_cols": [],
+         "on_delete": "NO_ACTION", "on_update": "NO_ACTION"}
+    if kind == "DEFAULT":
+        j = next((n for n in range(i + 1, len(s)) if s[n].up == "FOR"), len(s))
+        expr = compact(s[i + 1:j])
+        if j + 1 < len(s):
+            c["col"] = unquote(s[j + 1])
+        c.update(type="D", definition=expr if expr.startswith("(") and expr.endswith(")") else "(" + expr + ")")
+    elif kind == "CHECK":
+        j = i + 1
+        while j < len(s) and s[j].text != "(":
+            j += 1
+        c.update(type="C", definition=compact(s[j:]))
+    elif kind in ("PRIMARY", "UNIQUE"):
+        j = next((n for n in range(i, len(s)) if s[n].text == "("), None)
+        c.update(type="PK" if kind == "PRIMARY" else "UQ", cols=_names_in(s, j)[0] if j is not None else [column])
+    elif kind in ("FOREIGN", "REFERENCES"):
+        j = i
+        if kind == "FOREIGN":
+            j = next(n for n in range(i, len(s)) if s[n].text == "(")
+            c["cols"], j = _names_in(s, j)
+        else:
+            c["cols"] = [column]
+        j = next(n for n in range(j, len(s)) if s[n].up == "REFERENCES") + 1
+        c["ref_tbl"] = unquote(s[j])
+        while j + 2 < len(s) and s[j + 1].text == ".":
+            j += 2
+            c["ref_tbl"] = unquote(s[j])
+        j += 1
+        if j < len(s) and s[j].text == "(":
+            c["ref_cols"], j = _names_in(s, j)
+        while j + 2 < len(s):
+            if s[j].up == "ON" and s[j + 1].up in ("DELETE", "UPDATE"):
+                key, act = "on_" + s[j + 1].up.lower(), s[j + 2].up
+                j += 3
+                if act in ("SET", "NO") and j < len(s):
+                    act += "_" + s[j].up
+                    j += 1
+                c[key] = act
+            else:
+                j += 1
+        c["type"] = "F"
+    else:
+        return None
+    if c["name"] is None:
+        prefix = {"D": "DF", "C": "CK", "F": "FK", "PK": "PK", "UQ": "UQ"}[c["type"]]
+        c["name"] = "%s__%s__%s__%08X" % (prefix, table[:9], (c["col"] or "")[:5], zlib.crc32((table + compact(s)).encode()))
+    return c
+
+
+def column_constraints(s, table):
+    """The constraints in one column definition (significant tokens, the column's name first)."""
+    column, out, depth, starts = unquote(s[0]), [], 0, []
+    for n in range(1, len(s)):
+        t = s[n]
+        if t.text == "(":
+            depth += 1
+        elif t.text == ")":
+            depth -= 1
+        elif depth == 0 and t.up in _CONSTRAINT_WORDS and not (n > 1 and s[n - 2].up == "CONSTRAINT"):
+            if not (t.up == "REFERENCES" and starts and s[starts[-1]].up == "FOREIGN"):
+                starts.append(n)
+    for k, a in enumerate(starts):
+        b = starts[k + 1] if k + 1 < len(starts) else len(s)
+        piece = s[a:b]
+        # A default's expression ends at the column's other words.
+        if piece[0].up == "DEFAULT" or (len(piece) > 2 and piece[2].up == "DEFAULT"):
+            first = 1 if piece[0].up == "DEFAULT" else 3
+            depth = 0
+            for m in range(first, len(piece)):
+                depth += piece[m].text == "("
+                depth -= piece[m].text == ")"
+                if depth == 0 and m > first and piece[m].up in _COLUMN_WORDS:
+                    piece = piece[:m]
+                    break
+        elif piece[0].up != "CHECK" and not (len(piece) > 2 and piece[2].up == "CHECK"):
+            piece = [x for x in piece if x.up not in ("NOT", "NULL") or x is piece[0]]
+        c = constraint(piece, table, column)
+        if c:
+            out.append(c)
+    return out
+
+
+def table_constraints(tokens, table):
+    """Every constraint of a CREATE TABLE statement, its columns' ones included."""
+    s = sig(tokens)
+    k = next(n for n, t in enumerate(s) if t.text == "(")
+    args, _ = _args(s, k)
+    out = []
+    for a in args:
+        sa = sig(a)
+        if not sa:
+            continue
+        if sa[0].up in ("CONSTRAINT", "PRIMARY", "UNIQUE", "FOREIGN", "CHECK"):
+            c = constraint(sa, table)
+            if c:
+                out.append(c)
+        else:
+            out.extend(column_constraints(sa, table))
+    return out
 
 
 def translate_create_table(tokens, ctx):
@@ -669,6 +846,11 @@ def translate_create_table(tokens, ctx):
         rtext = re.sub(r"\b(NON)?CLUSTERED\b", "", rtext, flags=re.I)
         m = _LEN_TYPE.match(rtext)
         check = ""
+        dm = _DEC_TYPE.match(rtext)
+        if dm:
+            # A value with more integer digits than the precision leaves is SQL Server's 8115.
+            digits = int(dm.group(2)) - int(dm.group(3) or 0)
+            check = " CONSTRAINT %s CHECK (abs(%s) < 1e%d)" % (qident("vxprec_" + name), qident(name), digits)
         if m:
             tname, size = m.group(1).upper(), m.group(2).upper()
             if size == "MAX":

@@ -1,10 +1,8 @@
 #include "mZip.h"
-#include "Text1252.h"
-#include "VbError.h"
+#include "JobCallbacks.h"
 #include "cZip.h"
 
 #include <QDir>
-#include <cstring>
 
 namespace vex_zip {
 
@@ -12,17 +10,12 @@ namespace {
 
 constexpr long kMaxNames = 1022;
 
+// One job at a time (see JobCallbacks.h).
 cZip* g_job = nullptr;        // the driver of the running job, kept until the next one
 bool g_cancelled = false;
 bool g_passwordGiven = false;
 
-int printCallback(const char* message, unsigned long length) {
-    try {
-        if (length > 1 && length < 1024 && g_job)
-            emit g_job->Progress(1, QString::fromUtf8(message, qsizetype(length)));
-    } catch (...) {}   // an error in a handler never reaches the library
-    return 0;
-}
+int printCallback(const char* message, unsigned long length) { return JobCallbacks::print(g_job, message, length); }
 
 int commentCallback(char* buffer) {
     int result = 1;
@@ -30,11 +23,7 @@ int commentCallback(char* buffer) {
     QString comment;
     bool cancel = false;
     try { emit g_job->CommentRequest(comment, cancel); } catch (...) {}   // the step is skipped
-    comment = comment.trimmed();
-    if (!comment.isEmpty() && !cancel) {
-        const QByteArray bytes = VBA::Cp1252::encode(comment).left(255);
-        std::memcpy(buffer, bytes.constData(), size_t(bytes.size()));
-        buffer[bytes.size()] = '\0';
+    if (JobCallbacks::copyAnswer(comment, cancel, buffer, 255, 0)) {
         result = 0;
     } else {
         g_cancelled = true;
@@ -48,12 +37,8 @@ int passwordCallback(char* buffer, int size, const char*, const char*) {
     QString password;
     bool cancel = false;
     try { emit g_job->PasswordRequest(password, size, g_passwordGiven, cancel); } catch (...) {}   // skipped
-    password = password.trimmed();
-    if (!password.isEmpty() && !cancel && size > 0) {
-        const int room = std::min(size, 256);
-        const QByteArray bytes = VBA::Cp1252::encode(password).left(room - 1);
-        std::memcpy(buffer, bytes.constData(), size_t(bytes.size()));
-        std::memset(buffer + bytes.size(), 0, size_t(room - bytes.size()));
+    const int room = std::min(size, 256);
+    if (JobCallbacks::copyAnswer(password, cancel, buffer, room - 1, room)) {
         g_passwordGiven = true;
         result = 0;
     } else {
@@ -63,9 +48,7 @@ int passwordCallback(char* buffer, int size, const char*, const char*) {
 }
 
 int serviceCallback(const char* name, unsigned long) {
-    bool cancel = false;
-    try { emit g_job->Cancel(QString::fromUtf8(name), cancel); } catch (...) {}   // skipped
-    if (cancel) {
+    if (JobCallbacks::cancelled(g_job, name)) {
         g_cancelled = true;
         return 1;
     }
@@ -91,10 +74,7 @@ int32_t ZipJob(cZip& job, InfoZip::ZPOPT& options, const VBA::BoundedArray<QStri
     InfoZip::ZpInit(functions);
     InfoZip::ZpSetOptions(options);
 
-    if (count > kMaxNames) VBA::Raise(VBA::errSubscriptOutOfRange);
-    QStringList list;
-    for (long i = 0; i < count; ++i) list.append(names[names.LBound() + i]);
-    return InfoZip::ZpArchive(int(count), job.ZipFile(), list);
+    return InfoZip::ZpArchive(int(count), job.ZipFile(), JobCallbacks::names(count, names, kMaxNames));
 }
 
 } // namespace vex_zip

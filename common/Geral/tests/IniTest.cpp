@@ -132,19 +132,76 @@ TEST(Ini, MissingFileIsCreatedEmptyAndPrivate) {
     EXPECT_EQ(mode(path), kPrivate);
 }
 
-TEST(Ini, ReadOnlyMarkIsClearedAndModeKeptOnRewrite) {
+// Reading changes nothing of any file (mode, times, bytes); a write makes a read-only file
+// writable by its owner and keeps the rest of its mode.
+TEST(Ini, ReadingChangesNothingAndAWriteClearsTheReadOnlyMark) {
+    struct Case {
+        unsigned mode, afterWrite;
+    };
+    for (const Case c : {Case{0444, 0644}, Case{0400, 0600}, Case{0440, 0640}, Case{0644, 0644}, Case{0600, 0600}}) {
+        SCOPED_TRACE(c.mode);
+        QTemporaryDir tmp;
+        const QString path = tmp.path() + "/ro.ini";
+        const QByteArray before = "[S]\r\nk=1\r\n";
+        writeBytes(path, before);
+        const QByteArray name = QFile::encodeName(path);
+        ASSERT_EQ(::chmod(name.constData(), c.mode), 0);
+        struct stat was {}, now {};
+        ASSERT_EQ(::stat(name.constData(), &was), 0);
+        Cl_ini ini;
+        ini.setPercurso(path);
+        EXPECT_EQ(ini.Ler("S", "k"), QStringLiteral("1"));
+        EXPECT_EQ(ini.Ler("T", "x"), QString());
+        ASSERT_EQ(::stat(name.constData(), &now), 0);
+        EXPECT_EQ(now.st_mode & 07777, c.mode);
+        EXPECT_EQ(now.st_ino, was.st_ino);
+        EXPECT_EQ(now.st_ctim.tv_sec, was.st_ctim.tv_sec);
+        EXPECT_EQ(now.st_ctim.tv_nsec, was.st_ctim.tv_nsec);
+        EXPECT_EQ(now.st_mtim.tv_nsec, was.st_mtim.tv_nsec);
+        EXPECT_EQ(bytesOf(path), before);
+        ini.Escrever("S", "k", "2");
+        ASSERT_EQ(::stat(name.constData(), &now), 0);
+        EXPECT_EQ(now.st_mode & 07777, c.afterWrite);
+        EXPECT_EQ(bytesOf(path), QByteArray("[S]\r\nk=2\r\n"));
+        EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"ro.ini"});
+    }
+}
+
+// Two processes write 300 keys each into one file at the same time, into one section and each
+// into its own: every key is kept.
+TEST(Ini, TwoProcessesWritingAtOnceKeepEveryKey) {
     QTemporaryDir tmp;
-    const QString path = tmp.path() + "/ro.ini";
-    writeBytes(path, "[S]\r\nk=1\r\n");
-    const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    QFile::setPermissions(path, readOnly);
+    const QString path = tmp.path() + "/partilhado.ini";
+    writeBytes(path, "[Comum]\r\ninicio=1\r\n");
+    const QList<int> codes = TestSupport::runSelves(
+        "Ini.OneOfTwoWriters", {{"VELTRIX_INI_WRITER=" + path, "VELTRIX_INI_WRITER_NAME=a"},
+                                {"VELTRIX_INI_WRITER=" + path, "VELTRIX_INI_WRITER_NAME=b"}});
+    EXPECT_EQ(codes, (QList<int>{0, 0}));
     Cl_ini ini;
     ini.setPercurso(path);
-    EXPECT_EQ(ini.Ler("S", "k"), QStringLiteral("1"));
-    EXPECT_TRUE(QFile::permissions(path) & QFileDevice::WriteOwner);
-    ini.Escrever("S", "k", "2");
-    EXPECT_EQ(mode(path), readOnly | QFileDevice::WriteOwner);
-    EXPECT_EQ(bytesOf(path), QByteArray("[S]\r\nk=2\r\n"));
+    int lost = 0;
+    for (const char* who : {"a", "b"}) {
+        for (int i = 0; i < 300; ++i) {
+            const QString key = QStringLiteral("%1%2").arg(who).arg(i);
+            const QString value = QStringLiteral("v%1").arg(i);
+            if (ini.Ler(i % 2 ? "Comum" : QStringLiteral("Proprio_%1").arg(who), key) != value) ++lost;
+        }
+    }
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(ini.Ler("Comum", "inicio"), QStringLiteral("1"));
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"partilhado.ini"});
+}
+
+// The writer that TwoProcessesWritingAtOnceKeepEveryKey starts twice; on its own it does nothing.
+TEST(Ini, OneOfTwoWriters) {
+    const QString path = qEnvironmentVariable("VELTRIX_INI_WRITER");
+    const QString who = qEnvironmentVariable("VELTRIX_INI_WRITER_NAME");
+    if (path.isEmpty()) GTEST_SKIP() << "run by Ini.TwoProcessesWritingAtOnceKeepEveryKey";
+    Cl_ini ini;
+    ini.setPercurso(path);
+    for (int i = 0; i < 300; ++i)
+        ini.Escrever(i % 2 ? QStringLiteral("Comum") : QStringLiteral("Proprio_%1").arg(who), QStringLiteral("%1%2").arg(who).arg(i),
+                     QStringLiteral("v%1").arg(i));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -5,7 +5,9 @@
 #include "TestSupport.h"
 #include "Variant.h"
 #include "cFTP.h"
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -134,6 +136,79 @@ TEST_F(FtpEngine, UploadsInChunksOf255WithProgress) {
     // A missing local file is the runtime's error, and the remote file is let go.
     EXPECT_VB_ERROR(ftp.FTPUploadFile(local("missing"), "m.bin"), 53);
     EXPECT_TRUE(ftp.DeleteFTPFile("m.bin"));
+}
+
+// The process's write system calls so far (sockets and files alike).
+qint64 writeCalls() {
+    QFile io("/proc/self/io");
+    if (!io.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("syscw:")) return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// Ten times the data, both ways: a progress event for every 255-byte piece as before, while the
+// pieces reach the socket and the local file gathered (64 KB a write), not one write apiece.
+TEST_F(FtpEngine, ChunkedTransfersGatherTheirPiecesIntoLargeWrites) {
+    const int size = 10 * 300000 + 77;
+    const int full = size / 255;
+    ASSERT_TRUE(VBA::writeFileAtomically(local("gather.bin"), pattern(size)));
+    const qint64 before = writeCalls();
+    ASSERT_GE(before, 0);
+    ASSERT_TRUE(ftp.FTPUploadFile(local("gather.bin"), "gather.bin")) << ftp.GetLastErrorMessage().toStdString();
+    const qint64 upWrites = writeCalls() - before;
+    EXPECT_EQ(events.size(), full + 1);   // the last short piece has no event of its own
+    EXPECT_EQ(events.first(), qMakePair(255, size));
+    EXPECT_EQ(events.last(), qMakePair(size, size));
+    EXPECT_EQ(fileBytes(remote("gather.bin")), pattern(size));
+    EXPECT_LT(upWrites, size / 4096) << "pieces of 255 bytes went out one write each";
+
+    events.clear();
+    const qint64 between = writeCalls();
+    ASSERT_TRUE(ftp.FTPDownloadFile(local("back.bin"), "gather.bin")) << ftp.GetLastErrorMessage().toStdString();
+    const qint64 downWrites = writeCalls() - between;
+    EXPECT_EQ(events.size(), full + 2);   // the short piece and the end
+    EXPECT_EQ(events.first(), qMakePair(255, size));
+    EXPECT_EQ(events.last(), qMakePair(size, size));
+    EXPECT_EQ(fileBytes(local("back.bin")), pattern(size));
+    EXPECT_LT(downWrites, size / 4096) << "pieces of 255 bytes went to the file one write each";
+    EXPECT_TRUE(ftp.DeleteFTPFile("gather.bin"));
+}
+
+// Counts the passes of the event loop: it takes one event per pass and posts the next.
+struct LoopPasses : QObject {
+    int passes = 0;
+    bool stop = false;
+    LoopPasses() { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); }
+    bool event(QEvent* e) override {
+        if (e->type() != QEvent::User) return QObject::event(e);
+        ++passes;
+        if (!stop) QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+        return true;
+    }
+};
+
+// During a chunked transfer the interface runs at the start and then every 10 ms or so, not
+// after each of its thousands of pieces; the progress events still come one a piece.
+TEST_F(FtpEngine, ChunkedTransfersLetTheInterfaceRunEveryFewMilliseconds) {
+    const int size = 2000000;
+    ASSERT_TRUE(VBA::writeFileAtomically(local("pump.bin"), pattern(size)));
+    for (int way = 0; way < 2; ++way) {
+        events.clear();
+        QCoreApplication::sendPostedEvents();
+        QElapsedTimer clock;
+        clock.start();
+        LoopPasses loop;
+        ASSERT_TRUE(way == 0 ? ftp.FTPUploadFile(local("pump.bin"), "pump.bin") : ftp.FTPDownloadFile(local("back.bin"), "pump.bin"))
+            << ftp.GetLastErrorMessage().toStdString();
+        loop.stop = true;
+        const qint64 ms = clock.elapsed();
+        EXPECT_GE(events.size(), size / 255);
+        EXPECT_GE(loop.passes, 1) << way;
+        EXPECT_LE(loop.passes, ms / 10 + 2) << way << ": " << loop.passes << " passes in " << ms << " ms";
+        QCoreApplication::sendPostedEvents(&loop);
+    }
+    EXPECT_TRUE(ftp.DeleteFTPFile("pump.bin"));
 }
 
 TEST_F(FtpEngine, DownloadsToTheEndAndRefusesEmptyOrMissingFiles) {

@@ -163,3 +163,37 @@ TEST_F(SFtp, ShowsTheSettingsWindowWithoutWaiting) {
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+namespace {
+// Counts the passes of the event loop: it takes one event per pass and posts the next.
+struct LoopPasses : QObject {
+    int passes = 0;
+    bool stop = false;
+    LoopPasses() { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); }
+    bool event(QEvent* e) override {
+        if (e->type() != QEvent::User) return QObject::event(e);
+        ++passes;
+        if (!stop) QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+        return true;
+    }
+};
+} // namespace
+
+// The progress window is painted, and the interface let run, once for each progress or status
+// event of a list upload.
+TEST_F(SFtp, EachProgressOrStatusEventRunsTheInterfaceOnce) {
+    if (!usePeer()) GTEST_SKIP() << "no SSH peer: scripts/peers/sshd.sh needs root and openssh-server";
+    QByteArray bytes(400000, 'p');
+    QStringList files{local("passes.bin", bytes)};
+    int events = 8;   // status lines: four of the connection, four of the file
+    QObject::connect(s.component(), &Net::SftpClient::PercentDone, [&](int, bool&) { ++events; });
+    QObject::connect(s.component(), &Net::SftpClient::ProgressInfo, [&](const QString&, const QString&) { ++events; });
+    QCoreApplication::sendPostedEvents();
+    LoopPasses loop;
+    EXPECT_TRUE(s.EnviarVariosFicheiros(files));
+    loop.stop = true;
+    EXPECT_GE(loop.passes, events);
+    EXPECT_LE(loop.passes, events + 2) << events << " events";   // and one before each file
+    QCoreApplication::sendPostedEvents(&loop);
+    QFile::remove(home + "/passes.bin");
+}

@@ -126,9 +126,8 @@ TEST(SendMailPeer, MessagesReadBackAsTheExpectedTree) {
         const QString to = h["To"].toString();
         EXPECT_TRUE(to.startsWith("João Gonçalves <rui@veltrix.test>,")) << to.toStdString();
         EXPECT_TRUE(to.endsWith("\"rita@veltrix.test\" <rita@veltrix.test>")) << to.toStdString();
-        // The dash has no ISO-8859-1 code: it travels as its Windows-1252 byte, which a strict
-        // ISO-8859-1 reader shows as the control character of that code.
-        EXPECT_EQ(h["Subject"].toString(), QString("Fórmula nº 12 ") + QChar(0x97) + " tinta");
+        // The dash has no ISO-8859-1 code: it travels as its Windows-1252 byte, labelled so.
+        EXPECT_EQ(h["Subject"].toString(), QString("Fórmula nº 12 ") + QChar(0x2014) + " tinta");
         EXPECT_FALSE(h.contains("Bcc"));
         EXPECT_EQ(h["X-Priority"].toString(), "1");
         EXPECT_EQ(h["X-MSMail-Priority"].toString(), "High");
@@ -190,6 +189,49 @@ TEST(SendMailPeer, MessagesReadBackAsTheExpectedTree) {
             decoded += QByteArray::fromHex(hex.trimmed().toLatin1());
         }
         EXPECT_EQ(decoded, uu);
+    }
+}
+
+// What the peer stored, read by Python's email package with its strict policy: the subject,
+// the sender's and recipients' names and each attachment's name come back as they were sent.
+TEST(SendMailPeer, StrictReadersDecodeSubjectsAndAttachmentNames) {
+    NEED_SMTP();
+    PrivateStore store;
+    QTemporaryDir dir;
+    const QStringList names = {QString("relatório final.pdf"), QString("ç.txt"), QString("preço 10 ") + QChar(0x20AC) + ".csv",
+                               QString("nota de encomenda.txt"), QString("tinta ") + QChar(0x4E2D) + ".bin"};
+    QStringList paths;
+    for (int i = 0; i < names.size(); ++i) {
+        paths << dir.filePath(names[i]);
+        writeFile(paths.last(), 100 + i, i);
+    }
+    const QString subjects[] = {QString("Preço da tinta: 10 ") + QChar(0x20AC), QString("Fórmula nº 12 ") + QChar(0x2014) + " ação",
+                                QString("Cor ") + QChar(0x4E2D) + " çã"};
+    for (const QString& subject : subjects) {
+        clsSendMail m;
+        Events e(m);
+        const QString domain = plainServer(m);
+        m.setFromDisplayName(QString("Ana Gonçalves ") + QChar(0x20AC));
+        m.setRecipient("rui@veltrix.test");
+        m.setSubject(subject);
+        m.setMessage("anexos");
+        m.setAttachment(paths.join(';'));
+        m.Send();
+        ASSERT_EQ(e.successes, 1) << e.failures.join("|").toStdString();
+        const QString eml = newestWith("messages", "@" + domain.toLatin1() + ">");
+        ASSERT_FALSE(eml.isEmpty());
+        const char* script = R"PY(
+import sys, json, email, email.policy
+m = email.message_from_bytes(open(sys.argv[1], 'rb').read(), policy=email.policy.default)
+print(json.dumps({'subject': str(m['subject']), 'from': m['from'].addresses[0].display_name,
+                  'names': [p.get_filename() for p in m.iter_attachments()]}))
+)PY";
+        const QJsonObject got = QJsonDocument::fromJson(TestSupport::runProgram(TestSupport::python(), {"-c", script, eml}).toUtf8()).object();
+        EXPECT_EQ(got["subject"].toString(), subject);
+        EXPECT_EQ(got["from"].toString(), QString("Ana Gonçalves ") + QChar(0x20AC));
+        QStringList gotNames;
+        for (const QJsonValue& v : got["names"].toArray()) gotNames << v.toString();
+        EXPECT_EQ(gotNames, names);
     }
 }
 

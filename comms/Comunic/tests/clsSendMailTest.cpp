@@ -355,7 +355,8 @@ TEST(SendMail, AddressAndHostChecks) {
     clsSendMail m;
     struct Case { const char* address; bool valid; };
     const Case cases[] = {
-        {"a@b@c.pt", false}, {"ana@exemplo.pt", true}, {"ana@localhost", false}, {"@exemplo.pt", true},
+        {"a@b@c.pt", false}, {"ana@exemplo.pt", true}, {"ana@localhost", false}, {"@exemplo.pt", false},
+        {"x@mail.", false}, {"x@mail.pt.", false}, {"x@.", false}, {"x@mail.PT", true}, {"a.b+c@mail.pt", true},
         {"ana@10.0.0.1", true}, {"ana@240.0.0.1", false}, {"ana@host.c", true},   // "C" occurs in the list
         {"ana@empresa.online", true}, {"ana@empresa.x1", false}, {"ana@e.pt\r\nRCPT TO:<x@y.pt>", false},
         {"ana<x>@e.pt", false},

@@ -227,6 +227,18 @@ TEST_F(Builder, BuildsEveryTableColumnAndIndexOfTheSchema)
     EXPECT_EQ(VBA::CLng(AdoTestScalar(c, QStringLiteral("SELECT LINHA FROM VENDAS"))), 1);
     AdoTestExec(c, QStringLiteral("INSERT INTO VENDAS (CLIENTE, PRODUTO, QUANTIDADE, DATA) VALUES (2, '5601234567890', 1, #01/16/2012#)"));
     EXPECT_EQ(VBA::CLng(AdoTestScalar(c, QStringLiteral("SELECT MAX(LINHA) FROM VENDAS"))), 2);
+    // ... and refuses Null afterwards, as a required field does; the rows keep their numbers.
+    try {
+        AdoTestExec(c, QStringLiteral("UPDATE VENDAS SET LINHA = NULL WHERE LINHA = 2"));
+        ADD_FAILURE() << "a Null AutoNumber was taken";
+    } catch (const VBA::Error& e) {
+        EXPECT_EQ(e.Number(), ADODB::Provider::Integrity);
+        EXPECT_EQ(e.Description(), QStringLiteral("The field 'VENDAS.LINHA' cannot contain a Null value because the Required property for "
+                                                  "this field is set to True. Enter a value in this field."));
+    }
+    EXPECT_EQ(VBA::CLng(AdoTestScalar(c, QStringLiteral("SELECT COUNT(*) FROM VENDAS WHERE LINHA IS NULL"))), 0);
+    AdoTestExec(c, QStringLiteral("UPDATE VENDAS SET LINHA = 7 WHERE LINHA = 2"));
+    EXPECT_EQ(VBA::CLng(AdoTestScalar(c, QStringLiteral("SELECT MAX(LINHA) FROM VENDAS"))), 7);
     // Required texts refuse Null and the empty text; the key refuses a duplicate.
     EXPECT_ANY_THROW(AdoTestExec(c, QStringLiteral("INSERT INTO PRODUTOS (CODIGO, DESCRICAO) VALUES ('1', '')")));
     EXPECT_ANY_THROW(AdoTestExec(c, QStringLiteral("INSERT INTO PRODUTOS (CODIGO) VALUES ('1')")));

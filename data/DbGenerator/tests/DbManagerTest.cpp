@@ -5,6 +5,7 @@
 #include "ADODB.h"
 #include "DbManager.h"
 #include "SqlGenerator.h"
+#include "TableDefinition.h"
 #include "VbError.h"
 #include <QCoreApplication>
 #include <QFile>
@@ -22,7 +23,12 @@ using TestSupport::raised;
 QString address() { return QStringLiteral("127.0.0.1,") + qEnvironmentVariable("VELTRIX_TDS_PORT"); }
 QString user() { return qEnvironmentVariable("VELTRIX_TDS_USER"); }
 QString password() { return qEnvironmentVariable("VELTRIX_TDS_PASSWORD"); }
-QString unique(const char* stem) { return QString::fromLatin1(stem) + QString::number(QCoreApplication::applicationPid()); }
+// A name of this process and this run.
+QString unique(const char* stem)
+{
+    static int next = 0;
+    return QString::fromLatin1(stem) + QString::number(QCoreApplication::applicationPid()) + u'x' + QString::number(++next);
+}
 QString managerFixture(const char* name) { return qEnvironmentVariable("VELTRIX_TEST_DATA") + u'/' + QString::fromLatin1(name); }
 
 class DbManagerServer : public ::testing::Test {
@@ -31,6 +37,38 @@ protected:
     {
         if (qEnvironmentVariableIsEmpty("VELTRIX_TDS_PORT")) GTEST_SKIP() << "no TDS test server: VELTRIX_TDS_PORT is not set";
     }
+    void TearDown() override
+    {
+        if (made.isEmpty()) return;
+        auto c = open(QStringLiteral("master"));
+        for (const QString& name : std::as_const(made))
+            if (!rows(c, QStringLiteral("SELECT name FROM sys.databases WHERE name = N'%1'").arg(name)).isEmpty())
+                c->Execute(QStringLiteral("DROP DATABASE [%1]").arg(name));
+    }
+    // A copy of a fixture script with some texts replaced, in `dir`.
+    QString edited(const char* fixture, std::initializer_list<std::pair<const char*, const char*>> edits, const QTemporaryDir& dir)
+    {
+        QFile in(managerFixture(fixture));
+        EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+        QByteArray text = in.readAll();
+        for (const auto& [from, to] : edits) {
+            EXPECT_TRUE(text.contains(from)) << from;
+            text.replace(from, to);
+        }
+        const QString path = dir.filePath(QStringLiteral("v%1.sql").arg(++edits_));
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text);
+        return path;
+    }
+    int edits_ = 0;
+    // A company database of this test, dropped at its end.
+    QString database(const char* stem)
+    {
+        made << unique(stem);
+        return made.last();
+    }
+    QStringList made;
     ADODB::ConnectionPtr open(const QString& db)
     {
         auto c = ADODB::Connection::create();
@@ -64,7 +102,7 @@ TEST_F(DbManagerServer, CreatesEachKindFindsAndRemoves)
 {
     DbManager m;
     ASSERT_TRUE(m.ServidorLigar(address(), user(), password()));
-    const QString name = unique("vxEmp");
+    const QString name = database("vxEmp");
     EXPECT_FALSE(m.EmpresaExiste(name));
     EXPECT_TRUE(m.EmpresaCriar({}, name, {}, tcSoBaseDados, false));
     EXPECT_TRUE(m.EmpresaExiste(name.toUpper()));
@@ -94,7 +132,7 @@ TEST_F(DbManagerServer, StructureStepRunsAgainKeepingRows)
 {
     DbManager m;
     ASSERT_TRUE(m.ServidorLigar(address(), user(), password()));
-    const QString name = unique("vxEst");
+    const QString name = database("vxEst");
     ASSERT_TRUE(m.EmpresaCriar({}, name, managerFixture("company.sql"), tcAmbas, true));
     auto c = open(name);
     EXPECT_EQ(rows(c, QStringLiteral("SELECT name FROM sys.objects WHERE type = 'P' ORDER BY name")), QStringList({"sp_Conta", "sp_Limpa"}));
@@ -102,17 +140,8 @@ TEST_F(DbManagerServer, StructureStepRunsAgainKeepingRows)
 
     // newer scripts: one more column and a wider one; then one too narrow for the rows
     QTemporaryDir dir;
-    QFile in(managerFixture("company.sql"));
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-    const QByteArray base = in.readAll();
-    const auto variant = [&](const char* file, std::initializer_list<std::pair<const char*, const char*>> edits) {
-        QByteArray text = base;
-        for (const auto& [from, to] : edits) text.replace(from, to);
-        const QString path = dir.filePath(QString::fromLatin1(file));
-        QFile out(path);
-        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(text);
-        return path;
+    const auto variant = [&](const char*, std::initializer_list<std::pair<const char*, const char*>> edits) {
+        return edited("company.sql", edits, dir);
     };
     const QString newer = variant("newer.sql", {{"[Preco] [money] NULL \r\n", "[Preco] [money] NULL ,\r\n\t[Stock] [int] NULL \r\n"},
                                                 {"[Nome] [nvarchar] (60) NULL", "[Nome] [nvarchar] (80) NULL"},
@@ -139,9 +168,113 @@ TEST_F(DbManagerServer, StructureStepRunsAgainKeepingRows)
     EXPECT_TRUE(m.EmpresaRemover(name));
 }
 
+TEST_F(DbManagerServer, OlderGeneratorScriptBuildsAFreshDatabaseAndRunsAgain)
+{
+    DbManager m;
+    ASSERT_TRUE(m.ServidorLigar(address(), user(), password()));
+    const QString name = database("vxOld");
+    const QString script = managerFixture("company2000.sql");
+    ASSERT_TRUE(m.EmpresaCriar({}, name, script, tcAmbas, true));
+    auto c = open(name);
+    EXPECT_EQ(rows(c, QStringLiteral("SELECT name FROM sys.tables ORDER BY name")), QStringList({"Armazens", "Cores"}));
+    EXPECT_EQ(rows(c, QStringLiteral("SELECT name FROM sys.objects WHERE type = 'P'")), QStringList({"sp_Conta"}));
+    EXPECT_EQ(rows(c, QStringLiteral("SELECT COLUMN_NAME, DATA_TYPE, IS_NULLABLE FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = N'Armazens' "
+                                     "AND COLUMN_NAME IN (N'Nome', N'Preco') ORDER BY COLUMN_NAME")),
+              QStringList({"Nome|nvarchar|NO", "Preco|money|YES"}));
+    EXPECT_EQ(rows(c, QStringLiteral("SELECT name FROM sys.foreign_keys")), QStringList({"FK_Cores_Armazens"}));
+    c->Execute(QStringLiteral("INSERT INTO Armazens (Codigo, Nome, Activo) VALUES (1, N'Central', 1)"));
+    c->Execute(QStringLiteral("INSERT INTO Cores (Armazem, [Descrição]) VALUES (1, 'Azul')"));
+
+    // the same script again on the database with rows: the guarded drop now finds the key
+    EXPECT_TRUE(m.EmpresaCriar({}, name, script, tcSoEstrutura, false));
+    EXPECT_EQ(rows(c, QStringLiteral("SELECT a.Nome, c.[Descrição] FROM Cores c JOIN Armazens a ON a.Codigo = c.Armazem")),
+              QStringList({"Central|Azul"}));
+    EXPECT_EQ(rows(c, QStringLiteral("SELECT name FROM sys.foreign_keys")), QStringList({"FK_Cores_Armazens"}));
+    c.reset();
+    EXPECT_TRUE(m.EmpresaRemover(name));
+}
+
+// Newer scripts run on a database with rows: each reaches the script's definition and keeps the rows.
+TEST_F(DbManagerServer, ReRunsReachTheScriptKeepingRows)
+{
+    DbManager m;
+    ASSERT_TRUE(m.ServidorLigar(address(), user(), password()));
+    const QString name = database("vxRerun");
+    QTemporaryDir dir;
+    const auto script = [&](std::initializer_list<std::pair<const char*, const char*>> edits) { return edited("company2000.sql", edits, dir); };
+    ASSERT_TRUE(m.EmpresaCriar({}, name, script({}), tcAmbas, true));
+    auto c = open(name);
+    c->Execute(QStringLiteral("INSERT INTO Armazens (Codigo, Nome, Activo, Desconto, Chave) VALUES (1, N'Central', 1, 12.5, 0x0102)"));
+    c->Execute(QStringLiteral("INSERT INTO Armazens (Codigo, Nome, Activo, Desconto) VALUES (2, N'Norte', 0, 999.99)"));
+    c->Execute(QStringLiteral("INSERT INTO Cores (Armazem, [Descrição]) VALUES (2, 'Azul')"));
+    // and ten times a usual table's rows besides, in one batch
+    QStringList many;
+    for (int i = 0; i < 500; ++i) many << QStringLiteral("INSERT INTO Cores (Armazem, [Descrição]) VALUES (1, 'c%1')").arg(i);
+    c->Execute(many.join(QStringLiteral(";\r\n")));
+    const auto cores = [&] { return rows(c, QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT [Descrição]) FROM Cores")); };
+    const QStringList allCores = {"501|501"};
+    ASSERT_EQ(cores(), allCores);
+    const auto column = [&](const char* col) {
+        return rows(c, QStringLiteral("SELECT DATA_TYPE, CHARACTER_MAXIMUM_LENGTH, NUMERIC_PRECISION, NUMERIC_SCALE, IS_NULLABLE FROM "
+                                      "INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = N'Armazens' AND COLUMN_NAME = N'%1'").arg(QLatin1StringView(col)))
+            .value(0);
+    };
+    const auto defaults = [&] {
+        return rows(c, QStringLiteral("SELECT d.name, c.name, d.definition FROM sys.default_constraints d JOIN sys.columns c ON "
+                                      "c.object_id = d.parent_object_id AND c.column_id = d.parent_column_id ORDER BY c.name"));
+    };
+    const QStringList kept = {"1|Central|12,5", "2|Norte|999,99"};
+    const auto armazens = [&] { return rows(c, QStringLiteral("SELECT Codigo, Nome, Desconto FROM Armazens ORDER BY Codigo")); };
+
+    // the same script again: the unbracketed table and procedure names are found
+    EXPECT_TRUE(m.EmpresaCriar({}, name, script({}), tcSoEstrutura, false));
+    EXPECT_EQ(armazens(), kept);
+
+    // a NOT NULL column whose default comes later, named and unnamed
+    const QString notNull = script({{"[Activo] [bit] NOT NULL \r\n", "[Activo] [bit] NOT NULL ,\r\n\t[Stock] [int] NOT NULL ,\r\n"
+                                                                      "\t[Zona] [nvarchar] (10) NOT NULL \r\n"},
+                                     {"CONSTRAINT [DF_Armazens_Activo] DEFAULT (1) FOR [Activo],",
+                                      "CONSTRAINT [DF_Armazens_Activo] DEFAULT (1) FOR [Activo],\r\n\tCONSTRAINT [DF_Armazens_Stock] DEFAULT (5) FOR [Stock],"},
+                                     {"\r\n CREATE  INDEX", "\r\nALTER TABLE [dbo].[Armazens] ADD DEFAULT (N'Sul') FOR [Zona]\r\nGO\r\n\r\n CREATE  INDEX"}});
+    EXPECT_TRUE(m.EmpresaCriar({}, name, notNull, tcSoEstrutura, false));
+    EXPECT_EQ(rows(c, QStringLiteral("SELECT Codigo, Stock, Zona FROM Armazens ORDER BY Codigo")), QStringList({"1|5|Sul", "2|5|Sul"}));
+    EXPECT_EQ(column("Stock"), QStringLiteral("int||||NO"));
+    // again: the unnamed default is there already
+    EXPECT_TRUE(m.EmpresaCriar({}, name, notNull, tcSoEstrutura, false));
+    EXPECT_EQ(defaults().filter(QStringLiteral("|Zona|")).size(), 1);
+
+    // wider precision and binary length; changed default, check and foreign key
+    const QString changed = script({{"[decimal](5, 2)", "[decimal](9, 3)"},
+                                    {"[Preco] [money] NULL", "[Preco] [decimal](12, 4) NULL"},
+                                    {"[binary] (8)", "[binary] (16)"},
+                                    {"DEFAULT (0) FOR [Preco]", "DEFAULT (1.5) FOR [Preco]"},
+                                    {"CHECK ([Desconto] >= 0)", "CHECK ([Desconto] >= -1)"},
+                                    {"\t)\r\nGO\r\n\r\nSET QUOTED", "\t) ON DELETE CASCADE\r\nGO\r\n\r\nSET QUOTED"}});
+    EXPECT_TRUE(m.EmpresaCriar({}, name, changed, tcSoEstrutura, false));
+    EXPECT_EQ(armazens(), kept);
+    EXPECT_EQ(column("Desconto"), QStringLiteral("decimal||9|3|YES"));
+    EXPECT_EQ(column("Chave"), QStringLiteral("binary|16|||YES"));
+    EXPECT_EQ(column("Preco"), QStringLiteral("decimal||12|4|YES"));
+    EXPECT_TRUE(defaults().contains(QStringLiteral("DF_Armazens_Preco|Preco|(1.5)"))) << defaults().join(u' ').toStdString();
+    const QStringList checks = rows(c, QStringLiteral("SELECT name, definition FROM sys.check_constraints"));
+    ASSERT_EQ(checks.size(), 1);
+    EXPECT_EQ(normalisedExpression(checks[0]), QStringLiteral("ck_armazens_desconto|desconto>=-1")) << checks[0].toStdString();
+    EXPECT_EQ(rows(c, QStringLiteral("SELECT name, delete_referential_action_desc FROM sys.foreign_keys")),
+              QStringList({"FK_Cores_Armazens|CASCADE"}));
+
+    // a precision the rows do not fit: the server's error, every row kept
+    const Raised narrow = raised([&] { m.EmpresaCriar({}, name, script({{"[decimal](5, 2)", "[decimal](4, 2)"}}), tcSoEstrutura, false); });
+    EXPECT_TRUE(narrow.description.contains(QStringLiteral("Arithmetic overflow"))) << narrow.description.toStdString();
+    EXPECT_EQ(armazens(), kept);
+    EXPECT_EQ(column("Desconto"), QStringLiteral("decimal||9|3|YES"));
+    EXPECT_EQ(cores(), allCores);
+    // the check dropped to alter the column is back
+    EXPECT_EQ(rows(c, QStringLiteral("SELECT name FROM sys.check_constraints")), QStringList({"CK_Armazens_Desconto"}));
+}
+
 TEST_F(DbManagerServer, FailuresCarryNumbersSourcesAndTexts)
 {
-    const QString name = unique("vxErr");
+    const QString name = database("vxErr");
     {
         DbManager m;   // not connected
         const Raised r = raised([&] { m.EmpresaCriar({}, name, {}, tcSoBaseDados, false); });

@@ -66,6 +66,21 @@ TEST(DbScript, OldGeneratorScriptSortsIntoFourListsInFileOrder)
         "[Cores]|ALTER TABLE [Cores] ADD CONSTRAINT [CK_Cores_Artigo] CHECK ([Artigo] > 0)¶"}));
 }
 
+TEST(DbScript, OlderGeneratorGuardedDropsAreConditional)
+{
+    const Lists l = read(readAll(fixture("company2000.sql")));
+    // the table and procedure drops are skipped; the foreign key's drop keeps its guard
+    ASSERT_EQ(l.alter.size(), 5);
+    EXPECT_EQ(l.alter[0], QStringLiteral("[Cores]|if exists (select * from dbo.sysobjects where id = object_id(N'[dbo].[FK_Cores_Armazens]') "
+                                         "and OBJECTPROPERTY(id, N'IsForeignKey') = 1)¶ALTER TABLE [Cores] DROP CONSTRAINT FK_Cores_Armazens¶"));
+    EXPECT_EQ(l.tabelas.size(), 2);
+    EXPECT_TRUE(l.tabelas[0].startsWith(QStringLiteral("Armazens ([Codigo]|CREATE TABLE Armazens ([Codigo] [int] NOT NULL ,[Nome] [nvarchar] (60) COLLATE")))
+        << l.tabelas[0].toStdString();
+    EXPECT_EQ(l.index, QStringList({"[IX_Armazens_Nome]|CREATE INDEX [IX_Armazens_Nome] ON [dbo].[Armazens]([Nome]) ON [PRIMARY] "}));
+    ASSERT_EQ(l.procedures.size(), 2);
+    EXPECT_TRUE(l.procedures[0].startsWith(QStringLiteral("sp_Conta @Desde [datetime]|CREATE PROCEDURE sp_Conta @Desde [datetime] = NULL")));
+}
+
 TEST(DbScript, NewGeneratorFormsAreTakenToo)
 {
     const Lists l = read(readAll(fixture("company2016.sql")));
@@ -117,6 +132,28 @@ TEST(DbScript, SmallCases)
          {"[IX]|CREATE INDEX [IX] ON [dbo].[T]([a]) "}, {}},
         {"control characters become blanks", "CREATE TABLE [T]\x01(\r\n[a]\tint\r\n)\r\nGO\r\n", {"[T]|CREATE TABLE [T] ([a] int¶)¶"}, {}, {}, {}},
         {"Windows-1252 text", "CREATE TABLE [Pre\xE7o] (a int)\r\nGO\r\n", {"[Preço]|CREATE TABLE [Preço] (a int)"}, {}, {}, {}},
+        {"a guard and its statement are one conditional statement",
+         "if exists (select * from dbo.sysobjects where id = object_id(N'[dbo].[FK_C_A]') and OBJECTPROPERTY(id, N'IsForeignKey') = 1)\r\n"
+         "ALTER TABLE [dbo].[C] DROP CONSTRAINT FK_C_A\r\nGO\r\n",
+         {}, {}, {},
+         {"[C]|if exists (select * from dbo.sysobjects where id = object_id(N'[dbo].[FK_C_A]') and OBJECTPROPERTY(id, N'IsForeignKey') = 1)¶"
+          "ALTER TABLE [C] DROP CONSTRAINT FK_C_A¶"}},
+        {"a newer guard of an index", "IF NOT EXISTS (SELECT * FROM sys.indexes WHERE name = N'IX')\r\nCREATE INDEX [IX] ON [T]([a])\r\nGO\r\n",
+         {}, {}, {"[IX]|IF NOT EXISTS (SELECT * FROM sys.indexes WHERE name = N'IX')¶CREATE INDEX [IX] ON [T]([a]) "}, {}},
+        {"a guard holds for the next line only",
+         "if exists (select 1)\r\ndrop table [dbo].[T]\r\nGO\r\nALTER TABLE [T] ADD x int\r\nGO\r\n"
+         "if exists (select 1)\r\n\r\nALTER TABLE [T] ADD y int\r\nGO\r\n",
+         {}, {}, {}, {"[T]|ALTER TABLE [T] ADD x int¶", "[T]|ALTER TABLE [T] ADD y int¶"}},
+        {"a table is brought to the script whatever its guard says",
+         "IF NOT EXISTS (SELECT * FROM sys.objects WHERE name = N'T')\r\nCREATE TABLE [T] (a int)\r\nGO\r\n",
+         {"[T]|CREATE TABLE [T] (a int)"}, {}, {}, {}},
+        {"an unbalanced guard is no guard", "if exists (select (1)\r\nALTER TABLE [T] ADD x int\r\nGO\r\n",
+         {}, {}, {}, {"[T]|ALTER TABLE [T] ADD x int¶"}},
+        {"a first line that is itself GO ends an extended property",
+         "EXEC sp_addextendedproperty GO\r\nCREATE TABLE [T] (a int)\r\nGO\r\n", {"[T]|CREATE TABLE [T] (a int)"},
+         {"|exec sp_addextendedproperty "}, {}, {}},
+        {"a first line that is itself GO ends an index",
+         "CREATE INDEX GO\r\nCREATE TABLE [T] (a int)\r\nGO\r\n", {"[T]|CREATE TABLE [T] (a int)"}, {}, {"|CREATE INDEX "}, {}},
     };
     for (const auto& c : cases) {
         const Lists l = read(c.text);

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QToolBar>
@@ -27,7 +28,12 @@ namespace {
 QString address() { return QStringLiteral("127.0.0.1,") + qEnvironmentVariable("VELTRIX_TDS_PORT"); }
 QString user() { return qEnvironmentVariable("VELTRIX_TDS_USER"); }
 QString password() { return qEnvironmentVariable("VELTRIX_TDS_PASSWORD"); }
-QString unique(const char* stem) { return QString::fromLatin1(stem) + QString::number(QCoreApplication::applicationPid()); }
+// A name of this process and this run (repeated runs and other processes never meet it).
+QString unique(const char* stem)
+{
+    static int next = 0;
+    return QString::fromLatin1(stem) + QString::number(QCoreApplication::applicationPid()) + u'x' + QString::number(++next);
+}
 
 class MsSql : public ::testing::Test {
 protected:
@@ -46,6 +52,50 @@ protected:
     void TearDown() override
     {
         if (boxes) Ui::Services::install(previous);
+        if (master) removeWhatWasMade();
+    }
+    // A database of this test: removed at the end, attached or detached.
+    QString database(const char* stem)
+    {
+        const QString name = unique(stem);
+        madeDatabases << name;
+        return name;
+    }
+    // A file of this test on the server's disk: removed at the end.
+    QString serverFile(const QString& winPath)
+    {
+        madeFiles << winPath;
+        return winPath;
+    }
+    void removeWhatWasMade()
+    {
+        const QString data = root() + QStringLiteral("\\data\\");
+        for (const QString& name : std::as_const(madeDatabases)) {
+            const QString quoted = u'[' + name + u']';
+            try {
+                if (!exists(name) && QFile::exists(hostFile(data + name + QStringLiteral(".mdf"))))
+                    master->Execute(QStringLiteral("EXEC sp_attach_db N'%1', N'%2', N'%3'")
+                                        .arg(name, data + name + QStringLiteral(".mdf"), data + name + QStringLiteral(".ldf")));
+                if (exists(name)) master->Execute(QStringLiteral("DROP DATABASE ") + quoted);
+            } catch (const VBA::Error& e) {
+                ADD_FAILURE() << "database " << name.toStdString() << " left: " << e.Description().toStdString();
+            }
+        }
+        for (const QString& device : std::as_const(madeDevices))
+            if (!rows(QStringLiteral("SELECT name FROM sys.backup_devices WHERE name = N'%1'").arg(device)).isEmpty())
+                master->Execute(QStringLiteral("EXEC sp_dropdevice N'%1'").arg(device));
+        // A file goes with a device of its own dropped with 'delfile'.
+        for (const QString& file : std::as_const(madeFiles)) {
+            if (!QFile::exists(hostFile(file))) continue;
+            const QString device = unique("vxDel");
+            master->Execute(QStringLiteral("EXEC sp_addumpdevice 'disk', N'%1', N'%2'").arg(device, file));
+            master->Execute(QStringLiteral("EXEC sp_dropdevice N'%1', 'delfile'").arg(device));
+            EXPECT_FALSE(QFile::exists(hostFile(file))) << file.toStdString();
+        }
+        for (const QString& name : std::as_const(madeDatabases)) {
+            EXPECT_FALSE(exists(name)) << name.toStdString();
+            EXPECT_FALSE(QFile::exists(hostFile(data + name + QStringLiteral(".mdf")))) << name.toStdString();
+        }
     }
     QStringList rows(const QString& sql)
     {
@@ -77,13 +127,14 @@ protected:
 
     cl_MsSql c;
     ADODB::ConnectionPtr master;
+    QStringList madeDatabases, madeFiles, madeDevices;
     std::shared_ptr<Ui::ScriptedMessageBox> boxes;
     std::shared_ptr<Ui::MessageBoxService> previous;
 };
 
 TEST_F(MsSql, ClassOperations)
 {
-    const QString name = unique("Loja");
+    const QString name = database("Loja");
     const QString data = root() + QStringLiteral("\\data\\");
     // Create: files in the server's data folder, with these logical names.
     c.Criar_BD(name);
@@ -91,7 +142,7 @@ TEST_F(MsSql, ClassOperations)
                                   "ON d.database_id = f.database_id WHERE d.name = N'%1' ORDER BY f.type").arg(name)),
               QStringList({name + u'|' + data + name + QStringLiteral(".mdf|0"), name + QStringLiteral(".log|") + data + name + QStringLiteral(".ldf|1")}));
     // Backup into an existing file: one set afterwards.
-    const QString bak = root() + QStringLiteral("\\Backup\\") + name + QStringLiteral(".bak");
+    const QString bak = serverFile(root() + QStringLiteral("\\Backup\\") + name + QStringLiteral(".bak"));
     c.Backup_Database(name, bak);
     c.Backup_Database(name, bak);
     EXPECT_EQ(backupSets(bak), 1);
@@ -185,7 +236,7 @@ TEST_F(Gestor, TreeShowsTheServerAndItsDatabases)
 
 TEST_F(Gestor, CreateFrameFollowsTheNameAndReportsErrors)
 {
-    const QString name = unique("Nova");
+    const QString name = database("Nova");
     w->command(QStringLiteral("Criar"))->trigger();
     EXPECT_TRUE(w->frame(0)->isVisibleTo(w.get()));
     EXPECT_FALSE(w->Toolbar()->isEnabled());
@@ -243,13 +294,14 @@ TEST_F(Gestor, RootNodeIsRefused)
 
 TEST_F(Gestor, BackupAndRestoreShowProgressAndErrors)
 {
-    const QString name = unique("Copia");
+    const QString name = database("Copia");
     c.Criar_BD(name);
     w->CarregaArvores();
     select(name);
     w->command(QStringLiteral("Backup"))->trigger();
     ASSERT_TRUE(w->frame(2)->isVisibleTo(w.get()));
-    const QString proposed = w->Campo[9]->Text();
+    const QString proposed = serverFile(w->Campo[9]->Text());
+    madeDevices << QStringLiteral("DMO_BKP_DEV");
     EXPECT_TRUE(proposed.startsWith(root() + QStringLiteral("\\Backup\\") + name + u'_')) << proposed.toStdString();
     EXPECT_TRUE(proposed.endsWith(QStringLiteral(".bak")));
     EXPECT_EQ(proposed.size(), (root() + QStringLiteral("\\Backup\\") + name + QStringLiteral("_20101216_092825.bak")).size());
@@ -295,7 +347,7 @@ TEST_F(Gestor, BackupAndRestoreShowProgressAndErrors)
 
 TEST_F(Gestor, AttachTrimsTheName)
 {
-    const QString name = unique("Anexa");
+    const QString name = database("Anexa");
     c.Criar_BD(name);
     c.DeAttach_bd(name);
     const QString data = root() + QStringLiteral("\\data\\");
@@ -317,6 +369,113 @@ TEST_F(Gestor, AttachTrimsTheName)
     w->btConf[1]->click();
     EXPECT_TRUE(errorIn(4, 5120, QStringLiteral("Unable to open the physical file"))) << w->Campo[4]->Text().toStdString();
     c.Apagar_bd(name);
+}
+
+// Every way an error of the server reaches the user gives its text the same way: the server's
+// own words, without the driver's "[...]" prefixes.
+TEST_F(Gestor, ErrorTextsAreTheServersWordsOnEveryPath)
+{
+    const QString name = database("Erros");
+    c.Criar_BD(name);
+    w->CarregaArvores();
+    QStringList texts;
+    // a message field
+    w->ActivaFrameAttach();
+    w->Campo[5]->setText(root() + QStringLiteral("\\data\\nothing.mdf"));
+    w->Campo[6]->setText(root() + QStringLiteral("\\data\\nothing.ldf"));
+    w->Campo[7]->setText(QStringLiteral("nothing"));
+    w->btConf[1]->click();
+    texts << w->Campo[4]->Text();
+    w->desactivaFRames();
+    // the detach box and the box of a command without a trap of its own, on a database gone behind the window's back
+    c.Apagar_bd(name);
+    select(name);
+    boxes->answer(Ui::vbYes);
+    w->command(QStringLiteral("Deatach"))->trigger();
+    boxes->answer(Ui::vbYes);
+    w->command(QStringLiteral("Apagar"))->trigger();
+    for (const auto& a : boxes->asked) texts << a.prompt;
+    // the connection box
+    frmGestor other;
+    EXPECT_FALSE(other.Ligar(QStringLiteral("127.0.0.1,1"), user(), password()));
+    texts << boxes->asked.last().prompt;
+    ASSERT_EQ(texts.size(), 6) << texts.join(u'|').toStdString();
+    for (const QString& t : texts) {
+        EXPECT_FALSE(t.contains(u'[')) << t.toStdString();
+        EXPECT_FALSE(t.trimmed().isEmpty());
+    }
+    EXPECT_TRUE(errorIn(4, 5120, QStringLiteral("Unable to open the physical file"))) << texts[0].toStdString();
+    // the box of a command without a trap of its own gives the same number and text as a message field
+    const QString dropped = QString::number(SQLDMO::vbObjectError + 3701) + QStringLiteral("\r\n");
+    EXPECT_TRUE(texts[4].startsWith(dropped)) << texts[4].toStdString();
+    EXPECT_EQ(boxes->asked[3].style, Ui::vbCritical);
+    EXPECT_EQ(boxes->asked[3].title, QStringLiteral("Gestor SQL"));
+}
+
+TEST_F(Gestor, EscapeClosesThroughTheClosePath)
+{
+    w->show();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.get(), &escape);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(w->server().connected());
+}
+
+// While the server object runs a statement, Escape, closing and the commands wait for it: the
+// window stays, the operation ends, and the user is told why in Portuguese.
+TEST_F(Gestor, CommandsAndEscapeWaitForARunningOperation)
+{
+    const QString name = database("Ocupada");
+    c.Criar_BD(name);
+    w->CarregaArvores();
+    select(name);
+    w->show();
+    w->command(QStringLiteral("Backup"))->trigger();
+    serverFile(w->Campo[9]->Text());
+    madeDevices << QStringLiteral("DMO_BKP_DEV");
+    bool tried = false;
+    QObject::connect(w->backupPB(), &QProgressBar::valueChanged, [&](int v) {
+        if (tried || v < 5 || v >= 100) return;
+        tried = true;
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(w.get(), &escape);
+        w->menuCommand(QStringLiteral("mCriar"))->trigger();
+        w->close();
+    });
+    w->btConf[2]->click();
+    ASSERT_TRUE(tried);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->server().connected());
+    EXPECT_FALSE(w->frame(0)->isVisible());
+    EXPECT_EQ(w->Campo[8]->Text(), QStringLiteral("Backup Terminado"));
+    const QString busy = QStringLiteral("O servidor está ocupado com outra operação. Aguarde que termine.");
+    QStringList prompts;
+    for (const auto& a : boxes->asked) prompts << a.prompt;
+    EXPECT_EQ(prompts.count(busy), 3) << prompts.join(u'|').toStdString();
+    for (const QString& p : prompts) EXPECT_FALSE(p.contains(QStringLiteral("busy"))) << p.toStdString();
+    w->close();
+    EXPECT_FALSE(w->isVisible());
+}
+
+// A menu entry while a frame is open shows its own frame alone.
+TEST_F(Gestor, OneWorkFrameAtATime)
+{
+    const QString name = database("Quadros");
+    c.Criar_BD(name);
+    w->CarregaArvores();
+    select(name);
+    w->show();
+    const struct { const char* menu; int frame; bool toolbar; } steps[] = {
+        {"mCriar", 0, false}, {"mbackup", 2, false}, {"mRestore", 3, true}, {"mAtach", 1, false}};
+    for (const auto& st : steps) {
+        w->menuCommand(QString::fromLatin1(st.menu))->trigger();
+        QCoreApplication::processEvents();
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(w->frame(i)->isVisible(), i == st.frame) << st.menu << " frame " << i;
+        EXPECT_EQ(w->Toolbar()->isEnabled(), st.toolbar) << st.menu;
+        EXPECT_READABLE(w.get());
+    }
+    LayoutCheck::screenshot(w.get(), QStringLiteral("frmGestor-menu-after-frame"));
+    w->desactivaFRames();
 }
 
 TEST_F(MsSql, FailedConnectionShowsTheBoxAndNoWindow)
@@ -360,7 +519,7 @@ TEST_F(MsSql, GestorShowsTheWindowModallyUntilItIsClosed)
 
 TEST_F(Gestor, EachFrameShowsItsFieldsWhole)
 {
-    const QString name = unique("Vista");
+    const QString name = database("Vista");
     c.Criar_BD(name);
     w->CarregaArvores();
     select(name);

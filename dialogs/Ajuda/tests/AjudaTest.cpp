@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace Ajuda;
@@ -245,4 +246,45 @@ TEST_F(Help, FailedSaveKeepsTheOldFileAndSaysSo) {
     ASSERT_EQ(services.msg->asked.size(), 1);
     EXPECT_TRUE(services.msg->asked[0].prompt.startsWith("Erro 75")) << services.msg->asked[0].prompt.toStdString();
     EXPECT_TRUE(h->isVisible());
+}
+
+TEST_F(Help, UndoAfterLoadingKeepsTheFile) {
+    // A file as this window writes it, so that an unchanged save gives the same bytes back.
+    QTextDocument source;
+    QTextCursor sc(&source);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    sc.insertText("Ajuda ");
+    sc.insertText("do programa", bold);
+    sc.insertBlock();
+    sc.insertText("Segunda linha");
+    const QByteArray original = writeRtf(source);
+    write(original);
+    struct Case { const char* name; std::function<void(frmAjuda*)> act; } cases[] = {
+        {"Ctrl+Z", [](frmAjuda* h) { QTest::keyClick(h->Texto, Qt::Key_Z, Qt::ControlModifier); }},
+        {"undo twice", [](frmAjuda* h) { h->Texto->undo(); h->Texto->undo(); }},
+        {"nothing", [](frmAjuda*) {}},
+    };
+    for (const Case& c : cases) {
+        write(original);
+        frmAjuda* h = open();
+        ASSERT_TRUE(h) << c.name;
+        EXPECT_FALSE(h->Texto->document()->isUndoAvailable()) << c.name;
+        EXPECT_FALSE(h->Texto->document()->isModified()) << c.name;
+        h->Texto->setFocus();
+        c.act(h);
+        EXPECT_EQ(h->Texto->toPlainText().toStdString(), "Ajuda do programa\nSegunda linha") << c.name;
+        h->Toolbar_ButtonClick("Gravar");
+        EXPECT_EQ(bytes(), original) << c.name;
+        h->close();
+    }
+    // An edit after loading is undone back to the file's text, not past it.
+    frmAjuda* h = open();
+    QTextCursor end(h->Texto->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(" mais");
+    EXPECT_TRUE(h->Texto->document()->isModified());
+    h->Texto->undo();
+    h->Texto->undo();
+    EXPECT_EQ(h->Texto->toPlainText().toStdString(), "Ajuda do programa\nSegunda linha");
 }

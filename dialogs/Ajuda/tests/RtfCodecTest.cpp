@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -138,6 +139,11 @@ TEST(RtfCodec, ReadsTheSubsetAsWritten) {
         {"backslash newline is a paragraph", "{\\rtf1 a\\\nb}", "a\nb"},
         {"control characters carry no text", "{\\rtf1 a\x07\\'00b\\u1?c}", "abc"},
         {"a destination word inside a group is none", "{\\rtf1 {x\\pict y}{z\\info w}}", "xyzw"},
+        {"unicode fallback ends with its group", "{\\rtf1 {\\u8364}abc}", "€abc"},
+        {"unicode fallback ends with a formatting group", "{\\rtf1 x{\\b\\u233}yz}", "xéyz"},
+        {"two fallback characters, group ends after one", "{\\rtf1\\uc2 {\\u8364?}ab}", "€ab"},
+        {"malformed hex escape keeps what follows", "{\\rtf1 a\\'z\\par b}", "az\nb"},
+        {"hex escape with one digit", "{\\rtf1 a{\\'4}b\\'4\\'41}", "abA"},
     };
     for (const Case& c : cases) {
         QTextDocument doc;
@@ -155,6 +161,43 @@ TEST(RtfCodec, ReadsTheSubsetAsWritten) {
     EXPECT_EQ(r[2], (TextRun{"c", "Times New Roman", 15, false, false, false, {}}));
     EXPECT_EQ(r[3], (TextRun{"d", "Times New Roman", 15, false, false, true, QColor(0, 0, 255)}));
     EXPECT_EQ(r[4], (TextRun{"e", "Arial", 12, false, false, false, {}}));
+    // A malformed escape does not take the group's end with it: bold stops there.
+    readRtf("{\\rtf1 {\\b a\\'z}c}", doc);
+    const QList<TextRun> m = runs(doc);
+    ASSERT_EQ(m.size(), 2);
+    EXPECT_EQ(m[0].text, "az");
+    EXPECT_TRUE(m[0].bold);
+    EXPECT_EQ(m[1].text, "c");
+    EXPECT_FALSE(m[1].bold);
+}
+
+TEST(RtfCodec, ThousandsOfFontsAndColoursKeepTheirRuns) {
+    // Every run with a font and a colour of its own, some used again further on; two colours
+    // that differ only in their alpha share one table entry (the table holds red, green, blue).
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    constexpr int kRuns = 4000;
+    QSet<int> distinct;
+    for (int i = 0; i < kRuns; ++i) {
+        const int k = i % 3 == 2 ? i / 2 : i;   // every third run takes the font and colour of a run before it
+        distinct.insert(k);
+        c.insertText(QStringLiteral("t%1 ").arg(i), fmt(QStringLiteral("Fonte %1").arg(k), 10, false, false, false,
+                                                    QColor::fromRgb(QRgb(0x010203u * unsigned(k + 1) & 0xFFFFFFu))));
+        if (i % 50 == 49) c.insertBlock();
+    }
+    QColor translucent(QColor::fromRgb(QRgb(0x010203u)));
+    translucent.setAlpha(100);
+    c.insertText("alfa", fmt("Fonte 0", 10, false, false, false, translucent));
+    const QByteArray rtf = writeRtf(doc);
+    const QByteArray colortbl = rtf.mid(rtf.indexOf("{\\colortbl"));
+    EXPECT_EQ(colortbl.left(colortbl.indexOf('}')).count(';'), 1 + distinct.size());
+    const QByteArray fonttbl = rtf.mid(rtf.indexOf("{\\fonttbl"));
+    EXPECT_EQ(fonttbl.left(fonttbl.indexOf("}}") + 1).count(";}"), distinct.size());
+    QTextDocument back;
+    readRtf(rtf, back);
+    QList<TextRun> expected = runs(doc);
+    expected.last().color.setAlpha(255);
+    EXPECT_EQ(runs(back), expected);
 }
 
 TEST(RtfCodec, PicturesRoundTrip) {

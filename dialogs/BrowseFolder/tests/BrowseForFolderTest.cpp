@@ -151,6 +151,44 @@ TEST_F(Browse, TypedNameThatIsNoFolder) {
     }
 }
 
+TEST_F(Browse, TypedNamesStayUnderTheRoot) {
+    // Root a, selection a/b: every name below leads out of a, to folders that exist.
+    const QStringList outside{"../../..", "../..", "../../c", "/etc", "/", dir.filePath("c"), "b/../../c", dir.path()};
+    for (bool validate : {true, false}) {
+        for (const QString& typed : outside) {
+            const QString where = QString("%1 (validate %2)").arg(typed).arg(validate);
+            cBrowseForFolder b;
+            b.EditBox = true;
+            b.ValidateEditBox = validate;
+            b.StatusText = true;
+            b.RootDir = dir.filePath("a");
+            b.InitialDir = dir.filePath("a/b");
+            QStringList failed;
+            QObject::connect(&b, &cBrowseForFolder::ValidationFailed, [&](const QString& p, bool& keep) {
+                failed << p;
+                keep = true;
+            });
+            QString status;
+            const QString result = run(b, [&](BrowseDialog* d) {
+                d->txtEdit->setText(typed);
+                click(d->cmdOK);
+                status = d->statusText();
+                if (d->isVisible()) {
+                    d->txtEdit->setText("../b");   // back inside: taken
+                    d->cmdOK->setEnabled(true);
+                    click(d->cmdOK);
+                }
+            });
+            if (validate) {
+                EXPECT_EQ(failed, QStringList{"Path invalid: " + typed}) << where.toStdString();
+                EXPECT_EQ(status, "Path invalid: " + typed) << where.toStdString();
+            }
+            // Without the check, an unknown name is passed over and the selection chosen.
+            EXPECT_EQ(result, dir.filePath("a/b")) << where.toStdString();
+        }
+    }
+}
+
 TEST_F(Browse, RootBoundsTheTree) {
     cBrowseForFolder b;
     b.RootDir = dir.filePath("a");

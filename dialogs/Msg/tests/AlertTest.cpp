@@ -173,3 +173,12 @@ TEST_F(Alerts, FullCountOverflowsBeforeShowing) {
     EXPECT_TRUE(TestSupport::visibleWindows("frmAlert").isEmpty());
     EXPECT_EQ(frmAlert::AlertCount(), 32767);
 }
+
+TEST_F(Alerts, BuildingTheWindowReadsOnlyControlsThatExist) {
+    // A control that the event filter read before it was made would be read uninitialised
+    // (valgrind and MemorySanitizer report it); every control the filter knows exists once built.
+    auto* w = new frmAlert;   // fresh heap memory: what a control read too early would see
+    EXPECT_EQ(w->lblAlert->objectName(), "lblAlert");
+    EXPECT_EQ(w->Image1->objectName(), "Image1");
+    delete w;
+}

@@ -193,3 +193,12 @@ TEST(InputBox, OkCancelAndCheckMark) {
     });
     EXPECT_EQ(msgFrm::InputBox("?", 0, "T", {}, true, "Lembrar"), QString("abc") + QChar(0x00AC));
 }
+
+TEST(MsgBox, BuildingTheWindowReadsOnlyControlsThatExist) {
+    // A control that the event filter read before it was made would be read uninitialised
+    // (valgrind and MemorySanitizer report it); every control the filter knows exists once built.
+    auto* w = new msgFrm;   // fresh heap memory: what a control read too early would see
+    EXPECT_EQ(w->F1[2]->objectName(), "F1_2");
+    EXPECT_EQ(w->command1->objectName(), "command1");
+    delete w;
+}

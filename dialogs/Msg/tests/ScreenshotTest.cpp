@@ -68,6 +68,56 @@ TEST(Screenshot, BalloonAndMessageBox) {
     msgFrm::InputBox("Nome do cliente:", 64, "Cliente", {}, true, "Lembrar");
 }
 
+TEST(Screenshot, LongTexts) {
+    if (screenshotDir().isEmpty()) GTEST_SKIP() << "VELTRIX_SCREENSHOT_DIR not set";
+    Ui::ScriptedServices services;
+    Host host;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QTest::qWait(200);
+    cl_msg().vex_balao("Número de contribuinte inválido para um cliente com sede em território nacional",
+                       "O número de contribuinte tem de ter nove algarismos.", host.field, 3);
+    QTest::qWait(400);
+    shoot(QRect(60, 40, 560, 420), "balloon-long-title.png");
+    for (QWidget* w : TestSupport::visibleWindows("msgFrm")) w->close();
+
+    TestSupport::whenShown("msgFrm", [](QWidget* w) {
+        QTest::qWait(400);
+        shoot(w->geometry().adjusted(-20, -20, 20, 20), "msgbox-long.png");
+        TestSupport::click(static_cast<msgFrm*>(w)->cmd1[0]);
+    });
+    msgFrm::MsgBox("A fórmula foi alterada por outro utilizador enquanto a editava. Deseja gravar as suas alterações?",
+                   6 | 48, "Cancelar a operação de gravação da fórmula que está em curso neste posto", false,
+                   "Não voltar a fazer esta pergunta nesta sessão de trabalho nem nas seguintes",
+                   "Guardar e sair do programa", "Cancelar a operação", "Continuar sem guardar", 0, 300, 120);
+
+    TestSupport::whenShown("msgFrm", [](QWidget* w) {
+        QTest::qWait(400);
+        shoot(w->geometry().adjusted(-20, -20, 20, 20), "msgbox-long-wrapped.png");
+        TestSupport::click(static_cast<msgFrm*>(w)->cmd1[0]);
+    });
+    msgFrm::MsgBox("Deseja gravar as alterações?", 4 | 32,
+                   "Cancelar a operação de gravação da fórmula que está em curso neste posto", false,
+                   "Não voltar a fazer esta pergunta nesta sessão de trabalho nem nas seguintes", {}, {}, {}, 0, 300, 120);
+
+    TestSupport::whenShown("msgFrm", [](QWidget* w) {
+        QTest::qWait(400);
+        static_cast<msgFrm*>(w)->iTxt->setText("Tintas Morvela");
+        QTest::qWait(100);
+        shoot(w->geometry().adjusted(-20, -20, 20, 20), "inputbox-long-check.png");
+        TestSupport::click(static_cast<msgFrm*>(w)->iCmd[1]);
+    });
+    msgFrm::InputBox("Nome do cliente:", 64, "Cliente", {}, true, "Lembrar este valor nas próximas vezes");
+
+    frmAlert::setAlertCount(0);
+    cl_msg().Show_MSG("Encomenda expedida para o cliente Tintas e Vernizes do Norte",
+                      QString("A encomenda 1042 do cliente Tintas e Vernizes do Norte foi expedida hoje de manhã "
+                              "pela transportadora habitual e chega amanhã. ").repeated(2));
+    QTest::qWait(1200);
+    QRect area;
+    for (QWidget* w : TestSupport::visibleWindows("frmAlert")) area |= w->geometry();
+    shoot(area.adjusted(-20, -20, 20, 20), "alert-long.png");
+}
+
 TEST(Screenshot, ThreeAlerts) {
     if (screenshotDir().isEmpty()) GTEST_SKIP() << "VELTRIX_SCREENSHOT_DIR not set";
     Ui::ScriptedServices services;

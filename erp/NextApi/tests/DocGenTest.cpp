@@ -2,12 +2,14 @@
 // multi-warehouse families, number requests, the one-shot line flags, note lines, lots on the
 // warehouse of their line, discounts, transport data, and the failure logs against golden files.
 #include "ErpDocFixture.h"
+#include "ErpSession.h"
 #include "LogErrosApi.h"
 #include "Locale.h"
 #include "Recordset.h"
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <cstdio>
 
 using namespace VeltrixNextApi;
 using SageApiNextPlus::Journal;
@@ -287,6 +289,107 @@ TEST_F(DocGen, TransportCreditAndAutoMultiWarehouseMembers)
                                               QStringLiteral("06-04-2024"), {}, false, {}, {}, art, nome, quant, preco, notas, arms,
                                               Numbers(), Texts(), nullptr, {}, QStringLiteral("4401"), asked, e));
     EXPECT_EQ(asked.lNumDoc, 4400);
+}
+
+TEST_F(DocGen, OverlongTextsAreRefusedWithANumberAndWriteNothing)
+{
+    f.UsaLogQuarnel(true);
+    QFile::remove(logFile());
+    const long before = VBA::CLng(scalar(QStringLiteral("SELECT COUNT(*) FROM DOCGCCAB")));
+    struct Case {
+        const char* name;
+        QString processo;
+        Texts notas;
+        QString message;
+    } cases[] = {
+        {"process", QString(300, u'P'), linesOfTexts({QString(), QString()}),
+         QStringLiteral("Texto demasiado longo: Processo (300 caracteres, máximo 40)")},
+        {"line note", QStringLiteral("P-1"), linesOfTexts({QString(), QString(1000, u'n')}),
+         QStringLiteral("Texto demasiado longo: Descricao (1000 caracteres, máximo 255) (linha 2)")},
+    };
+    for (auto& c : cases) {
+        KeyDocumNext key;
+        NextError e{-1, {}};
+        w().setUsaDescricao(true);
+        EXPECT_FALSE(w().DocGenInserir(NaoIndicado, tpDefault, QStringLiteral("FA"), {}, 1, QStringLiteral("C001"), c.processo,
+                                       QStringLiteral("V/1"), QStringLiteral("03-04-2024"), QStringLiteral("Obs"), QStringLiteral("A1"),
+                                       false, {}, art, c.notas, quant, preco, c.notas, key, e))
+            << c.name;
+        EXPECT_EQ(e.lUltimoErro, 212) << c.name;
+        EXPECT_EQ(e.sTextoErro, c.message) << c.name;
+    }
+    EXPECT_EQ(VBA::CLng(scalar(QStringLiteral("SELECT COUNT(*) FROM DOCGCCAB"))), before);
+    EXPECT_EQ(fileBytes(logFile()).count("Texto demasiado longo: "), 2);
+}
+
+TEST_F(DocGen, TwoProcessesNumberOneSeriesWithoutGapOrRepeat)
+{
+    // Each process has its own session; none is inherited.
+    ASSERT_TRUE(f.ApiTermina());
+    db->endSession();
+    constexpr int perProcess = 15;
+    const QString date = QStringLiteral("03-04-2031");
+    EXPECT_TRUE(TestSupport::inChildProcesses(2, [&](int) {
+        auto own = std::make_shared<VeltrixDataAccess::CDataAccess>();
+        BAL_Next g;
+        bool ok = own->OpenConnection(db->connectionString());
+        g.setDataAccess(VBA::Variant::fromObject(own));
+        ok = ok && g.ApiInicia(db->iniFolder(), db->logFolder(), db->company(), db->login(), db->password());
+        try {
+            for (int i = 0; ok && i < perProcess; ++i) {
+                KeyDocumNext key;
+                NextError e{-1, {}};
+                ok = g.worker().DocGenInserir(NaoIndicado, tpDefault, QStringLiteral("FA"), {}, 1, QStringLiteral("C001"), {}, {},
+                                              date, {}, QStringLiteral("A1"), false, {}, art, nome, quant, preco, notas, key, e);
+            }
+        } catch (const VBA::Error& e) {
+            std::fprintf(stderr, "%s\n", qPrintable(e.Description()));
+            ok = false;
+        }
+        return ok;
+    }));
+    const QString docs = QStringLiteral(" FROM DOCGCCAB WHERE TPDOC = 'FA' AND SERIE = 1 AND ANO = 2031");
+    const long n = VBA::CLng(scalar(QStringLiteral("SELECT COUNT(DISTINCT NNUMDOC)") + docs));
+    const long span = VBA::CLng(scalar(QStringLiteral("SELECT MAX(NNUMDOC) - MIN(NNUMDOC) + 1") + docs));
+    EXPECT_EQ(VBA::CLng(scalar(QStringLiteral("SELECT COUNT(*)") + docs)), 2 * perProcess);
+    EXPECT_EQ(n, 2 * perProcess);
+    EXPECT_EQ(span, 2 * perProcess);
+    db->connection()->Execute(QStringLiteral("DELETE FROM DOCGCLIN WHERE TPDOCUM = 'FA' AND SERIE = 1 AND ANO = 2031"));
+    db->connection()->Execute(QStringLiteral("DELETE") + docs);
+    db->connection()->Execute(QStringLiteral("DELETE FROM NUMDOC WHERE DOC = 'FA' AND ANO = 2031"));
+}
+
+TEST_F(DocGen, ALostServerConnectionLeavesNoHalfDocumentAndANewSessionWorks)
+{
+    const QVariant id = VBA::CLng(SageApiNextPlus::Session::current()->scalar(QStringLiteral("SELECT CONNECTION_ID()")));
+    db->connection()->Execute(QStringLiteral("KILL CONNECTION %1").arg(id.toLongLong()));
+    const long before = VBA::CLng(scalar(QStringLiteral("SELECT COUNT(*) FROM DOCGCCAB")));
+    KeyDocumNext key;
+    NextError e{-1, {}};
+    bool inserted = false;
+    const auto r = TestSupport::raised([&] {
+        inserted = w().DocGenInserir(NaoIndicado, tpDefault, QStringLiteral("FA"), {}, 1, QStringLiteral("C001"), {}, {},
+                                     QStringLiteral("03-04-2024"), {}, QStringLiteral("A1"), false, {}, art, nome, quant, preco,
+                                     notas, key, e);
+    });
+    // The driver may connect again by itself: then the document is there whole; else the insert
+    // failed with an error and wrote nothing.
+    if (inserted) {
+        EXPECT_EQ(VBA::CLng(scalar(QStringLiteral("SELECT COUNT(*) FROM DOCGCLIN") + where(key, "TPDOCUM"))), 2);
+        EXPECT_EQ(VBA::CLng(scalar(QStringLiteral("SELECT COUNT(*) FROM DOCGCCAB"))), before + 1);
+    } else {
+        EXPECT_TRUE(r.number != 0 || e.lUltimoErro > 0);
+        EXPECT_EQ(VBA::CLng(scalar(QStringLiteral("SELECT COUNT(*) FROM DOCGCCAB"))), before);
+    }
+
+    // Ending the broken session and starting again gives a working one.
+    EXPECT_TRUE(f.ApiTermina());
+    ASSERT_TRUE(f.ApiInicia(db->iniFolder(), db->logFolder(), db->company(), db->login(), db->password()));
+    KeyDocumNext again;
+    EXPECT_TRUE(w().DocGenInserir(NaoIndicado, tpDefault, QStringLiteral("ORC"), {}, 1, QStringLiteral("C001"), {}, {},
+                                  QStringLiteral("03-04-2024"), {}, QStringLiteral("A1"), false, {}, art, nome, quant, preco,
+                                  notas, again, e))
+        << e.lUltimoErro << ' ' << qPrintable(e.sTextoErro);
 }
 
 TEST_F(DocGen, FailureLogsAndRaisedErrors)

@@ -1,6 +1,7 @@
 // The commercial document record against the ERP stand-in: a fresh record's defaults, the keyed
 // line collection, insert then remove of the very document, reads that the ERP refuses or that
 // meet lines it numbered twice, and a factory that gives no ERP object.
+#include "Clock.h"
 #include "ErpDocFixture.h"
 #include "NxDocComercial.h"
 #include <QDate>
@@ -37,17 +38,18 @@ protected:
 
 TEST_F(DocRecord, AFreshRecordHasTheDefaults)
 {
+    clock::set([] { return QDateTime(QDate(2026, 12, 31), QTime(23, 59, 58)); });
     NxDocComercial doc;
+    clock::set({});
     qint32 n = 0;
     QString t = QStringLiteral("x");
     doc.UltimoErro(n, t);
     EXPECT_EQ(n, -1);
     EXPECT_EQ(t, QString());
     auto cab = doc.Cab();
-    const QString today = QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy"));
     for (const QString& d : {cab->Data(), cab->DataAprovacao(), cab->DataCarga(), cab->DataDescarga(), cab->DataVencimento()})
-        EXPECT_EQ(d, today);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]$")).match(cab->HoraCarga()).hasMatch());
+        EXPECT_EQ(d, QStringLiteral("31-12-2026"));
+    EXPECT_EQ(cab->HoraCarga(), QStringLiteral("23:59:58"));
     EXPECT_EQ(cab->HoraCarga(), cab->HoraDescarga());
     EXPECT_EQ(cab->Moeda(), QStringLiteral("EUR"));
     EXPECT_EQ(cab->TipoPreco(), 1);

@@ -4,6 +4,7 @@
 // The stock of every warehouse and lot is put back as it was after each test, so that the
 // documents these tests insert leave the program's other tests their seed stock.
 #include "AtomicFile.h"
+#include "Clock.h"
 #include "ErpSessionFixture.h"
 #include "LogErrosApi.h"
 #include "TestSupport.h"
@@ -115,12 +116,12 @@ protected:
     void SetUp() override
     {
         ErpDocFixture::SetUp();
-        VeltrixNextApi::LogErrosApi::setClock([] { return QDateTime(QDate(2024, 3, 15), QTime(14, 5, 9)); });
+        VeltrixNextApi::clock::set([] { return QDateTime(QDate(2024, 3, 15), QTime(14, 5, 9)); });
         if (db) QFile::remove(logFile());
     }
     void TearDown() override
     {
-        VeltrixNextApi::LogErrosApi::setClock({});
+        VeltrixNextApi::clock::set({});
         ErpDocFixture::TearDown();
     }
     QString logFile() const { return QDir(db->logFolder()).filePath(VeltrixNextApi::LogErrosApi::fileName()); }

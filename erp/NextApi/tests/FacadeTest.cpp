@@ -3,6 +3,7 @@
 // raise under their own name, the article, customer and supplier operations and the stock test.
 #include "BAL_Next.h"
 #include "Entidades.h"
+#include "ErpSession.h"
 #include "ErpTestDatabase.h"
 #include "Journal.h"
 #include "LateBound.h"
@@ -39,7 +40,7 @@ protected:
     void TearDown() override
     {
         SageApiNextPlus::registerClasses();
-        db->endSession();
+        if (db) db->endSession();
     }
     bool start(BAL_Next& f, const QString& password = {})
     {
@@ -338,6 +339,44 @@ TEST_F(NextFacade, ReleasingTheFacadeDoesNotEndTheSession)
         ASSERT_TRUE(start(f));
     }
     EXPECT_EQ(Journal::count(QStringLiteral("BaseNext"), QStringLiteral("Terminar")), 0);
+}
+
+TEST_F(NextFacade, TwoFacadesInOneProcessAreIndependent)
+{
+    db->connection()->Execute(QStringLiteral("DELETE FROM CLIENTES WHERE CODIGO = 'C610'"));
+    BAL_Next a, b;
+    ASSERT_TRUE(start(a));
+    ASSERT_TRUE(start(b));
+    EXPECT_TRUE(a.ApiTermina());
+    QString nome = QStringLiteral("Tintas da Foz, Lda."), morada = QStringLiteral("Cais 2"), nif = QStringLiteral("505000001"),
+            local = QStringLiteral("Porto"), cp = QStringLiteral("4150-001");
+    EXPECT_TRUE(b.CriarCliente(QStringLiteral("C002"), QStringLiteral("C610"), nome, morada, nif, local, cp))
+        << b.ErroNumero() << ' ' << qPrintable(b.ErroDescricao());
+    EXPECT_EQ(b.ErroNumero(), -1);
+    EXPECT_EQ(b.MoedaNacional(), QStringLiteral("EUR"));
+    EXPECT_NE(SageApiNextPlus::Session::current(), nullptr);
+    EXPECT_TRUE(b.ApiTermina());
+    EXPECT_EQ(SageApiNextPlus::Session::current(), nullptr);   // ended with its last holder
+    db->connection()->Execute(QStringLiteral("DELETE FROM CLIENTES WHERE CODIGO = 'C610'"));
+}
+
+TEST_F(NextFacade, ASecondFacadeIsCheckedAsTheFirst)
+{
+    BAL_Next a, b, c;
+    ASSERT_TRUE(start(a));
+    EXPECT_FALSE(start(b, db->password() + QStringLiteral("errada")));
+    EXPECT_FALSE(b.worker().sessionStarted());
+    c.setDataAccess(VBA::Variant::fromObject(da));
+    EXPECT_FALSE(c.ApiInicia(db->iniFolder(), db->logFolder(), QStringLiteral("OUTRA"), db->login(), db->password()));
+    EXPECT_FALSE(c.worker().sessionStarted());
+    QString message;
+    std::shared_ptr<SageApiNextPlus::Session> lease;
+    EXPECT_EQ(SageApiNextPlus::Session::start(db->iniFolder(), db->logFolder(), QStringLiteral("OUTRA"), db->login(),
+                                              db->password(), message, lease),
+              106);
+    EXPECT_FALSE(lease);
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Já existe uma sessão do ERP iniciada na empresa "))) << qPrintable(message);
+    EXPECT_EQ(a.MoedaNacional(), QStringLiteral("EUR"));
 }
 
 } // namespace

@@ -2,10 +2,12 @@
 // blank zero price, 1.235 for 1234.56, lots, lines numbered from 0, appends, both separators,
 // duplicates refused, failures swallowed.
 #include "LogErrosApi.h"
+#include "Clock.h"
 #include "Locale.h"
 #include "TestSupport.h"
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -23,9 +25,9 @@ class ApiLog : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        LogErrosApi::setClock([] { return QDateTime(QDate(2024, 3, 15), QTime(14, 5, 9)); });
+        clock::set([] { return QDateTime(QDate(2024, 3, 15), QTime(14, 5, 9)); });
     }
-    void TearDown() override { LogErrosApi::setClock({}); }
+    void TearDown() override { clock::set({}); }
     QString golden(const char* name) { return QDir(TestSupport::dataDir()).filePath(QString::fromLatin1(name)); }
     QString logIn(const QTemporaryDir& d) { return QDir(d.path()).filePath(LogErrosApi::fileName()); }
     void line(LogErrosApi& log, int n, QString art, QString nom, double pr, double q, QString arm)
@@ -128,6 +130,74 @@ TEST_F(ApiLog, FailuresWriteNothingAndRaiseNothing)
     QDir(dir.path()).mkdir(LogErrosApi::fileName());   // a folder where the file should be
     EXPECT_FALSE(log.Save(dir.path()));
     EXPECT_TRUE(QFileInfo(logIn(dir)).isDir());
+}
+
+TEST_F(ApiLog, ConcurrentProcessesKeepEveryBlockWhole)
+{
+    QTemporaryDir dir;
+    constexpr int processes = 3, blocks = 300;
+    EXPECT_TRUE(TestSupport::inChildProcesses(processes, [&](int p) {
+        for (int i = 0; i < blocks; ++i) {
+            LogErrosApi log;
+            log.setErroTxt(QStringLiteral("P%1 B%2").arg(p).arg(i));
+            hdr(log, QStringLiteral("Processo"), QString::number(p));
+            line(log, 1, QStringLiteral("ART%1").arg(i), {}, 1, 2, QStringLiteral("A1"));
+            log.Save(dir.path());
+        }
+        return true;
+    }));
+    const QStringList lines = QString::fromLatin1(readAll(logIn(dir))).split(QStringLiteral("\r\n"));
+    // Every block is whole: its error line follows its stamp, and its own header and line follow.
+    QSet<QString> seen;
+    for (qsizetype i = 0; i + 10 < lines.size(); ++i) {
+        if (!lines[i].startsWith(QStringLiteral("----- "))) continue;
+        const QString txt = lines[i + 2];
+        const QStringList pb = txt.mid(1).split(QStringLiteral(" B"));
+        ASSERT_EQ(pb.size(), 2) << qPrintable(txt);
+        EXPECT_EQ(lines[i + 6], QStringLiteral("Processo             = ") + pb[0]);
+        EXPECT_TRUE(lines[i + 9].startsWith(QStringLiteral("    1 ART") + pb[1] + u' ')) << qPrintable(lines[i + 9]);
+        seen.insert(txt);
+    }
+    EXPECT_EQ(seen.size(), processes * blocks);
+}
+
+TEST_F(ApiLog, ALogOfAnySizeIsAppendedTo)
+{
+    QTemporaryDir dir;
+    const QString path = logIn(dir);
+    {
+        QFile f(path);   // a sparse log larger than any cap a reader might have
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(300LL * 1024 * 1024));
+    }
+    LogErrosApi log;
+    log.Save(dir.path());
+    const QByteArray block = readAll(golden("log-empty.log"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.size(), 300LL * 1024 * 1024 + block.size());
+    ASSERT_TRUE(f.seek(300LL * 1024 * 1024));
+    EXPECT_EQ(f.readAll(), block);
+}
+
+TEST_F(ApiLog, AnEmptyFolderIsTheCurrentOne)
+{
+    QTemporaryDir dir;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    LogErrosApi log;
+    log.Save(QString());
+    QDir::setCurrent(before);
+    EXPECT_EQ(readAll(logIn(dir)), readAll(golden("log-empty.log")));
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/") + LogErrosApi::fileName()));
+}
+
+TEST_F(ApiLog, OnlySpacesAreTrimmed)
+{
+    LogErrosApi log;
+    line(log, 1, QStringLiteral(" \tA\u00A0 "), {}, 0, 0, QStringLiteral("X"));
+    const QStringList lines = log.blockLines();
+    EXPECT_EQ(lines.value(9), QStringLiteral("    1 \tA\u00A0") + QString(35, u' ') + u'X');
 }
 
 } // namespace

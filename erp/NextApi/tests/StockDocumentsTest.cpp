@@ -3,6 +3,7 @@
 // note text lines; the one-shot price switch; the failure log of the four logging operations;
 // raised errors; the 16-bit line counter; the consumption return's lot correction.
 #include "NextSessionFixture.h"
+#include "Clock.h"
 #include "Locale.h"
 #include <QRegularExpression>
 #include "TestSupport.h"
@@ -182,8 +183,7 @@ TEST_F(StockDocuments, AHeaderOnlyDocumentIsStillSubmitted)
 
 TEST_F(StockDocuments, OnlyTheFourLoggingOperationsWriteTheFailureLog)
 {
-    LogErrosApi::setClock([] { return QDateTime(QDate(2024, 3, 15), QTime(14, 5, 9)); });
-    const QString today = QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy"));
+    clock::set([] { return QDateTime(QDate(2024, 3, 15), QTime(14, 5, 9)); });
     struct Case {
         Op op;
         const char* golden;   // nullptr: never logs
@@ -211,12 +211,11 @@ TEST_F(StockDocuments, OnlyTheFourLoggingOperationsWriteTheFailureLog)
             }
             QFile golden(QDir(TestSupport::dataDir()).filePath(QString::fromLatin1(c.golden)));
             ASSERT_TRUE(golden.open(QIODevice::ReadOnly)) << c.golden;
-            EXPECT_EQ(QString::fromLatin1(log).replace(today, QStringLiteral("DD-MM-YYYY")),
-                      QString::fromLatin1(golden.readAll()))
+            EXPECT_EQ(QString::fromLatin1(log), QString::fromLatin1(golden.readAll()))
                 << c.golden;
         }
     }
-    LogErrosApi::setClock({});
+    clock::set({});
 }
 
 TEST_F(StockDocuments, ARaisedErrorIsLoggedAndRaisedWithItsOwnNumber)

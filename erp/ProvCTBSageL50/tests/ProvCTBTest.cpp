@@ -4,14 +4,18 @@
 
 #include "AtomicFile.h"
 #include "FileNumbers.h"
+#include "FileSizeLimit.h"
 #include "TestSupport.h"
 #include "Text1252.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace VBA;
 using vexProvCTBSageL50::cLinhaProvCTB;
@@ -221,6 +225,14 @@ TEST(ProvCTB, ARefusedValueIsNeitherKeptNorWritten) {
         {"Grupo de Terceiros inválido. [1..9].", [](Entry& e) { e.GrupoTerceiros = 10; }},
         {"Numero de Terceiros inválido. [1..32500].", [](Entry& e) { e.NumeroTerceiro = -1; }},
         {"Data inválida.", [](Entry& e) { e.DataMov = "32.12.9999"; e.Diario = 0; }},   // the first refusal
+        // Taken by the line's leading-number check, but no date in the record's form.
+        {"Data inválida.", [](Entry& e) { e.DataMov = ""; }},
+        {"Data inválida.", [](Entry& e) { e.DataMov = "abc"; }},
+        {"Data inválida.", [](Entry& e) { e.DataMov = "1.1.2011"; }},
+        {"Data inválida.", [](Entry& e) { e.DataMov = "01/01/2011"; }},
+        {"Data inválida.", [](Entry& e) { e.DataMov = "01.01.11"; }},
+        {"Data inválida.", [](Entry& e) { e.DataMov = " 1.01.2011"; }},
+        {"Data inválida.", [](Entry& e) { e.DataMov = "31.12.20ab"; }},
     };
     QTemporaryDir dir;
     const QString path = dir.filePath("01P1231.711");
@@ -245,6 +257,15 @@ TEST(ProvCTB, ARefusedValueIsNeitherKeptNorWritten) {
     EXPECT_EQ(err.Number(), errOverflow);
     EXPECT_EQ(err.Source(), "ProvCTB:Add");
 
+    // Dates of the record's form that the line's check takes stay accepted.
+    cProvCTB kept;
+    for (const char* date : {"31-12-2011", "31.02.2011", "01.13.2011", "01.00.2011", "15.15.2011"}) {
+        Entry e;
+        e.DataMov = date;
+        EXPECT_TRUE(add(kept, e)) << date;
+    }
+    EXPECT_EQ(kept.colLinhas()->Item(Variant(1))->DataMov(), "31.12.2011");
+
     Entry silent;                                          // no third party; long texts shortened
     silent.Conta = "12345678901";
     silent.DescricaoMovimento = QString(30, 'x');
@@ -262,11 +283,13 @@ TEST(ProvCTB, AFailedWriteLeavesTheFileAndTakesThePositionAgain) {
     immediate(batch, dir.path());
     add(batch, Entry{});
     const QByteArray before = contents(path);
-    VBA::testing::failWritesAfter(100);                        // the disk fills up within the second record
     Entry lost;
     lost.Conta = "lost";
-    const Error e = failedAdd(batch, lost);
-    VBA::testing::failWritesAfter(-1);
+    Error e(0, {}, {});
+    {
+        TestSupport::FileSizeLimit limit(100);             // the write stops within the second record
+        e = failedAdd(batch, lost);
+    }
     EXPECT_EQ(e.Number(), errPathFileAccess);
     EXPECT_EQ(e.Source(), "ProvCTB:Add");
     EXPECT_EQ(contents(path), before);
@@ -275,4 +298,55 @@ TEST(ProvCTB, AFailedWriteLeavesTheFileAndTakesThePositionAgain) {
     next.Conta = "next";
     add(batch, next);
     EXPECT_EQ(contents(path), before + ctbRecordOf(*batch.colLinhas()->Item(Variant(3))));
+}
+
+// The entries file is written in place: the accounting program (here a second process) that
+// opened it after the first record reads every later record through the same open file, whole.
+TEST(ProvCTB, RecordsLandInTheFileAnotherProcessHasOpen) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("01P1231.711");
+    cProvCTB batch;
+    immediate(batch, dir.path());
+    add(batch, Entry{});
+    int toChild[2], fromChild[2];
+    ASSERT_EQ(::pipe(toChild), 0);
+    ASSERT_EQ(::pipe(fromChild), 0);
+    const QByteArray name = QFile::encodeName(path);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {   // the reader: opens the file, waits for the writer, reads through its fd
+        const int fd = ::open(name.constData(), O_RDONLY);
+        char go = 0;
+        (void)!::write(fromChild[1], "o", 1);
+        (void)!::read(toChild[0], &go, 1);
+        char buffer[1 << 16];
+        ssize_t n, total = 0;
+        while ((n = ::pread(fd, buffer + total, sizeof buffer - size_t(total), total)) > 0) total += n;
+        (void)!::write(fromChild[1], buffer, size_t(total));
+        ::_exit(0);
+    }
+    char ready = 0;
+    ASSERT_EQ(::read(fromChild[0], &ready, 1), 1);
+    const int kLines = 200;
+    for (int i = 1; i < kLines; ++i) {
+        Entry e;
+        e.NumeroDocumento = i;
+        add(batch, e);
+    }
+    ASSERT_EQ(::write(toChild[1], "g", 1), 1);
+    ::close(fromChild[1]);
+    QByteArray seen;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fromChild[0], buffer, sizeof buffer)) > 0) seen.append(buffer, n);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(toChild[0]);
+    ::close(toChild[1]);
+    ::close(fromChild[0]);
+    QByteArray expected;
+    for (int i = 1; i <= kLines; ++i) expected += ctbRecordOf(*batch.colLinhas()->Item(Variant(i)));
+    EXPECT_EQ(seen.size(), kLines * 95);
+    EXPECT_TRUE(seen == expected);
+    EXPECT_TRUE(contents(path) == expected);
 }

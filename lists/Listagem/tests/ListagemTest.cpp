@@ -287,6 +287,7 @@ TEST_P(ListagemTest, ExportsWriteTheChosenFileAndOpenIt) {
     EXPECT_TRUE(shell().opened.isEmpty());
     EXPECT_EQ(files().asked.value(0).filter, QStringLiteral("Ficheiros de excel (*.xls)|*.xls"));
     EXPECT_EQ(files().asked.value(1).filter, QStringLiteral("Ficheiros HTML (*.htm)|*.htm"));
+    for (const auto& asked : files().asked) EXPECT_EQ(asked.filterIndex, 0);   // the first (the only) filter
 
     const QString xls = dir.filePath(QStringLiteral("clientes.xls"));
     const QString htm = dir.filePath(QStringLiteral("clientes.htm"));

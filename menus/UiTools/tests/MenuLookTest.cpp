@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QSet>
 #include <gtest/gtest.h>
+#include <stdexcept>
+#include <utility>
 
 using namespace Quarnel_UITools;
 using namespace Win32;
@@ -18,12 +20,15 @@ using namespace GdiTesting;
 namespace {
 
 // A menu's items mirrored into one native menu (plus submenus when asked), as the popup menus keep them.
+// The items never move: add() hands out references that the tests keep while they add more.
 struct Menu {
+    static constexpr size_t kCapacity = 256;
     std::vector<tMenuItem> items;
     bool showInfrequent = true;
     HMENU root = CreatePopupMenu();
     qint32 nextID = 2048;
 
+    Menu() { items.reserve(kCapacity); }
     ~Menu() { DestroyMenu(root); }
     MenuItemList list() {
         return MenuItemList{[this] { return std::span<tMenuItem>(items); }, [this] { return showInfrequent; }};
@@ -36,6 +41,7 @@ struct Menu {
         it.hMenu = menu ? menu : root;
         AppendMenu(it.hMenu, MF_OWNERDRAW | (it.sCaption == QLatin1String("-") ? MF_SEPARATOR : MF_STRING), it.lCommandID,
                    qint32(0));
+        if (items.size() == kCapacity) throw std::length_error("a test menu holds at most kCapacity items");
         items.push_back(it);
         return items.back();
     }
@@ -198,13 +204,13 @@ TEST(MenuMeasure, FixedSizesOfSeparatorsChevronsAndHiddenItems) {
         look.OfficeXpStyle = c.xp;
         qint32 w = -1, h = -1;
         ASSERT_TRUE(look.MeasureMenuItem(m.list(), c.id, w, h)) << c.id;
-        EXPECT_EQ(QPair(w, h), QPair(c.w, c.h)) << c.id << " xp " << c.xp;
+        EXPECT_EQ(std::make_pair(w, h), std::make_pair(c.w, c.h)) << c.id << " xp " << c.xp;
         const tMenuItem& it = m.items[size_t(m.list().IndexForNativeID(c.id) - 1)];
-        EXPECT_EQ(QPair(it.lWidth, it.lHeight), QPair(c.w, c.h));
+        EXPECT_EQ(std::make_pair(it.lWidth, it.lHeight), std::make_pair(c.w, c.h));
     }
     qint32 w = 77, h = 66;
     EXPECT_FALSE(look.MeasureMenuItem(m.list(), 999999, w, h));
-    EXPECT_EQ(QPair(w, h), QPair(77, 66)) << "an unknown entry leaves the record";
+    EXPECT_EQ(std::make_pair(w, h), std::make_pair(77, 66)) << "an unknown entry leaves the record";
 }
 
 TEST(MenuMeasure, OneWidthPerMenuAndTheShortcutColumn) {
@@ -351,6 +357,11 @@ TEST_F(MenuPaint, HeadersAsCaptionBarAndAsSeparator) {
     EXPECT_EQ(img.pixel(W - 1, 15) & 0xFFFFFF, bar);
     EXPECT_EQ(img.pixel(0, 2) & 0xFFFFFF, plain(0x80000004)) << "the bar starts one pixel in";
     EXPECT_GT(inkOf(img, QRect(1, 2, W - 1, 14), bar, bar), 10) << "the text on the bar";
+    const QColor text = Ui::toQColor(0x80000013), barColour = Ui::toQColor(0x80000003);
+    EXPECT_GE(Ui::contrastRatio(text, barColour), 4.5) << "the header text reads on its bar";
+    EXPECT_NE(barColour, Ui::toQColor(0x8000000D)) << "a header is not drawn like a highlighted entry";
+    EXPECT_GE(Ui::contrastRatio(barColour, Ui::toQColor(0x8000000D)), 1.3) << "nor close to it";
+    EXPECT_GT(countOf(img, QRect(1, 2, W - 1, 14), plain(0x80000013)), 10) << "the text in the caption text colour";
 
     look.setHeaderStyle(ecnmHeaderSeparator);
     Canvas s(W, 17);

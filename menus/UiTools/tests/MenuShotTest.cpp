@@ -1,9 +1,16 @@
 // A window with a menu and its submenu painted entry by entry through painter DCs, as the menu
 // windows paint them, in the classic and the Office XP style: every pixel painted, nothing
-// clipped, and a screenshot under $VELTRIX_SCREENSHOTS.
+// clipped, and a screenshot under $VELTRIX_SCREENSHOTS. Then real menus shown by the menu engine
+// (TrackPopupMenuEx): what their windows painted, submenu arrows, headers and scroll bands.
 #include "LayoutCheck.h"
 #include "MenuCaption.h"
 #include "MenuLook.h"
+#include "MenuTracking.h"
+#include "OleColor.h"
+#include "cPopupMenu.h"
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QCoreApplication>
 #include <QPainter>
 #include <QWidget>
@@ -11,6 +18,7 @@
 
 using namespace Quarnel_UITools;
 using namespace Win32;
+using ScriptedMenus::MenuAction;
 
 namespace {
 
@@ -147,3 +155,115 @@ void shoot(bool officeXp, const QString& name) {
 
 TEST(MenuShot, ClassicMenuAndSubmenu) { shoot(false, QStringLiteral("classic")); }
 TEST(MenuShot, OfficeXpMenuAndSubmenu) { shoot(true, QStringLiteral("officexp")); }
+
+// ---- a real menu, shown by the menu engine ----
+
+
+namespace {
+
+struct EngineShot {
+    QImage image;
+    QList<QRect> entries;
+};
+
+// Shows the menu through ShowPopupMenu (TrackPopupMenuEx) with the mouse resting on `hover` of the
+// first level (0: nowhere), and takes what each open level painted, with a screenshot of each.
+QList<EngineShot> showAndShoot(cPopupMenu& menu, int hover, const QString& name) {
+    ScriptedMenus::ScriptedMenuUser user;
+    user.hoverDelayMs = 20;
+    QList<EngineShot> shots;
+    QList<MenuAction> steps;
+    if (hover > 0) steps << MenuAction::hover(1, hover) << MenuAction::wait(120);
+    steps << MenuAction::run([&] {
+        int level = 0;
+        for (const auto& l : ScriptedMenus::openLevels()) {
+            QWidget* w = WidgetOf(l.window);
+            shots << EngineShot{w->grab().toImage(), l.entries};
+            EXPECT_READABLE(w);
+            LayoutCheck::screenshot(w, QStringLiteral("popupmenu-engine-%1-%2").arg(name).arg(++level));
+        }
+    });
+    user.scripts.push_back(steps);
+    ScriptedMenus::setMenuUser(&user);
+    menu.ShowPopupMenu(0, 0);
+    ScriptedMenus::setMenuUser(nullptr);
+    return shots;
+}
+
+// Pixels of the row that differ from the colour at its left edge.
+int inkIn(const QImage& img, const QRect& r) {
+    const QRgb back = img.pixel(r.left() + 1, r.center().y()) & 0xFFFFFF;
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if ((img.pixel(x, y) & 0xFFFFFF) != back) ++n;
+    return n;
+}
+
+} // namespace
+
+TEST(MenuShot, ARealMenuThroughTheMenuEngine) {
+    for (const bool xp : {false, true}) {
+        QWidget owner;
+        owner.resize(300, 200);
+        owner.show();
+        cPopupMenu menu;
+        menu.setHWndOwner(HandleOf(&owner));
+        menu.setOfficeXpStyle(xp);
+        menu.AddItem(QStringLiteral("-Ficheiro"));
+        menu.AddItem(QStringLiteral("&Abrir fórmula...\tCtrl+O"));
+        const qint32 exportar = menu.AddItem(QStringLiteral("&Exportar"));
+        menu.AddItem(QStringLiteral("Para &Excel\tCtrl+E"), {}, 0, exportar);
+        menu.AddItem(QStringLiteral("Para &HTML"), {}, 0, exportar);
+        menu.AddItem(QStringLiteral("-"));
+        menu.AddItem(QStringLiteral("Desactivado"), {}, 0, 0, -1, false, false);
+        menu.AddItem(QStringLiteral("Sair\tAlt+F4"));
+        const QString name = xp ? QStringLiteral("officexp") : QStringLiteral("classic");
+
+        const QList<EngineShot> closed = showAndShoot(menu, 0, name + QStringLiteral("-closed"));
+        ASSERT_EQ(closed.size(), 1) << name.toStdString();
+        const EngineShot& root = closed[0];
+        ASSERT_EQ(root.entries.size(), 6);
+        for (int i : {0, 1, 2, 4, 5}) EXPECT_GT(inkIn(root.image, root.entries[i]), 20) << name.toStdString() << " entry " << i;
+        // The header: a bar in the inactive caption colour with readable text on it.
+        const QRgb bar = Ui::toQColor(Ui::vbInactiveTitleBar).rgb() & 0xFFFFFF;
+        EXPECT_EQ(root.image.pixel(root.entries[0].left() + 3, root.entries[0].center().y()) & 0xFFFFFF, bar);
+        // The arrow of "Exportar" in the item's text colour, at its right edge, and on no other row.
+        const QRgb text = Ui::toQColor(Ui::vbMenuText).rgb() & 0xFFFFFF;
+        const auto arrowPixels = [&](const EngineShot& s, int i, QRgb colour) {
+            const QRect r = s.entries[i];
+            int n = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.right() - 11; x <= r.right() - 5; ++x)   // the glyph's columns
+                    if ((s.image.pixel(x, y) & 0xFFFFFF) == colour) ++n;
+            return n;
+        };
+        EXPECT_GE(arrowPixels(root, 2, text), 6) << name.toStdString();
+        EXPECT_EQ(arrowPixels(root, 1, text), 0) << name.toStdString() << ": no arrow without a submenu";
+
+        // Resting on "Exportar": highlighted, its submenu open beside it.
+        const QList<EngineShot> open = showAndShoot(menu, 3, name + QStringLiteral("-open"));
+        ASSERT_EQ(open.size(), 2) << name.toStdString();
+        const QRgb litText = (xp ? Ui::toQColor(Ui::vbMenuText) : Ui::toQColor(Ui::vbHighlightText)).rgb() & 0xFFFFFF;
+        EXPECT_GE(arrowPixels(open[0], 2, litText), 6) << name.toStdString() << ": the arrow on the highlight";
+        ASSERT_EQ(open[1].entries.size(), 2);
+        for (int i : {0, 1}) EXPECT_GT(inkIn(open[1].image, open[1].entries[i]), 20);
+    }
+}
+
+TEST(MenuShot, ATallMenuThroughTheMenuEngine) {
+    QWidget owner;
+    owner.resize(300, 200);
+    owner.show();
+    cPopupMenu menu;
+    menu.setHWndOwner(HandleOf(&owner));
+    for (int i = 1; i <= 60; ++i) menu.AddItem(QStringLiteral("Entrada %1").arg(i));
+    const QList<EngineShot> shots = showAndShoot(menu, 0, QStringLiteral("tall"));
+    ASSERT_EQ(shots.size(), 1);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE(shots[0].image.height(), area.height());
+    // Both arrow bands: ink across the middle of the top and the bottom band.
+    const QImage& img = shots[0].image;
+    EXPECT_GT(inkIn(img, QRect(img.width() / 2 - 6, 4, 12, 10)), 3) << "the upper band's arrow";
+    EXPECT_GT(inkIn(img, QRect(img.width() / 2 - 6, img.height() - 14, 12, 10)), 3) << "the lower band's arrow";
+}

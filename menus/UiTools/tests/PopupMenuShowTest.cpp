@@ -6,6 +6,9 @@
 #include "VbError.h"
 #include "cPopupMenu.h"
 #include <QApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include "OleColor.h"
 #include <QPainter>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -217,4 +220,144 @@ TEST(PopupMenuShow, AMenuAndSubmenuOnScreen) {
             shot.save(dir + (xp ? QStringLiteral("/popupmenu-shown-officexp.png") : QStringLiteral("/popupmenu-shown-classic.png")));
         ImageList_Destroy(iml);
     }
+}
+
+TEST(PopupMenuShow, TwipsPerPixelIsRoundedHalvesToEven) {
+    struct Case { double dpi; int expected; };
+    const Case cases[] = {
+        {96, 15}, {120, 12}, {144, 10}, {97, 15} /* 14.85 */, {100, 14} /* 14.4 */,
+        {1440 / 13.5, 14} /* 13.5 */, {1440 / 14.5, 14} /* 14.5 */, {1440 / 12.5, 12} /* 12.5 */, {2000, 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(cPopupMenu::TwipsPerPixelAt(c.dpi), c.expected) << c.dpi;
+}
+
+namespace {
+// The first open level as painted now.
+QImage levelImage(int level = 0) {
+    const auto levels = ScriptedMenus::openLevels();
+    QWidget* w = levels.size() > level ? WidgetOf(levels[level].window) : nullptr;
+    return w ? w->grab().toImage() : QImage();
+}
+int pixelsOf(const QImage& img, const QRect& r, QRgb colour) {
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (img.rect().contains(x, y) && (img.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF)) ++n;
+    return n;
+}
+// Moves the mouse of the scripted user onto a point of the top level's window.
+MenuAction mouseAt(std::function<QPoint(QWidget*)> where) {
+    return MenuAction::run([where] {
+        const auto levels = ScriptedMenus::openLevels();
+        if (levels.isEmpty()) return;
+        QWidget* w = WidgetOf(levels.last().window);
+        const QPoint local = where(w);
+        QMouseEvent move(QEvent::MouseMove, QPointF(local), QPointF(w->mapToGlobal(local)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &move);
+    });
+}
+} // namespace
+
+TEST(PopupMenuShow, SubmenuEntriesShowTheirArrowInTheItemsTextColour) {
+    // The arrow goes over the owner's drawing, in the colour the item's caption has: the active
+    // fore colour on a classic highlight, the inactive one otherwise and on an Office XP highlight.
+    const QRgb active = qRgb(255, 0, 0), inactive = qRgb(0, 0, 255);
+    struct Case { bool xp, lit; QRgb colour; };
+    for (const Case c : {Case{false, false, inactive}, Case{false, true, active}, Case{true, false, inactive},
+                         Case{true, true, inactive}}) {
+        Shown s;
+        s.menu.setActiveMenuForeColor(qint32(Ui::RGB(255, 0, 0)));
+        s.menu.setInActiveMenuForeColor(qint32(Ui::RGB(0, 0, 255)));
+        s.menu.setOfficeXpStyle(c.xp);
+        const qint32 exportar = s.menu.AddItem(QStringLiteral("Exportar"));
+        s.menu.AddItem(QStringLiteral("Excel"), {}, 0, exportar);
+        s.menu.AddItem(QStringLiteral("Sair"));
+        QImage img;
+        QList<QRect> entries;
+        QList<MenuAction> steps;
+        if (c.lit) steps << MenuAction::hover(1, 1);
+        steps << MenuAction::run([&] {
+            entries = ScriptedMenus::openLevels().value(0).entries;
+            img = levelImage();
+        });
+        s.user.hoverDelayMs = 60000;   // the submenu stays closed
+        s.script(steps);
+        s.menu.ShowPopupMenu(0, 0);
+        ASSERT_EQ(entries.size(), 2);
+        const auto arrowArea = [&](int i) { return QRect(entries[i].right() - 14, entries[i].top(), 14, entries[i].height()); };
+        EXPECT_GE(pixelsOf(img, arrowArea(0), c.colour), 6) << "xp " << c.xp << " lit " << c.lit;
+        EXPECT_EQ(pixelsOf(img, arrowArea(1), c.colour) + pixelsOf(img, arrowArea(1), active), 0)
+            << "no arrow on an entry without a submenu";
+    }
+}
+
+TEST(PopupMenuShow, TheAreaOutsideTheEntriesIsPaintedAsTheirBackground) {
+    // A short second column: below it the menu window shows the entries' background.
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(qRgb(0, 160, 0));
+    struct Case { const char* name; bool xp; bool pictured; QRgb expected; };
+    const Case cases[] = {
+        {"Office XP", true, false, Ui::toQColor(0x80000005).rgb()},
+        {"picture", false, true, qRgb(0, 160, 0)},
+        {"colour", false, false, qRgb(250, 240, 10)},
+    };
+    for (const Case& c : cases) {
+        Shown s;
+        s.menu.setOfficeXpStyle(c.xp);
+        if (c.pictured) s.menu.setBackgroundPicture(picture);
+        if (!c.xp && !c.pictured) s.menu.setMenuBackgroundColor(qint32(Ui::RGB(250, 240, 10)));
+        for (int i = 1; i <= 6; ++i) s.menu.AddItem(QStringLiteral("Entrada %1").arg(i));
+        s.menu.AddItem(QStringLiteral("^Curta"));
+        QImage img;
+        QList<QRect> entries;
+        s.script({MenuAction::run([&] {
+            entries = ScriptedMenus::openLevels().value(0).entries;
+            img = levelImage();
+        })});
+        s.menu.ShowPopupMenu(0, 0);
+        ASSERT_EQ(entries.size(), 7) << c.name;
+        const QRect below(entries[6].left() + 4, entries[6].bottom() + 4, entries[6].width() - 8,
+                          entries[5].bottom() - entries[6].bottom() - 8);
+        ASSERT_GT(below.height(), 10) << c.name;
+        EXPECT_EQ(pixelsOf(img, below, c.expected), below.width() * below.height()) << c.name;
+    }
+}
+
+TEST(PopupMenuShow, ATallMenuStaysOnTheScreenAndScrolls) {
+    // 60 entries on a screen with room for fewer: the menu keeps to the available area, the
+    // keyboard scrolls with the highlight, resting on the lower band scrolls to the last entry.
+    Shown s;
+    for (int i = 1; i <= 60; ++i) s.menu.AddItem(QStringLiteral("Entrada %1").arg(i));
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QRect geometry;
+    QList<QRect> before, after;
+    int lit = -1;
+    QList<MenuAction> keys;
+    keys << MenuAction::run([&] {
+        const auto l = ScriptedMenus::openLevels().value(0);
+        geometry = l.geometry;
+        before = l.entries;
+    });
+    for (int i = 0; i < 60; ++i) keys << MenuAction::key(Qt::Key_Down);
+    keys << MenuAction::run([&] {
+        const auto l = ScriptedMenus::openLevels().value(0);
+        after = l.entries;
+        lit = l.highlighted;
+    });
+    keys << MenuAction::key(Qt::Key_Return);
+    s.script(keys);
+    EXPECT_EQ(s.menu.ShowPopupMenu(0, 0), 60);
+    ASSERT_EQ(before.size(), 60);
+    EXPECT_TRUE(area.contains(geometry)) << geometry.height() << " in " << area.height();
+    EXPECT_GT(before.last().top(), geometry.height()) << "the last entry starts out of sight";
+    EXPECT_EQ(lit, 59);
+    EXPECT_GE(after[59].top(), 0);
+    EXPECT_LE(after[59].bottom(), geometry.height() - 1) << "shown with the highlight";
+    EXPECT_LT(after[0].bottom(), 0) << "the first scrolled away";
+
+    // By mouse: resting on the lower band brings the last entry in; a click chooses it.
+    s.script({mouseAt([](QWidget* w) { return QPoint(w->width() / 2, w->height() - 5); }), MenuAction::wait(2500),
+              mouseAt([](QWidget* w) { return QPoint(w->width() / 2, w->height() / 2); }), MenuAction::click(1, 60)});
+    EXPECT_EQ(s.menu.ShowPopupMenu(0, 0), 60);
 }

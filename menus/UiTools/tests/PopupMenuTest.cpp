@@ -450,3 +450,52 @@ TEST(PopupMenu, ItsMenusOnScreenAreTheMenuWindowsTopFirst) {
     mFindNewMenuWindow::FindMenuWindows();
     EXPECT_EQ(mFindNewMenuWindow::MenuWindowCount(), 0);
 }
+
+TEST(PopupMenu, ACaptionThatFailsToParseAddsNothing) {
+    // "F99999" is past the 16-bit key range: error 6, and the list and native menus stay whole.
+    struct Case { const char* name; int before; bool insert; };
+    const Case cases[] = {{"first AddItem", 0, false}, {"third AddItem", 2, false}, {"InsertItem", 2, true}};
+    for (const Case& c : cases) {
+        cPopupMenu m;
+        for (int i = 0; i < c.before; ++i) m.AddItem(QStringLiteral("Item %1").arg(i + 1));
+        if (c.insert)
+            EXPECT_VB_ERROR(m.InsertItem("Abrir\tF99999", 1), 6);
+        else
+            EXPECT_VB_ERROR(m.AddItem("Abrir\tF99999"), 6);
+        EXPECT_EQ(m.Count(), c.before) << c.name;
+        const qint32 next = m.AddItem("Fechar");
+        ASSERT_EQ(next, c.before + 1) << c.name;
+        ASSERT_NE(m.hMenu(next), 0) << c.name << ": the next item gets its native entry";
+        EXPECT_EQ(shown(m, m.hMenu(1)).last(), "Fechar") << c.name;
+        EXPECT_EQ(entries(m.hMenu(1)).size(), c.before + 1) << c.name;
+        EXPECT_EQ(m.IDForItem(next), c.before == 0 ? 2049 : 2049 + c.before) << c.name;
+    }
+}
+
+TEST(PopupMenu, AReplaceThatFailsLeavesTheItemAsItWas) {
+    cPopupMenu m;
+    m.AddItem("&Abrir\tCtrl+O", "help", 5);
+    m.AddItem("Outro");
+    const tMenuItem before = m.Item(1);
+    const QList<Entry> native = entries(m.hMenu(1));
+    EXPECT_VB_ERROR(m.ReplaceItem(1, VBA::Variant("-Novo|\tF99999"), VBA::Variant("other"), VBA::Variant(7)), 6);
+    EXPECT_VB_ERROR(m.ReplaceItem(1, VBA::Variant("Novo"), VBA::Variant("other"), VBA::Variant("not a number")),
+                    13);
+    const tMenuItem& after = m.Item(1);
+    EXPECT_EQ(after.sInputCaption, before.sInputCaption);
+    EXPECT_EQ(after.sCaption, before.sCaption);
+    EXPECT_EQ(after.sShortcutText, "Ctrl+O");
+    EXPECT_EQ(after.iShortcutKey, 79);
+    EXPECT_EQ(after.iShortcutShift, 2);
+    EXPECT_FALSE(after.bHeader);
+    EXPECT_FALSE(after.bMenuBarBreak);
+    EXPECT_EQ(after.sHelpText, "help");
+    EXPECT_EQ(after.lItemData, 5);
+    const QList<Entry> now = entries(m.hMenu(1));
+    ASSERT_EQ(now.size(), native.size());
+    for (int i = 0; i < now.size(); ++i) {
+        EXPECT_EQ(now[i].id, native[i].id);
+        EXPECT_EQ(now[i].type, native[i].type);
+        EXPECT_EQ(now[i].state, native[i].state);
+    }
+}

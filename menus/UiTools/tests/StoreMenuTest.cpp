@@ -324,3 +324,153 @@ TEST(StoreMenu, FileMethodsErrorsAndTheCallersDevice) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "old");
 }
+
+TEST(StoreMenu, EachBooleanOfARecordHasItsOwnPlace) {
+    // One Boolean set per row: its two bytes are -1 at its own offset of the item record (texts
+    // empty), every other Boolean 0, and it reads back alone.
+    struct Row { const char* name; bool tMenuItem::*field; int offset; };
+    const Row rows[] = {
+        {"bChecked", &tMenuItem::bChecked, 38}, {"bRadioCheck", &tMenuItem::bRadioCheck, 40},
+        {"bEnabled", &tMenuItem::bEnabled, 42}, {"bReserved1", &tMenuItem::bReserved1, 56},
+        {"bReserved2", &tMenuItem::bReserved2, 58}, {"bRemoving", &tMenuItem::bRemoving, 64},
+        {"bHeader", &tMenuItem::bHeader, 72}, {"bDefault", &tMenuItem::bDefault, 74},
+        {"bOwnerDraw", &tMenuItem::bOwnerDraw, 76}, {"bMenuBarBreak", &tMenuItem::bMenuBarBreak, 78},
+        {"bMenuBreak", &tMenuItem::bMenuBreak, 80}, {"bVisible", &tMenuItem::bVisible, 82},
+        {"bHeaderSelectable", &tMenuItem::bHeaderSelectable, 84},
+        {"bInfrequentlyUsed", &tMenuItem::bInfrequentlyUsed, 86}, {"bReserved3", &tMenuItem::bReserved3, 88},
+        {"bReserved4", &tMenuItem::bReserved4, 90}, {"bChevron", &tMenuItem::bChevron, 92},
+        {"bRedisplayMenuOnClick", &tMenuItem::bRedisplayMenuOnClick, 94},
+        {"bShowCheckAndIcon", &tMenuItem::bShowCheckAndIcon, 96},
+    };
+    const int itemStart = 10 + 4 + 7 + 4 + 4;   // mark, version, empty key, count
+    for (const Row& row : rows) {
+        tMenuItem it;
+        it.*row.field = true;
+        pcStoreMenu s;
+        s.SetItems({it}, 1);
+        const QByteArray block = s.Block();
+        ASSERT_EQ(block.size(), itemStart + 98) << row.name;
+        for (const Row& other : rows) {
+            EXPECT_EQ(block.mid(itemStart + other.offset, 2), le16(&other == &row ? -1 : 0))
+                << row.name << " set, " << other.name << " read";
+        }
+        QBuffer buffer;
+        buffer.setData(block);
+        buffer.open(QIODevice::ReadOnly);
+        pcStoreMenu back;
+        ASSERT_TRUE(back.Deserialise(buffer)) << row.name;
+        for (const Row& other : rows) EXPECT_EQ(back.Items()[0].*other.field, &other == &row) << row.name << " " << other.name;
+    }
+}
+
+TEST(StoreMenu, EachRestoredPropertyComesBackAlone) {
+    // One property changed from a new item's value per row; after a file round trip and Restore,
+    // only that property of that item differs.
+    using Getter = bool (cPopupMenu::*)(qint32) const;
+    struct Prop { const char* name; std::function<bool(cPopupMenu&, qint32)> get; };
+    const auto plain = [](Getter g) { return [g](cPopupMenu& m, qint32 i) { return (m.*g)(i); }; };
+    const Prop props[] = {
+        {"Checked", [](cPopupMenu& m, qint32 i) { return m.Checked(i); }},
+        {"Enabled", plain(&cPopupMenu::Enabled)}, {"RadioCheck", plain(&cPopupMenu::RadioCheck)},
+        {"Visible", plain(&cPopupMenu::Visible)}, {"Header", plain(&cPopupMenu::Header)},
+        {"Default", plain(&cPopupMenu::Default)}, {"OwnerDraw", plain(&cPopupMenu::OwnerDraw)},
+        {"ItemInfrequentlyUsed", plain(&cPopupMenu::ItemInfrequentlyUsed)},
+        {"ShowCheckAndIcon", plain(&cPopupMenu::ShowCheckAndIcon)},
+        {"RedisplayMenuOnClick", plain(&cPopupMenu::RedisplayMenuOnClick)},
+    };
+    struct Row { const char* name; std::function<void(cPopupMenu&)> change; };
+    const Row rows[] = {
+        {"Checked", [](cPopupMenu& m) { m.setChecked(1, true); }},
+        {"Enabled", [](cPopupMenu& m) { m.setEnabled(1, false); }},
+        {"RadioCheck", [](cPopupMenu& m) { m.setRadioCheck(1, true); }},
+        {"Visible", [](cPopupMenu& m) { m.setVisible(1, false); }},
+        {"Header", [](cPopupMenu& m) { m.setHeader(1, true); }},
+        {"Default", [](cPopupMenu& m) { m.setDefault(1, true); }},
+        {"OwnerDraw", [](cPopupMenu& m) { m.setOwnerDraw(1, true); }},
+        {"ItemInfrequentlyUsed", [](cPopupMenu& m) { m.setItemInfrequentlyUsed(1, true); }},
+        {"ShowCheckAndIcon", [](cPopupMenu& m) { m.setShowCheckAndIcon(1, true); }},
+        {"RedisplayMenuOnClick", [](cPopupMenu& m) { m.setRedisplayMenuOnClick(1, true); }},
+    };
+    cPopupMenu fresh;
+    fresh.AddItem("A");
+    for (const Row& row : rows) {
+        cPopupMenu source;
+        source.AddItem("A");
+        source.AddItem("B");
+        row.change(source);
+        source.Store("k");
+        cPopupMenu m;
+        ASSERT_EQ(restoreBytes(m, fileOf(source)).number, 0) << row.name;
+        m.Restore("k");
+        ASSERT_EQ(m.Count(), 2) << row.name;
+        for (const Prop& p : props) {
+            const bool changed = QLatin1String(p.name) == QLatin1String(row.name);
+            EXPECT_EQ(p.get(m, 1), p.get(fresh, 1) != changed) << row.name << " changed, " << p.name << " read";
+            EXPECT_EQ(p.get(m, 2), p.get(fresh, 1)) << row.name << " changed, " << p.name << " of the other item";
+        }
+    }
+}
+
+TEST(StoreMenu, ASnapshotThatCannotBeRebuiltRestoresNothing) {
+    // A file whose second snapshot holds a caption that does not parse (a shortcut past the key
+    // range): reading it works, restoring it changes nothing and raises nothing.
+    cPopupMenu source;
+    source.AddItem("Abrir\tF9");
+    source.AddItem("Fechar");
+    source.Store("good");
+    source.Store("bad");
+    QByteArray bytes = fileOf(source);
+    const QByteArray ok = txt("Abrir\tF9");
+    const qsizetype second = bytes.indexOf(ok, bytes.indexOf("bad"));
+    ASSERT_GT(second, 0);
+    bytes.replace(second, ok.size(), txt("Abrir\tF99999"));
+
+    cPopupMenu m;
+    ASSERT_EQ(restoreBytes(m, bytes).number, 0);
+    m.Restore("good");
+    ASSERT_EQ(captions(m), (QStringList{"Abrir", "Fechar"}));
+    EXPECT_EQ(TestSupport::raised([&] { m.Restore("bad"); }).number, 0);
+    EXPECT_EQ(captions(m), (QStringList{"Abrir", "Fechar"})) << "the menu as it was";
+    EXPECT_EQ(m.CurrentlyRestoredKey(), "good");
+    EXPECT_EQ(m.Item(1).iShortcutKey, 120);
+    EXPECT_NE(m.hMenu(1), 0);
+}
+
+TEST(StoreMenu, TextLengthsAreSignedSixteenBitCounts) {
+    // Writing: 32,767 bytes is the longest text; a longer one fails the snapshot with "Overflow".
+    struct Write { int bytes; bool ok; };
+    for (const Write w : {Write{32767, true}, Write{32768, false}, Write{65535, false}}) {
+        cPopupMenu m;
+        m.AddItem("A", QString(w.bytes, QLatin1Char('h')));
+        m.Store("k");
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        const auto r = TestSupport::raised([&] { m.StoreToFile(&out); });
+        if (!w.ok) {
+            EXPECT_EQ(r.number, 9) << w.bytes;
+            EXPECT_EQ(r.description, "Overflow") << w.bytes;
+            continue;
+        }
+        ASSERT_EQ(r.number, 0) << w.bytes;
+        cPopupMenu back;
+        ASSERT_EQ(restoreBytes(back, out.data()).number, 0);
+        back.Restore("k");
+        EXPECT_EQ(back.HelpText(1).size(), w.bytes);
+    }
+
+    // Reading: a negative count is no text, even with that many bytes after it.
+    cPopupMenu one;
+    one.AddItem("A");
+    one.Store("k");
+    const QByteArray good = fileOf(one);
+    const int helpAt = 11 + 4 + 10 + 4 + 7 + 4 + 1 + 4;
+    ASSERT_EQ(good.mid(helpAt, 2), le16(0));
+    for (const qint16 count : {qint16(-1), qint16(-32768)}) {
+        QByteArray bad = good;
+        bad.replace(helpAt, 2, le16(count) + QByteArray(quint16(count), 'x'));
+        cPopupMenu m;
+        const auto r = restoreBytes(m, bad);
+        EXPECT_EQ(r.number, 9) << count;
+        EXPECT_EQ(r.description, "Overflow") << count;
+    }
+}

@@ -108,6 +108,42 @@ TEST(InMemory, FilterTakesTheCriteriaFormsInUse)
     EXPECT_EQ(rs->RecordCount(), 4);
 }
 
+// Chains of a million terms are read, applied and freed without running out of stack, on rows
+// and on an empty recordset; parentheses stay capped.
+TEST(InMemory, FilterChainsOfAMillionTerms)
+{
+    constexpr int kTerms = 1000000;
+    const auto chain = [](const char* term, const char* op, const char* last) {
+        QString text;
+        text.reserve(kTerms * 16);
+        for (int t = 1; t < kTerms; ++t) text += QLatin1String(term) + QLatin1String(op);
+        return text + QLatin1String(last);
+    };
+    const struct { const char *term, *op, *last; QStringList expected; } cases[] = {
+        {"Mapa > 0", " AND ", "Aplic = 2", {"Stock"}},
+        {"Mapa = 9", " OR ", "(Mapa = 2 OR Aplic = 2 AND Mapa < 3)", {"compras", "Stock"}},
+    };
+    for (const auto& c : cases) {
+        auto rs = catalogue();
+        rs->setFilter(chain(c.term, c.op, c.last));
+        EXPECT_EQ(names(rs), c.expected) << c.term << c.op;
+        rs->setFilter(QString());
+        EXPECT_EQ(rs->RecordCount(), 4);
+    }
+    auto empty = Recordset::create();
+    empty->Fields()->Append(QStringLiteral("Mapa"), adInteger);
+    empty->Open();
+    empty->setFilter(chain("Mapa > 0", " AND ", "Mapa < 9"));
+    EXPECT_EQ(empty->RecordCount(), 0);
+    empty->setFilter(QString());
+    empty->Close();
+
+    auto rs = catalogue();
+    EXPECT_EQ(errorOf([&] { rs->setFilter(QString(65, u'(') + QStringLiteral("Mapa = 1") + QString(65, u')')); }), adErrInvalidArgument);
+    rs->setFilter(QString(64, u'(') + QStringLiteral("Mapa = 1") + QString(64, u')'));
+    EXPECT_EQ(names(rs), (QStringList{"Vendas", "Stock"}));
+}
+
 TEST(InMemory, SortFindAndBookmarks)
 {
     auto rs = catalogue();

@@ -1,6 +1,7 @@
 // Mail text encoders: Base64 lines, the login-prompt decoder, UU lines and encoded header words,
 // checked against their edge cases and against Python's own decoders.
 #include "MailText.h"
+#include "PartWriter.h"
 #include "TestSupport.h"
 #include <QCryptographicHash>
 #include <QFile>
@@ -70,7 +71,11 @@ TEST(MailText, DecoderReadsGroupsOfFourAndRefusesStrangers) {
         {"YWI=", "ab"},
         {"YQ=xYWJj", QString("a") + "abc"},   // the rest of a group after "=" is skipped
         {"VXNlcm5hbWU6", "Username:"},
-        {"YWJ", "ab@"},                        // a short last group counts its missing places as 0
+        {"YWI", "ab"},                         // a short last group gives the bytes its characters hold
+        {"YWJ", "ab"},
+        {"YQ", "a"},
+        {"YWJjZA", "abcd"},
+        {"Y", ""},
         {"YW!j", ""},
         {"YWJj\r\n", ""},
         {"", ""},
@@ -124,8 +129,76 @@ TEST(MailText, HeaderWordsCutAtFortyTwoCharacters) {
     EXPECT_EQ(encodeHeaderText("", true), "\"\"");
 }
 
+// Each text is labelled with the charset its bytes are in; a strict reader (Python's email package
+// with its default policy) gives every one back as written, and no word runs past 75 characters.
+TEST(MailText, HeaderWordsNameTheCharsetOfTheirBytes) {
+    struct Case { QString text; const char* charset; };
+    const Case cases[] = {
+        {QString("Fórmula nº 12 - confirmação"), "ISO-8859-1"},
+        {QString("Preço: 10 ") + QChar(0x20AC), "windows-1252"},
+        {QString("Fórmula nº 12 ") + QChar(0x2014) + " tinta", "windows-1252"},
+        {QString("Tinta ") + QChar(0x4E2D) + QChar(0x6587) + " ação", "UTF-8"},
+        {QString("Emoji ") + QString::fromUcs4(U"\U0001F3A8") + " paleta", "UTF-8"},
+        {QString(30, QChar(0x4E2D)) + QString::fromUcs4(U"\U0001F3A8") + QString(20, QChar(0x20AC)), "UTF-8"},
+        {QString(50, QChar(0x20AC)) + "ç", "windows-1252"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(headerCharset(c.text), c.charset) << c.text.toStdString();
+        const QString encoded = encodeHeaderText(c.text, true);
+        for (const QString& w : encoded.split("\r\n\t")) {
+            EXPECT_TRUE(w.startsWith(QString("=?") + c.charset + "?B?")) << w.toStdString();
+            EXPECT_LE(w.size(), 75) << w.toStdString();
+        }
+        const QString decoded = python("import sys,email,email.policy\n"
+                                       "m=email.message_from_bytes(b'Subject: '+open(sys.argv[1],'rb').read()+b'\\r\\n\\r\\n',policy=email.policy.default)\n"
+                                       "print(str(m['subject']).encode('utf-8').hex())",
+                                       encoded.toLatin1());
+        EXPECT_EQ(QString::fromUtf8(QByteArray::fromHex(decoded.toLatin1())), c.text) << encoded.toStdString();
+    }
+    EXPECT_EQ(headerCharset("plain ~ text"), "");
+}
+
 TEST(MailText, SingleByteFormFallsBackToWindows1252ThenQuestionMark) {
     EXPECT_EQ(singleByte(QString("a") + QChar(0xE7) + QChar(0x20AC) + QChar(0x4E2D)), QByteArray("a\xE7\x80?"));
     EXPECT_TRUE(needsEightBit(QString(QChar(0x7F))));
     EXPECT_FALSE(needsEightBit("plain ~ text"));
+}
+
+// Attachment names as mail clients write them: printable ASCII between quotation marks, any other
+// as an RFC 2231 parameter (pieces when long) and encoded words in name=; Python's email package
+// reads each back as written, with its strict policy and with its old one.
+TEST(MailText, AttachmentNamesReadBackAsWritten) {
+    const QString names[] = {
+        "relatorio final.pdf",
+        QString("relatório final.pdf"),
+        QString("ç.txt"),
+        QString("preço 10 ") + QChar(0x20AC) + ".csv",
+        QString("Fórmula nº 12 ") + QChar(0x2014) + " tinta azul-petróleo com acabamento acetinado para exterior.pdf",
+        QString("a \"b\" c\\d.txt"),
+        QString(QChar(0x4E2D)) + ".txt",
+    };
+    for (const QString& name : names) {
+        QByteArray out = "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n";
+        PartWriter w([&out](const QByteArray& b) { out += b; return true; });
+        w.attachmentHeaders(name, "application/pdf");
+        w.raw("YWJj\r\n");
+        w.line(QByteArray("--b--"));
+        for (const QByteArray& l : out.split('\n')) {
+            EXPECT_LE(l.size(), l.contains("name=\"=?") ? 84 : 79) << l.toStdString();   // the first word follows name="
+            for (char ch : l) EXPECT_TRUE(uchar(ch) < 128) << l.toStdString();
+        }
+        if (name == names[0]) {
+            EXPECT_TRUE(out.contains("\tname=\"relatorio final.pdf\"\r\n") && out.contains("\tfilename=\"relatorio final.pdf\"\r\n") && !out.contains("*="));
+        }
+        const QString got = python("import sys,email,email.policy\n"
+                                   "d=open(sys.argv[1],'rb').read()\n"
+                                   "new=email.message_from_bytes(d,policy=email.policy.default).get_payload()[0]\n"
+                                   "old=email.message_from_bytes(d).get_payload()[0]\n"
+                                   "assert new.get_filename()==old.get_filename(), (new.get_filename(), old.get_filename())\n"
+                                   "assert str(new['content-type'].params['name'])==new.get_filename(), new['content-type'].params\n"
+                                   "assert new.get_payload(decode=True)==b'abc'\n"
+                                   "print(new.get_filename().encode('utf-8').hex())",
+                                   out);
+        EXPECT_EQ(QString::fromUtf8(QByteArray::fromHex(got.toLatin1())), name) << out.toStdString();
+    }
 }

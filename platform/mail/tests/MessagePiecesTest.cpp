@@ -18,9 +18,14 @@ TEST(MessagePieces, ZoneTextFollowsTheOffsetOfTheMoment) {
         {"America/Sao_Paulo", {2021, 7, 10}, "-0300"},
         {"Asia/Kolkata", {2015, 7, 10}, "+0530"},
         {"America/St_Johns", {2015, 1, 10}, "-0330"},
+        {"Africa/Monrovia", {1970, 1, 10}, "-0044"},   // under an hour west: the sign stays
+        {"UTC-00:30", {2015, 1, 10}, "-0030"},
+        {"UTC+00:30", {2015, 1, 10}, "+0030"},
     };
     for (const Case& c : cases) {
-        const QDateTime t(c.date, QTime(12, 0), QTimeZone(c.zone));
+        const QTimeZone zone(c.zone);
+        ASSERT_TRUE(zone.isValid()) << c.zone;
+        const QDateTime t(c.date, QTime(12, 0), zone);
         EXPECT_EQ(timeZoneText(t), c.text) << c.zone;
     }
 }

@@ -8,8 +8,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QTemporaryDir>
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 using Net::SftpClient;
 
@@ -47,7 +52,57 @@ protected:
     QString user, password, home, known;
 };
 
+// This process's sockets connected to `port` on loopback, by descriptor, with their TCP_NODELAY.
+QMap<int, int> socketsTo(int port) {
+    QMap<int, int> found;
+    for (const QString& name : QDir("/proc/self/fd").entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        const int fd = name.toInt();
+        sockaddr_storage peer{};
+        socklen_t len = sizeof peer;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0 || peer.ss_family != AF_INET) continue;
+        const auto* in = reinterpret_cast<const sockaddr_in*>(&peer);
+        if (ntohs(in->sin_port) != port || ntohl(in->sin_addr.s_addr) != INADDR_LOOPBACK) continue;
+        int on = -1;
+        socklen_t onLen = sizeof on;
+        ::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, &onLen);
+        found.insert(fd, on);
+    }
+    return found;
+}
+
 } // namespace
+
+// Small requests (SFTP status replies, key exchange) go out at once instead of waiting for the
+// peer's delayed acknowledgement.
+TEST_F(Sftp, TheSessionSocketSendsWithoutDelay) {
+    const QMap<int, int> before = socketsTo(port);
+    SftpClient c;
+    ASSERT_EQ(c.Connect("127.0.0.1", port), 1) << c.LastErrorText().toStdString();
+    QMap<int, int> made = socketsTo(port);
+    for (int fd : before.keys()) made.remove(fd);
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_EQ(made.first(), 1);
+}
+
+// The socket made for a session is closed with it: after a disconnect, a refused key and a
+// failed connect nothing stays open.
+TEST_F(Sftp, SessionSocketsAreClosedWithTheirSession) {
+    const QMap<int, int> before = socketsTo(port);
+    {
+        SftpClient c;
+        ASSERT_EQ(c.Connect("127.0.0.1", port), 1) << c.LastErrorText().toStdString();
+        c.Disconnect();
+        EXPECT_EQ(socketsTo(port), before);
+        ASSERT_EQ(c.Connect("127.0.0.1", port), 1);
+    }
+    EXPECT_EQ(socketsTo(port), before);
+    QDir().mkpath(dir.filePath("cfg"));
+    ASSERT_TRUE(VBA::writeFileAtomically(known, "[127.0.0.1]:" + QByteArray::number(port) +
+                                                    " ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIO3vbx5jVNGwWxI4gAB4d2nUNLw3lQiQyEbfkHIi9Avk\n"));
+    SftpClient refused;
+    EXPECT_EQ(refused.Connect("127.0.0.1", port), 0);
+    EXPECT_EQ(socketsTo(port), before);
+}
 
 TEST_F(Sftp, FirstConnectionRecordsTheKeyThenUploads) {
     SftpClient c;
@@ -125,6 +180,93 @@ TEST_F(Sftp, KeysAreKeptUnderTheConfiguredNameAndAWrongPasswordIsRefused) {
     EXPECT_EQ(d.Connect("127.0.0.1", 1), 0);
     EXPECT_TRUE(d.LastErrorText().startsWith("Connect: No connection to 127.0.0.1 port 1")) << d.LastErrorText().toStdString();
     EXPECT_EQ(d.Connect("127.0.0.1", 70000), 0);
+}
+
+// The known-hosts file may live in a folder shared with others: its mode is left alone; only a
+// folder made for the file is the user's own (0700).
+TEST_F(Sftp, RecordingAKeyChangesNoModeOfAFolderItDidNotMake) {
+    struct Case { const char* folder; bool exists; QFileDevice::Permissions expected; };
+    const QFileDevice::Permissions shared = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                            QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                            QFileDevice::ReadOther | QFileDevice::ExeOther;
+    const QFileDevice::Permissions own = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    const Case cases[] = {{"shared", true, shared}, {"made/here", false, own}};
+    for (const Case& c : cases) {
+        const QString folder = dir.filePath(c.folder);
+        if (c.exists) {
+            ASSERT_TRUE(QDir().mkpath(folder));
+            ASSERT_TRUE(QFile::setPermissions(folder, shared));
+        }
+        SftpClient::setKnownHostsFile(folder + "/known_hosts");
+        SftpClient s;
+        ASSERT_EQ(s.Connect("127.0.0.1", port), 1) << s.LastErrorText().toStdString();
+        EXPECT_TRUE(QFileInfo::exists(folder + "/known_hosts")) << c.folder;
+        const QFileDevice::Permissions all = own | shared | QFileDevice::WriteOther;
+        EXPECT_EQ(QFileInfo(folder).permissions() & all, c.expected) << c.folder;
+    }
+}
+
+// Ten times the usual file, in pieces that keep many writes in flight: the bytes land in order,
+// progress only grows, and the session goes on with libssh's own requests afterwards.
+TEST_F(Sftp, ALargeUploadLandsWholeAndTheSessionGoesOn) {
+    SftpClient c;
+    QList<int> percents;
+    QObject::connect(&c, &SftpClient::PercentDone, [&](int p, bool&) { percents << p; });
+    ASSERT_EQ(c.Connect("127.0.0.1", port), 1) << c.LastErrorText().toStdString();
+    ASSERT_EQ(c.AuthenticatePw(user, password), 1);
+    ASSERT_EQ(c.InitializeSftp(), 1);
+    QByteArray bytes(10 * 100000 * 5 + 123, Qt::Uninitialized);
+    for (int i = 0; i < bytes.size(); ++i) bytes[i] = char((i * 131) ^ (i >> 13));
+    ASSERT_TRUE(VBA::writeFileAtomically(dir.filePath("large.bin"), bytes));
+    for (const char* name : {"large1.bin", "large2.bin"}) {
+        percents.clear();
+        const QString handle = c.OpenFile(name, "writeOnly", "createTruncate");
+        ASSERT_FALSE(handle.isEmpty()) << c.LastErrorText().toStdString();
+        ASSERT_EQ(c.UploadFile(handle, dir.filePath("large.bin")), 1) << c.LastErrorText().toStdString();
+        ASSERT_EQ(c.CloseHandle(handle), 1) << c.LastErrorText().toStdString();
+        QFile got(home + "/" + name);
+        ASSERT_TRUE(got.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(got.readAll() == bytes) << name;
+        ASSERT_FALSE(percents.isEmpty());
+        EXPECT_EQ(percents.last(), 100);
+        EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+        QFile::remove(home + "/" + name);
+    }
+    // An empty file: one 100, nothing written.
+    ASSERT_TRUE(VBA::writeFileAtomically(dir.filePath("empty.bin"), QByteArray()));
+    percents.clear();
+    const QString handle = c.OpenFile("empty.bin", "writeOnly", "createTruncate");
+    ASSERT_EQ(c.UploadFile(handle, dir.filePath("empty.bin")), 1) << c.LastErrorText().toStdString();
+    ASSERT_EQ(c.CloseHandle(handle), 1);
+    EXPECT_EQ(percents, QList<int>{100});
+    EXPECT_EQ(QFileInfo(home + "/empty.bin").size(), 0);
+    QFile::remove(home + "/empty.bin");
+}
+
+// A session that drops during an upload says why in the session's own words, not as an SFTP
+// status it never got.
+TEST_F(Sftp, ADroppedSessionReportsTheSessionError) {
+    const QMap<int, int> before = socketsTo(port);
+    SftpClient c;
+    ASSERT_EQ(c.Connect("127.0.0.1", port), 1) << c.LastErrorText().toStdString();
+    ASSERT_EQ(c.AuthenticatePw(user, password), 1);
+    ASSERT_EQ(c.InitializeSftp(), 1);
+    const QString handle = c.OpenFile("dropped.bin", "writeOnly", "createTruncate");
+    ASSERT_FALSE(handle.isEmpty());
+    QByteArray bytes(3 * 1024 * 1024, 'x');
+    ASSERT_TRUE(VBA::writeFileAtomically(dir.filePath("big.bin"), bytes));
+    QMap<int, int> made = socketsTo(port);
+    for (int fd : before.keys()) made.remove(fd);
+    ASSERT_EQ(made.size(), 1);
+    ::shutdown(made.firstKey(), SHUT_RDWR);
+    EXPECT_EQ(c.UploadFile(handle, dir.filePath("big.bin")), 0);
+    const QString text = c.LastErrorText();
+    EXPECT_TRUE(text.startsWith("UploadFile: Writing to the server failed after 0 bytes: ")) << text.toStdString();
+    EXPECT_FALSE(text.contains("status 0")) << text.toStdString();
+    EXPECT_GT(text.size(), QString("UploadFile: Writing to the server failed after 0 bytes: ").size() + 5) << text.toStdString();
+    EXPECT_EQ(c.CloseHandle(handle), 0);
+    EXPECT_FALSE(c.LastErrorText().endsWith(": ")) << c.LastErrorText().toStdString();
+    QFile::remove(home + "/dropped.bin");
 }
 
 TEST(SftpTexts, EscapeWhatTheyCarry) {

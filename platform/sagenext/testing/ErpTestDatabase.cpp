@@ -90,9 +90,13 @@ ADODB::ConnectionPtr ErpTestDatabase::connection()
     return m_connection;
 }
 
+ErpTestDatabase::ErpTestDatabase() = default;
+ErpTestDatabase::~ErpTestDatabase() = default;
+
 long ErpTestDatabase::startSession()
 {
-    BaseNext b;
+    m_base = std::make_unique<BaseNext>();
+    BaseNext& b = *m_base;
     b.setField(QStringLiteral("PercIni"), iniFolder());
     b.setField(QStringLiteral("PercLOG"), logFolder());
     b.setField(QStringLiteral("Empresa"), company());
@@ -101,6 +105,10 @@ long ErpTestDatabase::startSession()
     return b.Iniciar();
 }
 
-void ErpTestDatabase::endSession() { Session::end(); }
+void ErpTestDatabase::endSession()
+{
+    m_base.reset();
+    Session::end();
+}
 
 } // namespace SageApiNextPlus::testing

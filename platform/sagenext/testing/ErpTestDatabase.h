@@ -8,6 +8,10 @@
 #include <QTemporaryDir>
 #include <memory>
 
+namespace SageApiNextPlus {
+class BaseNext;
+}
+
 namespace SageApiNextPlus::testing {
 
 class ErpTestDatabase {
@@ -31,16 +35,20 @@ public:
     // A connection of the test's own, for checks and planted rows.
     ADODB::ConnectionPtr connection();
 
-    // Starts the stand-in's session with the test login (BaseNext.Iniciar); answers its result.
+    // Starts the stand-in's session with the test login (BaseNext.Iniciar, on an object kept
+    // until endSession); answers its result.
     long startSession();
     void endSession();
 
+    ~ErpTestDatabase();
+
 private:
-    ErpTestDatabase() = default;
+    ErpTestDatabase();
     QString m_database;
     QString m_password;
     QTemporaryDir m_folder;
     ADODB::ConnectionPtr m_connection;
+    std::unique_ptr<BaseNext> m_base;
 };
 
 } // namespace SageApiNextPlus::testing

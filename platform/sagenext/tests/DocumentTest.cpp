@@ -28,7 +28,10 @@ protected:
         ASSERT_EQ(db->startSession(), 0);
         ss = Session::current();
     }
-    void TearDown() override { Session::end(); }
+    void TearDown() override
+    {
+        if (db) db->endSession();
+    }
 
     struct Line {
         QString artigo, armazem;
@@ -97,6 +100,8 @@ TEST_F(ErpDocuments, RoundTripOfHeaderLinesAndLots)
     addLot(*d, 2, QStringLiteral("PG002"), QStringLiteral("L2405"), QStringLiteral("A2"), 2.5);
     const double pg1 = stock(QStringLiteral("PG001"), QStringLiteral("A2"));
     const double lotIn = lotColumn(QStringLiteral("QTDENT"), QStringLiteral("PG002"), QStringLiteral("L2405"), QStringLiteral("A2"));
+    // L2410 is made by the first insert; a run before this one in the same database has it.
+    const double newLotIn = std::max(0.0, lotColumn(QStringLiteral("QTDENT"), QStringLiteral("PG001"), QStringLiteral("L2410"), QStringLiteral("A2")));
 
     ASSERT_EQ(d->Inserir(), 0) << d->UltimaMensagem().toStdString();
     const int numero = VBA::CLng(cab.field(QStringLiteral("NossoNoDocumento")));
@@ -105,7 +110,7 @@ TEST_F(ErpDocuments, RoundTripOfHeaderLinesAndLots)
     EXPECT_EQ(cab.text(QStringLiteral("Moeda")), QStringLiteral("EUR"));
 
     EXPECT_DOUBLE_EQ(stock(QStringLiteral("PG001"), QStringLiteral("A2")), pg1 + 10);
-    EXPECT_DOUBLE_EQ(lotColumn(QStringLiteral("QTDENT"), QStringLiteral("PG001"), QStringLiteral("L2410"), QStringLiteral("A2")), 10);
+    EXPECT_DOUBLE_EQ(lotColumn(QStringLiteral("QTDENT"), QStringLiteral("PG001"), QStringLiteral("L2410"), QStringLiteral("A2")), newLotIn + 10);
     EXPECT_DOUBLE_EQ(lotColumn(QStringLiteral("QTDENT"), QStringLiteral("PG002"), QStringLiteral("L2405"), QStringLiteral("A2")), lotIn + 2.5);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM DOCGCLIN WHERE TPDOCUM = 'GEF' AND NNUMDOC = ?"), {int32_t(numero)}), 3);
     // The lot of the second article line sits on document line 3 (line 2 is a text line).
@@ -225,13 +230,28 @@ TEST_F(ErpDocuments, AFailureInsideTheInsertLeavesNoRowAndNoCounter)
 {
     auto d = make(QStringLiteral("FA"), QStringLiteral("C002"), {{QStringLiteral("TB002"), QStringLiteral("A1"), 1, 24.5}},
                   QStringLiteral("20-06-2023"));
-    d->cab()->setField(QStringLiteral("Processo"), QString(300, u'x'));   // longer than its column
+    // The server refuses the line after the header and the counter were written.
+    db->connection()->Execute(QStringLiteral("CREATE TRIGGER TESTE_FALHA BEFORE INSERT ON DOCGCLIN FOR EACH ROW "
+                                             "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'falha de teste'"));
     const long heads = count(QStringLiteral("SELECT COUNT(*) FROM DOCGCCAB"));
     const double tb2 = stock(QStringLiteral("TB002"), QStringLiteral("A1"));
-    EXPECT_NE(TestSupport::raised([&] { d->Inserir(); }).number, 0);
+    const long raised = TestSupport::raised([&] { d->Inserir(); }).number;
+    db->connection()->Execute(QStringLiteral("DROP TRIGGER TESTE_FALHA"));
+    EXPECT_NE(raised, 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM DOCGCCAB")), heads);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM NUMDOC WHERE DOC = 'FA' AND ANO = 2023")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COALESCE(MAX(NUM), 0) FROM NUMDOC WHERE DOC = 'FA' AND ANO = 2023")), 0);
     EXPECT_DOUBLE_EQ(stock(QStringLiteral("TB002"), QStringLiteral("A1")), tb2);
+}
+
+TEST_F(ErpDocuments, OverlongTextsAreRefusedBeforeAnythingIsWritten)
+{
+    auto d = make(QStringLiteral("FA"), QStringLiteral("C002"), {{QStringLiteral("TB002"), QStringLiteral("A1"), 1, 24.5}},
+                  QStringLiteral("20-06-2023"));
+    d->cab()->setField(QStringLiteral("Processo"), QString(300, u'x'));
+    const long heads = count(QStringLiteral("SELECT COUNT(*) FROM DOCGCCAB"));
+    EXPECT_EQ(d->Inserir(), erpTextoLongo);
+    EXPECT_EQ(d->UltimaMensagem(), QStringLiteral("Texto demasiado longo: Processo (300 caracteres, máximo 40)"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM DOCGCCAB")), heads);
 }
 
 TEST_F(ErpDocuments, StockAndLotsMoveByTheDocumentType)

@@ -23,7 +23,10 @@ protected:
         if (!db) GTEST_SKIP() << why.toStdString();
         ASSERT_EQ(db->startSession(), 0);
     }
-    void TearDown() override { Session::end(); }
+    void TearDown() override
+    {
+        if (db) db->endSession();
+    }
     ErpTestDatabase* db = nullptr;
 };
 
@@ -56,6 +59,8 @@ TEST_F(ErpMasterRecords, ArticleRefusalsHaveTheirNumberAndText)
         {"no unit", QStringLiteral("N1"), QStringLiteral("X"), {}, 3, erpUnidadeObrigatoria, QStringLiteral("A unidade base é obrigatória.")},
         {"unknown VAT", QStringLiteral("N1"), QStringLiteral("X"), QStringLiteral("UN"), 9, erpTaxaIvaDesconhecida, QStringLiteral("Taxa de IVA desconhecida: 9")},
         {"code in use", QStringLiteral("TB001"), QStringLiteral("X"), QStringLiteral("UN"), 3, erpRegistoExistente, QStringLiteral("Já existe o artigo TB001.")},
+        {"overlong name", QStringLiteral("N1"), QString(300, u'x'), QStringLiteral("UN"), 3, erpTextoLongoRegisto,
+         QStringLiteral("Texto demasiado longo: Nome (300 caracteres, máximo 255)")},
     };
     for (const auto& c : cases) {
         Artigos a;

@@ -27,11 +27,17 @@ protected:
         if (!db) GTEST_SKIP() << why.toStdString();
         db->endSession();
     }
-    void TearDown() override { Session::end(); }
+    void TearDown() override
+    {
+        base.reset();
+        Session::end();
+    }
 
+    // The object that started the session keeps it until the next start or the tear-down.
     long start(const QString& company, const QString& login, const QString& password, const QString& ini = {})
     {
-        BaseNext b;
+        base = std::make_unique<BaseNext>();
+        BaseNext& b = *base;
         b.setField(QStringLiteral("PercIni"), ini.isEmpty() ? db->iniFolder() : ini);
         b.setField(QStringLiteral("PercLOG"), db->logFolder());
         b.setField(QStringLiteral("Empresa"), company);
@@ -42,6 +48,7 @@ protected:
         return rc;
     }
     ErpTestDatabase* db = nullptr;
+    std::unique_ptr<BaseNext> base;
     QString lastMessage;
 };
 

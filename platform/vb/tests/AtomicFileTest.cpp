@@ -3,10 +3,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <atomic>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace VBA;
@@ -197,3 +203,197 @@ TEST(AtomicFile, MissingOrUnwritableFolders) {
 }
 
 } // namespace
+
+namespace {
+
+mode_t processUmask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+// The umask as /proc shows it, read without touching it.
+mode_t umaskSeenByTheKernel() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0777;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("Umask:")) return mode_t(line.mid(6).trimmed().toUInt(nullptr, 8));
+    return 0777;
+}
+
+// A pid that ran and ended (reaped), so no process has it now.
+pid_t deadPid() {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return pid;
+}
+
+} // namespace
+
+// Files created on several threads at once, as the extractor commits them: every one gets 0666
+// less the umask, and the umask is the same afterwards.
+TEST(AtomicFile, NewFilesOnManyThreadsTakeTheUmask) {
+    for (const mode_t mask : {mode_t(022), mode_t(077)}) {
+        SCOPED_TRACE(mask);
+        QTemporaryDir dir;
+        const mode_t before = ::umask(mask);
+        constexpr int kThreads = 4, kFiles = 100;
+        std::vector<std::thread> threads;
+        std::atomic<int> failed{0};
+        // Another part of the program watches the umask meanwhile: it never sees it change.
+        std::atomic<bool> done{false};
+        std::atomic<int> changed{0};
+        std::thread watcher([&] {
+            while (!done) {
+                if (umaskSeenByTheKernel() != mask) ++changed;
+            }
+        });
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < kFiles; ++i) {
+                    const QString path = dir.filePath(QStringLiteral("f%1-%2").arg(t).arg(i));
+                    if (!writeFileAtomically(path, "x")) ++failed;
+                    if (i % 3 == 0 && !writeFileAtomically(path, "again")) ++failed;   // a replaced one too
+                }
+            });
+        }
+        for (std::thread& t : threads) t.join();
+        done = true;
+        watcher.join();
+        EXPECT_EQ(changed.load(), 0);
+        const mode_t after = processUmask();
+        ::umask(before);
+        EXPECT_EQ(after, mask);
+        EXPECT_EQ(failed.load(), 0);
+        const QStringList names = filesIn(dir.path());
+        EXPECT_EQ(names.size(), kThreads * kFiles);
+        int wrong = 0;
+        for (const QString& name : names)
+            if (modeOf(dir.filePath(name)) != (0666u & ~unsigned(mask))) ++wrong;
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// Past the file-size limit a write fails with EFBIG, like a full disk: the program goes on, the
+// old file stays and no temporary file is left. Run in a child, which takes the limit.
+TEST(AtomicFile, AFileSizeLimitFailsTheWriteWithoutASignal) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("f");
+    ASSERT_TRUE(writeFileAtomically(path, "old"));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit limit{4096, 4096};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(10);
+        AtomicFile file(path);
+        if (!file.open()) ::_exit(11);
+        file.device()->write(big(64 * 1024));
+        if (file.commit()) ::_exit(12);
+        if (file.errorNumber() != EFBIG) ::_exit(13);
+        if (writeFileAtomically(path, big(8192))) ::_exit(14);
+        if (!writeFileAtomically(path, "small")) ::_exit(15);   // under the limit it works
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(bytesOf(path), QByteArray("small"));
+    EXPECT_EQ(filesIn(dir.path()), QStringList{"f"});
+}
+
+// Temporary files carry their writer's pid; a write removes those of writers that no longer run
+// and keeps those of live writers (another process, or this one), of other hosts and other files.
+TEST(AtomicFile, TemporariesOfDeadWritersAreRemoved) {
+    QTemporaryDir names;
+    AtomicFile live(names.filePath("settings.ini"));
+    ASSERT_TRUE(live.open());
+    const QStringList made = filesIn(names.path());
+    ASSERT_EQ(made.size(), 1);
+    const QRegularExpression form(QStringLiteral(R"(^\.settings\.ini\.(\d+)-([0-9a-f]{8})-[A-Za-z0-9]{6}\.tmp$)"));
+    const QRegularExpressionMatch m = form.match(made.first());
+    ASSERT_TRUE(m.hasMatch()) << qPrintable(made.first());
+    EXPECT_EQ(m.captured(1).toLongLong(), ::getpid());
+    const QString host = m.captured(2);
+    live.cancel();
+
+    QTemporaryDir dir;
+    const QString target = dir.filePath("settings.ini");
+    ASSERT_TRUE(QFile(target).open(QIODevice::WriteOnly));
+    const pid_t dead = deadPid();
+    const pid_t running = ::fork();
+    ASSERT_GE(running, 0);
+    if (running == 0) {
+        for (;;) ::pause();
+    }
+    const auto temp = [&](const QString& file, pid_t pid, const QString& tag, const char* rnd) {
+        const QString name = QStringLiteral(".%1.%2-%3-%4.tmp").arg(file).arg(pid).arg(tag, QLatin1String(rnd));
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("half");
+        return name;
+    };
+    const QString deadOne = temp("settings.ini", dead, host, "aB3dE9");
+    const QString deadOther = temp("other.ini", dead, host, "Zz0000");
+    QStringList kept{
+        temp("settings.ini", running, host, "liveOn"),
+        temp("settings.ini", dead, host == "00000000" ? "11111111" : "00000000", "elsewh"),   // another host
+        temp("settings.ini", dead, host, "short"),                                            // not our form
+        QStringLiteral(".settings.ini.%1").arg(dead),
+        QStringLiteral("settings.ini"),
+    };
+    ASSERT_TRUE(QFile(dir.filePath(kept[3])).open(QIODevice::WriteOnly));
+    AtomicFile ours(target);   // a live writer of this process
+    ASSERT_TRUE(ours.open());
+    const QStringList oursToo = filesIn(dir.path());
+
+    ASSERT_TRUE(writeFileAtomically(target, "new"));
+    ::kill(running, SIGKILL);
+    ::waitpid(running, nullptr, 0);
+
+    const QStringList left = filesIn(dir.path());
+    EXPECT_FALSE(left.contains(deadOne));
+    EXPECT_FALSE(left.contains(deadOther));
+    for (const QString& k : kept) EXPECT_TRUE(left.contains(k)) << qPrintable(k);
+    for (const QString& k : oursToo) {
+        if (k != deadOne && k != deadOther) {
+            EXPECT_TRUE(left.contains(k)) << qPrintable(k);
+        }
+    }
+    ours.device()->write("ours");
+    EXPECT_TRUE(ours.commit());
+    EXPECT_EQ(bytesOf(target), QByteArray("ours"));
+}
+
+// Read, change and replace under the lock on threads of one process lose no change; the lock
+// file goes when the last holder lets go.
+TEST(AtomicFile, ChangesUnderTheLockFollowEachOther) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("counter");
+    ASSERT_TRUE(writeFileAtomically(path, "0"));
+    constexpr int kThreads = 4, kRounds = 40;
+    std::vector<std::thread> threads;
+    std::atomic<int> failed{0};
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < kRounds; ++i) {
+                FileLock lock(path);
+                if (!lock.locked()) { ++failed; continue; }
+                const int n = bytesOf(path).toInt();
+                if (!writeFileAtomically(path, QByteArray::number(n + 1))) ++failed;
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_EQ(bytesOf(path), QByteArray::number(kThreads * kRounds));
+    EXPECT_EQ(filesIn(dir.path()), QStringList{"counter"});
+
+    FileLock missing(dir.filePath("no/such/file"));
+    EXPECT_FALSE(missing.locked());
+    EXPECT_EQ(missing.errorNumber(), ENOENT);
+    EXPECT_TRUE(missing.errorString().contains("cannot lock")) << qPrintable(missing.errorString());
+}

@@ -1,7 +1,8 @@
-// Numbered files: free numbers, puts at byte positions (each one a whole atomic write), and the
-// runtime's error numbers.
+// Numbered files: free numbers, puts at byte positions (written in place), and the runtime's
+// error numbers.
 #include "AtomicFile.h"
 #include "FileNumbers.h"
+#include "FileSizeLimit.h"
 #include "TestSupport.h"
 #include <QFile>
 #include <QTemporaryDir>
@@ -78,16 +79,17 @@ TEST(FileNumbers, AFailedPutLeavesFileAndImageAsTheyWere) {
     const int n = FreeFile();
     OpenFile(path, FileMode::Binary, n);
     PutBytes(n, 1, "first;");
-    VBA::testing::failWritesAfter(3);               // the disk fills up
-    try {
-        PutBytes(n, 7, "second;");
-        ADD_FAILURE() << "a full disk was not reported";
-    } catch (const Error& e) {
-        EXPECT_EQ(e.Number(), errPathFileAccess);
-        EXPECT_TRUE(e.Description().contains(path)) << e.what();
+    for (const qint64 at : {7, 3}) {                // a new end, then over bytes already there
+        try {
+            TestSupport::FileSizeLimit limit(8);    // the write stops short at the eighth byte
+            PutBytes(n, at, "second;");
+            ADD_FAILURE() << "a failed write was not reported";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.Number(), errPathFileAccess);
+            EXPECT_TRUE(e.Description().contains(path)) << e.what();
+        }
+        EXPECT_EQ(contents(path), QByteArray("first;")) << at;
     }
-    VBA::testing::failWritesAfter(-1);
-    EXPECT_EQ(contents(path), QByteArray("first;"));
     PutBytes(n, 7, "third");
     EXPECT_EQ(contents(path), QByteArray("first;third"));
     CloseFile(n);

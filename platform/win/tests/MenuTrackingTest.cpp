@@ -128,9 +128,11 @@ TEST(MenuTracking, SubmenusByHoverAndTheMenuWindows) {
     Scripted s;
     QList<ScriptedMenus::OpenLevel> seen;
     QList<HWND> stacking;
+    QStringList classes;   // read while the menu is open: its windows go when it closes
     s.add({MenuAction::hover(1, 2), MenuAction::wait(150), MenuAction::run([&] {
                seen = ScriptedMenus::openLevels();
                stacking = EnumWindows();
+               for (const auto& l : seen) classes << GetClassName(l.window);
            }),
            MenuAction::click(2, 2),   // disabled: nothing
            MenuAction::hover(2, 1), MenuAction::click(2, 1)});
@@ -138,8 +140,7 @@ TEST(MenuTracking, SubmenusByHoverAndTheMenuWindows) {
     const QString R = QString::number(m.root), S = QString::number(m.sub);
     ASSERT_EQ(seen.size(), 2);
     EXPECT_EQ(seen[1].menu, m.sub);
-    EXPECT_EQ(GetClassName(seen[0].window), "#32768");
-    EXPECT_EQ(GetClassName(seen[1].window), "#32768");
+    EXPECT_EQ(classes, (QStringList{"#32768", "#32768"}));
     ASSERT_GE(stacking.size(), 2);
     EXPECT_EQ(stacking[0], seen[1].window) << "the submenu on top";
     EXPECT_EQ(stacking[1], seen[0].window);
@@ -257,4 +258,30 @@ TEST(MenuTracking, RecordsResolveOnlyWhileRegistered) {
     EXPECT_EQ(MeasureItemRecord(id), nullptr);
     EXPECT_EQ(WindowFromDC(12345), 0);
     EXPECT_FALSE(EndMenu());
+}
+
+TEST(MenuTracking, NoMenuWindowOutlivesTheCallOrKeepsTheFocus) {
+    // Every level opened (a submenu too) is gone when the call returns, whichever way it closed.
+    Owner o;
+    Menus m;
+    Scripted s;
+    const auto menuWindows = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::allWidgets())
+            if (w->property("win32ClassName").toString() == QLatin1String("#32768")) ++n;
+        return n;
+    };
+    const QList<QList<MenuAction>> scripts = {
+        {MenuAction::click(1, 1)},
+        {MenuAction::click(1, 2), MenuAction::key(Qt::Key_Escape), MenuAction::key(Qt::Key_Escape)},
+        {MenuAction::click(1, 2), MenuAction::clickOutside()},
+        {},
+    };
+    for (const auto& script : scripts) {
+        s.add(script);
+        TrackPopupMenuEx(m.root, TPM_RETURNCMD, 50, 40, HandleOf(&o.w));
+        EXPECT_EQ(menuWindows(), 0) << script.size();
+        const QWidget* focus = QApplication::focusWidget();
+        EXPECT_TRUE(!focus || focus->property("win32ClassName").toString() != QLatin1String("#32768"));
+    }
 }

@@ -67,3 +67,72 @@ TEST(Menus, EntriesByPositionAndByCommand) {
     EXPECT_FALSE(IsMenu(root));
     EXPECT_FALSE(IsMenu(sub)) << "destroyed with its parent";
 }
+
+TEST(Menus, TheOwnEntryOfAnIdIsFoundFirstThroughEveryChange) {
+    // Random appends, insertions, removals and ID changes with IDs that repeat: the position found
+    // for each ID is always the first of a walk by position, and a look-up by command prefers the
+    // menu's own entry to one in a submenu before it.
+    const HMENU root = CreatePopupMenu(), sub = CreatePopupMenu();
+    ASSERT_TRUE(AppendMenu(sub, MF_STRING, 7, "deep 7"));
+    ASSERT_TRUE(AppendMenu(root, MF_POPUP, sub, "sub"));
+    quint32 seed = 46;
+    const auto next = [&](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % quint32(n));
+    };
+    for (int step = 0; step < 400; ++step) {
+        const int count = GetMenuItemCount(root);
+        const qint32 id = 1 + next(12);
+        switch (next(5)) {
+        case 0: AppendMenu(root, MF_STRING, id, "a"); break;
+        case 1: InsertMenu(root, 1 + next(count), MF_BYPOSITION, id, "i"); break;   // "sub" stays first
+        case 2: if (count > 1) RemoveMenu(root, 1 + next(count - 1), MF_BYPOSITION); break;
+        case 3: if (count > 1) ModifyMenu(root, 1 + next(count - 1), MF_BYPOSITION, id, "m"); break;
+        default:
+            if (count > 1) {
+                MENUITEMINFO set;
+                set.fMask = MIIM_ID;
+                set.wID = id;
+                SetMenuItemInfo(root, 1 + next(count - 1), true, set);
+            }
+        }
+        for (qint32 probe = 1; probe <= 12; ++probe) {
+            int first = -1;
+            for (int p = 0; p < GetMenuItemCount(root) && first < 0; ++p) {
+                MENUITEMINFO info;
+                info.fMask = MIIM_ID;
+                GetMenuItemInfo(root, p, true, info);
+                if (info.wID == probe) first = p;
+            }
+            ASSERT_EQ(MenuItemPosition(root, probe), first) << "step " << step << " id " << probe;
+            MENUITEMINFO found;
+            found.fMask = MIIM_TYPE;
+            const bool any = GetMenuItemInfo(root, probe, false, found);
+            if (first >= 0) EXPECT_NE(found.dwTypeData, "deep 7") << "step " << step;
+            else EXPECT_EQ(any, probe == 7) << "step " << step;
+        }
+    }
+    DestroyMenu(root);
+}
+
+TEST(Menus, TheBackgroundBrushGoesToTheSubmenusWhenAsked) {
+    const HMENU root = CreatePopupMenu(), sub = CreatePopupMenu(), deeper = CreatePopupMenu();
+    AppendMenu(sub, MF_POPUP, deeper, "deeper");
+    AppendMenu(root, MF_POPUP, sub, "sub");
+    const auto brushOf = [](HMENU m) {
+        MENUINFO info;
+        info.fMask = MIM_BACKGROUND;
+        return GetMenuInfo(m, info) ? info.hbrBack : -1;
+    };
+    MENUINFO info;
+    info.fMask = MIM_BACKGROUND;
+    info.hbrBack = 55;
+    ASSERT_TRUE(SetMenuInfo(root, info));
+    EXPECT_EQ(QList<qint32>({brushOf(root), brushOf(sub), brushOf(deeper)}), QList<qint32>({55, 0, 0}));
+    info.fMask |= MIM_APPLYTOSUBMENUS;
+    info.hbrBack = 66;
+    ASSERT_TRUE(SetMenuInfo(root, info));
+    EXPECT_EQ(QList<qint32>({brushOf(root), brushOf(sub), brushOf(deeper)}), QList<qint32>({66, 66, 66}));
+    EXPECT_FALSE(SetMenuInfo(0x7FFFFFF1, info));
+    DestroyMenu(root);
+}

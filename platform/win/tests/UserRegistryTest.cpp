@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include <QFileInfo>
 #include <sys/stat.h>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -102,5 +103,40 @@ TEST(UserRegistry, SettingsWrittenReadBackOwnerOnly) {
     ASSERT_EQ(::stat(QFile::encodeName(dir.filePath("sub")).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0077, 0u);
     EXPECT_VB_ERROR(VBA::SaveSetting("", "Settings", "k", "v"), 5);
+    RegistryKey::setFile({});
+}
+
+// Two processes set 300 values each in one store at the same time: every value is kept.
+TEST(UserRegistry, TwoProcessesWritingAtOnceKeepEveryValue) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("hkcu.ini");
+    const QList<int> codes = TestSupport::runSelves(
+        "UserRegistry.OneOfTwoWriters", {{"VELTRIX_REGISTRY_WRITER=" + path, "VELTRIX_REGISTRY_WRITER_NAME=a"},
+                                         {"VELTRIX_REGISTRY_WRITER=" + path, "VELTRIX_REGISTRY_WRITER_NAME=b"}});
+    EXPECT_EQ(codes, (QList<int>{0, 0}));
+    RegistryKey::setFile(path);
+    int lost = 0;
+    for (const char* who : {"a", "b"}) {
+        const auto shared = RegistryKey::openCurrentUser("Software\\Veltrix\\Shared");
+        const auto own = RegistryKey::openCurrentUser(QStringLiteral("Software\\Veltrix\\%1").arg(who));
+        for (int i = 0; i < 300; ++i) {
+            const auto& key = i % 2 ? shared : own;
+            if (!key || key->value(QStringLiteral("%1%2").arg(who).arg(i)) != QStringLiteral("v%1").arg(i)) ++lost;
+        }
+    }
+    RegistryKey::setFile({});
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"hkcu.ini"});
+}
+
+// The writer that TwoProcessesWritingAtOnceKeepEveryValue starts twice; on its own it does nothing.
+TEST(UserRegistry, OneOfTwoWriters) {
+    const QString path = qEnvironmentVariable("VELTRIX_REGISTRY_WRITER");
+    const QString who = qEnvironmentVariable("VELTRIX_REGISTRY_WRITER_NAME");
+    if (path.isEmpty()) GTEST_SKIP() << "run by UserRegistry.TwoProcessesWritingAtOnceKeepEveryValue";
+    RegistryKey::setFile(path);
+    for (int i = 0; i < 300; ++i)
+        RegistryKey::setValue(i % 2 ? QStringLiteral("Software\\Veltrix\\Shared") : QStringLiteral("Software\\Veltrix\\%1").arg(who),
+                              QStringLiteral("%1%2").arg(who).arg(i), QStringLiteral("v%1").arg(i));
     RegistryKey::setFile({});
 }

@@ -8,7 +8,11 @@
 #include "ZipFixture.h"
 #include "cl_zip.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace ZipTest;
 using VBA::BoundedArray;
@@ -231,6 +235,41 @@ TEST(NewZip, EventsAndAbort) {
     EXPECT_EQ(fileBytes(name), before);
 }
 
+// While an archive is written its temporary file carries the writer's pid; one left beside it by
+// a writer that was killed is removed when the archive is next written.
+TEST(NewZip, TemporaryFilesNameTheirWriterAndDeadOnesAreRemoved) {
+    Sources s;
+    BoundedArray<QString> files = s.list();
+    const auto hidden = [](const QString& dir) { return QDir(dir).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("^\\.")); };
+    Folder first;
+    QStringList during;
+    {
+        vex_zip::New_Zip z;
+        QObject::connect(&z, &vex_zip::New_Zip::WriteZipPercentDone, [&](int32_t, int32_t&) {
+            if (during.isEmpty()) during = hidden(first.path());
+        });
+        QString name = first("a.zip");
+        ASSERT_TRUE(z.Criar_zip(name, files));
+    }
+    ASSERT_EQ(during.size(), 1) << qPrintable(during.join(' '));
+    const QRegularExpressionMatch m = QRegularExpression(R"(^\.a\.zip\.(\d+)-([0-9a-f]{8})-[A-Za-z0-9]{6}\.tmp$)").match(during[0]);
+    ASSERT_TRUE(m.hasMatch()) << qPrintable(during[0]);
+    EXPECT_EQ(m.captured(1).toLongLong(), ::getpid());
+    EXPECT_EQ(hidden(first.path()), QStringList());
+
+    const pid_t dead = ::fork();
+    if (dead == 0) ::_exit(0);
+    ::waitpid(dead, nullptr, 0);
+    Folder second;
+    const QString left = QStringLiteral(".a.zip.%1-%2-Killed.tmp").arg(dead).arg(m.captured(2));
+    second.write(left, "PK half an archive");
+    vex_zip::New_Zip z;
+    QString name = second("a.zip");
+    ASSERT_TRUE(z.Criar_zip(name, files));
+    EXPECT_EQ(hidden(second.path()), QStringList());
+    EXPECT_EQ(run("unzip", {"-t", second("a.zip")}).exitCode, 0);
+}
+
 TEST(ClassesBoth, NamesWithWildcardCharactersAreTakenAsTheyAre) {
     Folder dir;
     const QString odd = dir.write("relatório[2024].txt", "odd");
@@ -277,4 +316,57 @@ TEST(NewZip, RefusalsComeBackThroughErros) {
     z.DescompactarZip(a, d);   // does nothing
     EXPECT_EQ(d, out.path());
     EXPECT_EQ(out.tree(), QStringList({"r.zip"}));
+}
+
+// Names alone: two files of one name in different folders are refused by both classes (as
+// `zip -j` refuses them), the old archive left as it was; one file named twice is stored once.
+TEST(ClassesBoth, OneNameForTwoFilesIsRefused) {
+    Folder dir;
+    const QString x1 = dir.write("docs/x.txt", "primeiro");
+    const QString x2 = dir.write("outros/x.txt", "segundo");
+    const QString y = dir.write("docs/y.txt", "y");
+    const struct Case {
+        const char* what;
+        QStringList files;
+        bool ok;
+        QStringList entries;
+    } cases[] = {
+        {"two files, one name", {x1, y, x2}, false, {}},
+        {"one file twice", {x1, y, x1}, true, {"x.txt", "y.txt"}},
+    };
+    for (const Case& c : cases) {
+        BoundedArray<QString> files(0, long(c.files.size()) - 1);
+        for (int i = 0; i < c.files.size(); ++i) files[i] = c.files[i];
+        BoundedArray<QString> seed({y});
+        QString a = dir("a.zip"), b = dir("b.zip");
+        vex_zip::cl_zip old;
+        ASSERT_TRUE(old.Criar_zip(b, seed));
+        QFile::copy(b, a);
+        const QByteArray before = fileBytes(a);
+
+        vex_zip::cl_zip za;
+        EXPECT_EQ(za.Criar_zip(a, files), c.ok) << c.what;
+        vex_zip::New_Zip zb;
+        QStringList errors;
+        QObject::connect(&zb, &vex_zip::New_Zip::Erros, [&](QString& d) { errors << d; });
+        EXPECT_EQ(zb.Criar_zip(b, files), c.ok) << c.what;
+        if (c.ok) {
+            QStringList inA = entryNames(a), inB = entryNames(b);   // cl_zip updates the old archive
+            inA.sort();
+            inB.sort();
+            EXPECT_EQ(inA, c.entries) << c.what;
+            EXPECT_EQ(inB, c.entries) << c.what;
+            EXPECT_TRUE(errors.isEmpty()) << c.what;
+        } else {
+            EXPECT_EQ(fileBytes(a), before) << c.what;
+            EXPECT_EQ(entryNames(b), QStringList({"y.txt"})) << c.what;
+            ASSERT_EQ(errors.size(), 1) << c.what;
+            EXPECT_TRUE(errors[0].contains("x.txt")) << errors[0].toStdString();
+        }
+        // The zip tool refuses the same list in the same way.
+        Folder t;
+        EXPECT_EQ(run("zip", QStringList{"-q", "-j", t("t.zip")} + c.files).exitCode == 0, c.ok) << c.what;
+        QFile::remove(a);
+        QFile::remove(b);
+    }
 }

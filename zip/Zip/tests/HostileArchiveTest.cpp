@@ -6,8 +6,11 @@
 #include "cUnzip.h"
 #include "cl_zip.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <atomic>
+#include <thread>
 
 using namespace ZipTest;
 using vex_zip::cUnzip;
@@ -45,7 +48,8 @@ TEST(HostileArchive, NothingLandsOutsideTheFolder) {
         {"drive", "[('C:\\\\x', 'evil', 0)]", {"x"}, 1, {"x"}, 0},
         {"only dots", "[('..', 'evil', 0), ('a/..', 'evil', 0)]", {"a"}, 1, {}, 1},
         {"link then through it", "[('ln', '/tmp', 0o120777), ('ln/escaped', 'evil', 0)]", {"ln"}, 1, {"escaped", "ln"}, 0},
-        {"one name twice: refused", "[('ln2', '../outside.txt', 0o120777), ('ln2', 'evil', 0)]", {}, 9, {}, 9},
+        // One name twice: both taken in order, the second replacing the first when overwriting.
+        {"one name twice", "[('ln2', '../outside.txt', 0o120777), ('ln2', 'evil', 0)]", {"ln2"}, 0, {"ln2"}, 0},
     };
     for (const Case& c : cases) {
         for (bool folders : {true, false}) {
@@ -133,5 +137,62 @@ TEST(HostileArchive, OneTargetTwiceEndsAsTakenInOrder) {
         u.setOverwriteExisting(overwrite);
         EXPECT_TRUE(u.Unzip());
         EXPECT_EQ(dest.read("f.txt"), overwrite ? QByteArray("segundo") : QByteArray("primeiro"));
+    }
+}
+
+namespace {
+
+// The most bytes the files below `folder` (temporary ones included) held at once while `work`
+// ran, sampled as often as the disk allows.
+qint64 peakBytesWhile(const QString& folder, const std::function<void()>& work) {
+    std::atomic<bool> done{false};
+    std::atomic<qint64> peak{0};
+    std::thread watcher([&] {
+        while (!done) {
+            qint64 total = 0;
+            QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+            while (it.hasNext()) total += it.nextFileInfo().size();
+            peak = std::max(peak.load(), total);
+        }
+    });
+    work();
+    done = true;
+    watcher.join();
+    return peak;
+}
+
+} // namespace
+
+// An entry that declares 1,000 bytes over a deflated stream of 200 MB of zeros, its CRC that of
+// the whole stream: nothing past the declared size is ever written, the entry fails as a bad
+// one, the others are extracted.
+TEST(HostileArchive, LyingSizeNeverWritesMoreThanDeclared) {
+    Folder gen;
+    const QString archive = gen("lying.zip");
+    const QString script = "import sys, zipfile, struct\n"
+                           "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                           "    z.writestr('antes.txt', 'antes')\n"
+                           "    with z.open('zeros.bin', 'w', force_zip64=False) as f:\n"
+                           "        block = bytes(1 << 20)\n"
+                           "        for i in range(200): f.write(block)\n"
+                           "    z.writestr('depois.txt', 'depois')\n"
+                           "b = bytearray(open(sys.argv[1], 'rb').read())\n"
+                           "local = b.find(b'zeros.bin') - 30\n"
+                           "struct.pack_into('<I', b, local + 22, 1000)\n"
+                           "c = b.rfind(b'zeros.bin') - 46\n"
+                           "assert b[local:local + 4] == b'PK\\x03\\x04' and b[c:c + 4] == b'PK\\x01\\x02'\n"
+                           "struct.pack_into('<I', b, c + 24, 1000)\n"
+                           "open(sys.argv[1], 'wb').write(b)\n";
+    ASSERT_EQ(python(script, {archive}).exitCode, 0);
+    for (bool test : {false, true}) {
+        Folder dest;
+        cUnzip u;
+        u.setZipFile(archive);
+        u.setUnzipFolder(dest.path());
+        u.setTestZip(test);
+        const qint64 peak = peakBytesWhile(dest.path(), [&] { EXPECT_FALSE(u.Unzip()) << test; });
+        EXPECT_EQ(u.lastResult(), 2) << test;
+        EXPECT_LE(peak, 1000 + 11) << test;   // the declared size and the two small files
+        EXPECT_EQ(dest.tree(), test ? QStringList() : QStringList({"antes.txt", "depois.txt"})) << test;
     }
 }

@@ -6,7 +6,9 @@
 #include "TestSupport.h"
 #include "ZipFixture.h"
 #include "cUnzip.h"
+#include "cl_zip.h"
 
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <sys/stat.h>
@@ -335,7 +337,7 @@ TEST(UnzipDriver, BadArchivesWriteNothing) {
         EXPECT_EQ(dest.read("a.txt"), QByteArray("antes"));
     }
 
-    // An entry that claims far more than its packed size would give is refused up front.
+    // An entry that claims far more than its data holds fails as a bad entry, writing nothing.
     QByteArray bomb = good;
     const qsizetype central = bomb.lastIndexOf(QByteArray("PK\x01\x02", 4));
     const quint32 huge = 0xF0000000u;
@@ -346,8 +348,30 @@ TEST(UnzipDriver, BadArchivesWriteNothing) {
     b.setZipFile(src("bomb.zip"));
     b.setUnzipFolder(dest.path());
     EXPECT_FALSE(b.Unzip());
-    EXPECT_EQ(b.lastResult(), 3);
+    EXPECT_EQ(b.lastResult(), 2);
     EXPECT_TRUE(dest.tree().isEmpty());
+}
+
+// Real archives of highly compressible data (20 MB of zeros, above 1000:1) made by the zip tool
+// and by Criar_zip pass the unzip tool's test and extract whole.
+TEST(UnzipDriver, HighlyCompressedArchivesOfTheToolsExtract) {
+    Folder src;
+    const QByteArray zeros(20 << 20, '\0');
+    src.write("zeros.bin", zeros);
+    ASSERT_EQ(run("zip", {"-q", "-6", "tool.zip", "zeros.bin"}, src.path()).exitCode, 0);
+    vex_zip::cl_zip z;
+    QString ours = src("ours.zip");
+    VBA::BoundedArray<QString> list(0, 0);
+    list[0] = src("zeros.bin");
+    ASSERT_TRUE(z.Criar_zip(ours, list));
+    for (const char* name : {"tool.zip", "ours.zip"}) {
+        EXPECT_EQ(run("unzip", {"-tq", src(name)}).exitCode, 0) << name;
+        Folder dest;
+        QString archive = src(name), destino = dest.path();
+        z.DescompactarZip(archive, destino);
+        EXPECT_EQ(dest.tree(), QStringList({"zeros.bin"})) << name;
+        EXPECT_TRUE(dest.read("zeros.bin") == zeros) << name;
+    }
 }
 
 TEST(UnzipDriver, ErrorsOfTheRunCarryItsSource) {
@@ -400,4 +424,35 @@ TEST(UnzipDriver, CancelAndVersion) {
               run("pkg-config", {"--modversion", "libzip"}).out.trimmed());
     EXPECT_EQ(extra, "libzip");
     EXPECT_EQ(date.serial, 42.0);
+}
+
+// An archive that is there but cannot be opened is not "not a zip": a write-only attribute file of
+// the kernel refuses reading even to root, as a file without read permission refuses a user.
+TEST(UnzipDriver, AnArchiveThatCannotBeOpenedIsNotCalledMissing) {
+    QString unreadable;
+    QDirIterator it("/sys/bus", {"bind"}, QDir::Files | QDir::System, QDirIterator::Subdirectories);
+    while (unreadable.isEmpty() && it.hasNext()) {
+        const QString path = it.next();
+        QFile probe(path);
+        if (VBA::isRegularFile(path) && !probe.open(QIODevice::ReadOnly)) unreadable = path;
+    }
+    if (unreadable.isEmpty()) GTEST_SKIP() << "no unreadable regular file here";
+    Folder dest;
+    cUnzip u;
+    u.setZipFile(unreadable);
+    u.setUnzipFolder(dest.path());
+    QStringList progress;
+    QObject::connect(&u, &cUnzip::Progress, [&](int32_t, const QString& m) { progress << m; });
+    EXPECT_FALSE(u.Unzip());
+    EXPECT_EQ(u.lastResult(), 51) << unreadable.toStdString();
+    EXPECT_EQ(progress.filter("cannot read").size(), 1) << progress.join('|').toStdString();
+    EXPECT_TRUE(dest.tree().isEmpty());
+    // Missing and not a zip stay 9.
+    for (const QString& path : {dest("nada.zip"), dest.write("texto.zip", "isto não é um zip")}) {
+        cUnzip m;
+        m.setZipFile(path);
+        m.setUnzipFolder(dest("out"));
+        EXPECT_FALSE(m.Unzip());
+        EXPECT_EQ(m.lastResult(), 9) << path.toStdString();
+    }
 }

@@ -91,4 +91,73 @@ QByteArray archiveComment(const QString& archive) {
     return QByteArray::fromHex(t.out.toLatin1());
 }
 
+namespace {
+
+quint32 crc32(const QByteArray& data) {
+    quint32 crc = 0xFFFFFFFFu;
+    for (char ch : data) {
+        crc ^= uchar(ch);
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void put16(QByteArray& out, quint32 v) { out.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); }
+void put32(QByteArray& out, quint32 v) { put16(out, v & 0xFFFF); put16(out, v >> 16); }
+
+} // namespace
+
+quint16 dosDate(int year, int month, int day) { return quint16(((year - 1980) << 9) | (month << 5) | day); }
+quint16 dosTime(int hour, int minute, int second) { return quint16((hour << 11) | (minute << 5) | (second / 2)); }
+
+QByteArray storedArchive(const QList<RawEntry>& entries) {
+    QByteArray out, central;
+    for (const RawEntry& e : entries) {
+        const quint32 offset = quint32(out.size());
+        const quint32 crc = crc32(e.data);
+        out.append("PK\x03\x04", 4);
+        put16(out, 10);   // version needed
+        put16(out, e.flags);
+        put16(out, 0);    // stored
+        put16(out, e.dosTime);
+        put16(out, e.dosDate);
+        put32(out, crc);
+        put32(out, quint32(e.data.size()));
+        put32(out, quint32(e.data.size()));
+        put16(out, quint32(e.name.size()));
+        put16(out, 0);
+        out.append(e.name).append(e.data);
+
+        central.append("PK\x01\x02", 4);
+        put16(central, 0x0014);   // made by MS-DOS, 2.0
+        put16(central, 10);
+        put16(central, e.flags);
+        put16(central, 0);
+        put16(central, e.dosTime);
+        put16(central, e.dosDate);
+        put32(central, crc);
+        put32(central, quint32(e.data.size()));
+        put32(central, quint32(e.data.size()));
+        put16(central, quint32(e.name.size()));
+        put16(central, 0);   // extra
+        put16(central, 0);   // comment
+        put16(central, 0);   // disk
+        put16(central, 0);   // internal attributes
+        put32(central, 0x20);   // archive bit
+        put32(central, offset);
+        central.append(e.name);
+    }
+    const quint32 cdOffset = quint32(out.size());
+    out.append(central);
+    out.append("PK\x05\x06", 4);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, quint32(entries.size()));
+    put16(out, quint32(entries.size()));
+    put32(out, quint32(central.size()));
+    put32(out, cdOffset);
+    put16(out, 0);
+    return out;
+}
+
 } // namespace ZipTest

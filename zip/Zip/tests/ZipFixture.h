@@ -48,4 +48,17 @@ QByteArray entryBytes(const QString& archive, const QString& name, const QString
 // The archive comment's bytes, through python3's zipfile.
 QByteArray archiveComment(const QString& archive);
 
+// One stored entry of an archive built byte by byte, as other tools write them: the name's bytes
+// as given, the general purpose flags (0x0800: the name is UTF-8) and the DOS time and date.
+struct RawEntry {
+    QByteArray name;
+    QByteArray data;
+    quint16 flags = 0;
+    quint16 dosTime = 0;
+    quint16 dosDate = (46 << 9) | (1 << 5) | 1;   // 2026-01-01
+};
+QByteArray storedArchive(const QList<RawEntry>& entries);
+quint16 dosDate(int year, int month, int day);
+quint16 dosTime(int hour, int minute, int second);
+
 } // namespace ZipTest

@@ -1,0 +1,98 @@
+#include "AppendFile.h"
+#include "FullDisk.h"
+#include "TestSupport.h"
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <atomic>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace VBA;
+
+namespace appendtest {
+
+QByteArray bytesOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// A block that names its writer and number, long enough to need several pages.
+QByteArray blockOf(int writer, int n) {
+    const QByteArray head = QByteArray::number(writer) + ':' + QByteArray::number(n);
+    return head + '|' + QByteArray(9000, char('a' + writer)) + '|' + head + "\r\n";
+}
+
+// Every block of the log, checked whole; the count per writer.
+std::vector<int> blocksPerWriter(const QByteArray& log, int writers) {
+    std::vector<int> count(writers, 0);
+    for (const QByteArray& line : log.split('\n')) {
+        if (line.isEmpty()) continue;
+        const QList<QByteArray> parts = line.chopped(1).split('|');
+        EXPECT_EQ(parts.size(), 3);
+        if (parts.size() != 3) continue;
+        EXPECT_EQ(parts[0], parts[2]);
+        const int w = parts[0].split(':').value(0).toInt();
+        EXPECT_EQ(parts[1], QByteArray(9000, char('a' + w)));
+        if (w >= 0 && w < writers) ++count[w];
+    }
+    return count;
+}
+
+} // namespace appendtest
+
+
+
+TEST(AppendFile, ConcurrentProcessesAndThreadsKeepEveryBlockWhole) {
+    QTemporaryDir dir;
+    const QString log = dir.filePath("api.log");
+    constexpr int processes = 3, threads = 2, blocks = 150;
+    EXPECT_TRUE(TestSupport::inChildProcesses(processes, [&](int p) {
+        std::vector<std::thread> ts;
+        std::atomic<bool> ok{true};
+        for (int t = 0; t < threads; ++t)
+            ts.emplace_back([&, t] {
+                for (int i = 0; i < blocks; ++i)
+                    if (!appendBlock(log, appendtest::blockOf(p * threads + t, i))) ok = false;
+            });
+        for (auto& t : ts) t.join();
+        return bool(ok);
+    }));
+    const std::vector<int> counts = appendtest::blocksPerWriter(appendtest::bytesOf(log), processes * threads);
+    for (int c : counts) EXPECT_EQ(c, blocks);
+}
+
+TEST(AppendFile, AFullDiskLeavesTheEarlierBlocksAndNoHalfBlock) {
+    TestSupport::FullDisk disk(16 * 1024);
+    if (!disk.mounted()) GTEST_SKIP() << "needs a real full file system";
+    const QString log = disk.filePath("api.log");
+    ASSERT_TRUE(appendBlock(log, "first\r\n"));
+    QString why;
+    EXPECT_FALSE(appendBlock(log, QByteArray(64 * 1024, 'x'), &why));
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_EQ(appendtest::bytesOf(log), QByteArray("first\r\n"));
+    EXPECT_TRUE(appendBlock(log, "second\r\n"));
+    EXPECT_EQ(appendtest::bytesOf(log), QByteArray("first\r\nsecond\r\n"));
+}
+
+TEST(AppendFile, RefusesWhatIsNotARegularFile) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_FALSE(appendBlock(fifo, "x"));
+    EXPECT_FALSE(appendBlock(dir.path(), "x"));
+    EXPECT_FALSE(appendBlock(dir.filePath("missing/folder/log"), "x"));
+}
+
+TEST(AppendFile, CreatesTheLogWithTheUmask) {
+    QTemporaryDir dir;
+    const mode_t mask = ::umask(027);
+    const bool ok = appendBlock(dir.filePath("new.log"), "x");
+    ::umask(mask);
+    ASSERT_TRUE(ok);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(dir.filePath("new.log")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}

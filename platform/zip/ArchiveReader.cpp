@@ -1,0 +1,257 @@
+// Archives opened for reading through a file source of our own, which reads the central
+// directory first and hides a UTF-8 flag that the name or comment it marks does not honour.
+#include "ArchiveReader.h"
+#include "ArchiveSupport.h"
+
+#include <QByteArrayView>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ZipSupport {
+
+namespace {
+
+const char16_t kCp850High[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6, 0x00DC, 0x00F8, 0x00A3, 0x00D8, 0x00D7, 0x0192,
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x00AE, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x00C1, 0x00C2, 0x00C0, 0x00A9, 0x2563, 0x2551, 0x2557, 0x255D, 0x00A2, 0x00A5, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x00E3, 0x00C3, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x00A4,
+    0x00F0, 0x00D0, 0x00CA, 0x00CB, 0x00C8, 0x0131, 0x00CD, 0x00CE, 0x00CF, 0x2518, 0x250C, 0x2588, 0x2584, 0x00A6, 0x00CC, 0x2580,
+    0x00D3, 0x00DF, 0x00D4, 0x00D2, 0x00F5, 0x00D5, 0x00B5, 0x00FE, 0x00DE, 0x00DA, 0x00DB, 0x00D9, 0x00FD, 0x00DD, 0x00AF, 0x00B4,
+    0x00AD, 0x00B1, 0x2017, 0x00BE, 0x00B6, 0x00A7, 0x00F7, 0x00B8, 0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0,
+};
+
+constexpr uint16_t kUtf8Flag = 0x0800;
+constexpr qint64 kMaxDirectory = qint64(256) << 20;   // larger directories are left to libzip alone
+
+uint16_t le16(const char* p) { return uint16_t(uchar(p[0]) | uchar(p[1]) << 8); }
+uint32_t le32(const char* p) { return uint32_t(le16(p)) | uint32_t(le16(p + 2)) << 16; }
+uint64_t le64(const char* p) { return uint64_t(le32(p)) | uint64_t(le32(p + 4)) << 32; }
+
+bool readAt(int fd, char* out, size_t n, uint64_t offset) {
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t r = ::pread(fd, out + done, n - done, off_t(offset + done));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        done += size_t(r);
+    }
+    return true;
+}
+
+// What the central directory holds for us: the DOS times of the entries in order and the flag
+// bytes to hide. Left empty when the directory cannot be found here (libzip then decides).
+struct Directory {
+    std::vector<DosTime> times;
+    std::map<uint64_t, uint8_t> patches;   // file offset -> byte seen by libzip
+};
+
+Directory readDirectory(int fd, uint64_t size) {
+    Directory dir;
+    if (size < 22) return dir;
+    const uint64_t tailSize = std::min<uint64_t>(size, 0xFFFF + 22);
+    QByteArray tail(qsizetype(tailSize), Qt::Uninitialized);
+    if (!readAt(fd, tail.data(), size_t(tailSize), size - tailSize)) return dir;
+    qsizetype at = -1;
+    for (qsizetype i = tail.size() - 22; i >= 0; --i) {
+        if (le32(tail.constData() + i) == 0x06054b50 && uint64_t(i) + 22 + le16(tail.constData() + i + 20) <= tailSize) {
+            at = i;
+            break;
+        }
+    }
+    if (at < 0) return dir;
+    const uint64_t eocd = size - tailSize + uint64_t(at);
+    uint64_t count = le16(tail.constData() + at + 10);
+    uint64_t cdSize = le32(tail.constData() + at + 12);
+    uint64_t cdOffset = le32(tail.constData() + at + 16);
+    if (at >= 20 && le32(tail.constData() + at - 20) == 0x07064b50) {
+        char z[56];
+        const uint64_t z64 = le64(tail.constData() + at - 20 + 8);
+        if (!readAt(fd, z, sizeof z, z64) || le32(z) != 0x06064b50) return dir;
+        count = le64(z + 32);
+        cdSize = le64(z + 40);
+        cdOffset = le64(z + 48);
+    }
+    if (cdSize > uint64_t(kMaxDirectory) || cdOffset + cdSize > eocd) return dir;
+    QByteArray cd(qsizetype(cdSize), Qt::Uninitialized);
+    if (!readAt(fd, cd.data(), size_t(cdSize), cdOffset)) return dir;
+    qsizetype p = 0;
+    Directory found;
+    for (uint64_t k = 0; k < count; ++k) {
+        if (p + 46 > cd.size() || le32(cd.constData() + p) != 0x02014b50) return dir;
+        const char* e = cd.constData() + p;
+        const uint16_t flags = le16(e + 8);
+        const qsizetype nameLen = le16(e + 28), extraLen = le16(e + 30), commentLen = le16(e + 32);
+        if (p + 46 + nameLen + extraLen + commentLen > cd.size()) return dir;
+        found.times.push_back(dosTime(le16(e + 12), le16(e + 14)));
+        if (flags & kUtf8Flag) {
+            const QByteArray name = cd.mid(p + 46, nameLen);
+            const QByteArray comment = cd.mid(p + 46 + nameLen + extraLen, commentLen);
+            if (!isUtf8(name) || !isUtf8(comment))
+                found.patches[cdOffset + uint64_t(p) + 9] = uint8_t(uchar(e[9]) & ~(kUtf8Flag >> 8));
+        }
+        p += 46 + nameLen + extraLen + commentLen;
+    }
+    return found;
+}
+
+// The archive file as libzip reads it, with the patched bytes in place.
+struct PatchedFile {
+    int fd = -1;
+    uint64_t size = 0;
+    time_t mtime = 0;
+    uint64_t offset = 0;
+    std::map<uint64_t, uint8_t> patches;
+    zip_error_t error;
+
+    PatchedFile() { zip_error_init(&error); }
+    ~PatchedFile() {
+        if (fd >= 0) ::close(fd);
+        zip_error_fini(&error);
+    }
+};
+
+zip_int64_t patchedFileCallback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    auto* f = static_cast<PatchedFile*>(state);
+    switch (cmd) {
+    case ZIP_SOURCE_OPEN:
+        f->offset = 0;
+        return 0;
+    case ZIP_SOURCE_READ: {
+        if (f->offset >= f->size) return 0;
+        const size_t want = size_t(std::min<zip_uint64_t>(len, f->size - f->offset));
+        ssize_t n;
+        do n = ::pread(f->fd, data, want, off_t(f->offset));
+        while (n < 0 && errno == EINTR);
+        if (n < 0) {
+            zip_error_set(&f->error, ZIP_ER_READ, errno);
+            return -1;
+        }
+        for (auto it = f->patches.lower_bound(f->offset); it != f->patches.end() && it->first < f->offset + uint64_t(n); ++it)
+            static_cast<uint8_t*>(data)[it->first - f->offset] = it->second;
+        f->offset += uint64_t(n);
+        return n;
+    }
+    case ZIP_SOURCE_CLOSE:
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &f->error);
+        if (!st) return -1;
+        zip_stat_init(st);
+        st->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+        st->size = f->size;
+        st->mtime = f->mtime;
+        return sizeof(*st);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&f->error, data, len);
+    case ZIP_SOURCE_FREE:
+        delete f;
+        return 0;
+    case ZIP_SOURCE_SEEK: {
+        const zip_int64_t to = zip_source_seek_compute_offset(f->offset, f->size, data, len, &f->error);
+        if (to < 0) return -1;
+        f->offset = uint64_t(to);
+        return 0;
+    }
+    case ZIP_SOURCE_TELL:
+        return zip_int64_t(f->offset);
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                                              ZIP_SOURCE_SUPPORTS, -1);
+    default:
+        zip_error_set(&f->error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
+} // namespace
+
+bool isUtf8(const QByteArray& bytes) { return QByteArrayView(bytes).isValidUtf8(); }
+
+QString cp850(const QByteArray& bytes) {
+    QString out;
+    out.reserve(bytes.size());
+    for (char c : bytes) out.append(uchar(c) < 0x80 ? QChar(uchar(c)) : QChar(kCp850High[uchar(c) - 0x80]));
+    return out;
+}
+
+QString entryName(const QByteArray& raw) { return isUtf8(raw) ? QString::fromUtf8(raw) : cp850(raw); }
+
+DosTime dosTime(uint16_t time, uint16_t date) {
+    DosTime t;
+    t.year = 1980u + (date >> 9);
+    t.month = (date >> 5) & 0x0F;
+    t.day = date & 0x1F;
+    t.hour = time >> 11;
+    t.minute = (time >> 5) & 0x3F;
+    t.second = (time & 0x1F) * 2u;
+    return t;
+}
+
+ReadableArchive::~ReadableArchive() {
+    if (m_archive) zip_discard(m_archive);
+}
+
+bool ReadableArchive::open(const QString& path, int* zipError, int* sysError) {
+    *zipError = ZIP_ER_OK;
+    *sysError = 0;
+    auto* file = new PatchedFile;
+    file->fd = ::open(fileName(path).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (file->fd < 0 || ::fstat(file->fd, &st) != 0) {
+        *sysError = errno;
+        *zipError = errno == ENOENT ? ZIP_ER_NOENT : ZIP_ER_OPEN;
+        delete file;
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *zipError = ZIP_ER_NOZIP;
+        delete file;
+        return false;
+    }
+    file->size = uint64_t(st.st_size);
+    file->mtime = st.st_mtime;
+    Directory dir = readDirectory(file->fd, file->size);
+    file->patches = std::move(dir.patches);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* src = zip_source_function_create(patchedFileCallback, file, &error);
+    if (!src) {
+        delete file;
+        *zipError = zip_error_code_zip(&error);
+        zip_error_fini(&error);
+        return false;
+    }
+    // No consistency check: it refuses a name held twice, which the tools write and extract.
+    m_archive = zip_open_from_source(src, ZIP_RDONLY, &error);
+    if (!m_archive) {
+        zip_source_free(src);
+        *zipError = zip_error_code_zip(&error);
+        *sysError = zip_error_code_system(&error);
+        zip_error_fini(&error);
+        return false;
+    }
+    zip_error_fini(&error);
+    if (dir.times.size() == size_t(zip_get_num_entries(m_archive, 0))) m_times = std::move(dir.times);
+    return true;
+}
+
+QString ReadableArchive::name(zip_uint64_t index) const {
+    const char* raw = zip_get_name(m_archive, index, ZIP_FL_ENC_RAW);
+    return raw ? entryName(QByteArray(raw)) : QString();
+}
+
+bool ReadableArchive::recordedTime(zip_uint64_t index, DosTime* out) const {
+    if (index >= m_times.size()) return false;
+    *out = m_times[size_t(index)];
+    return true;
+}
+
+} // namespace ZipSupport

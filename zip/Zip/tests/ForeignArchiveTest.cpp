@@ -1,0 +1,139 @@
+// Archives made by other tools and systems: a name held twice, a UTF-8 flag on a name that is
+// not UTF-8, names written in the Windows OEM code page without a flag, and dates recorded in an
+// hour that a daylight-saving change skips. Each extracts and lists as the unzip tool does it.
+#include "DateTime.h"
+#include "TestSupport.h"
+#include "ZipFixture.h"
+#include "cUnzip.h"
+#include "cl_zip.h"
+
+#include <QScopeGuard>
+#include <cstdlib>
+#include <ctime>
+
+using namespace ZipTest;
+using vex_zip::cUnzip;
+
+TEST(ForeignArchive, NameHeldTwiceExtractsAsTheUnzipToolDoes) {
+    Folder gen;
+    const QString archive = gen("dup.zip");
+    ASSERT_EQ(python("import sys, zipfile, warnings\n"
+                     "warnings.simplefilter('ignore')\n"
+                     "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                     "    z.writestr('dup.txt', 'primeiro'); z.writestr('outro.txt', 'outro'); z.writestr('dup.txt', 'segundo')\n",
+                     {archive})
+                  .exitCode,
+              0);
+    const struct Case {
+        bool overwrite;
+        const char* toolOption;
+        QByteArray dup;
+    } cases[] = {{false, "-n", "primeiro"}, {true, "-o", "segundo"}};
+    for (const Case& c : cases) {
+        Folder ours, tool;
+        cUnzip u;
+        u.setZipFile(archive);
+        u.setUnzipFolder(ours.path());
+        u.setOverwriteExisting(c.overwrite);
+        EXPECT_TRUE(u.Unzip()) << c.overwrite;
+        EXPECT_EQ(u.lastResult(), 0) << c.overwrite;
+        EXPECT_EQ(run("unzip", {"-q", c.toolOption, archive, "-d", tool.path()}).exitCode, 0);
+        EXPECT_EQ(ours.tree(), tool.tree()) << c.overwrite;
+        EXPECT_EQ(ours.read("dup.txt"), c.dup) << c.overwrite;
+        EXPECT_EQ(tool.read("dup.txt"), c.dup) << c.overwrite;
+        EXPECT_EQ(ours.read("outro.txt"), QByteArray("outro"));
+    }
+    // The public class: the first one kept, nothing refused.
+    Folder dest;
+    vex_zip::cl_zip z;
+    QString zipFile = archive, destino = dest.path();
+    z.DescompactarZip(zipFile, destino);
+    EXPECT_EQ(dest.tree(), QStringList({"dup.txt", "outro.txt"}));
+    EXPECT_EQ(dest.read("dup.txt"), QByteArray("primeiro"));
+
+    // Listed twice.
+    cUnzip l;
+    l.setZipFile(archive);
+    l.Directory();
+    ASSERT_EQ(l.FileCount(), 3);
+    EXPECT_EQ(l.Filename(1), "dup.txt");
+    EXPECT_EQ(l.Filename(3), "dup.txt");
+}
+
+// Names: valid UTF-8 is UTF-8 whether flagged or not, anything else is cp850 (the flag ignored
+// when the bytes are not UTF-8). Bytes as Windows' own zip, 7-Zip and Info-ZIP write them.
+TEST(ForeignArchive, NamesDecodedAsTheirToolsWroteThem) {
+    const struct Case {
+        const char* what;
+        QByteArray raw;
+        quint16 flags;
+        QString name;
+    } cases[] = {
+        {"cp850, no flag", "A\x87\xC6o.txt", 0, QString::fromUtf8("Ação.txt")},
+        {"cp850 capitals, no flag", "\xC7\x65 \xE5 \xE0.txt", 0, QString::fromUtf8("Ãe Õ Ó.txt")},
+        {"cp850 õ and é, no flag", "Op\xE4\x65s caf\x82.txt", 0, QString::fromUtf8("Opões café.txt")},
+        {"UTF-8, no flag", "Informa\xC3\xA7\xC3\xA3o.txt", 0, QString::fromUtf8("Informação.txt")},
+        {"UTF-8, flagged", "Pre\xC3\xA7o.txt", 0x0800, QString::fromUtf8("Preço.txt")},
+        {"flagged, not UTF-8", "Rela\x87\xC6o.txt", 0x0800, QString::fromUtf8("Relação.txt")},
+        {"ASCII", "plain.txt", 0, "plain.txt"},
+    };
+    QList<RawEntry> entries;
+    for (const Case& c : cases) entries.append(RawEntry{c.raw, QByteArray(c.what), c.flags});
+    Folder gen;
+    const QString archive = gen.write("win.zip", storedArchive(entries));
+
+    cUnzip l;
+    l.setZipFile(archive);
+    l.Directory();
+    ASSERT_EQ(l.FileCount(), int(std::size(cases)));
+    for (int i = 0; i < int(std::size(cases)); ++i) EXPECT_EQ(l.Filename(i + 1), cases[i].name) << cases[i].what;
+
+    // Every entry extracts, the good ones next to the one with the wrong flag.
+    Folder dest;
+    cUnzip u;
+    u.setZipFile(archive);
+    u.setUnzipFolder(dest.path());
+    EXPECT_TRUE(u.Unzip());
+    EXPECT_EQ(u.lastResult(), 0);
+    QStringList expected;
+    for (const Case& c : cases) {
+        expected << c.name;
+        EXPECT_EQ(dest.read(c.name), QByteArray(c.what)) << c.what;
+    }
+    expected.sort();
+    EXPECT_EQ(dest.tree(), expected);
+}
+
+TEST(ForeignArchive, ListedDateIsTheRecordedOneInADaylightSavingGap) {
+    const QByteArray oldTz = qgetenv("TZ");
+    const bool hadTz = qEnvironmentVariableIsSet("TZ");
+    const auto restore = qScopeGuard([&] {
+        if (hadTz) qputenv("TZ", oldTz);
+        else qunsetenv("TZ");
+        tzset();
+    });
+    qputenv("TZ", "Europe/Lisbon");
+    tzset();
+    // 01:30 on the spring-forward night does not exist in Lisbon; 01:30 on the autumn night twice.
+    const struct Case { int year, month, day, hour, minute; } cases[] = {
+        {2026, 3, 29, 1, 30}, {2026, 10, 25, 1, 30}, {2026, 7, 1, 23, 59}, {1980, 1, 1, 0, 0},
+    };
+    QList<RawEntry> entries;
+    for (const Case& c : cases)
+        entries.append(RawEntry{QByteArray("f") + QByteArray::number(entries.size()), "x", 0, dosTime(c.hour, c.minute, 0),
+                                dosDate(c.year, c.month, c.day)});
+    Folder gen;
+    cUnzip u;
+    u.setZipFile(gen.write("dst.zip", storedArchive(entries)));
+    u.Directory();
+    ASSERT_EQ(u.FileCount(), int(std::size(cases)));
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const Case& c = cases[i];
+        const VBA::Date d = u.FileDate(i + 1);
+        EXPECT_EQ(VBA::Year(d), c.year) << i;
+        EXPECT_EQ(VBA::Month(d), c.month) << i;
+        EXPECT_EQ(VBA::Day(d), c.day) << i;
+        EXPECT_EQ(VBA::Hour(d), c.hour) << i;
+        EXPECT_EQ(VBA::Minute(d), c.minute) << i;
+    }
+}
