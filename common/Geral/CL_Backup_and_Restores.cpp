@@ -1,10 +1,17 @@
 #include "CL_Backup_and_Restores.h"
+#include "DataAccessArg.h"
 #include "ADODB.h"
 #include "CDataAccess.h"
 #include "Services.h"
 #include "VbError.h"
 
 namespace vex_geral {
+
+std::shared_ptr<QObject> CL_Backup_and_Restores::ligacaoDadosObject() const { return objectOf(LigacaoDados); }
+
+void CL_Backup_and_Restores::setLigacaoDadosObject(const std::shared_ptr<QObject>& db) {
+    LigacaoDados = dataAccessOf(db, QStringLiteral("CL_Backup_and_Restores"));
+}
 
 namespace {
 const QString kBackupSource = QStringLiteral("vex_geral");

@@ -13,6 +13,7 @@ namespace vex_geral {
 
 class CL_Backup_and_Restores : public QObject {
     Q_OBJECT
+    Q_PROPERTY(std::shared_ptr<QObject> LigacaoDados READ ligacaoDadosObject WRITE setLigacaoDadosObject)
     Q_PROPERTY(QString BaseDados MEMBER BaseDados)
     Q_PROPERTY(QString FichBak MEMBER FichBak)
 public:
@@ -20,6 +21,9 @@ public:
 
     // "LIgacão a dados": the open connection to the server that holds the database.
     std::shared_ptr<VeltrixDataAccess::CDataAccess> LigacaoDados;
+    // The same, by name: a CDataAccess object (13 for another class), or Nothing.
+    std::shared_ptr<QObject> ligacaoDadosObject() const;
+    void setLigacaoDadosObject(const std::shared_ptr<QObject>& db);
     QString BaseDados;
     // "Ficheiro de backup": a path as the server sees it.
     QString FichBak;

@@ -1,5 +1,6 @@
 #include "ModelosMapas.h"
 #include "CDataAccess.h"
+#include "DataAccessArg.h"
 #include "Services.h"
 #include "ShellFolders.h"
 #include "Text1252.h"
@@ -56,6 +57,10 @@ ADODB::RecordsetPtr ModelosMapas::Mapas() {
     });
     return rs;
 }
+
+std::shared_ptr<QObject> ModelosMapas::dataAccessObject() const { return objectOf(m_dataAccess); }
+
+void ModelosMapas::setDataAccessObject(const std::shared_ptr<QObject>& db) { m_dataAccess = dataAccessOf(db, kModelosSource); }
 
 QString ModelosMapas::Modelo(const VBA::Variant& iMapaId) {
     QString result;

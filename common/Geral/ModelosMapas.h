@@ -15,12 +15,16 @@ namespace vex_geral {
 
 class ModelosMapas : public QObject {
     Q_OBJECT
+    Q_PROPERTY(std::shared_ptr<QObject> DataAccess READ dataAccessObject WRITE setDataAccessObject)
     Q_PROPERTY(int Aplicacao READ Aplicacao WRITE setAplicacao)
 public:
     explicit ModelosMapas(QObject* parent = nullptr) : QObject(parent) {}
 
     std::shared_ptr<VeltrixDataAccess::CDataAccess> DataAccess() const { return m_dataAccess; }
     void setDataAccess(std::shared_ptr<VeltrixDataAccess::CDataAccess> db) { m_dataAccess = std::move(db); }
+    // The same, by name: a CDataAccess object (13 for another class), or Nothing.
+    std::shared_ptr<QObject> dataAccessObject() const;
+    void setDataAccessObject(const std::shared_ptr<QObject>& db);
     int32_t Aplicacao() const { return m_aplicacao; }
     void setAplicacao(int32_t aplicacao) { m_aplicacao = aplicacao; }
 
@@ -29,7 +33,7 @@ public:
     // Adds the application's reports of the list file that the table lacks; errors are shown.
     Q_INVOKABLE void Compatibilizar();
     // The template of report iMapaId ("" when none); errors are raised ("...::Modelo").
-    QString Modelo(const VBA::Variant& iMapaId);
+    Q_INVOKABLE QString Modelo(const VBA::Variant& iMapaId);
 
     // The folder of the list file: the common program-files folder and "Veltrix".
     static QString PastaModelos();

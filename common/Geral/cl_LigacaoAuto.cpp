@@ -80,7 +80,8 @@ bool cl_LigacaoAuto::Criar_Conf_Automatica() {
         return false;
     }
 
-    const QString pasta = localizacao.left(localizacao.toUpper().indexOf(DialogSupport::MarcaErp.toUpper()));
+    // Found in the text itself: an upper-cased copy may be longer ("ß" gives "SS").
+    const QString pasta = localizacao.left(localizacao.indexOf(DialogSupport::MarcaErp, 0, Qt::CaseInsensitive));
     Parametros::GravarNext_PercWindows(m_ini, pasta);
     Parametros::GravarNext_PercLog(m_ini, pasta);
     Parametros::GravarNext_Empresa(m_ini, kEmpresa);
@@ -88,6 +89,7 @@ bool cl_LigacaoAuto::Criar_Conf_Automatica() {
     Parametros::GravarNext_Password(m_ini, acesso);
 
     QString servidor, password;
+    bool cancelado = false;
     {
         auto srv = std::make_unique<frmServidor>();
         DialogSupport::centre(srv.get());
@@ -95,10 +97,15 @@ bool cl_LigacaoAuto::Criar_Conf_Automatica() {
         waitFor(srv.get(), &frmServidor::Respondeu, [&] { return srv->respondido(); });
         servidor = srv->Servidor;
         password = srv->password;
+        cancelado = srv->cancelado();
     }
-    // Cancelled, closed or left without a server: nothing is written for the connection.
-    if (DialogSupport::blank(servidor)) {
-        manual();
+    // Cancelled, closed or left without a server: nothing is written for the connection, and the
+    // box says which (the ERP was found).
+    if (cancelado || DialogSupport::blank(servidor)) {
+        Ui::MsgBox((cancelado ? QStringLiteral("A configuração automática foi cancelada!")
+                              : QStringLiteral("Não foi indicado o Servidor SQL!")) +
+                       QStringLiteral("\r\nUtilize a configuração Manual"),
+                   cancelado ? Ui::vbInformation : Ui::vbCritical, QStringLiteral("Configuração Automática"));
         m_terminou = true;
         return false;
     }

@@ -15,6 +15,8 @@ public:
 
     // Shows the logo window modally over `Bd` (already connected); returns when it closes.
     void EscolherLogoTipo(std::shared_ptr<VeltrixDataAccess::CDataAccess>& Bd);
+    // The same, by name: `Bd` a CDataAccess object (13 for another class).
+    Q_INVOKABLE void EscolherLogoTipo(const std::shared_ptr<QObject>& Bd);
 };
 
 } // namespace vex_geral

@@ -51,7 +51,7 @@ frmProc::frmProc(QWidget* parent) : QDialog(parent) {
     connect(btConf, &vexBotoes::vexBotao::Click, this, [this] {
         const QString text = Combo1->currentText();
         // Only a path to the marker file says where the ERP is.
-        answer(DialogSupport::blank(text) || !text.toUpper().contains(DialogSupport::MarcaErp.toUpper()) ? kCancelar : text);
+        answer(DialogSupport::blank(text) || !text.contains(DialogSupport::MarcaErp, Qt::CaseInsensitive) ? kCancelar : text);
     });
     connect(btCancelarBusca, &vexBotoes::vexBotao::Click, this, [this] { answer(kCancelar); });
     Ui::KeepTextsFitted(this);

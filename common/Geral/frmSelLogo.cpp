@@ -221,8 +221,12 @@ void frmSelLogo::fillDirs() {
         if (current) Dir->setCurrentItem(item);
     };
     for (int i = 0; i < chain.size(); ++i) add(chain[i], i, i == chain.size() - 1);
+    // Folders only: the Dirs filter also lets through links to FIFOs and devices.
     const QStringList subs = QDir(m_dirPath).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-    for (const QString& s : subs) add(QDir(m_dirPath).filePath(s), int(chain.size()), false);
+    for (const QString& s : subs) {
+        const QString path = QDir(m_dirPath).filePath(s);
+        if (QFileInfo(path).isDir()) add(path, int(chain.size()), false);
+    }
 }
 
 void frmSelLogo::fillFiles() {
@@ -232,7 +236,9 @@ void frmSelLogo::fillFiles() {
     d.setNameFilters(Pattern.split(u';'));
     d.setFilter(QDir::Files);
     d.setSorting(QDir::Name | QDir::IgnoreCase);
-    LFile->addItems(d.entryList());
+    // Regular files only (a link to a FIFO or a device names none).
+    for (const QString& f : d.entryList())
+        if (QFileInfo(d.filePath(f)).isFile()) LFile->addItem(f);
     LFile->setCurrentRow(-1);
     m_filling = false;
 }

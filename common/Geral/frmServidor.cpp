@@ -39,7 +39,7 @@ frmServidor::frmServidor(QWidget* parent) : QDialog(parent) {
     btCancelarBusca = DialogSupport::button(this, "btCancelarBusca", QStringLiteral("Ca&ncelar"), twips(3105, 1620, 1215, 465));
 
     connect(btConf, &vexBotoes::vexBotao::Click, this, [this] { answer((*campo)[0]->Text(), (*campo)[1]->Text()); });
-    connect(btCancelarBusca, &vexBotoes::vexBotao::Click, this, [this] { answer({}, {}); });
+    connect(btCancelarBusca, &vexBotoes::vexBotao::Click, this, [this] { cancel(); });
     Ui::KeepTextsFitted(this);
 }
 
@@ -53,11 +53,16 @@ void frmServidor::answer(const QString& servidor, const QString& pass) {
     emit Respondeu();
 }
 
-void frmServidor::closeEvent(QCloseEvent* e) {
+void frmServidor::cancel() {
+    if (!m_answered) m_cancelled = true;
     answer({}, {});
+}
+
+void frmServidor::closeEvent(QCloseEvent* e) {
+    cancel();
     e->accept();
 }
 
-void frmServidor::reject() { answer({}, {}); }
+void frmServidor::reject() { cancel(); }
 
 } // namespace vex_geral

@@ -1,7 +1,8 @@
 #pragma once
 // The window in which the automatic configuration asks for the SQL Server name and the password
 // of its "sa" login (private to the library). Servidor and password stay empty until the window
-// is confirmed; Respondeu is raised however it is left.
+// is confirmed; Respondeu is raised however it is left, and cancelado() tells that it was left
+// without confirming (its cancel button, Esc or its title bar).
 #include <QDialog>
 #include <QString>
 
@@ -21,6 +22,7 @@ public:
     QString Servidor;
     QString password;
     bool respondido() const { return m_answered; }
+    bool cancelado() const { return m_cancelled; }
 
     QGroupBox* Frame1 = nullptr;
     Ui::ControlArray<QLabel>* Titulo = nullptr;
@@ -37,8 +39,10 @@ protected:
 
 private:
     void answer(const QString& servidor, const QString& pass);
+    void cancel();
 
     bool m_answered = false;
+    bool m_cancelled = false;
 };
 
 } // namespace vex_geral

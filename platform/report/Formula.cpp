@@ -39,6 +39,12 @@ struct Token {
     int pos = 0;
 };
 
+// Nodes of two operands whose left operand is evaluated first: a run of them down the left
+// side is evaluated in a loop.
+bool isChain(FormulaNode::Kind k) {
+    return k == FormulaNode::Binary || k == FormulaNode::And || k == FormulaNode::Or || k == FormulaNode::In;
+}
+
 class Compiler {
 public:
     Compiler(const QString& text, const FormulaScope& scope, const QString& place)
@@ -205,10 +211,16 @@ private:
     int add(FormulaNode node) {
         if (int(m_e.nodes.size()) >= MaxFormulaTerms)
             fail(node.pos, QStringLiteral("fórmula demasiado longa (o máximo é %1 termos e sinais)").arg(MaxFormulaTerms));
+        // The levels an evaluation goes down. A chain of operators (a + b + c ...) is walked
+        // along its left side without going down, so only its right sides add a level.
         int depth = 0;
-        for (int a : node.args) depth = std::max(depth, m_depths[size_t(a)]);
-        if (node.kind == FormulaNode::FormulaRef) depth = std::max(depth, m_scope.formulaExpression(node.index).depth);
-        ++depth;
+        for (size_t i = 0; i < node.args.size(); ++i) {
+            const int a = node.args[i];
+            const bool chained = i == 0 && isChain(node.kind) && isChain(m_e.nodes[size_t(a)].kind);
+            depth = std::max(depth, m_depths[size_t(a)] + (chained ? 0 : 1));
+        }
+        if (node.kind == FormulaNode::FormulaRef) depth = std::max(depth, m_scope.formulaExpression(node.index).depth + 1);
+        depth = std::max(depth, 1);
         if (depth > MaxFormulaDepth)
             fail(node.pos, QStringLiteral("fórmula demasiado complexa (mais de %1 níveis de operações)").arg(MaxFormulaDepth));
         m_depths.push_back(depth);
@@ -576,8 +588,15 @@ public:
 
     // Evaluates node `index`; a failure is reported at the innermost node that failed.
     VBA::Variant eval(int index) {
+        VBA::Variant v;
+        located(index, [&] { v = evalNode(index); });
+        return v;
+    }
+
+    // Runs `f`; an error of its own (not one already placed) is raised again naming node `index`.
+    template <class F> void located(int index, F&& f) {
         try {
-            return evalNode(index);
+            f();
         } catch (const VBA::Error& err) {
             if (err.Number() == errFormula || err.Number() == errParameterValue || err.Number() == errData) throw;
             int line = 1, column = 1;
@@ -593,6 +612,7 @@ public:
 private:
     VBA::Variant evalNode(int index) {
         const FormulaNode& n = m_e.nodes[index];
+        if (isChain(n.kind)) return chain(index);
         switch (n.kind) {
         case FormulaNode::Const: return n.value;
         case FormulaNode::Field: return m_ctx.field(n.index);
@@ -607,14 +627,7 @@ private:
         }
         case FormulaNode::Neg: return VBA::Neg(eval(n.args[0]));
         case FormulaNode::Not: return !isTrue(eval(n.args[0]));
-        case FormulaNode::And: return isTrue(eval(n.args[0])) && isTrue(eval(n.args[1]));
-        case FormulaNode::Or: return isTrue(eval(n.args[0])) || isTrue(eval(n.args[1]));
-        case FormulaNode::In: {
-            const VBA::Variant v = eval(n.args[0]);
-            if (v.isNull()) return false;
-            return contains(eval(n.args[1]), v);
-        }
-        case FormulaNode::Binary: return binary(n);
+        case FormulaNode::And: case FormulaNode::Or: case FormulaNode::In: case FormulaNode::Binary: break;
         case FormulaNode::Call: return call(n);
         case FormulaNode::PageNumber: return int(m_ctx.pageNumber());
         case FormulaNode::TotalPageCount: return int(m_ctx.totalPageCount());
@@ -627,9 +640,40 @@ private:
     const Expression& m_e;
     FormulaContext& m_ctx;
 
-    VBA::Variant binary(const FormulaNode& n) {
-        const VBA::Variant a = eval(n.args[0]);
-        const VBA::Variant b = eval(n.args[1]);
+    // A run of operators down the left side (a + b + c ... of any length), evaluated in a loop
+    // from its innermost left operand out; each right operand is evaluated as a whole. A failure
+    // of one operator names that operator's place.
+    VBA::Variant chain(int top) {
+        std::vector<int> run;
+        int leaf = top;
+        while (isChain(m_e.nodes[size_t(leaf)].kind)) {
+            run.push_back(leaf);
+            leaf = m_e.nodes[size_t(leaf)].args[0];
+        }
+        VBA::Variant value = eval(leaf);
+        for (auto it = run.rbegin(); it != run.rend(); ++it) {
+            const int index = *it;
+            if (index == top) {
+                value = step(m_e.nodes[size_t(index)], value);
+                continue;
+            }
+            located(index, [&] { value = step(m_e.nodes[size_t(index)], value); });
+        }
+        return value;
+    }
+
+    VBA::Variant step(const FormulaNode& n, const VBA::Variant& left) {
+        switch (n.kind) {
+        case FormulaNode::And: return isTrue(left) && isTrue(eval(n.args[1]));
+        case FormulaNode::Or: return isTrue(left) || isTrue(eval(n.args[1]));
+        case FormulaNode::In:
+            if (left.isNull()) return false;
+            return contains(eval(n.args[1]), left);
+        default: return binary(n, left, eval(n.args[1]));
+        }
+    }
+
+    VBA::Variant binary(const FormulaNode& n, const VBA::Variant& a, const VBA::Variant& b) {
         switch (n.op) {
         case OpAdd: return VBA::Add(a, b);
         case OpSub: return VBA::Sub(a, b);

@@ -51,7 +51,7 @@ public:
     bool usesTotalPages = false;   // TotalPageCount
     bool usesAggregates = false;
     std::vector<int> formulaRefs;
-    int depth = 0;   // levels of the tree, with those of the formulas it names
+    int depth = 0;   // levels of nesting, with those of the formulas it names
     // The key of a plain reference ({Table.Field} or {@Formula}); empty for anything else.
     QString refKey() const;
 };
@@ -72,10 +72,12 @@ public:
 };
 
 // Limits that keep compiling and evaluating within the stack: nesting of brackets and
-// operators while reading, levels of the tree (formulas named included) and its size.
+// operators while reading, levels of nesting an evaluation goes down (formulas named included;
+// a flat run of operators, a + b + c ..., counts as one level whatever its length) and the
+// size of the tree (terms and signs).
 constexpr int MaxFormulaNesting = 200;
 constexpr int MaxFormulaDepth = 400;
-constexpr int MaxFormulaTerms = 10000;
+constexpr int MaxFormulaTerms = 50000;
 constexpr int MaxFormulaChain = 50;   // formulas naming formulas
 
 // Compiles `text`. Raises errTemplateInvalid with `place` (file and place) and the line and

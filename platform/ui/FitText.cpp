@@ -54,12 +54,21 @@ QList<QWidget*> childWidgets(const QWidget* parent) {
     return out;
 }
 
+// The children that take room: a hidden one is left where it is and nothing makes way for it.
+// It is fitted when it is shown (showing it asks its parent to lay out again).
+QList<QWidget*> shownChildWidgets(const QWidget* parent) {
+    QList<QWidget*> out;
+    for (QWidget* w : childWidgets(parent))
+        if (!w->isHidden()) out << w;
+    return out;
+}
+
 bool rowsMeet(const QRect& a, const QRect& b) { return a.top() <= b.bottom() && b.top() <= a.bottom(); }
 bool columnsMeet(const QRect& a, const QRect& b) { return a.left() <= b.right() && b.left() <= a.right(); }
 
 class Fitter {
 public:
-    explicit Fitter(QWidget* parent) : m_parent(parent), m_kids(childWidgets(parent)) {}
+    explicit Fitter(QWidget* parent) : m_parent(parent), m_kids(shownChildWidgets(parent)) {}
 
     // Fits the children (and their children); returns the parent's geometry before it grew, or
     // an invalid rect when it kept its size.
@@ -97,11 +106,8 @@ private:
                 g.setWidth(need.width());
             }
         }
-        if (need.height() > g.height()) {
-            const int extra = need.height() - g.height();
-            g.moveTop(std::max(0, g.y() - extra / 2));
-            g.setHeight(need.height());
-        }
+        // Taller, it keeps its top: its row stays on the line it was drawn on.
+        if (need.height() > g.height()) g.setHeight(need.height());
         if (g != k->geometry()) {
             if (!m_moved.count(k)) m_moved[k] = k->geometry();
             k->setGeometry(g);

@@ -2,8 +2,10 @@
 // Windows keep their designed twip geometry, but our fonts are wider than the ones they were
 // drawn with: a label, check box, option button or push button whose text does not fit its box
 // grows to fit, and the controls that follow it on its row (or below it, when it grew taller)
-// move only as far as they must not to overlap it. Containers, and the window itself, grow to
-// hold what moved. Controls placed by a Qt layout are left to the layout.
+// move only as far as they must not to overlap it. A control that grows taller keeps
+// its designed top. Containers, and the window itself, grow to hold what moved. Hidden
+// controls take no room: they neither push nor are pushed, and are fitted once shown. Controls
+// placed by a Qt layout are left to the layout.
 #include <QSize>
 
 class QWidget;

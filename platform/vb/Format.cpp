@@ -168,16 +168,19 @@ QString formatNumber(const Variant& value, const QString& pat) {
 
 // ---- dates ---------------------------------------------------------------------------------
 
-const char* kMonthsPt[] = {"janeiro", "fevereiro", "março", "abril", "maio", "junho", "julho",
-                           "agosto", "setembro", "outubro", "novembro", "dezembro"};
-const char* kDaysPt[] = {"domingo", "segunda-feira", "terça-feira", "quarta-feira", "quinta-feira", "sexta-feira", "sábado"};
 const char* kMonthsEn[] = {"January", "February", "March", "April", "May", "June", "July",
                            "August", "September", "October", "November", "December"};
 const char* kDaysEn[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 
-bool portuguese() { return Locale::current().name.startsWith(QLatin1String("pt")); }
-QString monthName(int m) { return QString::fromUtf8(portuguese() ? kMonthsPt[m - 1] : kMonthsEn[m - 1]); }
-QString dayName(int dow0) { return QString::fromUtf8(portuguese() ? kDaysPt[dow0] : kDaysEn[dow0]); }
+// The profile's own names; English when it has none.
+QString monthName(int m) {
+    const QStringList& own = Locale::current().monthNames;
+    return own.size() == 12 ? own[m - 1] : QString::fromUtf8(kMonthsEn[m - 1]);
+}
+QString dayName(int dow0) {
+    const QStringList& own = Locale::current().dayNames;
+    return own.size() == 7 ? own[dow0] : QString::fromUtf8(kDaysEn[dow0]);
+}
 
 struct DateToken { QString text; bool literal; };
 
@@ -250,7 +253,7 @@ QString formatDate(Date d, const QString& pat) {
             else if (n == 2) out += two(date.day());
             else if (n == 3) out += dayName(date.dayOfWeek() % 7).left(3);
             else if (n == 4) out += dayName(date.dayOfWeek() % 7);
-            else out += formatDate(d, n == 5 ? QStringLiteral("dd/mm/yyyy") : QStringLiteral("dddd, d \"de\" mmmm \"de\" yyyy"));
+            else out += formatDate(d, n == 5 ? QStringLiteral("dd/mm/yyyy") : p.longDatePattern);
             break;
         case 'm': {
             const QChar pk = prevKind(i), nk = nextKind(i);

@@ -21,6 +21,10 @@ LocaleProfile LocaleProfile::portuguese() {
     p.currencyDigits = 2;
     p.trueText = QStringLiteral("Verdadeiro");
     p.falseText = QStringLiteral("Falso");
+    p.monthNames = QStringList{"janeiro", "fevereiro", "março", "abril", "maio", "junho", "julho",
+                               "agosto", "setembro", "outubro", "novembro", "dezembro"};
+    p.dayNames = QStringList{"domingo", "segunda-feira", "terça-feira", "quarta-feira", "quinta-feira", "sexta-feira", "sábado"};
+    p.longDatePattern = QStringLiteral("dddd, d \"de\" mmmm \"de\" yyyy");
     return p;
 }
 
@@ -39,6 +43,63 @@ QString LocaleProfile::shortDatePattern() const {
     }
     return QString();
 }
+
+namespace {
+
+// Qt's date format letters turned into the runtime's: quoted text stays literal, M becomes m.
+QString runtimeDatePattern(const QString& qt) {
+    QString out;
+    for (qsizetype i = 0; i < qt.size(); ++i) {
+        const QChar c = qt[i];
+        if (c == u'\'') {
+            QString literal;
+            qsizetype j = i + 1;
+            for (; j < qt.size(); ++j) {
+                if (qt[j] == u'\'' && j + 1 < qt.size() && qt[j + 1] == u'\'') { literal += u'\''; ++j; continue; }
+                if (qt[j] == u'\'') break;
+                literal += qt[j];
+            }
+            i = j;
+            if (!literal.isEmpty()) out += u'"' + literal + u'"';
+            else out += u'\'';
+            continue;
+        }
+        if (c == u'M') out += u'm';
+        else if (c == u'd' || c == u'y') out += c;
+        else if (c.isLetter() || c == u'"') out += QStringLiteral("\\") + c;   // any other letter is text
+        else out += c;
+    }
+    return out;
+}
+
+// The locale's own names and long date, when its month names can be written and read back: Latin
+// letters, their first three letters telling every month apart (also from the Portuguese and
+// English ones the reader knows). Otherwise the English names and long date stay.
+void localNames(const QLocale& l, LocaleProfile& p) {
+    static const char* known[2][12] = {{"jan", "fev", "mar", "abr", "mai", "jun", "jul", "ago", "set", "out", "nov", "dez"},
+                                       {"jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"}};
+    static const QRegularExpression latin(QStringLiteral("^[A-Za-zÀ-ÿ]{3,}$"));
+    QStringList months;
+    for (int m = 1; m <= 12; ++m) {
+        const QString name = l.monthName(m, QLocale::LongFormat);
+        const QString abbr = name.left(3).toLower();
+        if (!latin.match(name).hasMatch()) return;
+        for (int i = 0; i < 12; ++i) {
+            if (i + 1 == m) continue;
+            if (abbr == QLatin1String(known[0][i]) || abbr == QLatin1String(known[1][i])) return;
+        }
+        for (const QString& before : months)
+            if (before.left(3).toLower() == abbr) return;
+        months << name;
+    }
+    QStringList days;
+    for (int d = 0; d < 7; ++d) days << l.dayName(d == 0 ? 7 : d, QLocale::LongFormat);
+    p.monthNames = months;
+    p.dayNames = days;
+    p.longDatePattern = runtimeDatePattern(l.dateFormat(QLocale::LongFormat));
+}
+
+} // namespace
 
 LocaleProfile LocaleProfile::fromSystem() { return fromLocale(QLocale::system()); }
 
@@ -68,6 +129,7 @@ LocaleProfile LocaleProfile::fromLocale(const QLocale& l) {
     if (p.dateSeparator == p.decimal && p.dateSeparator != QLatin1Char('.')) p.dateSeparator = QChar('/');
     p.currencySymbol = l.currencySymbol();
     p.currencySymbolAfter = l.toCurrencyString(1.0).startsWith(QLatin1Char('1'));
+    localNames(l, p);
     return p;
 }
 
@@ -163,6 +225,8 @@ std::optional<Date> Locale::parseDate(const QString& text) {
         static const char* en[] = {"jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
         const QString l = name.left(3).toLower();
         for (int i = 0; i < 12; ++i) if (l == pt[i] || l == en[i]) return i + 1;
+        const QStringList& own = current().monthNames;
+        for (int i = 0; i < own.size(); ++i) if (l == own[i].left(3).toLower()) return i + 1;
         return 0;
     };
     const bool bIsName = !b[0].isDigit();

@@ -4,6 +4,7 @@
 #include <QChar>
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace VBA {
@@ -21,6 +22,11 @@ struct LocaleProfile {
     int currencyDigits = 2;
     QString trueText = "True";
     QString falseText = "False";
+    // Names of the months (January first) and days (Sunday first), and the Long Date in the
+    // format letters ("dddd, d \"de\" mmmm \"de\" yyyy" in Portuguese). Empty names: English.
+    QStringList monthNames;
+    QStringList dayNames;
+    QString longDatePattern = QStringLiteral("dddd, mmmm d, yyyy");
 
     static LocaleProfile portuguese();
     static LocaleProfile english();

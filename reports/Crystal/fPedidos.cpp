@@ -2,12 +2,15 @@
 #include "CRAXDRT.h"
 #include "Extender.h"
 #include "FitText.h"
+#include "Caixas.h"
 #include "Impressoras.h"
 #include "JanelaMdi.h"
+#include "KeyPreview.h"
 #include "Listas.h"
 #include "Locale.h"
 #include "Mapas.h"
 #include "Ordenador.h"
+#include "Placement.h"
 #include "SaidasMotor.h"
 #include "Services.h"
 #include "Twips.h"
@@ -34,20 +37,16 @@ namespace vex_cristal {
 
 namespace {
 
-const QString kPedidosCrLf = QStringLiteral("\r\n");
 const QString kTitulo = QStringLiteral("Emissão de Mapas");
 const QString kCarregar = QStringLiteral("Carregar Valores por defeito");
 
-// What the window's border and title bar take of its designed size: the twip sizes of the
-// design (Height = last row + 2000, buttons at Height - 2 x their height) are outer sizes.
-constexpr int kMolduraLargura = 90;
-constexpr int kMolduraAltura = 405;
+// The window's designed outer size (border and title bar included), in twips.
 constexpr int kLargura = 8000;
+constexpr int kAlturaDesenhada = 5520;
 constexpr int kAlturaLinha = 255;   // designed height of a multiple-choice list
 
 QString caixaDeErro(const QString& inicio, const VBA::Error& e, const QString& descricao) {
-    return inicio + kPedidosCrLf + QStringLiteral("[Erro nº ") + QString::number(e.Number()) + QStringLiteral("]") + kPedidosCrLf +
-           kPedidosCrLf + descricao;
+    return ReportRunner::caixaDeErro(inicio, e.Number(), descricao);
 }
 
 
@@ -167,9 +166,10 @@ fPedidos::fPedidos(QWidget* parent) : QWidget(parent) {
     connect(botao_excel, &vexBotoes::vexBotao::Click, this, [this] { ParaExcell(); });
     connect(Botao_Sair, &vexBotoes::vexBotao::Click, this, [this] { close(); });
 
-    // The window sees every key before its controls do.
-    qApp->installEventFilter(this);
-    resize(Ui::twipsToPx(kLargura - kMolduraLargura), Ui::twipsToPx(m_altura - kMolduraAltura));
+    // The window sees every key of its controls before they do.
+    Ui::KeyPreview(this, this);
+    setLargura(kLargura);
+    setAltura(kAlturaDesenhada);
     Ui::KeepTextsFitted(this);
 }
 
@@ -177,15 +177,14 @@ fPedidos::~fPedidos() = default;
 
 // ---- geometry ---------------------------------------------------------------------------------
 
-int fPedidos::Altura() const { return m_altura; }
+int fPedidos::Altura() const { return Ui::pxToTwips(height() + Ui::NonClientSize(*this).height()); }
 
-void fPedidos::setAltura(int twips) {
-    m_altura = twips;
-    resize(width(), Ui::twipsToPx(twips - kMolduraAltura));
-}
+void fPedidos::setAltura(int twips) { resize(width(), Ui::twipsToPx(twips) - Ui::NonClientSize(*this).height()); }
+
+void fPedidos::setLargura(int twips) { resize(Ui::twipsToPx(twips) - Ui::NonClientSize(*this).width(), height()); }
 
 void fPedidos::actForm() {
-    Ui::Move(frame, 120, 120, Ui::pxToTwips(width()) - 240, Ui::pxToTwips(height()) - 2 * 585);
+    Ui::Move(frame, 120, 120, Ui::pxToTwips(width()) - 240, Ui::pxToTwips(height()) - 2 * botao_ecran->Height());
 }
 
 QList<vexBotoes::vexBotao*> fPedidos::botoes() const {
@@ -199,7 +198,7 @@ CRAXDRT::ParameterFieldDefinition* fPedidos::parametro(int k) const {
 }
 
 void fPedidos::Form_Load() {
-    resize(Ui::twipsToPx(kLargura - kMolduraLargura), height());
+    setLargura(kLargura);
     actForm();
     try {
         if (!StringLigacao.isEmpty()) {
@@ -231,12 +230,6 @@ void fPedidos::CriaCamposEcran() {
         OrdemCampos = ReportRunner::ordemDosParametros(*Eu->Mapa());
         TipoDoCampo = QStringList(n + 1);
         DefeitoDoCampo = QStringList(n + 1);
-        // The hidden templates leave the rows' way: the text fitting moves what they overlap.
-        for (QWidget* modelo : {static_cast<QWidget*>((*lblCampo)[0]), static_cast<QWidget*>((*txtCampo)[0]),
-                                static_cast<QWidget*>((*Combo)[0]), static_cast<QWidget*>((*EscolhaMultipla)[0]),
-                                static_cast<QWidget*>((*chkCampo)[0]), static_cast<QWidget*>((*dtCampo)[0]),
-                                static_cast<QWidget*>((*Lista)[0])})
-            Ui::setTop(modelo, -2000);
         int y = 0;
         for (int k = 1; k <= n; ++k) {
             criaLinha(k);
@@ -270,7 +263,7 @@ void fPedidos::CriaCamposEcran() {
             }
         }
         setAltura(y + 2000);
-        for (vexBotoes::vexBotao* b : botoes()) b->setTop(Altura() - 2 * 585);
+        for (vexBotoes::vexBotao* b : botoes()) b->setTop(Altura() - 2 * b->Height());
         Ui::setTabIndex(botao_ecran, n);
         Ui::setTabIndex(Botao_Impressora, n + 1);
         Ui::setTabIndex(botao_conf, n + 2);
@@ -508,7 +501,7 @@ void fPedidos::ParaPDF() {
         Eu->Mapa()->setDisplayProgressDialog(false);
         ReportRunner::exportaPdf(*Eu->Mapa(), nome);
     } catch (const VBA::Error& e) {
-        Ui::MsgBox(caixaDeErro(QStringLiteral("Erro ao imprimir o mapa."), e, e.Description()) + kPedidosCrLf + nome,
+        Ui::MsgBox(caixaDeErro(QStringLiteral("Erro ao imprimir o mapa."), e, e.Description()) + ReportRunner::CrLf + nome,
                    Ui::vbExclamation, kTitulo);
     }
 }
@@ -521,7 +514,7 @@ void fPedidos::ParaExcell() {
         if (nome.isEmpty()) return;
         ReportRunner::exportaExcel(*Eu->Mapa(), nome);
     } catch (const VBA::Error& e) {
-        Ui::MsgBox(caixaDeErro(QStringLiteral("Erro ao imprimir o mapa."), e, e.Description()) + kPedidosCrLf + nome,
+        Ui::MsgBox(caixaDeErro(QStringLiteral("Erro ao imprimir o mapa."), e, e.Description()) + ReportRunner::CrLf + nome,
                    Ui::vbExclamation, kTitulo);
     }
 }

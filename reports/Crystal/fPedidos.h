@@ -8,7 +8,8 @@
 //
 // Geometry is in twips. The rows sit in `frame`: single-line rows every 400 twips from 400, a
 // multiple-choice list three lines high and the next row 910 twips below it; the window is the
-// last row's Top + 2000 high and 8000 wide, the six buttons along its bottom.
+// last row's Top + 2000 high and 8000 wide (outer sizes: title bar and border included), the six
+// buttons at its Height less twice their own. The window sees its controls' keys first.
 #include "ADODB.h"
 #include "ControlArray.h"
 #include "Defeitos.h"
@@ -80,7 +81,7 @@ public:
     QString Substitui(const QString& expressao);
     QString ExecutaDefeitos(const QString& Questao);
 
-    // The window's height in twips, border and title bar included.
+    // The window's height in twips, border and title bar included, as it stands now.
     int Altura() const;
 
     // ---- controls (element 0 of each array is a hidden template; row k uses index k)
@@ -116,6 +117,7 @@ private:
     void configuraImpressora();
     bool tecla(int key);
     void setAltura(int twips);
+    void setLargura(int twips);
     QString valorDaLinha(int linha) const;
     CRAXDRT::ParameterFieldDefinition* parametro(int k) const;
     ReportRunner::Avaliador& avaliador();
@@ -124,7 +126,6 @@ private:
 
     std::unique_ptr<ReportRunner::Avaliador> m_avaliador;
     bool m_descarregada = false;
-    int m_altura = 5520;   // as designed, until the rows are built
 };
 
 } // namespace vex_cristal

@@ -1,4 +1,5 @@
 #include "modCrystal.h"
+#include "Caixas.h"
 #include "ConnectionString.h"
 #include "CrystalActiveXReportViewer.h"
 #include "DefinicoesAcesso.h"
@@ -23,7 +24,6 @@ namespace vex_cristal {
 namespace {
 const QString kFonte = QStringLiteral("vex_cristal");
 const QString kTituloEmissao = QStringLiteral("Emissão de Mapas");
-const QString kCrLf = QStringLiteral("\r\n");
 
 QString ole(const QString& v) { return ADODB::ConnectionStringParts::quoteValue(v, false); }
 QString odbc(const QString& v) { return ADODB::ConnectionStringParts::quoteValue(v, true); }
@@ -217,24 +217,19 @@ void modCrystal::mostraPreview(bool modal) {
 // ---- runs -------------------------------------------------------------------------------------
 
 QString modCrystal::semSegredos(const QString& texto) const {
-    QString t = texto;
-    for (const QString& segredo : {m_password, in_Password}) {
-        // Very short passwords would blank out ordinary words; they give little away.
-        if (segredo.size() >= 4) t.replace(segredo, QStringLiteral("****"));
-    }
-    return t;
+    return ReportRunner::semPassword(texto, {m_password, in_Password});
 }
 
 void modCrystal::caixaDeFalha(const VBA::Error& e) const {
-    Ui::MsgBox(QStringLiteral("Erro ao extrair o mapa ") + m_mapa + QStringLiteral(".") + kCrLf +
-                   QStringLiteral("[Erro nº ") + QString::number(e.Number()) + QStringLiteral("]") + kCrLf + kCrLf +
-                   semSegredos(e.Description()) + kCrLf,
+    Ui::MsgBox(ReportRunner::caixaDeErro(QStringLiteral("Erro ao extrair o mapa ") + m_mapa + QStringLiteral("."), e.Number(),
+                                         semSegredos(e.Description())) +
+                   ReportRunner::CrLf,
                Ui::vbExclamation, kTituloEmissao);
 }
 
 bool modCrystal::existeMapa() const {
     if (ReportRunner::existeMapa(m_mapa)) return true;
-    Ui::MsgBox(QStringLiteral("O mapa indicado não existe !") + kCrLf + m_mapa, Ui::vbOKOnly);
+    Ui::MsgBox(QStringLiteral("O mapa indicado não existe !") + ReportRunner::CrLf + m_mapa, Ui::vbOKOnly);
     return false;
 }
 
@@ -307,7 +302,7 @@ int32_t modCrystal::AbrirMapa() {
     try {
         TraduzInputs();
         if (!ReportRunner::existeMapa(m_mapa)) {
-            Ui::MsgBox(QStringLiteral("O mapa inidicado não existe !") + kCrLf + m_mapa, Ui::vbOKOnly);
+            Ui::MsgBox(QStringLiteral("O mapa inidicado não existe !") + ReportRunner::CrLf + m_mapa, Ui::vbOKOnly);
             return VBA::errFileNotFound;
         }
         abreMapa(m_mapa);
@@ -337,9 +332,8 @@ int32_t modCrystal::AbrirMapa() {
         if (janela) janela->setFocus(Qt::OtherFocusReason);
         return 0;
     } catch (const VBA::Error& e) {
-        Ui::MsgBox(QStringLiteral("Erro ao extrair o mapa '") + m_mapa + QStringLiteral("'.") + kCrLf +
-                       QStringLiteral("[Erro nº ") + QString::number(e.Number()) + QStringLiteral("]") + kCrLf + kCrLf +
-                       semSegredos(e.Description()),
+        Ui::MsgBox(ReportRunner::caixaDeErro(QStringLiteral("Erro ao extrair o mapa '") + m_mapa + QStringLiteral("'."), e.Number(),
+                                             semSegredos(e.Description())),
                    Ui::vbExclamation, kTituloEmissao);
         return e.Number();
     }

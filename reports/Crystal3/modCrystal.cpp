@@ -1,5 +1,6 @@
 #include "modCrystal.h"
 #include "CDataAccess.h"
+#include "Caixas.h"
 #include "Controlos.h"
 #include "CrystalTools.h"
 #include "Defeitos.h"
@@ -22,7 +23,6 @@ namespace vex_Cristal3 {
 namespace {
 
 const QString kFonteCristal3 = QStringLiteral("vex_Cristal3.modCrystal");
-const QString kCrLfCristal3 = QStringLiteral("\r\n");
 
 // The object a late-bound result holds; 91 for Nothing.
 QObject* objectoDe(const VBA::Variant& v) {
@@ -95,9 +95,9 @@ void modCrystal::trace(const QString& texto) { emit Executar(VBA::Now(), texto);
 template <class F> bool modCrystal::passo(const QString& rotina, F&& f) {
     auto caixa = [&](long numero, QString descricao) {
         // A password an error text might carry is never shown.
-        if (!in_Password.isEmpty()) descricao.replace(in_Password, QStringLiteral("****"));
         m_falhou = true;
-        Ui::ShowError(VBA::Error(numero, kFonteCristal3, descricao), rotina, Ui::vbOKOnly);
+        Ui::ShowError(VBA::Error(numero, kFonteCristal3, ReportRunner::semPassword(descricao, {in_Password})), rotina,
+                      Ui::vbOKOnly);
     };
     try {
         return f();
@@ -118,7 +118,7 @@ bool modCrystal::pExisteMapa() {
             trace(QStringLiteral("Mapa Existe"));
             return true;
         }
-        Ui::MsgBox(QStringLiteral("A configuração indicada não existe!") + kCrLfCristal3 + NomeDoMapa, Ui::vbCritical,
+        Ui::MsgBox(QStringLiteral("A configuração indicada não existe!") + ReportRunner::CrLf + NomeDoMapa, Ui::vbCritical,
                    QString());
         trace(QStringLiteral("Mapa não existe"));
         return false;
@@ -208,8 +208,8 @@ bool modCrystal::pIndicarBD(QObject* baseDeDados) {
                     detalhe = QStringLiteral("Servidor:") +
                               VBA::CStr(LateBound::Get(itemDe(propriedades, QStringLiteral("Data Source")),
                                                        QStringLiteral("Value"))) +
-                              kCrLfCristal3 + QStringLiteral("Tabela:") + nome;
-                Ui::MsgBox(QStringLiteral("Erro na ligação a base de dados") + kCrLfCristal3 + detalhe, Ui::vbCritical,
+                              ReportRunner::CrLf + QStringLiteral("Tabela:") + nome;
+                Ui::MsgBox(QStringLiteral("Erro na ligação a base de dados") + ReportRunner::CrLf + detalhe, Ui::vbCritical,
                            QString());
                 ligadas = false;
             }

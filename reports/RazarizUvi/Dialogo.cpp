@@ -1,4 +1,5 @@
 #include "Dialogo.h"
+#include "Caixas.h"
 #include "CDataAccess.h"
 #include "CRAXDRT.h"
 #include "Defeitos.h"
@@ -27,7 +28,6 @@ namespace RazarizUVI {
 namespace {
 
 const QString kFonteDialogo = QStringLiteral("Dialogo");
-const QString kCrLfDialogo = QStringLiteral("\r\n");
 
 template <class T> T* modelo(QWidget* pai, const QString& nome, int left, int top, int width, int height) {
     auto* w = new T(pai);
@@ -185,7 +185,7 @@ void Dialogo::protegido(const QString& funcao, const std::function<void()>& f) {
     // handler of Erros itself to the error box. None leaves the slot.
     Ui::Guard([&] {
         auto relata = [&](long numero, const QString& descricao) {
-            erro(QStringLiteral("Erro %1 (%2)").arg(numero).arg(descricao) + kCrLfDialogo +
+            erro(QStringLiteral("Erro %1 (%2)").arg(numero).arg(descricao) + ReportRunner::CrLf +
                      QStringLiteral("Na função %1 do Controle de utilizador Dialogo").arg(funcao),
                  numero);
         };
@@ -201,7 +201,7 @@ void Dialogo::protegido(const QString& funcao, const std::function<void()>& f) {
 
 bool Dialogo::MostraDialogo(QString& NomeMapa) {
     if (!ReportRunner::existeMapa(NomeMapa)) {
-        erro(QStringLiteral("O mapa indicado não existe !") + kCrLfDialogo + NomeMapa, 1);
+        erro(QStringLiteral("O mapa indicado não existe !") + ReportRunner::CrLf + NomeMapa, 1);
         return false;
     }
     if (!AbrirMapa(NomeMapa)) return false;
@@ -222,7 +222,7 @@ bool Dialogo::AbrirMapa(const QString& NomeMapa) {
         m_ficheiroDefeitos = ReportRunner::ficheiroDefeitos(NomeMapa);
         return true;
     } catch (const VBA::Error& e) {
-        erro(QStringLiteral("Erro %1 (%2)").arg(e.Number()).arg(e.Description()) + kCrLfDialogo +
+        erro(QStringLiteral("Erro %1 (%2)").arg(e.Number()).arg(e.Description()) + ReportRunner::CrLf +
                  QStringLiteral("Na função AbrirMapa do Controle de utilizador Dialogo"),
              e.Number() - long(-2147221504));
         return false;

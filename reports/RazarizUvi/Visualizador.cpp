@@ -1,4 +1,5 @@
 #include "Visualizador.h"
+#include "Caixas.h"
 #include "CrystalActiveXReportViewer.h"
 #include "Impressoras.h"
 #include "Mapas.h"
@@ -13,11 +14,10 @@ namespace RazarizUVI {
 namespace {
 
 const QString kFonteVisualizador = QStringLiteral("Visualizador");
-const QString kCrLfVisualizador = QStringLiteral("\r\n");
 
 // The control's own error box: "Erro n (description)" and the step's line.
 void caixaDeErro(const VBA::Error& e, const QString& funcao) {
-    Ui::MsgBox(QStringLiteral("Erro %1 (%2)").arg(e.Number()).arg(e.Description()) + kCrLfVisualizador +
+    Ui::MsgBox(QStringLiteral("Erro %1 (%2)").arg(e.Number()).arg(e.Description()) + ReportRunner::CrLf +
                    QStringLiteral("Na função %1 do Controle de utilizador Visualizador").arg(funcao),
                Ui::vbOKOnly, QString());
 }

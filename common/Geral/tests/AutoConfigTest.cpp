@@ -4,6 +4,7 @@
 // that keeps the rows, and each cancel path ending with the manual-configuration box.
 #include "ADODB.h"
 #include "Cl_Seg.h"
+#include "Cl_ini.h"
 #include "ControlArray.h"
 #include "DbManager.h"
 #include "LayoutCheck.h"
@@ -245,25 +246,38 @@ TEST_F(AutoConfig, EveryCancelOfTheSearchEndsWithTheManualBoxAndWritesNothing) {
     }
 }
 
-TEST_F(AutoConfig, EveryCancelOfTheServerWindowEndsWithTheManualBoxAndNoConnectionSettings) {
+// The ERP was found: cancelling the server window says the run was cancelled, and leaving it
+// without a server says so; neither writes connection settings.
+TEST_F(AutoConfig, EveryCancelOfTheServerWindowSaysSoAndWritesNoConnectionSettings) {
     marker();
-    const std::function<void(frmServidor*)> steps[] = {
-        [](frmServidor* f) { emit f->btCancelarBusca->Click(); },
-        [](frmServidor* f) { f->close(); },
-        [](frmServidor* f) { emit f->btConf->Click(); },
-        [](frmServidor* f) {
-            (*f->campo)[1]->setText(QStringLiteral("so a password"));
-            emit f->btConf->Click();
-        },
+    const QString cancelada = QStringLiteral("A configuração automática foi cancelada!\r\nUtilize a configuração Manual");
+    const QString semServidor = QStringLiteral("Não foi indicado o Servidor SQL!\r\nUtilize a configuração Manual");
+    const struct {
+        std::function<void(frmServidor*)> step;
+        QString box;
+        int style;
+    } cases[] = {
+        {[](frmServidor* f) { emit f->btCancelarBusca->Click(); }, cancelada, Ui::vbInformation},
+        {[](frmServidor* f) { f->close(); }, cancelada, Ui::vbInformation},
+        {[](frmServidor* f) { emit f->btConf->Click(); }, semServidor, Ui::vbCritical},
+        {[](frmServidor* f) {
+             (*f->campo)[1]->setText(QStringLiteral("so a password"));
+             emit f->btConf->Click();
+         },
+         semServidor, Ui::vbCritical},
     };
     int boxes = 0;
-    for (const auto& step : steps) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(boxes);
         QFile::remove(ini);
         confirmFirst();
-        whenAsked(step);
+        whenAsked(c.step);
         run();
-        expectManual(++boxes);
+        EXPECT_TRUE(auto_.Terminou());
+        ASSERT_EQ(ui.msg->asked.size(), ++boxes);
+        EXPECT_EQ(ui.msg->asked.last().prompt, c.box);
+        EXPECT_EQ(ui.msg->asked.last().title, QStringLiteral("Configuração Automática"));
+        EXPECT_EQ(ui.msg->asked.last().style, c.style);
         EXPECT_EQ(bytesOf(ini), apiNext());
     }
 }
@@ -283,6 +297,28 @@ TEST_F(AutoConfig, TwoInstallationsAskForTheRightOneAndAMissingLibrarySettingEnd
     run();
     expectManual();
     EXPECT_FALSE(QFile::exists(ini));
+}
+
+// Folders of any letters are written whole: the marker is found in the name itself, whose
+// upper-case form may be longer ("ß" gives "SS").
+TEST_F(AutoConfig, NonAsciiFoldersAreWrittenWhole) {
+    for (const char* pasta : {"/srv/Straße/Next/", "/srv/Gestão Comercial/ßß/", "/srv/Æble/Ñandú/", "/srv/ß/"}) {
+        const QString folder = QString::fromUtf8(pasta);
+        SCOPED_TRACE(pasta);
+        QFile::remove(ini);
+        marker();
+        whenSearched([folder](frmProc* f) {
+            f->Combo1->setEditText(folder + QStringLiteral("Next.Win"));
+            emit f->btConf->Click();
+        });
+        whenAsked([](frmServidor* f) { emit f->btCancelarBusca->Click(); });
+        run();
+        Cl_ini read;
+        read.setPercurso(ini);
+        const QString stored = read.Ler(QStringLiteral("Api Next"), QStringLiteral("PercWindows"));
+        EXPECT_EQ(stored, folder);
+        EXPECT_EQ(read.Ler(QStringLiteral("Api Next"), QStringLiteral("perclog")), stored);
+    }
 }
 
 TEST_F(AutoConfig, ANameTypedWithTheMarkerTakesItsFolder) {

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace vex_geral;
 using namespace GeralTest;
@@ -192,6 +193,12 @@ TEST(SelLogo, LayoutBrowsingAndPreview) {
     ASSERT_TRUE(img.save(pics.filePath("Logotipos/empresa.jpg"), "JPG"));
     write(pics.filePath("Logotipos/LEIA.txt"), "x");
     write(pics.filePath("Logotipos/grande.GIF"), kGif);
+    // Links to a FIFO and a device are neither folders nor pictures.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pics.filePath("fila")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(pics.filePath("fila"), pics.filePath("Logotipos/ligacao-fila")));
+    ASSERT_TRUE(QFile::link(pics.filePath("fila"), pics.filePath("Logotipos/fila.jpg")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), pics.filePath("Logotipos/nulo")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), pics.filePath("Logotipos/nulo.gif")));
 
     frmSelLogo f;
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Seleção do Logotipo"));
@@ -209,6 +216,7 @@ TEST(SelLogo, LayoutBrowsingAndPreview) {
     EXPECT_EQ(f.Dir->currentItem()->data(Qt::UserRole).toString(), QFileInfo(pics.filePath("Logotipos")).canonicalFilePath());
     QListWidgetItem* last = f.Dir->item(f.Dir->count() - 1);
     EXPECT_EQ(last->text().trimmed(), QStringLiteral("antigos"));
+    EXPECT_EQ(f.Dir->item(f.Dir->count() - 2)->text().trimmed(), QStringLiteral("Logotipos"));
     emit f.Dir->itemActivated(last);
     EXPECT_TRUE(f.Files().isEmpty());
     EXPECT_TRUE(f.DirPath().endsWith(QStringLiteral("/antigos")));

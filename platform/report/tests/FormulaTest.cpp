@@ -212,10 +212,13 @@ TEST(Formula, DeepOrLongFormulasAreTemplateErrors) {
         {repeat("Abs(", 5000) + "1" + repeat(")", 5000), "demasiados níveis"},
         {repeat("-", 5000) + "1", "demasiados níveis"},
         {repeat("Not ", 5000) + "True", "demasiados níveis"},
-        {"1" + repeat(" + 1", 29999), "fórmula demasiado complexa (mais de 400 níveis de operações)"},
-        {"\"a\"" + repeat(" & \"a\"", 29999), "demasiado complexa"},
-        {"1" + repeat(" = 1", 29999), "demasiado complexa"},
-        {balanced, "fórmula demasiado longa (o máximo é 10000 termos e sinais)"},
+        // Nesting that stays within the brackets allowed but goes down too many levels.
+        {repeat("1 Or 1 And 1 = 1 & 1 + 1 Mod 1 * (", 60) + "1" + repeat(")", 60),
+         "fórmula demasiado complexa (mais de 400 níveis de operações)"},
+        // Flat runs are limited by their size only.
+        {"1" + repeat(" + 1", 29999), "fórmula demasiado longa (o máximo é 50000 termos e sinais)"},
+        {"\"a\"" + repeat(" & \"a\"", 29999), "demasiado longa"},
+        {balanced, "fórmula demasiado longa (o máximo é 50000 termos e sinais)"},
     };
     TestScope scope;
     for (const auto& [text, expected] : cases) {
@@ -233,7 +236,40 @@ TEST(Formula, DeepOrLongFormulasAreTemplateErrors) {
     TestContext ctx(scope);
     EXPECT_EQ(show(evaluate(compileFormula(repeat("(", 150) + "1" + repeat(")", 150), scope, "p"), ctx)), "1");
     EXPECT_EQ(show(evaluate(compileFormula("1" + repeat(" + 1", 399), scope, "s"), ctx)), "400");
+    EXPECT_EQ(show(evaluate(compileFormula(repeat("1 Or 1 And 1 = 1 & 1 + 1 Mod 1 * (", 40) + "1" + repeat(")", 40), scope, "m"), ctx)),
+              "True");
     EXPECT_EQ(show(evaluate(compileFormula(repeat("-", 150) + "1", scope, "n"), ctx)), "1");
+}
+
+// Long flat formulas run whatever their length: a run of one operator is evaluated in a loop, so
+// 10,000 added terms, 10,000 joined texts or a chain of 10,000 conditions give their value; a
+// failure inside the run still names the operator's place.
+TEST(Formula, LongFlatFormulasRun) {
+    auto repeat = [](const char* s, int n) { return QString::fromUtf8(s).repeated(n); };
+    TestScope scope;
+    TestContext ctx(scope);
+    const struct {
+        QString text;
+        QString expected;
+    } cases[] = {
+        {"1" + repeat(" + 1", 9999), "10000"},
+        {"\"a\"" + repeat(" & \"a\"", 9999), QString(10000, QLatin1Char('a'))},
+        {"True" + repeat(" And True", 9999), "True"},
+        {"False" + repeat(" Or False", 9999), "False"},
+        {"10000" + repeat(" - 1", 9999) + " = 1", "True"},
+        {"2" + repeat(" * 1", 4999) + repeat(" + 2 * 3", 5000), "30002"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.left(30).toStdString());
+        EXPECT_EQ(show(evaluate(compileFormula(c.text, scope, "mapa.rpt: formulas.Longa"), ctx)), c.expected);
+    }
+    try {
+        evaluate(compileFormula("1 + 2 + \"x\" + 4", scope, "mapa.rpt: formulas.Longa"), ctx);
+        ADD_FAILURE() << "no error";
+    } catch (const VBA::Error& e) {
+        EXPECT_EQ(e.Number(), errFormula);
+        EXPECT_TRUE(e.Description().contains("linha 1, coluna 7")) << e.what();
+    }
 }
 
 // A formula that names a formula that names a formula ... is refused before the stack runs out.

@@ -119,7 +119,7 @@ TEST(Template, DeepAndLongFormulasAreTemplateErrorsNamingThePlace) {
     const QByteArray deep = QByteArray(5000, '(') + "1" + QByteArray(5000, ')');
     QByteArray wide = "1";
     for (int i = 0; i < 29999; ++i) wide += "+1";
-    for (const auto& [formula, fragment] : {std::pair{deep, "demasiados níveis"}, std::pair{wide, "demasiado complexa"}}) {
+    for (const auto& [formula, fragment] : {std::pair{deep, "demasiados níveis"}, std::pair{wide, "demasiado longa"}}) {
         const QByteArray json = R"({"version": 1, "tables": [{"name": "T", "source": {"recordset": true},
             "fields": [{"name": "A", "type": "Long"}]}], "formulas": {"Funda": ")" + formula + R"("},
             "sections": {"details": [{"height": 200, "objects": [{"type": "field", "value": "{@Funda}",

@@ -94,6 +94,47 @@ TEST(FitTexts, ATextChangedLaterIsFittedAgain) {
     EXPECT_READABLE(&f.form);
 }
 
+// Hidden controls take no room: a button row drawn over a hidden progress panel stays on its
+// line, and a hidden template under a row neither pushes it nor is pushed. A check box that
+// grows taller keeps its top, on the line of the row beside it.
+TEST(FitTexts, HiddenControlsTakeNoRoomAndTallerTextsKeepTheirTop) {
+    struct Case {
+        const char* name;
+        bool panelHidden;
+    };
+    for (const Case& c : {Case{"panel hidden", true}, Case{"panel shown", false}}) {
+        SCOPED_TRACE(c.name);
+        QDialog form;
+        form.setObjectName(QStringLiteral("Rows"));
+        form.setFixedSize(Ui::twipsToPx(8000), Ui::twipsToPx(3600));
+        auto* label = new QLabel(QStringLiteral("Data"), &form);
+        label->setGeometry(twips(120, 400, 2565, 255));
+        auto* check = new QCheckBox(QStringLiteral("Incluir anulados"), &form);
+        check->setGeometry(twips(2760, 800, 3015, 200));
+        auto* templateRow = new QLineEdit(&form);
+        templateRow->setGeometry(twips(2760, 850, 2595, 285));
+        templateRow->setVisible(false);
+        auto* panel = new QGroupBox(QStringLiteral("Carregar Valores por defeito"), &form);
+        panel->setGeometry(twips(120, 2880, 7695, 615));
+        panel->setVisible(!c.panelHidden);
+        auto* button = new QPushButton(QStringLiteral("&Ecrã"), &form);
+        button->setGeometry(twips(120, 2430, 1200, 585));
+        const QRect buttonAt = button->geometry(), templateAt = templateRow->geometry();
+        form.show();
+        Ui::FitTexts(&form);
+        EXPECT_EQ(check->y(), Ui::twipsToPx(800));
+        EXPECT_GE(check->height(), check->sizeHint().height());
+        EXPECT_EQ(templateRow->geometry(), templateAt);
+        if (c.panelHidden) {
+            EXPECT_EQ(button->geometry(), buttonAt);
+            EXPECT_EQ(form.height(), Ui::twipsToPx(3600));
+        } else {
+            EXPECT_FALSE(button->geometry().intersects(panel->geometry()));
+        }
+        EXPECT_READABLE(&form);
+    }
+}
+
 TEST(LayoutCheck, SeesToolsInTheOverflowMenuAndCoveredPanels) {
     QWidget window;
     window.setObjectName(QStringLiteral("Window"));

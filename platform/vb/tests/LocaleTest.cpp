@@ -14,12 +14,12 @@ namespace {
 
 // The profiles of the user's settings for a few locales (Qt's own locale data: no system
 // locale needs to be installed), and what their dates look like.
-struct LocaleCase { const char* name; const char* shortDate; QChar decimal; };
+struct LocaleCase { const char* name; const char* shortDate; QChar decimal; const char* longDate; };
 const LocaleCase kLocales[] = {
-    {"pt_PT", "05-12-2026", ','},
-    {"C", "05/12/2026", '.'},       // "d MMM yyyy": the month as a name, so "/"
-    {"en_US", "12/05/2026", '.'},
-    {"de_DE", "05.12.2026", ','},
+    {"pt_PT", "05-12-2026", ',', "sábado, 5 de dezembro de 2026"},
+    {"C", "05/12/2026", '.', "Saturday, 5 December 2026"},       // "d MMM yyyy": the month as a name, so "/"
+    {"en_US", "12/05/2026", '.', "Saturday, December 5, 2026"},
+    {"de_DE", "05.12.2026", ',', "Samstag, 5. Dezember 2026"},
 };
 
 TEST(Locale, EveryLocaleGivesAReadableDateSeparatorAndOrder) {
@@ -30,6 +30,10 @@ TEST(Locale, EveryLocaleGivesAReadableDateSeparatorAndOrder) {
         EXPECT_NE(p.grouping, p.decimal) << c.name;
         ScopedLocale scoped(p);
         EXPECT_EQ(Format(Variant(DateSerial(2026, 12, 5)), QStringLiteral("Short Date")), QString::fromLatin1(c.shortDate)) << c.name;
+        // The Long Date in the locale's own form and words, never one language's words in
+        // another's form.
+        EXPECT_EQ(Format(Variant(DateSerial(2026, 12, 5)), QStringLiteral("Long Date")), QString::fromUtf8(c.longDate)) << c.name;
+        EXPECT_EQ(Format(Variant(DateSerial(2026, 12, 5)), QStringLiteral("dddddd")), QString::fromUtf8(c.longDate)) << c.name;
     }
     // The C locale of a fresh machine, as the system gives it.
     EXPECT_EQ(LocaleProfile::fromLocale(QLocale::c()).dateSeparator, QChar('/'));

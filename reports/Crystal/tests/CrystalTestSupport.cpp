@@ -44,6 +44,7 @@ QList<vex_cristal::fPreview*> previews() {
 }
 
 void Base::SetUp() {
+    for (QWidget* w : QApplication::topLevelWidgets()) antes_ << w;
     servicos = std::make_unique<Ui::ScriptedServices>();
     saidas = std::make_shared<SaidasGravadas>();
     ReportRunner::SaidasMotor::instala(saidas);
@@ -56,7 +57,15 @@ void Base::SetUp() {
 }
 
 void Base::TearDown() {
-    for (vex_cristal::fPreview* p : previews()) delete p;
+    // Whatever window the test left (a request window opened on the way, a preview) goes with
+    // it, so the next test starts with none.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QList<QPointer<QWidget>> deixadas;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (!antes_.contains(w)) deixadas << w;
+    for (const QPointer<QWidget>& w : deixadas)
+        if (w && !w->parentWidget()) delete w.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ReportRunner::SaidasMotor::instala(nullptr);
     servicos.reset();
     if (xdgAntes.isNull()) qunsetenv("XDG_CONFIG_HOME");

@@ -5,6 +5,8 @@
 #include "SaidasMotor.h"
 #include "ScriptedServices.h"
 #include <QList>
+#include <QPointer>
+#include <QWidget>
 #include <QString>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -57,6 +59,9 @@ protected:
     QTemporaryDir pasta;
     QString artigos;
     QByteArray xdgAntes;
+
+private:
+    QList<QPointer<QWidget>> antes_;   // the windows there before the test
 };
 
 } // namespace CrystalTeste

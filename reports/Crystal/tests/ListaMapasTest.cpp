@@ -8,6 +8,7 @@
 #include "Text1252.h"
 #include "cl_ListaMapas.h"
 #include "Cl_Seg.h"
+#include "fPedidos.h"
 #include "modCrystal.h"
 #include "vexBotao.h"
 #include <QApplication>
@@ -43,11 +44,6 @@ protected:
                                       QStringLiteral("Empresa=EMP01"), QString(), QStringLiteral("[Outra]"),
                                       QStringLiteral("Servidor=armazem"), QStringLiteral("Username=leitor"),
                                       QStringLiteral("Password=") + scrambled, QStringLiteral("Empresa=ARM")});
-    }
-    void TearDown() override {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<frmLista*>(w)) delete w;
-        Base::TearDown();
     }
     frmLista* mostra(const QString& seccao = {}) {
         cl_ListaMapas c;
@@ -148,6 +144,19 @@ TEST_F(ListaMapas, APasswordNaoApareceNasCaixas) {
     l->abreItem(l->ListaMapas->findItems(QStringLiteral("servidor"), Qt::MatchExactly).value(0));
     ASSERT_FALSE(caixas().isEmpty());
     for (const QString& t : caixas()) EXPECT_FALSE(t.contains(QStringLiteral("S3gr3do!x"))) << t.toStdString();
+    // The request window opened on the way is closed here, as a user would.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<vex_cristal::fPedidos*>(w)) w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(qobject_cast<vex_cristal::fPedidos*>(w));
+}
+
+// Every test leaves no window: none of the list's or request windows is still there.
+TEST_F(ListaMapas, NenhumaJanelaFicaDeOutroTeste) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        EXPECT_FALSE(qobject_cast<vex_cristal::fPedidos*>(w)) << w->objectName().toStdString();
+        EXPECT_FALSE(qobject_cast<frmLista*>(w)) << w->objectName().toStdString();
+    }
 }
 
 } // namespace

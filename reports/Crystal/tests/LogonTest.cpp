@@ -170,20 +170,21 @@ TEST_F(Logon, PasswordsDasDefinicoesParaVurESage) {
     EXPECT_FALSE(QFileInfo(D::ficheiro()).permissions() & (QFile::ReadGroup | QFile::ReadOther));
 }
 
-TEST_F(Logon, PasswordDasDefinicoesNuncaApareceNaCaixa) {
+// The settings' password is masked where it stands as a value; a file that merely bears the
+// same name is named whole, so the box still says which database is missing.
+TEST_F(Logon, PasswordDasDefinicoesSoSeTapaOndeEValor) {
     vex_cristal::DefinicoesAcesso::GravarPasswordAccessVur(QStringLiteral("87654321"));
     auto r = runner(QStringLiteral("artigos.rpt"));
     r->in_TipoAcesso = modCrystal::Ta_AccessVur;
-    // A database that doesn't exist, named after the password, so that the engine's complaint
-    // would carry it.
     r->in_bd = pasta.filePath(QStringLiteral("87654321.mdb"));
     r->in_Destino = modCrystal::tv_PDF;
     r->FicheiroPDF = pasta.filePath(QStringLiteral("x.pdf"));
     QStringList nada;
     EXPECT_EQ(r->ExecutaMapa(nada), 1);
     ASSERT_EQ(servicos->msg->asked.size(), 1);
-    EXPECT_FALSE(servicos->msg->asked[0].prompt.contains(QStringLiteral("87654321")))
-        << servicos->msg->asked[0].prompt.toStdString();
+    EXPECT_TRUE(servicos->msg->asked[0].prompt.contains(r->in_bd)) << servicos->msg->asked[0].prompt.toStdString();
+    EXPECT_EQ(r->semSegredos(QStringLiteral("Jet OLEDB:Database Password=87654321; '87654321'")),
+              QStringLiteral("Jet OLEDB:Database Password=****; '****'"));
 }
 
 } // namespace

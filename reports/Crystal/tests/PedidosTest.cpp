@@ -19,6 +19,8 @@
 #include "WindowScript.h"
 #include "fPedidos.h"
 #include "fPreview.h"
+#include "frmNewList.h"
+#include "Placement.h"
 #include "modCrystal.h"
 #include "vexBotao.h"
 #include <QApplication>
@@ -65,9 +67,29 @@ QList<VBA::Variant> valoresDe(const modCrystal& r, const QString& nome) {
 
 class Pedidos : public Base {
 protected:
-    void TearDown() override {
-        for (fPedidos* j : janelas()) delete j;
-        Base::TearDown();
+    // A report over the articles database with one parameter per letter of `linhas` (T text,
+    // C combo, L multiple choice, D date, B check box), prompts in that order.
+    void escreveMapa(const QString& caminho, const QString& linhas) {
+        QStringList parametros;
+        for (int k = 0; k < linhas.size(); ++k) {
+            const QString nome = QStringLiteral("P%1").arg(k + 1);
+            const QString prompt = QStringLiteral("%1Linha %2 do tipo %3").arg(k + 1, 2, 10, QLatin1Char('0')).arg(k + 1).arg(linhas[k]);
+            QString tipo = QStringLiteral(R"("type": "string")");
+            if (linhas[k] == u'C') tipo += QStringLiteral(R"(, "defaults": ["um", "dois"])");
+            if (linhas[k] == u'L') tipo += QStringLiteral(R"(, "multipleValues": true, "defaults": ["um", "dois", "três"])");
+            if (linhas[k] == u'D') tipo = QStringLiteral(R"("type": "date")");
+            if (linhas[k] == u'B') tipo = QStringLiteral(R"("type": "boolean")");
+            parametros << QStringLiteral(R"({"name": "%1", "prompt": "%2", %3})").arg(nome, prompt, tipo);
+        }
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QStringLiteral(R"({"format": "veltrix-report", "version": 1, "summary": {"title": "Linhas"},
+  "connection": {"kind": "access", "file": "artigos.mdb"},
+  "tables": [{"name": "Artigos", "source": {"command": "SELECT Codigo FROM Artigos"}, "fields": [{"name": "Codigo", "type": "String", "size": 10}]}],
+  "parameters": [%1],
+  "sections": {"details": [{"height": 260, "objects": [{"type": "field", "value": "{Artigos.Codigo}", "left": 0, "top": 0, "width": 2000, "height": 260}]}]}})")
+                    .arg(parametros.join(QStringLiteral(", ")))
+                    .toUtf8());
     }
     // Opens the request window of `mapa` through AbrirMapa; `prepara` sets the runner first.
     fPedidos* abre(const QString& mapa, const std::function<void(modCrystal&)>& prepara = {}) {
@@ -98,9 +120,9 @@ TEST_F(Pedidos, SemParametrosAJanelaTem2000Twips) {
     fPedidos* w = abre(QStringLiteral("artigos.rpt"));
     ASSERT_TRUE(w);
     EXPECT_EQ(w->NumeroCampos, 0);
-    EXPECT_EQ(w->Altura(), 2000);
+    EXPECT_EQ(w->Altura(), tw(2000));
     for (vexBotoes::vexBotao* b : {w->botao_ecran, w->Botao_Impressora, w->Botao_pdf, w->botao_excel, w->botao_conf, w->Botao_Sair}) {
-        EXPECT_EQ(b->Top(), tw(2000 - 2 * 585)) << b->objectName().toStdString();
+        EXPECT_EQ(b->Top(), tw(w->Altura() - 2 * 585)) << b->objectName().toStdString();
         EXPECT_TRUE(b->isVisible());
     }
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Emissão de mapas [Lista de artigos]"));
@@ -123,7 +145,7 @@ TEST_F(Pedidos, LinhasPelaOrdemDosPrompts) {
     }
     EXPECT_EQ(w->OrdemCampos, QList<int32_t>({0, 5, 2, 3, 4, 1}));
     // Five single-line rows end at Y = 2000: the window is 4000 twips high.
-    EXPECT_EQ(w->Altura(), 4000);
+    EXPECT_EQ(w->Altura(), tw(4000));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Emissão de mapas"));
     // The tab order follows the rows, then the buttons.
     QWidget* f = (*w->txtCampo)[1];
@@ -142,12 +164,12 @@ TEST_F(Pedidos, CadaTipoTemASuaEntrada) {
     // The Boolean row has no label: its text is the check box's.
     EXPECT_FALSE(w->lblCampo->exists(4));
     EXPECT_EQ((*w->chkCampo)[4]->text(), QStringLiteral("Incluir anulados"));
-    EXPECT_NEAR(Ui::Top((*w->chkCampo)[4]), 1600, 30);   // centred on its row when it grew taller
+    EXPECT_EQ(Ui::Top((*w->chkCampo)[4]), tw(1600));   // on its row's line, also when it grew taller
     // The list is three lines high, the next row 910 twips below its top.
     EXPECT_EQ(Ui::Top((*w->EscolhaMultipla)[5]), tw(2000));
     EXPECT_EQ(Ui::Height((*w->EscolhaMultipla)[5]), tw(765));
     EXPECT_EQ(Ui::Top((*w->dtCampo)[6]), tw(2910));
-    EXPECT_EQ(w->Altura(), 2910 + 2000);
+    EXPECT_EQ(w->Altura(), tw(2910 + 2000));
     // The date rows: their labels come with the defaults; a report default wins.
     EXPECT_EQ((*w->lblCampo)[3]->text(), QStringLiteral("Data do documento"));
     EXPECT_EQ((*w->dtCampo)[3]->date(), QDate(2003, 4, 9));
@@ -160,6 +182,98 @@ TEST_F(Pedidos, CadaTipoTemASuaEntrada) {
     EXPECT_TRUE(l->selectedItems().isEmpty());
     EXPECT_READABLE(w);
     LayoutCheck::screenshot(w, QStringLiteral("fPedidos"));
+}
+
+// The window and its buttons where the design puts them for every set of rows: single-line
+// rows every 400 twips from 400, a list 910 twips high; the window the last row's Top + 2000 high,
+// the buttons at its Height less twice their own; every row's input on its row's line.
+TEST_F(Pedidos, GeometriaParaCadaConjuntoDeLinhas) {
+    struct Caso {
+        const char* nome;
+        const char* linhas;   // T text, C combo, L multiple choice, D date, B check box
+    };
+    const Caso casos[] = {
+        {"sem linhas", ""},          {"uma de texto", "T"},           {"quatro de texto", "TTTT"},
+        {"três acabando numa lista", "TTL"}, {"lista primeiro", "LT"},  {"caixas de verificação", "BTB"},
+        {"todos os tipos", "TCLDB"}, {"oito", "TDCBTLTT"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const QString linhas = QString::fromLatin1(c.linhas);
+        const QString mapa = pasta.filePath(QStringLiteral("linhas.rpt"));
+        escreveMapa(mapa, linhas);
+        fPedidos* w = abre(mapa);
+        ASSERT_TRUE(w);
+        ASSERT_EQ(w->NumeroCampos, linhas.size());
+        int y = 0;
+        for (int k = 1; k <= linhas.size(); ++k) {
+            const QChar tipo = linhas[k - 1];
+            const int top = y + 400;
+            QWidget* entrada = tipo == u'T' ? static_cast<QWidget*>((*w->txtCampo)[k])
+                             : tipo == u'C' ? static_cast<QWidget*>((*w->Combo)[k])
+                             : tipo == u'L' ? static_cast<QWidget*>((*w->EscolhaMultipla)[k])
+                             : tipo == u'D' ? static_cast<QWidget*>((*w->dtCampo)[k])
+                                            : static_cast<QWidget*>((*w->chkCampo)[k]);
+            EXPECT_EQ(Ui::Top(entrada), tw(top)) << "linha " << k;
+            EXPECT_EQ(Ui::Left(entrada), tw(2760)) << "linha " << k;
+            if (tipo != u'B') EXPECT_EQ(Ui::Top((*w->lblCampo)[k]), tw(top)) << "linha " << k;
+            y = tipo == u'L' ? top + 2 * 255 : top;
+        }
+        const int altura = y + 2000;
+        EXPECT_EQ(w->Altura(), tw(altura));
+        EXPECT_EQ(Ui::pxToTwips(w->height() + Ui::NonClientSize(*w).height()), tw(altura));
+        for (vexBotoes::vexBotao* b : {w->botao_ecran, w->Botao_Impressora, w->Botao_pdf, w->botao_excel, w->botao_conf, w->Botao_Sair}) {
+            EXPECT_NEAR(b->Top(), altura - 2 * 585, 15) << b->objectName().toStdString();
+            EXPECT_EQ(b->Height(), tw(585)) << b->objectName().toStdString();
+            EXPECT_TRUE(b->isVisible()) << b->objectName().toStdString();
+        }
+        EXPECT_FALSE(w->Frame1->isVisible());
+        EXPECT_LE(Ui::Top(w->frame) + Ui::Height(w->frame), w->botao_ecran->Top());
+        EXPECT_READABLE(w);
+        if (linhas == QStringLiteral("TCLDB")) LayoutCheck::screenshot(w, QStringLiteral("fPedidos-todos-os-tipos"));
+        delete w;
+    }
+}
+
+// Tab goes over the rows in their order, then the buttons; Enter in a text box or a combo moves
+// on as Tab does; the list button puts the picked key in its row and gives it the focus.
+TEST_F(Pedidos, FocoPelasLinhasEBotoesEnterEBotaoDaLista) {
+    fPedidos* w = abre(QStringLiteral("pedidos.rpt"));
+    ASSERT_TRUE(w);
+    w->activateWindow();
+    QApplication::setActiveWindow(w);
+    QStringList ordem;
+    QWidget* f = (*w->txtCampo)[1];
+    for (int i = 0; i < 40 && (ordem.isEmpty() || f != (*w->txtCampo)[1]); ++i, f = f->nextInFocusChain())
+        if (f->window() == w && f->isVisible() && f->isEnabled() && (f->focusPolicy() & Qt::TabFocus) && !f->focusProxy())
+            ordem << f->objectName();
+    ordem.removeAll(QStringLiteral("botao_excel"));
+    ordem.removeAll(QStringLiteral("Lista_2"));
+    EXPECT_EQ(ordem, QStringList({"txtCampo_1", "txtCampo_2", "dtCampo_3", "Combo_4", "chkCampo_5", "EscolhaMultipla_6",
+                                  "botao_ecran", "Botao_Impressora", "botao_conf", "Botao_Sair", "Botao_pdf"}));
+
+    // Enter moves on from a text box and from a combo.
+    for (QWidget* de : {static_cast<QWidget*>((*w->txtCampo)[1]), static_cast<QWidget*>((*w->Combo)[4])}) {
+        de->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(de->hasFocus() || de->isAncestorOf(QApplication::focusWidget())) << de->objectName().toStdString();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QWidget* agora = QApplication::focusWidget();
+        EXPECT_TRUE(agora && agora != de && !de->isAncestorOf(agora)) << de->objectName().toStdString();
+    }
+
+    // The list button of row 2: the key of the row picked, and the focus on the row.
+    ASSERT_TRUE((*w->Lista)[2]->isVisible());
+    TestSupport::whenShown(QStringLiteral("frmNewList"), [](QWidget* l) {
+        auto* lista = static_cast<vex_listas::frmNewList*>(l);
+        lista->Grelha->setRow(2);
+        QTest::keyClick(lista->Grelha, Qt::Key_Return);
+    });
+    TestSupport::click((*w->Lista)[2]);
+    EXPECT_EQ(texto(w, 2), QStringLiteral("A3"));
+    EXPECT_EQ(w->focusWidget(), (*w->txtCampo)[2]);
+    EXPECT_TRUE(caixas().isEmpty()) << caixas().join('|').toStdString();
 }
 
 // ---- defaults --------------------------------------------------------------------------------
@@ -385,6 +499,25 @@ TEST_F(Pedidos, EscapeFechaELargaORunner) {
     EXPECT_TRUE(janelas().isEmpty());
     EXPECT_TRUE(runner_.expired());
     EXPECT_TRUE(caixas().isEmpty()) << caixas().join('|').toStdString();
+}
+
+// The window's keys are its own: Escape in another window of the program leaves it open; a row's
+// text box, made after the window was built, still hands its keys to the window first.
+TEST_F(Pedidos, TeclasDeOutraJanelaNaoAFecham) {
+    fPedidos* w = abre(QStringLiteral("pedidos.rpt"));
+    ASSERT_TRUE(w);
+    QWidget outra;
+    outra.setObjectName(QStringLiteral("Outra"));
+    auto* campo = new QLineEdit(&outra);
+    outra.show();
+    for (Qt::Key k : {Qt::Key_Escape, Qt::Key_F10, Qt::Key_F2}) QTest::keyClick(campo, k);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(janelas().size(), 1);
+    EXPECT_TRUE(caixas().isEmpty()) << caixas().join('|').toStdString();
+    // A row created after the window loaded still previews its keys.
+    QTest::keyClick((*w->txtCampo)[1], Qt::Key_F10);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(janelas().isEmpty());
 }
 
 // A print job on the cups-pdf queue of the test CUPS server, read back.

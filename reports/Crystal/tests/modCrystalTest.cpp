@@ -114,6 +114,27 @@ TEST_F(Executa, PdfQueFalhaDeixaOFicheiroAntigo) {
     EXPECT_EQ(m.style, Ui::vbExclamation);
 }
 
+// A password masks only itself where it stands as a value, whatever its length: the database
+// path in the box stays whole when the password is a letter or a word of it.
+TEST_F(Executa, PasswordSoSeTapaASiPropria) {
+    for (const char* password : {"a", "vendas", "mdb"}) {
+        SCOPED_TRACE(password);
+        servicos->msg->asked.clear();
+        auto r = runner(QStringLiteral("artigos.rpt"));
+        r->in_bd = pasta.filePath(QStringLiteral("mapas/vendas.mdb"));
+        r->in_Password = QString::fromLatin1(password);
+        r->in_Destino = modCrystal::tv_PDF;
+        r->FicheiroPDF = pasta.filePath(QStringLiteral("vendas.pdf"));
+        QStringList nada;
+        EXPECT_EQ(r->ExecutaMapa(nada), 1);
+        ASSERT_EQ(servicos->msg->asked.size(), 1);
+        const QString caixa = servicos->msg->asked[0].prompt;
+        EXPECT_TRUE(caixa.contains(r->in_bd)) << caixa.toStdString();
+        EXPECT_TRUE(caixa.contains(r->in_mapa)) << caixa.toStdString();
+        EXPECT_FALSE(caixa.contains(QStringLiteral("****"))) << caixa.toStdString();
+    }
+}
+
 TEST_F(Executa, MailEnviaOPdfComDestinatariosAssuntoEMensagem) {
     auto r = runner(QStringLiteral("artigos.rpt"));
     r->in_Destino = modCrystal::tv_porMail;

@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUuid>
@@ -226,6 +227,29 @@ TEST_F(Crystal3, AMissingReportShowsItsBox) {
         r->setJanelaParametros(&janela);
         EXPECT_FALSE(r->AbrirMapa());
         EXPECT_FALSE(janela.isVisible());
+    }
+}
+
+// A short password masks only itself where it stands as a value: the path of a report that
+// cannot be opened stays whole in the box.
+TEST_F(Crystal3, AShortPasswordMasksOnlyItself) {
+    QTemporaryDir pasta;
+    const QString mapa = pasta.filePath(QStringLiteral("mapas/vendas-avariado.rpt"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(mapa).path()));
+    QFile f(mapa);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("isto nao e um mapa");
+    f.close();
+    for (const char* password : {"a", "mapas"}) {
+        SCOPED_TRACE(password);
+        servicos->msg->asked.clear();
+        r->in_Mapa = mapa;
+        r->in_Password = QString::fromLatin1(password);
+        QStringList v = valores({});
+        EXPECT_EQ(r->ExecutaMapa(v), -1);
+        ASSERT_FALSE(caixas().isEmpty());
+        EXPECT_TRUE(caixas().join(QLatin1Char('|')).contains(mapa)) << caixas().join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(caixas().join(QLatin1Char('|')).contains(QStringLiteral("****")));
     }
 }
 
