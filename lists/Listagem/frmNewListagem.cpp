@@ -285,6 +285,7 @@ bool frmNewListagem::eventFilter(QObject* watched, QEvent* event) {
 
 // The caption strip moves the window inside the client's window.
 void frmNewListagem::arrastar(QEvent* event) {
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseMove) return;
     auto* m = static_cast<QMouseEvent*>(event);
     if (event->type() == QEvent::MouseButtonPress && m->button() == Qt::LeftButton) {
         m_dragFrom = m->globalPosition().toPoint() - pos();
