@@ -2,6 +2,7 @@
 #include "VbError.h"
 #include <QDateTime>
 #include <QTextStream>
+#include <algorithm>
 #include <cmath>
 
 namespace ReportEngine {
@@ -97,6 +98,9 @@ ADODB::RecordsetPtr readCsvData(const TableDef& table, QIODevice& device) {
     ADODB::RecordsetPtr rs = ADODB::Recordset::create();
     // Every column takes Null: an empty value is one.
     for (const QString& name : header) {
+        // Named in later messages: only printable names.
+        if (name.isEmpty() || !std::all_of(name.begin(), name.end(), [](QChar c) { return c.isPrint() && c != QChar::ReplacementCharacter; }))
+            VBA::Raise(VBA::errTypeMismatch, {}, QStringLiteral("nome de campo %1 inválido no ficheiro de dados").arg(shown(name)));
         const int fi = table.fieldIndex(name);
         const auto type = fi >= 0 ? table.fields[fi].type : ColumnType::String;
         const int size = fi >= 0 && table.fields[fi].size > 0 ? table.fields[fi].size : 255;

@@ -9,7 +9,8 @@ namespace ReportEngine {
 
 // An in-memory recordset of the rows, typed by the table's field list (a column the table does
 // not name is text). A value its field's type does not take (NaN and infinities included) raises
-// errTypeMismatch; the message shows the value with control and unprintable characters escaped.
+// errTypeMismatch, as does a header name that is empty or not printable; the message shows the
+// value or name with control and unprintable characters escaped.
 ADODB::RecordsetPtr readCsvData(const TableDef& table, QIODevice& in);
 
 } // namespace ReportEngine

@@ -26,6 +26,17 @@ ADODB::RecordsetPtr read(const QByteArray& bytes) {
     return readCsvData(pedidos(), buffer);
 }
 
+// The message of the error that reading `csv` raises (a type mismatch), or "" when it reads.
+QString refusal(const QByteArray& csv) {
+    try {
+        read(csv);
+    } catch (const VBA::Error& e) {
+        EXPECT_EQ(e.Number(), VBA::errTypeMismatch);
+        return e.Description();
+    }
+    return {};
+}
+
 TEST(CsvData, ValuesAreReadAsTheirFieldsTypes) {
     const auto rs = read("Numero,Valor,Data,Cliente,Extra\r\n"
                          "7,1234.5,2024-03-31,\"Silva, Lda\",x\r\n"
@@ -59,18 +70,22 @@ TEST(CsvData, ValuesTheFieldDoesNotTakeAreRefusedAndShownEscaped) {
         {QByteArray(100, '9') + "z", "Numero", QStringLiteral("'") + QString(60, u'9') + QStringLiteral("...")},
     };
     for (const Case& c : cases) {
-        const QByteArray csv = QByteArray(c.column) + "\n" + c.cell + "\n";
-        QString text;
-        try {
-            read(csv);
-            ADD_FAILURE() << "accepted: " << c.cell.toHex().constData();
-            continue;
-        } catch (const VBA::Error& e) {
-            EXPECT_EQ(e.Number(), VBA::errTypeMismatch);
-            text = e.Description();
-        }
+        const QString text = refusal(QByteArray(c.column) + "\n" + c.cell + "\n");
         EXPECT_EQ(text, QStringLiteral("valor %1 inválido no ficheiro de dados").arg(c.shown)) << c.cell.toHex().constData();
         for (const QChar ch : text) EXPECT_TRUE(ch.isPrint()) << "unprintable U+" << std::hex << int(ch.unicode());
+    }
+}
+
+TEST(CsvData, AHeaderNameThatIsNotPrintableIsRefusedAndShownEscaped) {
+    struct Case { QByteArray header; QString shown; };
+    const Case cases[] = {
+        {QByteArray("\x00\x00" "Co", 4), QStringLiteral("'\\x00\\x00Co'")},
+        {"Numero,,Valor", QStringLiteral("''")},
+        {"Cli\x1b[1mente", QStringLiteral("'Cli\\x1b[1mente'")},
+    };
+    for (const Case& c : cases) {
+        const QString text = refusal(c.header + "\n" + QByteArray(300, 'x') + "\n");
+        EXPECT_EQ(text, QStringLiteral("nome de campo %1 inválido no ficheiro de dados").arg(c.shown)) << c.header.toHex().constData();
     }
 }
 
