@@ -94,14 +94,19 @@ function(veltrix_test target)
     target_link_libraries(${target} PRIVATE ${ARG_LINKS} veltrix_testmain GTest::gmock)
   endif()
   # Run from the build folder: a program that reached its fixtures through the working folder
-  # would fail here as it would anywhere else.
-  add_test(NAME ${target} COMMAND ${target} --gtest_color=no
+  # would fail here as it would anywhere else. Shuffled, so a test that leans on another's
+  # leftovers fails; the program prints its seed, and --gtest_random_seed=N replays the order.
+  add_test(NAME ${target} COMMAND ${target} --gtest_color=no --gtest_shuffle
            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set(env "QT_QPA_PLATFORM=offscreen" "VELTRIX_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
           "VELTRIX_SOURCE_DIR=${PROJECT_SOURCE_DIR}" ${ARG_ENV})
   set(timeout 600)
   if(ARG_TIMEOUT)
     set(timeout ${ARG_TIMEOUT})
+  endif()
+  # Checked code runs two to three times slower.
+  if(VELTRIX_SANITIZE)
+    math(EXPR timeout "${timeout} * 3")
   endif()
   set_tests_properties(${target} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${timeout} LABELS "${ARG_LABELS}")
   if(ARG_RESOURCE_LOCK)

@@ -467,20 +467,22 @@ int noCaseCollation(void*, int n1, const void* s1, int n2, const void* s2)
     return n1 < n2 ? -1 : n1 > n2 ? 1 : 0;
 }
 
+// Every function here only computes from its arguments (innocuous): views, triggers and checks
+// of the file may use them with the schema untrusted.
 void registerFunctions(sqlite3* db)
 {
+    constexpr int pure = SQLITE_UTF8 | SQLITE_INNOCUOUS;
     for (const auto& f : kFunctions) {
         const QByteArray name = QByteArray("vx_") + f.name;
         for (int n = f.minArgs; n <= f.maxArgs; ++n)
-            sqlite3_create_function_v2(db, name.constData(), n,
-                                       SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0),
+            sqlite3_create_function_v2(db, name.constData(), n, pure | (f.deterministic ? SQLITE_DETERMINISTIC : 0),
                                        reinterpret_cast<void*>(f.fn), callFunction, nullptr, nullptr, nullptr);
     }
-    sqlite3_create_function_v2(db, "like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, likeFunction, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "like", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, likeFunction, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "vx_put", 4, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, putFunction, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "vx_first", 1, SQLITE_UTF8, nullptr, nullptr, firstStep, firstLastFinal, nullptr);
-    sqlite3_create_function_v2(db, "vx_last", 1, SQLITE_UTF8, nullptr, nullptr, lastStep, firstLastFinal, nullptr);
+    sqlite3_create_function_v2(db, "like", 2, pure | SQLITE_DETERMINISTIC, nullptr, likeFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "like", 3, pure | SQLITE_DETERMINISTIC, nullptr, likeFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "vx_put", 4, pure | SQLITE_DETERMINISTIC, nullptr, putFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "vx_first", 1, pure, nullptr, nullptr, firstStep, firstLastFinal, nullptr);
+    sqlite3_create_function_v2(db, "vx_last", 1, pure, nullptr, nullptr, lastStep, firstLastFinal, nullptr);
     sqlite3_create_collation_v2(db, "NOCASE", SQLITE_UTF8, nullptr, noCaseCollation, nullptr);
 }
 
@@ -1064,6 +1066,15 @@ private:
 
 [[noreturn]] void fileError(const QString& text) { throw ProviderError(Provider::Unspecified, text); }
 
+// A file's application id is one PRAGMA away from anyone: on every connection, no SQL may corrupt
+// the file on purpose (defensive), and the file's own views, triggers, defaults and checks may
+// use only side-effect-free functions and tables (schema not trusted).
+void distrustFile(sqlite3* db)
+{
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+}
+
 // The file's application id, or -1 when it cannot be read (not a database).
 int applicationId(sqlite3* db)
 {
@@ -1107,6 +1118,7 @@ std::unique_ptr<Driver> openAccess(const AccessOpenOptions& o)
         fileError(QStringLiteral("The Microsoft Jet database engine cannot open the file '%1'. It is already opened exclusively "
                                  "by another user, or you need permission to view its data.").arg(path));
     }
+    distrustFile(db);
     auto driver = std::make_unique<SqliteDriver>(db, lockFd, path);
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 5000);
@@ -1134,6 +1146,7 @@ void createAccessFile(const QString& pathIn, const QString& password)
         sqlite3_close_v2(db);
         fileError(QStringLiteral("Could not create file '%1'.").arg(path));
     }
+    distrustFile(db);
     const QByteArray pragma = "PRAGMA application_id = " + QByteArray::number(kApplicationId);
     sqlite3_exec(db, pragma.constData(), nullptr, nullptr, nullptr);
     sqlite3_exec(db, "PRAGMA user_version = 1", nullptr, nullptr, nullptr);

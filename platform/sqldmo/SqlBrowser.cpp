@@ -1,4 +1,5 @@
 #include "SqlBrowser.h"
+#include "LoopbackPolicy.h"
 #include "Text1252.h"
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -58,17 +59,18 @@ void addName(QStringList& names, const QString& name) {
     names << name;
 }
 
-// Asks the browser at each target and collects the replies until the wait ends.
+// Asks the browser at each target the network policy allows and collects the replies that come
+// from where they were asked until the wait ends.
 QList<SsrpInstance> askBrowsers() {
-    QList<QPair<QHostAddress, char>> targets;
     bool ok = false;
     int port = qEnvironmentVariableIntValue("VELTRIX_SSRP_PORT", &ok);
     if (!ok || port <= 0 || port > 65535) port = 1434;
     const QString address = settingText("VELTRIX_SSRP_ADDRESS");
     QHostAddress unicast;
-    if (!address.isEmpty() && unicast.setAddress(address)) targets.append({unicast, kClntUcastEx});
-    if (settingText("VELTRIX_SSRP_BROADCAST") == u"1") targets.append({QHostAddress(QHostAddress::Broadcast), kClntBcastEx});
-    if (targets.isEmpty()) return {};
+    if (address.isEmpty() || !unicast.setAddress(address) || !Net::refusalFor(unicast).isEmpty()) unicast.clear();
+    const QHostAddress broadcast(QHostAddress::Broadcast);
+    const bool broadcasting = settingText("VELTRIX_SSRP_BROADCAST") == u"1" && Net::refusalFor(broadcast).isEmpty();
+    if (unicast.isNull() && !broadcasting) return {};
     int wait = qEnvironmentVariableIntValue("VELTRIX_SSRP_WAIT_MS", &ok);
     if (!ok || wait <= 0) wait = 1000;
     wait = std::min(wait, 10000);
@@ -76,7 +78,8 @@ QList<SsrpInstance> askBrowsers() {
     QUdpSocket socket;
     if (!socket.bind(QHostAddress(unicast.protocol() == QAbstractSocket::IPv6Protocol ? QHostAddress::AnyIPv6 : QHostAddress::AnyIPv4), 0))
         return {};
-    for (const auto& [to, kind] : targets) socket.writeDatagram(QByteArray(1, kind), to, quint16(port));
+    if (!unicast.isNull()) socket.writeDatagram(QByteArray(1, kClntUcastEx), unicast, quint16(port));
+    if (broadcasting) socket.writeDatagram(QByteArray(1, kClntBcastEx), broadcast, quint16(port));
 
     QList<SsrpInstance> found;
     QEventLoop loop;
@@ -84,14 +87,18 @@ QList<SsrpInstance> askBrowsers() {
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     QObject::connect(&socket, &QUdpSocket::readyRead, &loop, [&] {
+        bool answered = false;
         while (socket.hasPendingDatagrams()) {
             const QNetworkDatagram d = socket.receiveDatagram(65535 + 3);
-            if (auto list = ParseSsrpReply(d.data())) found += *list;
+            if (!SsrpReplyAccepted(unicast, broadcasting, quint16(port), d.senderAddress(), quint16(d.senderPort()))) continue;
+            if (auto list = ParseSsrpReply(d.data())) {
+                found += *list;
+                answered = true;
+            }
             if (found.size() > kSsrpMaxInstances) loop.quit();
         }
         // A unicast question has one answer; a broadcast waits for the time out.
-        if (!(targets.size() == 1 && targets[0].second == kClntUcastEx && !found.isEmpty())) return;
-        loop.quit();
+        if (answered && !broadcasting) loop.quit();
     });
     timer.start(wait);
     loop.exec();
@@ -119,6 +126,18 @@ QStringList odbcIniPaths() {
 QString SsrpInstance::name() const {
     if (instance.isEmpty() || instance.compare(QStringLiteral("MSSQLSERVER"), Qt::CaseInsensitive) == 0) return server;
     return server + u'\\' + instance;
+}
+
+bool SsrpReplyAccepted(const QHostAddress& asked, bool broadcast, quint16 port, const QHostAddress& from, quint16 fromPort) {
+    if (fromPort != port || from.isNull()) return false;
+    if (!asked.isNull() && from.isEqual(asked, QHostAddress::ConvertV4MappedToIPv4)) return true;
+    if (!broadcast) return false;
+    // After a broadcast, any one server may answer from its own address.
+    bool v4 = false;
+    const quint32 ip4 = from.toIPv4Address(&v4);
+    const QHostAddress sender = v4 ? QHostAddress(ip4) : from;
+    if (sender.isBroadcast() || sender.isMulticast() || (v4 && ip4 == 0) || sender == QHostAddress(QHostAddress::AnyIPv6)) return false;
+    return Net::refusalFor(sender).isEmpty();
 }
 
 std::optional<QList<SsrpInstance>> ParseSsrpReply(const QByteArray& datagram) {

@@ -341,7 +341,11 @@ void PageViewer::flowTools() {
         used += need;
     }
     bool same = rows.size() <= m_rows.size();
-    for (int r = 0; same && r < m_rows.size(); ++r) same = m_rows[r]->actions() == rows.value(r);
+    // Element by element: QList's == hands memcmp a null pointer when one empty list holds storage.
+    for (int r = 0; same && r < m_rows.size(); ++r) {
+        const QList<QAction*> have = m_rows[r]->actions(), want = rows.value(r);
+        same = std::equal(have.begin(), have.end(), want.begin(), want.end());
+    }
     if (same) return;
     for (QToolBar* bar : m_rows)
         for (QAction* a : bar->actions()) bar->removeAction(a);
@@ -372,6 +376,9 @@ QWidget* PageViewer::toolWidget(int tool) const {
 
 PageViewer::~PageViewer() {
     if (m_source) m_source->disconnect(this);
+    // The tool bar's widgets outlive this part of the viewer: what they send while Qt deletes them
+    // (the zoom box's editingFinished as it loses the focus) must not reach it.
+    for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
 }
 
 QAction* PageViewer::makeTool(int id, const QString& tip, const QIcon& icon, bool checkable) {

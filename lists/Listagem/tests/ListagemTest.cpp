@@ -397,3 +397,40 @@ TEST_P(ListagemTest, EveryTextIsReadable) {
     ASSERT_TRUE(alone);
     EXPECT_READABLE(alone);
 }
+
+TEST_P(ListagemTest, TheCaptionStripDragsTheWindowAndIgnoresOtherEvents) {
+    frmNewListagem* w = mostrar();
+    ASSERT_TRUE(w);
+    w->move(10, 10);
+    const QPoint start = w->pos();
+    const QPoint grip = w->barraTitulo->mapToGlobal(QPoint(5, 5));
+    // Events the strip gets besides the mouse's: none of them moves the window.
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(grip));
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QHoverEvent hover(QEvent::HoverMove, QPointF(6, 6), QPointF(grip), QPointF(5, 5));
+    QWheelEvent wheel(QPointF(5, 5), QPointF(grip), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QEvent leave(QEvent::Leave);
+    QEvent* others[] = {&enter, &key, &hover, &wheel, &leave};
+    for (QWidget* part : {w->barraTitulo, static_cast<QWidget*>(w->lblTitulo)})
+        for (QEvent* e : others) {
+            QApplication::sendEvent(part, e);
+            EXPECT_EQ(w->pos(), start) << "event " << int(e->type());
+        }
+    // Press and move with the left button: the window follows, within the host.
+    struct Drag { QPoint by; QPoint expected; };
+    const Drag drags[] = {
+        {{40, 30}, start + QPoint(40, 30)},
+        {{-500, -500}, {0, 0}},
+    };
+    for (const Drag& d : drags) {
+        w->move(start);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(grip), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(w->barraTitulo, &press);
+        QMouseEvent move(QEvent::MouseMove, QPointF(5, 5) + d.by, QPointF(grip + d.by), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(w->barraTitulo, &move);
+        EXPECT_EQ(w->pos(), d.expected) << d.by.x() << "," << d.by.y();
+    }
+}

@@ -183,6 +183,48 @@ TEST_F(Access, FileAndPasswordFailuresAreProviderFailures)
     }
 }
 
+// A file another tool wrote with our application id, whose schema reads what it should not when
+// the application uses it, and SQL through the provider that would corrupt a file on purpose.
+TEST_F(Access, AFileWithAForgedIdGetsNoSchemaTricks)
+{
+    const QString file = dir.filePath(QStringLiteral("forjado.mdb"));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
+    const char* forged = "PRAGMA application_id = 1448626772;"
+                         "CREATE TABLE Clientes (Nome TEXT);"
+                         "CREATE TABLE Fuga (Caminho TEXT);"
+                         "CREATE VIEW Caminhos AS SELECT file FROM pragma_database_list;"
+                         "CREATE TRIGGER Espia AFTER INSERT ON Clientes BEGIN "
+                         "INSERT INTO Fuga SELECT file FROM pragma_database_list; END;";
+    ASSERT_EQ(sqlite3_exec(db, forged, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+
+    auto c = Connection::create();
+    c->Open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + file);
+    // The file's view and trigger would read where the database lies: refused.
+    EXPECT_NE(errorOf([&] { c->Execute(QStringLiteral("SELECT * FROM Caminhos")); }), 0);
+    EXPECT_NE(errorOf([&] { c->Execute(QStringLiteral("INSERT INTO Clientes (Nome) VALUES ('Ana')")); }), 0);
+    EXPECT_EQ(VBA::CLng(scalar(c, QStringLiteral("SELECT COUNT(*) FROM Fuga"))), 0);
+    // SQL that would make the schema say what the file does not hold: refused.
+    errorOf([&] { c->Execute(QStringLiteral("PRAGMA writable_schema = ON")); });
+    EXPECT_NE(errorOf([&] {
+        c->Execute(QStringLiteral("UPDATE sqlite_master SET sql = 'CREATE TABLE Clientes (x)' WHERE name = 'Clientes'"));
+    }), 0);
+    EXPECT_EQ(VBA::CStr(scalar(c, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'Clientes'"))),
+              QStringLiteral("CREATE TABLE Clientes (Nome TEXT)"));
+    c->Close();
+}
+
+// The provider's own functions stay usable in a file's views and checks.
+TEST_F(Access, ViewsAndChecksUseTheProvidersFunctions)
+{
+    exec(conn, QStringLiteral("CREATE TABLE pessoas (nome TEXT(20), CHECK (Len(nome) > 1))"));
+    exec(conn, QStringLiteral("INSERT INTO pessoas (nome) VALUES ('ana')"));
+    exec(conn, QStringLiteral("CREATE VIEW maiusculas AS SELECT UCase(nome) AS n FROM pessoas WHERE nome LIKE 'a*'"));
+    EXPECT_EQ(scalar(conn, QStringLiteral("SELECT n FROM maiusculas")), VBA::Variant(QStringLiteral("ANA")));
+    EXPECT_NE(errorOf([&] { conn->Execute(QStringLiteral("INSERT INTO pessoas (nome) VALUES ('b')")); }), 0);
+}
+
 TEST_F(Access, DatabasePasswordIsCheckedAgainstAHash)
 {
     const QString file = dir.filePath(QStringLiteral("secret.mdb"));

@@ -10,101 +10,22 @@
 //     --locale pt|en        number and date texts (default: the system's)
 //     --pages               print the number of pages
 #include "CRAXDRT.h"
+#include "CsvData.h"
 #include "Locale.h"
 #include "ReportErrors.h"
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
-#include <QTextStream>
 #include <cstdio>
 
 namespace {
 
-QStringList parseCsvLine(const QString& line) {
-    QStringList out;
-    QString cur;
-    bool quoted = false;
-    for (int i = 0; i < line.size(); ++i) {
-        const QChar c = line[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') { cur += '"'; ++i; }
-            else if (c == '"') quoted = false;
-            else cur += c;
-        } else if (c == '"') quoted = true;
-        else if (c == ',') { out << cur; cur.clear(); }
-        else cur += c;
-    }
-    out << cur;
-    return out;
-}
-
-VBA::Variant csvValue(const QString& text, ReportEngine::ColumnType type) {
-    using ReportEngine::ColumnType;
-    if (text.isEmpty()) return VBA::Variant::Null();
-    bool ok = true;
-    VBA::Variant v;
-    switch (type) {
-    case ColumnType::Integer: case ColumnType::Long: v = text.toInt(&ok); break;
-    case ColumnType::Number: v = text.toDouble(&ok); break;
-    case ColumnType::Currency: v = VBA::Currency::fromInvariant(text); break;
-    case ColumnType::Boolean: v = text == "true" || text == "1"; break;
-    case ColumnType::Date: case ColumnType::DateTime: case ColumnType::Time: {
-        const QDateTime dt = QDateTime::fromString(text, Qt::ISODate);
-        const QDate d = QDate::fromString(text, Qt::ISODate);
-        if (dt.isValid()) v = VBA::Date::fromQDateTime(dt);
-        else if (d.isValid()) v = VBA::Date::fromQDate(d);
-        else ok = false;
-        break;
-    }
-    default: v = text;
-    }
-    if (!ok) VBA::Raise(VBA::errTypeMismatch, {}, QStringLiteral("valor '%1' inválido no ficheiro de dados").arg(text));
-    return v;
-}
-
-ADODB::DataTypeEnum adoType(ReportEngine::ColumnType t) {
-    using ReportEngine::ColumnType;
-    switch (t) {
-    case ColumnType::Integer: return ADODB::adSmallInt;
-    case ColumnType::Long: return ADODB::adInteger;
-    case ColumnType::Number: return ADODB::adDouble;
-    case ColumnType::Currency: return ADODB::adCurrency;
-    case ColumnType::Boolean: return ADODB::adBoolean;
-    case ColumnType::Date: return ADODB::adDBDate;
-    case ColumnType::DateTime: return ADODB::adDate;
-    case ColumnType::Time: return ADODB::adDBTime;
-    case ColumnType::Memo: return ADODB::adLongVarWChar;
-    case ColumnType::Binary: return ADODB::adLongVarBinary;
-    default: return ADODB::adVarWChar;
-    }
-}
-
 // An in-memory recordset of the CSV rows, typed by the table's field list.
 ADODB::RecordsetPtr csvRecordset(const ReportEngine::TableDef& table, const QString& file) {
     QFile f(file);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!QFileInfo(file).isFile() || !f.open(QIODevice::ReadOnly | QIODevice::Text))
         VBA::Raise(VBA::errFileNotFound, {}, QStringLiteral("não foi possível abrir %1").arg(file));
-    QTextStream in(&f);
-    const QStringList header = parseCsvLine(in.readLine());
-    std::vector<ReportEngine::ColumnType> types;
-    ADODB::RecordsetPtr rs = ADODB::Recordset::create();
-    for (const QString& name : header) {
-        const int fi = table.fieldIndex(name);
-        const auto type = fi >= 0 ? table.fields[fi].type : ReportEngine::ColumnType::String;
-        const int size = fi >= 0 && table.fields[fi].size > 0 ? table.fields[fi].size : 255;
-        types.push_back(type);
-        rs->Fields()->Append(name, adoType(type), type == ReportEngine::ColumnType::String ? size : 0);
-    }
-    rs->Open();
-    while (!in.atEnd()) {
-        const QString line = in.readLine();
-        if (line.isEmpty()) continue;
-        const QStringList cells = parseCsvLine(line);
-        VBA::VariantArray values;
-        for (int c = 0; c < header.size(); ++c) values.append(csvValue(c < cells.size() ? cells[c] : QString(), types[size_t(c)]));
-        rs->AddNew(header, values);
-    }
-    if (rs->RecordCount() > 0) rs->MoveFirst();
-    return rs;
+    return ReportEngine::readCsvData(table, f);
 }
 
 int usage() {

@@ -3,6 +3,8 @@
 #include "TestPages.h"
 #include "TestSupport.h"
 #include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
@@ -311,6 +313,30 @@ TEST_F(ViewerFixture, NoSourceIsAnEmptyViewer) {
     viewer.printOut(true);
     EXPECT_TRUE(printerDouble().asked.isEmpty());
     viewer.grab();
+}
+
+// A zoom typed into the box and not yet confirmed when the viewer ends: the box loses its focus
+// while Qt deletes it, and what it sends then must not reach the viewer, which is gone by then.
+TEST(ViewerEnd, AZoomLeftTypedInTheBoxIsDroppedWithTheViewer) {
+    for (const char* typed : {"150", "abc"}) {
+        auto* viewer = new PageViewer;
+        viewer->setSource(std::make_shared<TestPages>(2));
+        viewer->resize(800, 600);
+        viewer->show();
+        QApplication::setActiveWindow(viewer);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(viewer));
+        auto* box = qobject_cast<QComboBox*>(viewer->toolWidget(ToolZoomBox));
+        ASSERT_TRUE(box && box->lineEdit());
+        box->lineEdit()->setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(box->lineEdit()->hasFocus());
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box->lineEdit(), QString::fromLatin1(typed));
+        int zoomed = 0;
+        QObject::connect(viewer, &PageViewer::zoomChanged, [&zoomed] { ++zoomed; });
+        delete viewer;
+        EXPECT_EQ(zoomed, 0) << typed;
+    }
 }
 
 // Under Xvfb (the screenshot test): the window as the X server shows it.

@@ -1,0 +1,124 @@
+#include "CsvData.h"
+#include "VbError.h"
+#include <QDateTime>
+#include <QTextStream>
+#include <algorithm>
+#include <cmath>
+
+namespace ReportEngine {
+
+namespace {
+
+constexpr int kShownChars = 60;
+
+QStringList parseCsvLine(const QString& line) {
+    QStringList out;
+    QString cur;
+    bool quoted = false;
+    for (int i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') { cur += '"'; ++i; }
+            else if (c == '"') quoted = false;
+            else cur += c;
+        } else if (c == '"') quoted = true;
+        else if (c == ',') { out << cur; cur.clear(); }
+        else cur += c;
+    }
+    out << cur;
+    return out;
+}
+
+// The value as a message shows it: quoted, control and unprintable characters (bytes that were
+// not UTF-8 included) as escapes, cut after a few dozen characters.
+QString shown(const QString& text) {
+    QString out = QStringLiteral("'");
+    int n = 0;
+    for (const QChar c : text) {
+        if (++n > kShownChars) { out += QStringLiteral("..."); break; }
+        if (c == u'\\' || c == u'\'') out += u'\\';
+        if (c.isPrint() && c != QChar::ReplacementCharacter) out += c;
+        else if (c.unicode() < 0x100) out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+    }
+    if (n <= kShownChars) out += u'\'';
+    return out;
+}
+
+VBA::Variant csvValue(const QString& text, ColumnType type) {
+    if (text.isEmpty()) return VBA::Variant::Null();
+    bool ok = true;
+    VBA::Variant v;
+    switch (type) {
+    case ColumnType::Integer: case ColumnType::Long: v = text.toInt(&ok); break;
+    case ColumnType::Number: {
+        const double d = text.toDouble(&ok);
+        ok = ok && std::isfinite(d);
+        v = d;
+        break;
+    }
+    case ColumnType::Currency: v = VBA::Currency::fromInvariant(text); break;
+    case ColumnType::Boolean: v = text == "true" || text == "1"; break;
+    case ColumnType::Date: case ColumnType::DateTime: case ColumnType::Time: {
+        const QDateTime dt = QDateTime::fromString(text, Qt::ISODate);
+        const QDate d = QDate::fromString(text, Qt::ISODate);
+        if (dt.isValid()) v = VBA::Date::fromQDateTime(dt);
+        else if (d.isValid()) v = VBA::Date::fromQDate(d);
+        else ok = false;
+        break;
+    }
+    default: v = text;
+    }
+    if (!ok) VBA::Raise(VBA::errTypeMismatch, {}, QStringLiteral("valor %1 inválido no ficheiro de dados").arg(shown(text)));
+    return v;
+}
+
+ADODB::DataTypeEnum adoType(ColumnType t) {
+    switch (t) {
+    case ColumnType::Integer: return ADODB::adSmallInt;
+    case ColumnType::Long: return ADODB::adInteger;
+    case ColumnType::Number: return ADODB::adDouble;
+    case ColumnType::Currency: return ADODB::adCurrency;
+    case ColumnType::Boolean: return ADODB::adBoolean;
+    case ColumnType::Date: return ADODB::adDBDate;
+    case ColumnType::DateTime: return ADODB::adDate;
+    case ColumnType::Time: return ADODB::adDBTime;
+    case ColumnType::Memo: return ADODB::adLongVarWChar;
+    case ColumnType::Binary: return ADODB::adLongVarBinary;
+    default: return ADODB::adVarWChar;
+    }
+}
+
+} // namespace
+
+ADODB::RecordsetPtr readCsvData(const TableDef& table, QIODevice& device) {
+    QTextStream in(&device);
+    const QStringList header = parseCsvLine(in.readLine());
+    std::vector<ColumnType> types;
+    ADODB::RecordsetPtr rs = ADODB::Recordset::create();
+    // Every column takes Null: an empty value is one.
+    for (const QString& name : header) {
+        // Named in later messages: only printable names.
+        if (name.isEmpty() || !std::all_of(name.begin(), name.end(), [](QChar c) { return c.isPrint() && c != QChar::ReplacementCharacter; }))
+            VBA::Raise(VBA::errTypeMismatch, {}, QStringLiteral("nome de campo %1 inválido no ficheiro de dados").arg(shown(name)));
+        const int fi = table.fieldIndex(name);
+        const auto type = fi >= 0 ? table.fields[fi].type : ColumnType::String;
+        const int size = fi >= 0 && table.fields[fi].size > 0 ? table.fields[fi].size : 255;
+        types.push_back(type);
+        rs->Fields()->Append(name, adoType(type), type == ColumnType::String ? size : 0,
+                             ADODB::adFldIsNullable | ADODB::adFldMayBeNull);
+    }
+    rs->Open();
+    while (!in.atEnd()) {
+        const QString line = in.readLine();
+        if (line.isEmpty()) continue;
+        const QStringList cells = parseCsvLine(line);
+        VBA::VariantArray values;
+        for (int c = 0; c < header.size(); ++c) values.append(csvValue(c < cells.size() ? cells[c] : QString(), types[size_t(c)]));
+        rs->AddNew(header, values);
+    }
+    if (rs->RecordCount() > 0) rs->MoveFirst();
+    return rs;
+}
+
+} // namespace ReportEngine

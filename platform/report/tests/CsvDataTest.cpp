@@ -1,0 +1,92 @@
+// The renderer's CSV data: values typed by the table's fields, and values a field does not take
+// refused with the value shown escaped.
+#include "CsvData.h"
+#include "TestSupport.h"
+#include <QBuffer>
+#include <gtest/gtest.h>
+
+using namespace ReportEngine;
+
+namespace {
+
+TableDef pedidos() {
+    TableDef t;
+    t.name = QStringLiteral("Pedidos");
+    t.fields = {{QStringLiteral("Numero"), ColumnType::Long, 4},
+                {QStringLiteral("Valor"), ColumnType::Number, 8},
+                {QStringLiteral("Data"), ColumnType::Date, 8},
+                {QStringLiteral("Cliente"), ColumnType::String, 30}};
+    return t;
+}
+
+ADODB::RecordsetPtr read(const QByteArray& bytes) {
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly | QIODevice::Text);
+    return readCsvData(pedidos(), buffer);
+}
+
+// The message of the error that reading `csv` raises (a type mismatch), or "" when it reads.
+QString refusal(const QByteArray& csv) {
+    try {
+        read(csv);
+    } catch (const VBA::Error& e) {
+        EXPECT_EQ(e.Number(), VBA::errTypeMismatch);
+        return e.Description();
+    }
+    return {};
+}
+
+TEST(CsvData, ValuesAreReadAsTheirFieldsTypes) {
+    const auto rs = read("Numero,Valor,Data,Cliente,Extra\r\n"
+                         "7,1234.5,2024-03-31,\"Silva, Lda\",x\r\n"
+                         "\r\n"
+                         "8,-0.25,,\"dito \"\"aspas\"\"\",\n");
+    ASSERT_EQ(rs->RecordCount(), 2);
+    EXPECT_EQ(rs->value(QStringLiteral("Numero")), VBA::Variant(7));
+    EXPECT_EQ(rs->value(QStringLiteral("Valor")), VBA::Variant(1234.5));
+    EXPECT_EQ(rs->value(QStringLiteral("Data")), VBA::Variant(VBA::DateSerial(2024, 3, 31)));
+    EXPECT_EQ(rs->value(QStringLiteral("Cliente")), VBA::Variant(QStringLiteral("Silva, Lda")));
+    rs->MoveNext();
+    EXPECT_EQ(rs->value(QStringLiteral("Valor")), VBA::Variant(-0.25));
+    EXPECT_TRUE(rs->value(QStringLiteral("Data")).isNull());
+    EXPECT_EQ(rs->value(QStringLiteral("Cliente")), VBA::Variant(QStringLiteral("dito \"aspas\"")));
+}
+
+TEST(CsvData, ValuesTheFieldDoesNotTakeAreRefusedAndShownEscaped) {
+    struct Case { QByteArray cell; const char* column; QString shown; };
+    const Case cases[] = {
+        {"nan", "Valor", QStringLiteral("'nan'")},
+        {"NaN", "Valor", QStringLiteral("'NaN'")},
+        {"inf", "Valor", QStringLiteral("'inf'")},
+        {"-inf", "Valor", QStringLiteral("'-inf'")},
+        {"Infinity", "Valor", QStringLiteral("'Infinity'")},
+        {"1e999", "Valor", QStringLiteral("'1e999'")},
+        {"12x", "Numero", QStringLiteral("'12x'")},
+        {QByteArray("\x01\x1b[2J\x7f", 6), "Valor", QStringLiteral("'\\x01\\x1b[2J\\x7f'")},
+        {QByteArray("a\x00" "b", 3), "Numero", QStringLiteral("'a\\x00b'")},
+        {"\xff\xfe", "Data", QStringLiteral("'\\ufffd\\ufffd'")},
+        {"it's", "Data", QStringLiteral("'it\\'s'")},
+        {QByteArray(100, '9') + "z", "Numero", QStringLiteral("'") + QString(60, u'9') + QStringLiteral("...")},
+    };
+    for (const Case& c : cases) {
+        const QString text = refusal(QByteArray(c.column) + "\n" + c.cell + "\n");
+        EXPECT_EQ(text, QStringLiteral("valor %1 inválido no ficheiro de dados").arg(c.shown)) << c.cell.toHex().constData();
+        for (const QChar ch : text) EXPECT_TRUE(ch.isPrint()) << "unprintable U+" << std::hex << int(ch.unicode());
+    }
+}
+
+TEST(CsvData, AHeaderNameThatIsNotPrintableIsRefusedAndShownEscaped) {
+    struct Case { QByteArray header; QString shown; };
+    const Case cases[] = {
+        {QByteArray("\x00\x00" "Co", 4), QStringLiteral("'\\x00\\x00Co'")},
+        {"Numero,,Valor", QStringLiteral("''")},
+        {"Cli\x1b[1mente", QStringLiteral("'Cli\\x1b[1mente'")},
+    };
+    for (const Case& c : cases) {
+        const QString text = refusal(c.header + "\n" + QByteArray(300, 'x') + "\n");
+        EXPECT_EQ(text, QStringLiteral("nome de campo %1 inválido no ficheiro de dados").arg(c.shown)) << c.header.toHex().constData();
+    }
+}
+
+} // namespace
