@@ -118,9 +118,11 @@ public:
 
 void watchInput() {
     static InputWatcher* watcher = nullptr;
-    if (watcher || !qApp || QThread::currentThread() != qApp->thread()) return;
+    // The application may be a core one (a test program without windows): only its QObject side is used.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (watcher || !app || QThread::currentThread() != app->thread()) return;
     watcher = new InputWatcher;
-    qApp->installEventFilter(watcher);
+    app->installEventFilter(watcher);
 }
 
 } // namespace detail

@@ -355,7 +355,9 @@ TEST(PopupMenu, ShortcutsFireTheFirstShownEnabledItemOfTheActiveOwner) {
     for (const Case& c : cases) {
         clicks.clear();
         pressKey(&owner, c.key, c.mods);
-        EXPECT_EQ(clicks, c.clicked) << c.key;
+        // As vectors: Qt's list comparison hands memcmp a null pointer for an emptied list.
+        EXPECT_EQ(std::vector<qint32>(clicks.cbegin(), clicks.cend()), std::vector<qint32>(c.clicked.cbegin(), c.clicked.cend()))
+            << c.key;
     }
 
     // A tool window of the owner counts as the owner; another window does not.
