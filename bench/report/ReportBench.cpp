@@ -214,8 +214,7 @@ int main(int argc, char** argv) {
     BenchCompare::Reporter reporter({{"BM_ReportToPdf", "BM_BarePdfLoop", 1.5, "report -> PDF, 10k rows"}},
                                     "a QPdfWriter/QPainter loop drawing the texts, lines and boxes of one run of "
                                     "the report from memory, written through AtomicFile as the report is");
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    const int rc = BenchCompare::runAll(reporter);
     if (scale) scaling();
-    return 0;
+    return rc;
 }
