@@ -2,8 +2,8 @@
 //   Read*      100,000 rows of 10 columns read into a disconnected recordset and walked field by
 //              field, against a bare sqlite3_step loop / a bare bound-column block fetch (ODBC)
 //              that reads every value into plain C++ rows;
-//   Batch*     UpdateBatch of 10,000 changed rows, against a bare prepared UPDATE loop in one
-//              transaction.
+//   Batch*     UpdateBatch of 10,000 changed rows, against a bare prepared UPDATE in one
+//              transaction: stepped per row on SQLite, parameter arrays on ODBC.
 // Then the scaling runs: the SQLite read at 10k, 100k and 1M rows, each side in a child process
 // of its own, with its peak memory next to the raw size of the cells (UTF-16 text, 8 bytes for
 // a number or a date).
@@ -382,20 +382,26 @@ void BM_BatchBareOdbc(benchmark::State& state)
     if (!haveMaria()) { state.SkipWithError("VELTRIX_MARIADB_PORT not set"); return; }
     mariaConnection();
     Odbc odbc;
+    // The rows go as parameter arrays: one SQLExecute sends them all.
+    std::vector<SQLINTEGER> qty(BatchRows), id(BatchRows);
+    std::vector<SQLUSMALLINT> status(BatchRows);
+    for (int i = 0; i < BatchRows; ++i) id[size_t(i)] = i + 1;
     for (auto _ : state) {
         const int round = nextRound();
+        for (int i = 0; i < BatchRows; ++i) qty[size_t(i)] = -(round * 100000 + i + 1);
         SQLSetConnectAttr(odbc.dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
         SQLHSTMT st = SQL_NULL_HSTMT;
         SQLAllocHandle(SQL_HANDLE_STMT, odbc.dbc, &st);
+        SQLSetStmtAttr(st, SQL_ATTR_PARAM_BIND_TYPE, SQL_PARAM_BIND_BY_COLUMN, 0);
+        SQLSetStmtAttr(st, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(BatchRows)), 0);
+        SQLSetStmtAttr(st, SQL_ATTR_PARAM_STATUS_PTR, status.data(), 0);
         SQLPrepare(st, (SQLCHAR*)"UPDATE small SET qty = ? WHERE id = ?", SQL_NTS);
-        SQLINTEGER qty = 0, id = 0;
-        SQLLEN ind = 0;
-        SQLBindParameter(st, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &qty, 0, &ind);
-        SQLBindParameter(st, 2, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &id, 0, &ind);
-        for (id = 1; id <= BatchRows; ++id) {
-            qty = -(round * 100000 + id);
-            SQLExecute(st);
-        }
+        SQLBindParameter(st, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, qty.data(), 0, nullptr);
+        SQLBindParameter(st, 2, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, id.data(), 0, nullptr);
+        const SQLRETURN rc = SQLExecute(st);
+        SQLLEN changed = 0;
+        SQLRowCount(st, &changed);
+        if (!SQL_SUCCEEDED(rc)) state.SkipWithError("update failed");
         SQLFreeHandle(SQL_HANDLE_STMT, st);
         SQLEndTran(SQL_HANDLE_DBC, odbc.dbc, SQL_COMMIT);
         SQLSetConnectAttr(odbc.dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
@@ -511,8 +517,8 @@ int main(int argc, char** argv)
          {"BM_BatchAccess", "BM_BatchBareSqlite", 1.2, "UpdateBatch 10k, SQLite", true},
          {"BM_BatchMariaDB", "BM_BatchBareOdbc", 1.2, "UpdateBatch 10k, MariaDB", true}},
         "SQLite reads: sqlite3_step into a vector of plain rows (std::string text); ODBC reads: columns bound "
-        "to arrays, a block of 256 rows per SQLFetch; writes: one prepared UPDATE bound and stepped per row, in "
-        "one transaction");
+        "to arrays, a block of 256 rows per SQLFetch; SQLite writes: one prepared UPDATE bound and stepped per row, in one transaction; ODBC writes: the "
+        "same UPDATE with parameter arrays, all rows in one SQLExecute, in one transaction");
     const int rc = BenchCompare::runAll(reporter);
     const bool scaled = !scale || scaling();
     return scaled ? rc : 1;
