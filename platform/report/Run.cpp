@@ -10,19 +10,75 @@
 
 namespace ReportEngine {
 
+int RowSet::rowCount() const { return recordset ? recordset->rowCount() : int(rows.size()); }
+
+VBA::Variant RowSet::value(int row, int column) const {
+    if (recordset) return column < recordset->columnCount() ? recordset->value(row, column) : VBA::Variant::Null();
+    const auto& r = rows[size_t(row)];
+    return size_t(column) < r.size() ? r[size_t(column)] : VBA::Variant::Null();
+}
+
+bool RowSet::textAt(int row, int column, QStringView* out) const {
+    if (recordset) return recordset->textAt(row, column, out);
+    const auto& r = rows[size_t(row)];
+    if (size_t(column) >= r.size()) return false;
+    const auto* text = std::get_if<QString>(&r[size_t(column)].raw());
+    if (!text) return false;
+    *out = *text;
+    return true;
+}
+
 namespace runimpl {
 
-using Row = std::vector<VBA::Variant>;
+// A row of a report: the row of each of its tables, -1 where an outer join found none.
+using Row = const int*;
 
-// The rows of one report (or subreport) after fetching, joining and selection.
+// The rows of one report (or subreport) after fetching, joining and selection. The values stay
+// where the table sources keep them; a row is one row index per table.
 struct BaseData {
     const CompiledReport* cr = nullptr;
-    std::vector<Row> rows;
-    std::vector<std::vector<VBA::Variant>> sortKeys;   // per row
-    std::vector<int> sorted;                           // row indexes in print order
+    std::vector<RowSet> tables;                  // per table of the report (unread: empty)
+    struct Place { int table = -1, column = 0; };
+    std::vector<Place> places;                   // per column of the report: where it is read
+    size_t width = 0;                            // tables per row
+    std::vector<int> refs;                       // rows one after the other, `width` each
+    std::vector<int> keyFields;                  // per sort key: the column it is, else -1
+    std::vector<std::vector<VBA::Variant>> keyValues;   // per sort key that is no column: per row
+    std::vector<int> sorted;                     // row indexes in print order
     std::vector<VBA::Variant> params;
     VBA::Date printDate;
     QString title;
+
+    size_t count() const { return width ? refs.size() / width : 0; }
+    Row row(size_t i) const { return refs.data() + i * width; }
+    VBA::Variant value(Row row, int column) const {
+        const Place& p = places[size_t(column)];
+        if (p.table < 0) return {};
+        const int r = row[size_t(p.table)];
+        return r < 0 ? VBA::Variant::Null() : tables[size_t(p.table)].value(r, p.column);
+    }
+    // Sort key `k` of two rows compared: for sorting (texts ignore case first) or for equality.
+    int compareKey(size_t k, int a, int b, bool sorting) const {
+        const int column = keyFields[k];
+        if (column < 0) {
+            const auto& values = keyValues[k];
+            return sorting ? sortCompare(values[size_t(a)], values[size_t(b)])
+                           : !sameValue(values[size_t(a)], values[size_t(b)]);
+        }
+        const Row ra = row(size_t(a)), rb = row(size_t(b));
+        const Place& p = places[size_t(column)];
+        if (p.table >= 0 && ra[p.table] >= 0 && rb[p.table] >= 0) {
+            const RowSet& t = tables[size_t(p.table)];
+            QStringView x, y;
+            if (t.textAt(ra[p.table], p.column, &x) && t.textAt(rb[p.table], p.column, &y)) {
+                int c = sorting ? x.compare(y, Qt::CaseInsensitive) : 0;
+                if (c == 0) c = x.compare(y);
+                return c < 0 ? -1 : (c > 0 ? 1 : 0);
+            }
+        }
+        const VBA::Variant va = value(ra, column), vb = value(rb, column);
+        return sorting ? sortCompare(va, vb) : !sameValue(va, vb);
+    }
 };
 
 // Rows of a base in print order, with their group ranges.
@@ -41,10 +97,9 @@ struct View {
             int start = 0;
             for (int p = 0; p < n; ++p) {
                 if (p > 0) {
-                    const auto& a = base->sortKeys[size_t(order[size_t(p - 1)])];
-                    const auto& b = base->sortKeys[size_t(order[size_t(p)])];
+                    const int a = order[size_t(p - 1)], b = order[size_t(p)];
                     for (int j = 0; j <= k; ++j)
-                        if (!sameValue(a[size_t(j)], b[size_t(j)])) { start = p; break; }
+                        if (base->compareKey(size_t(j), a, b, false) != 0) { start = p; break; }
                 }
                 groupStart[size_t(k)][size_t(p)] = start;
             }
@@ -119,15 +174,15 @@ class Context : public FormulaContext {
 public:
     Context(const BaseData& base, View* view = nullptr) : m_base(base), m_view(view) {}
 
-    void setRow(const Row* row) { m_row = row; m_pos = -1; }
+    void setRow(Row row) { m_row = row; m_pos = -1; }
     void setPos(int pos) {
         m_pos = pos;
-        m_row = pos >= 0 ? &m_base.rows[size_t(m_view->order[size_t(pos)])] : nullptr;
+        m_row = pos >= 0 ? m_base.row(size_t(m_view->order[size_t(pos)])) : nullptr;
     }
     void setPages(int page, int total) { m_page = page; m_total = total; }
 
     VBA::Variant field(int column) const override {
-        return m_row ? (*m_row)[size_t(column)] : VBA::Variant::Null();
+        return m_row ? m_base.value(m_row, column) : VBA::Variant::Null();
     }
     VBA::Variant parameter(int index) const override { return m_base.params[size_t(index)]; }
     VBA::Variant formula(int index) override { return evaluate(m_base.cr->formulas[size_t(index)], *this); }
@@ -147,7 +202,7 @@ public:
 private:
     const BaseData& m_base;
     View* m_view;
-    const Row* m_row = nullptr;
+    Row m_row = nullptr;
     int m_pos = -1;
     int m_page = 1, m_total = 0;
 
@@ -165,7 +220,7 @@ private:
         auto it = m_view->aggregates.find(key);
         if (it != m_view->aggregates.end()) return it->second;
         const int savedPos = m_pos;
-        const Row* savedRow = m_row;
+        const Row savedRow = m_row;
         Accumulator acc(op);
         for (int p = start; p < end; ++p) {
             setPos(p);
@@ -232,44 +287,49 @@ FetchRequest requestFor(const CompiledReport& cr, int t, const std::vector<VBA::
     return req;
 }
 
-// Rows of table `t`, reduced to the template's fields in their order.
-std::vector<Row> fetchTable(const CompiledReport& cr, int t, const RunInput& in, const std::vector<VBA::Variant>& params) {
+// Rows of table `t`, and for each of the template's fields the column it is read from.
+RowSet fetchTable(const CompiledReport& cr, int t, const RunInput& in, const std::vector<VBA::Variant>& params,
+                  std::vector<int>* map) {
     const ReportDef& def = *cr.def;
     const TableDef& table = def.tables[t];
     const auto& source = size_t(t) < in.tables.size() ? in.tables[size_t(t)] : nullptr;
     if (!source)
         raise(errData, QStringLiteral("%1: a tabela '%2' não tem origem de dados").arg(def.file, table.name));
     RowSet rs = source->fetch(requestFor(cr, t, params));
-    std::vector<int> map;
+    map->clear();
     for (const FieldDef& f : table.fields) {
         int found = -1;
         for (int c = 0; c < rs.columns.size() && found < 0; ++c)
             if (rs.columns[c].compare(f.name, Qt::CaseInsensitive) == 0) found = c;
         if (found < 0)
             raise(errData, QStringLiteral("%1: os dados da tabela '%2' não têm o campo '%3'").arg(def.file, table.name, f.name));
-        map.push_back(found);
+        map->push_back(found);
     }
-    std::vector<Row> rows;
-    rows.reserve(rs.rows.size());
-    for (auto& src : rs.rows) {
-        Row r;
-        r.reserve(map.size());
-        for (int c : map) r.push_back(size_t(c) < src.size() ? std::move(src[size_t(c)]) : VBA::Variant::Null());
-        rows.push_back(std::move(r));
-        Row().swap(src);   // the rows as delivered go as they are taken: not all held twice
-    }
-    return rows;
+    return rs;
 }
 
-QString joinKey(const Row& row, const std::vector<int>& columns, bool* hasNull) {
+template <class ValueOf> QString joinKey(ValueOf&& valueOf, const std::vector<int>& columns, bool* hasNull) {
     QString key;
     for (int c : columns) {
-        const VBA::Variant& v = row[size_t(c)];
+        const VBA::Variant v = valueOf(c);
         if (v.isNull() || v.isEmpty()) { *hasNull = true; return {}; }
         key += valueKey(v);
         key += QChar(0x1F);
     }
     return key;
+}
+
+QString joinKey(const BaseData& base, Row row, const std::vector<int>& columns, bool* hasNull) {
+    return joinKey([&](int c) { return base.value(row, c); }, columns, hasNull);
+}
+
+// Reads table `t` into `base`: its rows, and where each of its columns is read from.
+void readTable(BaseData& base, int t, const RunInput& in) {
+    const CompiledReport& cr = *base.cr;
+    std::vector<int> map;
+    base.tables[size_t(t)] = fetchTable(cr, t, in, base.params, &map);
+    const int offset = cr.columnBase[size_t(t)];
+    for (size_t f = 0; f < map.size(); ++f) base.places[size_t(offset) + f] = {t, map[f]};
 }
 
 std::shared_ptr<BaseData> fetchBase(const CompiledReport& cr, const RunInput& in) {
@@ -279,77 +339,87 @@ std::shared_ptr<BaseData> fetchBase(const CompiledReport& cr, const RunInput& in
     base->printDate = in.printDate.serial != 0 ? in.printDate : VBA::Today();
     base->title = in.summary.title;
     const ReportDef& def = *cr.def;
-    std::vector<Row> joined;
-    if (!def.tables.isEmpty()) {
-        std::vector<Row> first = fetchTable(cr, 0, in, base->params);
-        joined.reserve(first.size());
-        const size_t width = size_t(cr.columnCount);
-        for (auto& r : first) {
-            Row row(width);
-            std::move(r.begin(), r.end(), row.begin());
-            joined.push_back(std::move(row));
-        }
+    const size_t width = size_t(def.tables.size());
+    base->width = width;
+    base->tables.resize(width);
+    base->places.assign(size_t(cr.columnCount), {});
+    std::vector<int>& refs = base->refs;
+    if (width > 0) {
+        readTable(*base, 0, in);
+        const int n = base->tables[0].rowCount();
+        refs.assign(size_t(n) * width, -1);
+        for (int r = 0; r < n; ++r) refs[size_t(r) * width] = r;
         for (const JoinStep& step : cr.joins) {
-            std::vector<Row> rows = fetchTable(cr, step.table, in, base->params);
+            readTable(*base, step.table, in);
+            const RowSet& rows = base->tables[size_t(step.table)];
+            const int offset = cr.columnBase[size_t(step.table)];
             QHash<QString, std::vector<int>> index;
             std::vector<int> fieldCols(step.tableFields.begin(), step.tableFields.end());
-            for (int i = 0; i < int(rows.size()); ++i) {
+            for (int i = 0; i < rows.rowCount(); ++i) {
                 bool null = false;
-                const QString key = joinKey(rows[size_t(i)], fieldCols, &null);
+                const QString key = joinKey([&](int f) { return rows.value(i, base->places[size_t(offset + f)].column); },
+                                            fieldCols, &null);
                 if (!null) index[key].push_back(i);
             }
-            const int offset = cr.columnBase[size_t(step.table)];
-            const int count = def.tables[step.table].fields.size();
-            std::vector<Row> next;
-            next.reserve(joined.size());
-            for (auto& row : joined) {
+            std::vector<int> next;
+            next.reserve(refs.size());
+            const size_t n = base->count();
+            for (size_t i = 0; i < n; ++i) {
+                const Row row = base->row(i);
                 bool null = false;
-                const QString key = joinKey(row, step.joinedColumns, &null);
+                const QString key = joinKey(*base, row, step.joinedColumns, &null);
                 const auto it = null ? index.constEnd() : index.constFind(key);
                 if (it == index.constEnd() || it->empty()) {
                     if (step.leftOuter) {
-                        for (int c = 0; c < count; ++c) row[size_t(offset + c)] = VBA::Variant::Null();
-                        next.push_back(std::move(row));
+                        next.insert(next.end(), row, row + width);
+                        next[next.size() - width + size_t(step.table)] = -1;
                     }
                     continue;
                 }
-                for (size_t m = 0; m < it->size(); ++m) {
-                    Row r = (m + 1 == it->size()) ? std::move(row) : row;
-                    const Row& src = rows[size_t((*it)[m])];
-                    for (int c = 0; c < count; ++c) r[size_t(offset + c)] = src[size_t(c)];
-                    next.push_back(std::move(r));
+                for (int m : *it) {
+                    next.insert(next.end(), row, row + width);
+                    next[next.size() - width + size_t(step.table)] = m;
                 }
             }
-            joined = std::move(next);
+            refs = std::move(next);
         }
     }
     Context ctx(*base);
     if (!cr.selection.isEmpty()) {
-        std::vector<Row> kept;
-        kept.reserve(joined.size());
-        for (auto& row : joined) {
-            ctx.setRow(&row);
-            if (isTrue(evaluate(cr.selection, ctx))) kept.push_back(std::move(row));
+        size_t kept = 0;
+        const size_t n = base->count();
+        for (size_t i = 0; i < n; ++i) {
+            ctx.setRow(base->row(i));
+            if (!isTrue(evaluate(cr.selection, ctx))) continue;
+            if (kept != i) std::copy_n(base->row(i), width, refs.begin() + std::ptrdiff_t(kept * width));
+            ++kept;
         }
-        joined = std::move(kept);
+        refs.resize(kept * width);
+        refs.shrink_to_fit();
     }
-    base->rows = std::move(joined);
-    const size_t n = base->rows.size();
-    base->sortKeys.resize(n);
-    for (size_t i = 0; i < n; ++i) {
-        ctx.setRow(&base->rows[i]);
-        auto& keys = base->sortKeys[i];
-        keys.reserve(cr.sortKeys.size());
-        for (const Expression& e : cr.sortKeys) keys.push_back(evaluate(e, ctx));
+    const size_t n = base->count();
+    // Sort keys that are a field are read where they are; others are computed once per row.
+    base->keyFields.assign(cr.sortKeys.size(), -1);
+    base->keyValues.resize(cr.sortKeys.size());
+    for (size_t k = 0; k < cr.sortKeys.size(); ++k) {
+        const Expression& e = cr.sortKeys[k];
+        if (e.root >= 0 && e.nodes[size_t(e.root)].kind == FormulaNode::Field) {
+            base->keyFields[k] = e.nodes[size_t(e.root)].index;
+            continue;
+        }
+        auto& values = base->keyValues[k];
+        values.reserve(n);
+        for (size_t i = 0; i < n; ++i) {
+            ctx.setRow(base->row(i));
+            values.push_back(evaluate(e, ctx));
+        }
     }
     base->sorted.resize(n);
     std::iota(base->sorted.begin(), base->sorted.end(), 0);
     if (!cr.sortKeys.empty()) {
         std::stable_sort(base->sorted.begin(), base->sorted.end(), [&](int a, int b) {
-            const auto& ka = base->sortKeys[size_t(a)];
-            const auto& kb = base->sortKeys[size_t(b)];
-            for (size_t k = 0; k < ka.size(); ++k) {
-                const int c = sortCompare(ka[k], kb[k]);
+            for (size_t k = 0; k < cr.sortKeys.size(); ++k) {
+                const int c = base->compareKey(k, a, b, true);
                 if (c != 0) return cr.sortDescending[k] ? c > 0 : c < 0;
             }
             return false;
@@ -932,7 +1002,7 @@ private:
         data.base = fetchBase(*co.subreport, input ? *input : none);
         for (int r : data.base->sorted) {
             bool null = false;
-            const QString key = joinKey(data.base->rows[size_t(r)], co.linkSubColumns, &null);
+            const QString key = joinKey(*data.base, data.base->row(size_t(r)), co.linkSubColumns, &null);
             if (!null) data.index[key].push_back(r);
         }
         return m_subs.emplace(&co, std::move(data)).first->second;
