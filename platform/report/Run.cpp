@@ -84,31 +84,42 @@ struct BaseData {
 // Rows of a base in print order, with their group ranges.
 struct View {
     std::shared_ptr<BaseData> base;
-    std::vector<int> order;
-    std::vector<std::vector<int>> groupStart, groupEnd;   // [level - 1][position]
+    const std::vector<int>* order = nullptr;   // the base's order, or `own`
+    std::vector<int> own;
+    std::vector<std::vector<int>> starts;      // [level - 1]: positions where a group begins
     std::map<std::tuple<const void*, int, int, int>, VBA::Variant> aggregates;
 
+    int size() const { return int(order->size()); }
+    int rowAt(int pos) const { return (*order)[size_t(pos)]; }
+    void show(const std::vector<int>& rows) { order = &rows; }
+    void showOwn(std::vector<int> rows) {
+        own = std::move(rows);
+        order = &own;
+    }
+
+    // A group of level k begins where one of the first k sort keys changes.
     void computeGroups() {
-        const int n = int(order.size());
+        const int n = size();
         const int levels = base->cr->groupCount;
-        groupStart.assign(size_t(levels), std::vector<int>(size_t(n)));
-        groupEnd.assign(size_t(levels), std::vector<int>(size_t(n)));
-        for (int k = 0; k < levels; ++k) {
-            int start = 0;
-            for (int p = 0; p < n; ++p) {
-                if (p > 0) {
-                    const int a = order[size_t(p - 1)], b = order[size_t(p)];
-                    for (int j = 0; j <= k; ++j)
-                        if (base->compareKey(size_t(j), a, b, false) != 0) { start = p; break; }
-                }
-                groupStart[size_t(k)][size_t(p)] = start;
+        starts.assign(size_t(levels), {});
+        for (int p = 0; p < n; ++p) {
+            int first = 0;   // the first key that differs from the previous row's
+            if (p > 0) {
+                const int a = rowAt(p - 1), b = rowAt(p);
+                while (first < levels && base->compareKey(size_t(first), a, b, false) == 0) ++first;
             }
-            int end = n;
-            for (int p = n - 1; p >= 0; --p) {
-                groupEnd[size_t(k)][size_t(p)] = end;
-                if (groupStart[size_t(k)][size_t(p)] == p) end = p;
-            }
+            for (int k = first; k < levels; ++k) starts[size_t(k)].push_back(p);
         }
+    }
+    // The group of `level` (1-based) at `pos`: its first position and the one after its last.
+    int groupStart(int level, int pos) const {
+        const auto& s = starts[size_t(level - 1)];
+        return *(std::upper_bound(s.begin(), s.end(), pos) - 1);
+    }
+    int groupEnd(int level, int pos) const {
+        const auto& s = starts[size_t(level - 1)];
+        const auto next = std::upper_bound(s.begin(), s.end(), pos);
+        return next == s.end() ? size() : *next;
     }
 };
 
@@ -177,7 +188,7 @@ public:
     void setRow(Row row) { m_row = row; m_pos = -1; }
     void setPos(int pos) {
         m_pos = pos;
-        m_row = pos >= 0 ? m_base.row(size_t(m_view->order[size_t(pos)])) : nullptr;
+        m_row = pos >= 0 ? m_base.row(size_t(m_view->rowAt(pos))) : nullptr;
     }
     void setPages(int page, int total) { m_page = page; m_total = total; }
 
@@ -208,12 +219,12 @@ private:
 
     VBA::Variant over(const Expression& e, int node, SummaryOp op, int level) {
         if (!m_view) raise(errFormula, QStringLiteral("%1: um resumo não se calcula aqui").arg(e.place));
-        int start = 0, end = int(m_view->order.size());
+        int start = 0, end = m_view->size();
         if (level > 0) {
             if (m_pos < 0) start = end = 0;
             else {
-                start = m_view->groupStart[size_t(level - 1)][size_t(m_pos)];
-                end = m_view->groupEnd[size_t(level - 1)][size_t(m_pos)];
+                start = m_view->groupStart(level, m_pos);
+                end = m_view->groupEnd(level, m_pos);
             }
         }
         const auto key = std::make_tuple(static_cast<const void*>(&e), node, start, end);
@@ -568,7 +579,7 @@ public:
         auto view = std::make_shared<View>();
         if (!m_data.base) m_data.base = fetchBase(m_cr, m_in);
         view->base = m_data.base;
-        view->order = view->base->sorted;
+        view->show(view->base->sorted);
         view->computeGroups();
         m_view = view;
         m_groupOpen.assign(size_t(m_cr.groupCount), false);
@@ -978,15 +989,15 @@ private:
     }
 
     void walk(const CompiledReport& cr, const std::shared_ptr<View>& view, Sink& sink, double left) {
-        const int n = int(view->order.size());
+        const int n = view->size();
         const int groups = cr.groupCount;
         emitArea(cr, view, AreaKind::ReportHeader, 0, n > 0 ? 0 : -1, sink, left);
         for (int p = 0; p < n; ++p) {
             for (int k = 1; k <= groups; ++k)
-                if (view->groupStart[size_t(k - 1)][size_t(p)] == p) emitArea(cr, view, AreaKind::GroupHeader, k, p, sink, left);
+                if (view->groupStart(k, p) == p) emitArea(cr, view, AreaKind::GroupHeader, k, p, sink, left);
             emitArea(cr, view, AreaKind::Details, 0, p, sink, left);
             for (int k = groups; k >= 1; --k)
-                if (view->groupEnd[size_t(k - 1)][size_t(p)] == p + 1) emitArea(cr, view, AreaKind::GroupFooter, k, p, sink, left);
+                if (view->groupEnd(k, p) == p + 1) emitArea(cr, view, AreaKind::GroupFooter, k, p, sink, left);
         }
         emitArea(cr, view, AreaKind::ReportFooter, 0, n > 0 ? n - 1 : -1, sink, left);
     }
@@ -1013,7 +1024,7 @@ private:
         auto view = std::make_shared<View>();
         view->base = data.base;
         if (co.linkMain.empty()) {
-            view->order = data.base->sorted;
+            view->show(data.base->sorted);
         } else {
             QString key;
             bool null = false;
@@ -1023,7 +1034,7 @@ private:
                 key += valueKey(v);
                 key += QChar(0x1F);
             }
-            if (!null) view->order = data.index.value(key);
+            view->showOwn(null ? std::vector<int>{} : data.index.value(key));
         }
         view->computeGroups();
         Collector collector;
