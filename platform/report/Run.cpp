@@ -603,6 +603,8 @@ private:
     std::map<const CompiledObject*, SubData>& m_subs;
     const Streaming* m_stream;
     bool counting() const { return m_stream && !m_stream->sink; }
+    // The printed values by section are kept for outputs that take them; a streamed run has none.
+    bool keepsBands() const { return !m_stream; }
     std::shared_ptr<View> m_view;
     double m_left = 0;
     double m_pfHeight = 0;
@@ -833,8 +835,10 @@ private:
         case ObjectKind::Text: {
             const double h = addText(b, o, o.text, false, o.left, o.top);
             if (o.canGrow) piece.growth = std::max(0.0, h - o.height);
-            b.bands.push_back({});
-            b.bands.back().values.push_back({o.name, o.left, o.width, {}, o.text});
+            if (keepsBands()) {
+                b.bands.push_back({});
+                b.bands.back().values.push_back({o.name, o.left, o.width, {}, o.text});
+            }
             break;
         }
         case ObjectKind::Field: {
@@ -854,8 +858,10 @@ private:
             const QString text = textOf(v, o.format);
             const double h = addText(b, o, text, isNumber(v), o.left, o.top);
             if (o.canGrow) piece.growth = std::max(0.0, h - o.height);
-            b.bands.push_back({});
-            b.bands.back().values.push_back({o.name, o.left, o.width, v, text});
+            if (keepsBands()) {
+                b.bands.push_back({});
+                b.bands.back().values.push_back({o.name, o.left, o.width, v, text});
+            }
             break;
         }
         case ObjectKind::Line: case ObjectKind::Box: {
@@ -969,8 +975,10 @@ private:
             p.block.bands.clear();
             b.append(std::move(p.block));
         }
-        std::sort(band.values.begin(), band.values.end(), [](const BandValue& x, const BandValue& y) { return x.left < y.left; });
-        b.bands.push_back(std::move(band));
+        if (keepsBands()) {
+            std::sort(band.values.begin(), band.values.end(), [](const BandValue& x, const BandValue& y) { return x.left < y.left; });
+            b.bands.push_back(std::move(band));
+        }
         std::sort(b.breaks.begin(), b.breaks.end());
         b.translate(left, 0);
         return true;
