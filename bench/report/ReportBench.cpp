@@ -247,7 +247,9 @@ int main(int argc, char** argv) {
         givenDatabase = QString::fromLocal8Bit(argv[4]);
         if (!QFileInfo::exists(givenDatabase))   // run by hand: made here
             ReportFixtures::createSalesDatabase(givenDatabase, ReportFixtures::sales(std::atoi(argv[3])));
-        return scaleChild(argv[2], std::atoi(argv[3]));
+        const int rc = scaleChild(argv[2], std::atoi(argv[3]));
+        shared().dir.remove();   // the run's data lives to the end of the process: its folder goes now
+        return rc;
     }
     bool scale = true;
     for (int i = 1; i < argc; ++i)
@@ -259,6 +261,7 @@ int main(int argc, char** argv) {
                                     "a QPdfWriter/QPainter loop drawing the texts, lines and boxes of one run of "
                                     "the report from memory, written through AtomicFile as the report is");
     const int rc = BenchCompare::runAll(reporter);
-    if (scale && !scaling()) return 1;
-    return rc;
+    const bool met = !scale || scaling();
+    shared().dir.remove();
+    return met ? rc : 1;
 }
