@@ -3,6 +3,8 @@
 //
 // Every side runs after a warm-up and is repeated; the reporter keeps each repetition and prints,
 // per pair, min and median of both sides, the ratio of the medians (wall and CPU) and the goal.
+// Every pair has a goal; a program returns exitCode(), which is 1 when a goal was missed, so a
+// missed goal fails loudly.
 // Scaling runs go to a child process per side and size (the program runs itself again), so that
 // each one's peak memory is its own: the child resets the peak after its set-up and reports the
 // growth while it works.
@@ -21,8 +23,8 @@
 
 namespace BenchCompare {
 
-// A measured path against its bare counterpart; `goal` is the highest ratio of medians allowed
-// (0: no goal, the ratio is only reported).
+// A measured path against its bare counterpart; `goal` is the highest ratio of medians allowed.
+// Names are the benchmarks' names with their arguments ("BM_Read/40000").
 struct Pair {
     std::string ours, bare;
     double goal;
@@ -63,7 +65,9 @@ public:
         for (const Run& r : runs) {
             if (r.run_type == Run::RT_Iteration) {
                 if (r.error_occurred) continue;
-                auto& s = m_samples[r.run_name.function_name];
+                std::string name = r.run_name.function_name;
+                if (!r.run_name.args.empty()) name += "/" + r.run_name.args;
+                auto& s = m_samples[name];
                 s.real.push_back(r.GetAdjustedRealTime());
                 s.cpu.push_back(r.GetAdjustedCPUTime());
                 if (r.repetitions <= 1) shown.push_back(r);
@@ -81,7 +85,10 @@ public:
         std::printf("%-34s %21s %21s %13s %13s  %s\n", "pair (times in ms)", "ours min/median", "bare min/median",
                     "wall med/min", "CPU median", "goal");
         for (const Pair& p : m_pairs) {
-            if (!m_samples.count(p.ours) || !m_samples.count(p.bare)) continue;
+            if (!m_samples.count(p.ours) || !m_samples.count(p.bare)) {
+                std::printf("%-34s not run\n", p.label.c_str());
+                continue;
+            }
             const auto& o = m_samples[p.ours];
             const auto& b = m_samples[p.bare];
             const double wall = median(o.real) / median(b.real);
@@ -90,24 +97,40 @@ public:
             const double judged = p.cpu ? cpu : wall;
             std::printf("%-34s %10.2f/%-10.2f %10.2f/%-10.2f %6.2f/%-6.2f %13.2f  ", p.label.c_str(), minimum(o.real),
                         median(o.real), minimum(b.real), median(b.real), wall, wallMin, cpu);
-            if (p.goal > 0)
-                std::printf("<= %.2f%s: %s\n", p.goal, p.cpu ? " CPU" : "", judged <= p.goal ? "met" : "MISSED");
-            else
-                std::printf("(no goal)\n");
+            if (p.goal > 0) {
+                const bool met = judged <= p.goal;
+                if (!met) m_failed = true;
+                std::printf("<= %.2f%s: %s\n", p.goal, p.cpu ? " CPU" : "", met ? "met" : "MISSED");
+            } else {
+                m_failed = true;
+                std::printf("NO GOAL (every pair needs one)\n");
+            }
         }
         double load[3] = {0, 0, 0};
         if (getloadavg(load, 3) > 0) std::printf("load average at the end: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
         std::fflush(stdout);
     }
 
+    // What the program returns: 1 when a pair missed its goal (or has none).
+    int exitCode() const { return m_failed ? 1 : 0; }
+
 private:
     struct Samples { std::vector<double> real, cpu; };
+    bool m_failed = false;
     std::vector<Pair> m_pairs;
     std::string m_note;
     std::map<std::string, Samples> m_samples;
 };
 
 // --- peak memory
+
+// Runs the registered benchmarks through `reporter`; the program's exit code.
+inline int runAll(Reporter& reporter)
+{
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return reporter.exitCode();
+}
 
 inline long statusKb(const char* key)
 {

@@ -1,6 +1,8 @@
 #pragma once
 // The main of a benchmark that drives windows: an offscreen application, the Portuguese locale,
-// the scripted services (no window can block), then `setUp` and every benchmark.
+// the scripted services (no window can block), then `setUp` and every benchmark, reported with
+// their pairs and goals; the program's exit code says whether every goal was met.
+#include "BenchCompare.h"
 #include "Locale.h"
 #include "ScriptedServices.h"
 #include <QApplication>
@@ -8,16 +10,16 @@
 
 namespace GuiBench {
 
-template <class SetUp> int run(int argc, char** argv, SetUp setUp) {
+template <class SetUp>
+int run(int argc, char** argv, SetUp setUp, std::vector<BenchCompare::Pair> pairs, std::string bareNote) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     VBA::Locale::set(VBA::LocaleProfile::portuguese());
     Ui::ScriptedServices services;
     setUp();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    BenchCompare::Reporter reporter(std::move(pairs), std::move(bareNote));
+    return BenchCompare::runAll(reporter);
 }
 
 } // namespace GuiBench

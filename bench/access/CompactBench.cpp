@@ -74,10 +74,9 @@ int main(int argc, char** argv)
     makeSource();
     BenchCompare::Reporter reporter({{"BM_CompactDatabase", "BM_Sqlite3VacuumInto", 1.2, "compact vs sqlite3 VACUUM INTO"}},
                                     "the sqlite3 tool, VACUUM INTO on the same file");
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const int rc = BenchCompare::runAll(reporter);
     std::printf("source %.1f MB; peak extra disk: ours %.1f MB (one copy, %.2f of the source), tool %.1f MB\n",
                 sourceBytes / 1048576.0, oursCopy / 1048576.0, double(oursCopy) / double(sourceBytes), toolCopy / 1048576.0);
-    benchmark::Shutdown();
     delete folder;
-    return 0;
+    return rc;
 }

@@ -2,14 +2,14 @@
 //   Read*      100,000 rows of 10 columns read into a disconnected recordset and walked field by
 //              field, against a bare sqlite3_step loop / a bare bound-column block fetch (ODBC)
 //              that reads every value into plain C++ rows;
-//   Batch*     UpdateBatch of 10,000 changed rows, against a bare prepared UPDATE loop in one
-//              transaction.
+//   Batch*     UpdateBatch of 10,000 changed rows, against a bare prepared UPDATE in one
+//              transaction: stepped per row on SQLite, parameter arrays on ODBC.
 // Then the scaling runs: the SQLite read at 10k, 100k and 1M rows, each side in a child process
 // of its own, with its peak memory next to the raw size of the cells (UTF-16 text, 8 bytes for
 // a number or a date).
 // The MariaDB pairs run when VELTRIX_MARIADB_PORT is set (scripts/peers/mariadb.sh). The allocator
-// is told to keep freed memory, for both sides alike, so that the timings measure the work and
-// not the page faults of memory handed back to the system after every iteration.
+// runs with its defaults, as in the application. Goals: the pairs below, and recordset memory at
+// 1M rows at most 2x the raw data; a missed goal makes the program fail.
 #include "ADODB.h"
 #include "BenchCompare.h"
 #include "Adox.h"
@@ -19,7 +19,6 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <malloc.h>
 #include <map>
 #include <sql.h>
 #include <sqlext.h>
@@ -315,12 +314,19 @@ void BM_ReadBareBlockFetch(benchmark::State& state)
 
 // --- writing
 
+// Every repetition of every side writes values no earlier one wrote, so each UPDATE changes its
+// row (a counter that restarted per call would write the same values again: nothing to send).
+int nextRound()
+{
+    static int round = 0;
+    return ++round;
+}
+
 void batch(benchmark::State& state, const ADODB::ConnectionPtr& conn)
 {
-    int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        ++round;
+        const int round = nextRound();
         auto rs = ADODB::Recordset::create();
         rs->setActiveConnection(conn);
         rs->setCursorLocation(ADODB::adUseClient);
@@ -347,9 +353,8 @@ void BM_BatchBareSqlite(benchmark::State& state)
 {
     sqlite3* db = nullptr;
     sqlite3_open(accessPath().toUtf8().constData(), &db);
-    int round = 0;
     for (auto _ : state) {
-        ++round;
+        const int round = nextRound();
         sqlite3_stmt* st = nullptr;
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_prepare_v2(db, "UPDATE small SET qty = ? WHERE id = ?", -1, &st, nullptr);
@@ -377,21 +382,26 @@ void BM_BatchBareOdbc(benchmark::State& state)
     if (!haveMaria()) { state.SkipWithError("VELTRIX_MARIADB_PORT not set"); return; }
     mariaConnection();
     Odbc odbc;
-    int round = 0;
+    // The rows go as parameter arrays: one SQLExecute sends them all.
+    std::vector<SQLINTEGER> qty(BatchRows), id(BatchRows);
+    std::vector<SQLUSMALLINT> status(BatchRows);
+    for (int i = 0; i < BatchRows; ++i) id[size_t(i)] = i + 1;
     for (auto _ : state) {
-        ++round;
+        const int round = nextRound();
+        for (int i = 0; i < BatchRows; ++i) qty[size_t(i)] = -(round * 100000 + i + 1);
         SQLSetConnectAttr(odbc.dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
         SQLHSTMT st = SQL_NULL_HSTMT;
         SQLAllocHandle(SQL_HANDLE_STMT, odbc.dbc, &st);
+        SQLSetStmtAttr(st, SQL_ATTR_PARAM_BIND_TYPE, SQL_PARAM_BIND_BY_COLUMN, 0);
+        SQLSetStmtAttr(st, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(BatchRows)), 0);
+        SQLSetStmtAttr(st, SQL_ATTR_PARAM_STATUS_PTR, status.data(), 0);
         SQLPrepare(st, (SQLCHAR*)"UPDATE small SET qty = ? WHERE id = ?", SQL_NTS);
-        SQLINTEGER qty = 0, id = 0;
-        SQLLEN ind = 0;
-        SQLBindParameter(st, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &qty, 0, &ind);
-        SQLBindParameter(st, 2, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &id, 0, &ind);
-        for (id = 1; id <= BatchRows; ++id) {
-            qty = -(round * 100000 + id);
-            SQLExecute(st);
-        }
+        SQLBindParameter(st, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, qty.data(), 0, nullptr);
+        SQLBindParameter(st, 2, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, id.data(), 0, nullptr);
+        const SQLRETURN rc = SQLExecute(st);
+        SQLLEN changed = 0;
+        SQLRowCount(st, &changed);
+        if (!SQL_SUCCEEDED(rc)) state.SkipWithError("update failed");
         SQLFreeHandle(SQL_HANDLE_STMT, st);
         SQLEndTran(SQL_HANDLE_DBC, odbc.dbc, SQL_COMMIT);
         SQLSetConnectAttr(odbc.dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
@@ -461,8 +471,10 @@ int scaleChild(const std::string& side, const QString& path, int rows)
         repetitions, [&] { if (bareSqliteRead(db).size() != size_t(rows)) std::abort(); }, [] { return 0.0; });
 }
 
-void scaling()
+// False when the memory goal is missed.
+bool scaling()
 {
+    bool met = true;
     std::printf("\nScaling: SQLite read into memory (ours: disconnected recordset walked field by field; bare: "
                 "sqlite3_step into plain C++ rows); peak = resident growth while the rows are held\n");
     std::printf("%9s %23s %23s %12s %12s %14s %10s\n", "rows", "ours min/median ms", "bare min/median ms",
@@ -471,21 +483,25 @@ void scaling()
         const QString path = scalePath(rows);
         const auto o = BenchCompare::runChild({"--scale-child", "ours", path.toStdString(), std::to_string(rows)});
         const auto b = BenchCompare::runChild({"--scale-child", "bare", path.toStdString(), std::to_string(rows)});
-        if (!o.ok || !b.ok) { std::printf("%9d child failed\n", rows); continue; }
+        if (!o.ok || !b.ok) {
+            std::printf("%9d child failed\n", rows);
+            met = false;
+            continue;
+        }
         const double ourRow = o.peakKb * 1024.0 / rows, rawRow = o.extra / rows;
+        if (rows == 1000000 && ourRow > 2 * rawRow) met = false;
         std::printf("%9d %10.1f/%-12.1f %10.1f/%-12.1f %12.2f %12.0f %14.0f %10.2f  (bare %.0f B/row)\n", rows, o.minMs,
                     o.medianMs, b.minMs, b.medianMs, o.medianMs / b.medianMs, ourRow, rawRow, ourRow / rawRow,
                     b.peakKb * 1024.0 / rows);
     }
-    std::printf("goal: recordset memory at 1M rows <= 2x the raw data\n");
+    std::printf("goal: recordset memory at 1M rows <= 2x the raw data: %s\n", met ? "met" : "MISSED");
+    return met;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    mallopt(M_MMAP_THRESHOLD, 256 << 20);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     QCoreApplication app(argc, argv);
     VBA::Locale::set(VBA::LocaleProfile::portuguese());
     if (argc == 5 && std::string(argv[1]) == "--scale-child")
@@ -501,10 +517,9 @@ int main(int argc, char** argv)
          {"BM_BatchAccess", "BM_BatchBareSqlite", 1.2, "UpdateBatch 10k, SQLite", true},
          {"BM_BatchMariaDB", "BM_BatchBareOdbc", 1.2, "UpdateBatch 10k, MariaDB", true}},
         "SQLite reads: sqlite3_step into a vector of plain rows (std::string text); ODBC reads: columns bound "
-        "to arrays, a block of 256 rows per SQLFetch; writes: one prepared UPDATE bound and stepped per row, in "
-        "one transaction");
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    if (scale) scaling();
-    return 0;
+        "to arrays, a block of 256 rows per SQLFetch; SQLite writes: one prepared UPDATE bound and stepped per row, in one transaction; ODBC writes: the "
+        "same UPDATE with parameter arrays, all rows in one SQLExecute, in one transaction");
+    const int rc = BenchCompare::runAll(reporter);
+    const bool scaled = !scale || scaling();
+    return scaled ? rc : 1;
 }

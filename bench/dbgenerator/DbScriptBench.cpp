@@ -73,7 +73,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     BenchCompare::Reporter reporter({{"BM_Load", "BM_Bare", 2.0, "structure script, 5 MB"}},
                                     "QFile::readAll, Windows-1252 decode, QString::split at CR LF");
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    const int rc = BenchCompare::runAll(reporter);
+    return rc;
 }

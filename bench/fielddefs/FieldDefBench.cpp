@@ -1,13 +1,13 @@
 // The field-definition reader against the bare work under it, in the same run:
 //   BM_ReadFieldDefFile  reads a file of 40,000 fields (types checked, repeated names refused);
 //   BM_BareLineSplit     reads the same file's lines and splits each at its tabs.
-// The ratio of their times is printed at the end; it stays flat as the file grows.
+// Goal: the reader at most 3x the bare split at either size.
 #include "AtomicFile.h"
+#include "BenchCompare.h"
 #include "FieldDefFile.h"
 #include "Text1252.h"
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <cstdio>
 #include <map>
 
 namespace {
@@ -25,8 +25,6 @@ QString file(int fields) {
     return path;
 }
 
-std::map<std::string, double> g_seconds;
-
 void BM_ReadFieldDefFile(benchmark::State& state) {
     const QString path = file(int(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(ReportEngine::readFieldDefFile(path).size());
@@ -41,27 +39,15 @@ void BM_BareLineSplit(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_ReadFieldDefFile)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareLineSplit)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
-
-class Ratio : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) g_seconds[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
+BENCHMARK(BM_ReadFieldDefFile)->Arg(10000)->Arg(40000)->Apply([](auto* b) { BenchCompare::compared(b); });
+BENCHMARK(BM_BareLineSplit)->Arg(10000)->Arg(40000)->Apply([](auto* b) { BenchCompare::compared(b); });
 
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    Ratio reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char* n : {"10000", "40000"}) {
-        const double ours = g_seconds[std::string("BM_ReadFieldDefFile/") + n];
-        const double bare = g_seconds[std::string("BM_BareLineSplit/") + n];
-        if (bare > 0) std::printf("field-definition reader / bare line split, %s fields: %.2f\n", n, ours / bare);
-    }
-    return 0;
+    BenchCompare::Reporter reporter({{"BM_ReadFieldDefFile/10000", "BM_BareLineSplit/10000", 3.0, "field definitions, 10,000"},
+                                     {"BM_ReadFieldDefFile/40000", "BM_BareLineSplit/40000", 3.0, "field definitions, 40,000"}},
+                                    "the file's lines read and each split at its tabs");
+    return BenchCompare::runAll(reporter);
 }

@@ -4,7 +4,7 @@
 //   Extraction        ExtraiListagem: the query read and bound, columns sized, pages set up
 //   Pagination        the grid's pages laid out and counted
 //   FirstPreviewPage  extraction, MostraListagem and the first preview page painted
-// The ratio to the bare fetch is reported as the counter "x_bare".
+// Each measure is paired with the bare fetch, with its goal; a missed goal fails the program.
 #include "ADODB.h"
 #include "BareSqlite.h"
 #include "GuiBenchMain.h"
@@ -118,7 +118,9 @@ int main(int argc, char** argv) {
     const int rc = GuiBench::run(argc, argv, [] {
         createDatabase();
         connection();   // opened once, outside every timer, as the bare side opens its database
-    });
+    }, {{"BM_Extraction", "BM_BareFetch", 2.0, "extraction, 10k rows / bare fetch"},
+         {"BM_Pagination", "BM_BareFetch", 0.05, "pagination / bare fetch"},
+         {"BM_FirstPreviewPage", "BM_BareFetch", 3.0, "to first preview page / bare fetch"}}, "prepare, step and read every column of every row through the SQLite C API");
     delete folder;
     return rc;
 }

@@ -5,7 +5,7 @@
 //   OpenToFirstPaint a list window from creation to its first painted grid
 //   SearchKeystroke  one keystroke of the incremental search (match ~99,000 rows down)
 //   FilterApply      one column filter applied (half the rows hidden)
-// The ratio to the bare fetch is reported as the counter "x_bare".
+// Each measure is paired with the bare fetch, with its goal; a missed goal fails the program.
 #include "ADODB.h"
 #include "BareSqlite.h"
 #include "GuiBenchMain.h"
@@ -147,7 +147,10 @@ int main(int argc, char** argv) {
     const int rc = GuiBench::run(argc, argv, [] {
         createDatabase();
         connection();   // opened once, outside every timer, as the bare side opens its database
-    });
+    }, {{"BM_RecordsetOpen", "BM_BareFetch", 1.3, "recordset open, 100k rows / bare fetch"},
+         {"BM_OpenToFirstPaint", "BM_BareFetch", 2.0, "list window to first paint / bare fetch"},
+         {"BM_SearchKeystroke", "BM_BareFetch", 0.25, "search keystroke / bare fetch"},
+         {"BM_FilterApply", "BM_BareFetch", 0.3, "column filter / bare fetch"}}, "prepare, step and read every column of every row through the SQLite C API");
     delete folder;
     return rc;
 }

@@ -126,7 +126,6 @@ int main(int argc, char** argv)
     BenchCompare::Reporter reporter({{"BM_DocGenInserir", "BM_DirectObjects", 1.2, "1,000 documents x 10 lines"},
                                      {"BM_DocGenInserir", "BM_DirectSameActions", 1.2, "the same, same ERP actions"}},
                                     "the stand-in's DocumentoComercial driven by direct C++ calls");
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    const int rc = BenchCompare::runAll(reporter);
+    return rc;
 }

@@ -98,7 +98,6 @@ int main(int argc, char** argv)
     BenchCompare::Reporter reporter({{"BM_SaveOn100MBLog", "BM_SaveOnEmptyLog", 1.2, "a block, 100 MB log / empty log"},
                                      {"BM_SaveOnEmptyLog", "BM_BareAppend", 4.0, "a block, ours / bare append"}},
                                     "open(O_APPEND), one write of the same block's bytes, close");
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    const int rc = BenchCompare::runAll(reporter);
+    return rc;
 }

@@ -5,13 +5,16 @@
 //                   same places with the same fonts (copied out of one run before timing),
 //                   written to disk the same way (write, sync, rename).
 // Min and median of each side and the ratio of the medians are printed at the end; then the
-// scaling runs, 1k, 10k and 100k rows, each side in a child process of its own with its peak
-// memory, and the time of five runs in a row in one process (later runs must not slow down).
+// scaling runs, 1k, 10k, 100k and 1M rows, each side in a child process of its own with its peak
+// memory and its CPU time, and the time of five runs in a row in one process (later runs must
+// not slow down). Goals: at 10k rows and more, CPU at most 1.5x the bare loop's, and the peak
+// memory of the report at most MemoryGoalMb whatever the rows; a missed one fails the program.
 #include "AtomicFile.h"
 #include "BenchCompare.h"
 #include "CRAXDRT.h"
 #include "Locale.h"
 #include "ReportFixtures.h"
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
@@ -20,11 +23,14 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <chrono>
+#include <ctime>
 #include <map>
 
 namespace {
 
 constexpr int Rows = 10000;
+constexpr double CpuGoal = 1.5;
+constexpr double MemoryGoalMb = 64;
 
 struct Drawing {
     struct Text { double x, y; int font; QString text; };
@@ -153,30 +159,65 @@ BENCHMARK(BM_BarePdfLoop)->Apply([](auto* b) { BenchCompare::compared(b, 5, 1.0)
 
 // --- scaling: each side in a child of its own
 
-int scaleChild(const std::string& side, int rows) {
-    const QString out = shared().dir.filePath("scale.pdf");
-    const int repetitions = rows >= 100000 ? 2 : 3;
-    if (side == "ours") return BenchCompare::childMeasure(repetitions, [&] { exportPdf(out); }, [] { return 0.0; });
-    const Drawing& d = drawing();
-    return BenchCompare::childMeasure(repetitions, [&] { barePdf(d, out); }, [&] { return double(d.pages); });
+double processCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-void scaling() {
+// The child's own figure is the median CPU time of its timed runs (the painting thread's
+// included).
+int scaleChild(const std::string& side, int rows) {
+    const QString out = shared().dir.filePath("scale.pdf");
+    const int repetitions = rows >= 1000000 ? 1 : rows >= 100000 ? 2 : 3;
+    std::vector<double> cpu;
+    bool first = true;
+    auto timed = [&](auto&& work) {
+        const double t0 = processCpuMs();
+        work();
+        if (!first) cpu.push_back(processCpuMs() - t0);
+        first = false;
+    };
+    auto cpuMedian = [&] { return BenchCompare::median(cpu); };
+    if (side == "ours") return BenchCompare::childMeasure(repetitions, [&] { timed([&] { exportPdf(out); }); }, cpuMedian);
+    const Drawing& d = drawing();
+    return BenchCompare::childMeasure(repetitions, [&] { timed([&] { barePdf(d, out); }); }, cpuMedian);
+}
+
+// Gives false when a goal was missed.
+bool scaling() {
     QTemporaryDir dir;
+    bool met = true;
     std::printf("\nScaling: vendas.rpt to PDF (ours: template, ADODB read, sort, groups, layout, PDF; bare: the "
-                "same drawing from memory through QPdfWriter); peak = resident growth during the runs\n");
-    std::printf("%8s %7s %23s %23s %10s %12s %12s\n", "rows", "pages", "ours min/median ms", "bare min/median ms",
-                "ratio med", "ours peak MB", "bare peak MB");
-    for (int rows : {1000, 10000, 100000}) {
+                "same drawing from memory through QPdfWriter); peak = resident growth during the first run\n");
+    std::printf("%8s %23s %23s %9s %9s %9s %12s %12s  %s\n", "rows", "ours min/median ms", "bare min/median ms",
+                "wall med", "ours CPU", "CPU x", "ours peak MB", "bare peak MB", "goals");
+    for (int rows : {1000, 10000, 100000, 1000000}) {
         const QString db = dir.filePath(QStringLiteral("vendas-%1.mdb").arg(rows));
         ReportFixtures::createSalesDatabase(db, ReportFixtures::sales(rows));
         const auto o = BenchCompare::runChild({"--scale-child", "ours", std::to_string(rows), db.toStdString()});
         const auto b = BenchCompare::runChild({"--scale-child", "bare", std::to_string(rows), db.toStdString()});
-        if (!o.ok || !b.ok) { std::printf("%8d child failed\n", rows); continue; }
-        std::printf("%8d %7.0f %10.1f/%-12.1f %10.1f/%-12.1f %10.2f %12.1f %12.1f\n", rows, b.extra, o.minMs, o.medianMs,
-                    b.minMs, b.medianMs, o.medianMs / b.medianMs, o.peakKb / 1024.0, b.peakKb / 1024.0);
+        QFile::remove(db);
+        if (!o.ok || !b.ok) {
+            std::printf("%8d child failed\n", rows);
+            met = false;
+            continue;
+        }
+        const double cpu = o.extra / b.extra;
+        const double peakMb = o.peakKb / 1024.0;
+        std::printf("%8d %10.1f/%-12.1f %10.1f/%-12.1f %9.2f %9.0f %9.2f %12.1f %12.1f  ", rows, o.minMs, o.medianMs,
+                    b.minMs, b.medianMs, o.medianMs / b.medianMs, o.extra, cpu, peakMb, b.peakKb / 1024.0);
+        if (rows < Rows) {
+            std::printf("(none below %d rows)\n", Rows);
+            continue;
+        }
+        const bool cpuMet = cpu <= CpuGoal, memoryMet = peakMb <= MemoryGoalMb;
+        met = met && cpuMet && memoryMet;
+        std::printf("CPU <= %.2fx: %s; peak <= %.0f MB: %s\n", CpuGoal, cpuMet ? "met" : "MISSED", MemoryGoalMb,
+                    memoryMet ? "met" : "MISSED");
     }
-    std::printf("goal: <= 1.5x the bare loop at every size; memory flat in the row count\n");
+    std::fflush(stdout);
+    return met;
 }
 
 // Five exports in a row in this process: a later run must cost what the first one did.
@@ -197,13 +238,18 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     VBA::Locale::set(VBA::LocaleProfile::portuguese());
-    // The allocator set up as the engine sets it for its PDF pages, for both sides alike.
+    // The engine sets the allocator up for the rest of the process when it starts its first PDF
+    // (tuneAllocatorForPdf: blocks up to 32 MB from the heap rather than mapped one by one, and up
+    // to 64 MB of freed heap kept before it is trimmed), so an application that exports runs
+    // with it. It is set here before either side runs, so that the bare loop has it as well.
     ReportEngine::tuneAllocatorForPdf();
     if (argc == 5 && std::string(argv[1]) == "--scale-child") {
         givenDatabase = QString::fromLocal8Bit(argv[4]);
         if (!QFileInfo::exists(givenDatabase))   // run by hand: made here
             ReportFixtures::createSalesDatabase(givenDatabase, ReportFixtures::sales(std::atoi(argv[3])));
-        return scaleChild(argv[2], std::atoi(argv[3]));
+        const int rc = scaleChild(argv[2], std::atoi(argv[3]));
+        shared().dir.remove();   // the run's data lives to the end of the process: its folder goes now
+        return rc;
     }
     bool scale = true;
     for (int i = 1; i < argc; ++i)
@@ -211,11 +257,11 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     laterRuns();
     drawing();
-    BenchCompare::Reporter reporter({{"BM_ReportToPdf", "BM_BarePdfLoop", 1.5, "report -> PDF, 10k rows"}},
+    BenchCompare::Reporter reporter({{"BM_ReportToPdf", "BM_BarePdfLoop", CpuGoal, "report -> PDF, 10k rows", true}},
                                     "a QPdfWriter/QPainter loop drawing the texts, lines and boxes of one run of "
                                     "the report from memory, written through AtomicFile as the report is");
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    if (scale) scaling();
-    return 0;
+    const int rc = BenchCompare::runAll(reporter);
+    const bool met = !scale || scaling();
+    shared().dir.remove();
+    return met ? rc : 1;
 }

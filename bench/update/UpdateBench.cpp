@@ -101,11 +101,10 @@ int main(int argc, char** argv) {
     Ui::ScriptedServices services;
     benchmark::Initialize(&argc, argv);
     server();
-    BenchCompare::Reporter reporter({{"BM_FrmUpdate", "BM_BareSocket", 0, "frmUpdate download, 100 MB"}},
+    BenchCompare::Reporter reporter({{"BM_FrmUpdate", "BM_BareSocket", 1.2, "frmUpdate download, 100 MB"}},
                                     "a QTcpSocket sending the same request and writing the body to a file");
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    const int rc = BenchCompare::runAll(reporter);
     server().quit();
     server().wait();
-    return 0;
+    return rc;
 }

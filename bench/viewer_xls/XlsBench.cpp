@@ -155,12 +155,11 @@ int main(int argc, char** argv) {
     BenchCompare::Reporter reporter({{"BM_Xls", "BM_Csv", 1.5, ".xls 65k x 10 / CSV"}},
                                     "a CSV writer formatting each value once into one buffer (UTF-8 text, "
                                     "std::to_chars numbers, dd-mm-yyyy dates), written through AtomicFile as the .xls is");
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    const int rc = BenchCompare::runAll(reporter);
     QTemporaryDir dir;
     writeXls(dir.filePath(QStringLiteral("a.xls")));
     writeCsv(dir.filePath(QStringLiteral("a.csv")));
     std::printf("file sizes: .xls %lld bytes, .csv %lld bytes\n", QFileInfo(dir.filePath(QStringLiteral("a.xls"))).size(),
                 QFileInfo(dir.filePath(QStringLiteral("a.csv"))).size());
-    return 0;
+    return rc;
 }

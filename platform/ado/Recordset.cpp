@@ -1230,6 +1230,14 @@ VBA::Variant Recordset::value(int row, int column) const
     return c.store->at(c.view[size_t(row)], column);
 }
 
+bool Recordset::textAt(int row, int column, QStringView* out) const
+{
+    const RecordsetCore& c = *m_core;
+    if (c.state != adStateOpen || row < 0 || row >= Row(c.view.size()) || column < 0 || column >= c.store->ncols())
+        return false;
+    return c.store->cells.textAt(c.store->index(c.view[size_t(row)], column), out);
+}
+
 void Recordset::setValue(int row, int column, const VBA::Variant& v)
 {
     setCurrentRow(row);

@@ -166,6 +166,9 @@ public:
     int rowCount() const;
     int columnCount() const;
     VBA::Variant value(int row, int column) const;
+    // The text of a cell as the recordset keeps it, without a copy (valid until the rows
+    // change); false when the cell holds no text or a long one kept apart.
+    bool textAt(int row, int column, QStringView* out) const;
     // Writes one cell as Field.Value + Update on that row would.
     void setValue(int row, int column, const VBA::Variant& v);
     int currentRow() const;                // -1 at BOF/EOF

@@ -22,19 +22,12 @@ AdoConnections::~AdoConnections() {
     }
 }
 
-RowSet readRecordset(const ADODB::Recordset& rs) {
+RowSet readRecordset(const ADODB::RecordsetPtr& rs) {
     RowSet out;
-    const ADODB::FieldsPtr fields = rs.Fields();
+    const ADODB::FieldsPtr fields = rs->Fields();
     const int columns = int(fields->Count());
     for (int c = 0; c < columns; ++c) out.columns << fields->Item(c)->Name();
-    const int rows = rs.rowCount();
-    out.rows.reserve(size_t(rows));
-    for (int r = 0; r < rows; ++r) {
-        std::vector<VBA::Variant> row;
-        row.reserve(size_t(columns));
-        for (int c = 0; c < columns; ++c) row.push_back(rs.value(r, c));
-        out.rows.push_back(std::move(row));
-    }
+    out.recordset = rs;
     return out;
 }
 
@@ -51,7 +44,7 @@ QList<FieldDef> recordsetFields(const ADODB::Recordset& rs) {
 RowSet RecordsetTableSource::fetch(const FetchRequest& request) {
     if (!m_rs || m_rs->State() != ADODB::adStateOpen)
         raise(errData, QStringLiteral("O recordset da tabela '%1' não está aberto").arg(request.table->name));
-    return readRecordset(*m_rs);
+    return readRecordset(m_rs);
 }
 
 namespace {
@@ -96,9 +89,7 @@ RowSet AdoTableSource::fetch(const FetchRequest& request) {
             rs->Open(VBA::Variant(table.sourceTable), conn, ADODB::adOpenStatic, ADODB::adLockReadOnly, ADODB::adCmdTable);
         }
         if (!rs) raise(errData, QStringLiteral("O comando da tabela '%1' não devolveu registos").arg(table.name));
-        RowSet out = readRecordset(*rs);
-        rs->Close();
-        return out;
+        return readRecordset(rs);
     } catch (const VBA::Error& e) {
         if (e.Number() == errData) throw;
         VBA::Raise(e.Number(), e.Source(), QStringLiteral("Tabela '%1': %2").arg(table.name, e.Description()));

@@ -39,8 +39,9 @@ private:
 // An input parameter for a value, typed after the value.
 ADODB::ParameterPtr adoParameter(const VBA::Variant& value);
 
-// Rows and column names of an open recordset.
-RowSet readRecordset(const ADODB::Recordset& rs);
+// Column names of an open recordset, and its rows read in place (it stays open while they are
+// in use).
+RowSet readRecordset(const ADODB::RecordsetPtr& rs);
 // The field list of an open recordset (names, types, sizes).
 QList<FieldDef> recordsetFields(const ADODB::Recordset& rs);
 

@@ -10,50 +10,116 @@
 
 namespace ReportEngine {
 
+int RowSet::rowCount() const { return recordset ? recordset->rowCount() : int(rows.size()); }
+
+VBA::Variant RowSet::value(int row, int column) const {
+    if (recordset) return column < recordset->columnCount() ? recordset->value(row, column) : VBA::Variant::Null();
+    const auto& r = rows[size_t(row)];
+    return size_t(column) < r.size() ? r[size_t(column)] : VBA::Variant::Null();
+}
+
+bool RowSet::textAt(int row, int column, QStringView* out) const {
+    if (recordset) return recordset->textAt(row, column, out);
+    const auto& r = rows[size_t(row)];
+    if (size_t(column) >= r.size()) return false;
+    const auto* text = std::get_if<QString>(&r[size_t(column)].raw());
+    if (!text) return false;
+    *out = *text;
+    return true;
+}
+
 namespace runimpl {
 
-using Row = std::vector<VBA::Variant>;
+// A row of a report: the row of each of its tables, -1 where an outer join found none.
+using Row = const int*;
 
-// The rows of one report (or subreport) after fetching, joining and selection.
+// The rows of one report (or subreport) after fetching, joining and selection. The values stay
+// where the table sources keep them; a row is one row index per table.
 struct BaseData {
     const CompiledReport* cr = nullptr;
-    std::vector<Row> rows;
-    std::vector<std::vector<VBA::Variant>> sortKeys;   // per row
-    std::vector<int> sorted;                           // row indexes in print order
+    std::vector<RowSet> tables;                  // per table of the report (unread: empty)
+    struct Place { int table = -1, column = 0; };
+    std::vector<Place> places;                   // per column of the report: where it is read
+    size_t width = 0;                            // tables per row
+    std::vector<int> refs;                       // rows one after the other, `width` each
+    std::vector<int> keyFields;                  // per sort key: the column it is, else -1
+    std::vector<std::vector<VBA::Variant>> keyValues;   // per sort key that is no column: per row
+    std::vector<int> sorted;                     // row indexes in print order
     std::vector<VBA::Variant> params;
     VBA::Date printDate;
     QString title;
+
+    size_t count() const { return width ? refs.size() / width : 0; }
+    Row row(size_t i) const { return refs.data() + i * width; }
+    VBA::Variant value(Row row, int column) const {
+        const Place& p = places[size_t(column)];
+        if (p.table < 0) return {};
+        const int r = row[size_t(p.table)];
+        return r < 0 ? VBA::Variant::Null() : tables[size_t(p.table)].value(r, p.column);
+    }
+    // Sort key `k` of two rows compared: for sorting (texts ignore case first) or for equality.
+    int compareKey(size_t k, int a, int b, bool sorting) const {
+        const int column = keyFields[k];
+        if (column < 0) {
+            const auto& values = keyValues[k];
+            return sorting ? sortCompare(values[size_t(a)], values[size_t(b)])
+                           : !sameValue(values[size_t(a)], values[size_t(b)]);
+        }
+        const Row ra = row(size_t(a)), rb = row(size_t(b));
+        const Place& p = places[size_t(column)];
+        if (p.table >= 0 && ra[p.table] >= 0 && rb[p.table] >= 0) {
+            const RowSet& t = tables[size_t(p.table)];
+            QStringView x, y;
+            if (t.textAt(ra[p.table], p.column, &x) && t.textAt(rb[p.table], p.column, &y)) {
+                int c = sorting ? x.compare(y, Qt::CaseInsensitive) : 0;
+                if (c == 0) c = x.compare(y);
+                return c < 0 ? -1 : (c > 0 ? 1 : 0);
+            }
+        }
+        const VBA::Variant va = value(ra, column), vb = value(rb, column);
+        return sorting ? sortCompare(va, vb) : !sameValue(va, vb);
+    }
 };
 
 // Rows of a base in print order, with their group ranges.
 struct View {
     std::shared_ptr<BaseData> base;
-    std::vector<int> order;
-    std::vector<std::vector<int>> groupStart, groupEnd;   // [level - 1][position]
+    const std::vector<int>* order = nullptr;   // the base's order, or `own`
+    std::vector<int> own;
+    std::vector<std::vector<int>> starts;      // [level - 1]: positions where a group begins
     std::map<std::tuple<const void*, int, int, int>, VBA::Variant> aggregates;
 
+    int size() const { return int(order->size()); }
+    int rowAt(int pos) const { return (*order)[size_t(pos)]; }
+    void show(const std::vector<int>& rows) { order = &rows; }
+    void showOwn(std::vector<int> rows) {
+        own = std::move(rows);
+        order = &own;
+    }
+
+    // A group of level k begins where one of the first k sort keys changes.
     void computeGroups() {
-        const int n = int(order.size());
+        const int n = size();
         const int levels = base->cr->groupCount;
-        groupStart.assign(size_t(levels), std::vector<int>(size_t(n)));
-        groupEnd.assign(size_t(levels), std::vector<int>(size_t(n)));
-        for (int k = 0; k < levels; ++k) {
-            int start = 0;
-            for (int p = 0; p < n; ++p) {
-                if (p > 0) {
-                    const auto& a = base->sortKeys[size_t(order[size_t(p - 1)])];
-                    const auto& b = base->sortKeys[size_t(order[size_t(p)])];
-                    for (int j = 0; j <= k; ++j)
-                        if (!sameValue(a[size_t(j)], b[size_t(j)])) { start = p; break; }
-                }
-                groupStart[size_t(k)][size_t(p)] = start;
+        starts.assign(size_t(levels), {});
+        for (int p = 0; p < n; ++p) {
+            int first = 0;   // the first key that differs from the previous row's
+            if (p > 0) {
+                const int a = rowAt(p - 1), b = rowAt(p);
+                while (first < levels && base->compareKey(size_t(first), a, b, false) == 0) ++first;
             }
-            int end = n;
-            for (int p = n - 1; p >= 0; --p) {
-                groupEnd[size_t(k)][size_t(p)] = end;
-                if (groupStart[size_t(k)][size_t(p)] == p) end = p;
-            }
+            for (int k = first; k < levels; ++k) starts[size_t(k)].push_back(p);
         }
+    }
+    // The group of `level` (1-based) at `pos`: its first position and the one after its last.
+    int groupStart(int level, int pos) const {
+        const auto& s = starts[size_t(level - 1)];
+        return *(std::upper_bound(s.begin(), s.end(), pos) - 1);
+    }
+    int groupEnd(int level, int pos) const {
+        const auto& s = starts[size_t(level - 1)];
+        const auto next = std::upper_bound(s.begin(), s.end(), pos);
+        return next == s.end() ? size() : *next;
     }
 };
 
@@ -119,15 +185,15 @@ class Context : public FormulaContext {
 public:
     Context(const BaseData& base, View* view = nullptr) : m_base(base), m_view(view) {}
 
-    void setRow(const Row* row) { m_row = row; m_pos = -1; }
+    void setRow(Row row) { m_row = row; m_pos = -1; }
     void setPos(int pos) {
         m_pos = pos;
-        m_row = pos >= 0 ? &m_base.rows[size_t(m_view->order[size_t(pos)])] : nullptr;
+        m_row = pos >= 0 ? m_base.row(size_t(m_view->rowAt(pos))) : nullptr;
     }
     void setPages(int page, int total) { m_page = page; m_total = total; }
 
     VBA::Variant field(int column) const override {
-        return m_row ? (*m_row)[size_t(column)] : VBA::Variant::Null();
+        return m_row ? m_base.value(m_row, column) : VBA::Variant::Null();
     }
     VBA::Variant parameter(int index) const override { return m_base.params[size_t(index)]; }
     VBA::Variant formula(int index) override { return evaluate(m_base.cr->formulas[size_t(index)], *this); }
@@ -147,25 +213,25 @@ public:
 private:
     const BaseData& m_base;
     View* m_view;
-    const Row* m_row = nullptr;
+    Row m_row = nullptr;
     int m_pos = -1;
     int m_page = 1, m_total = 0;
 
     VBA::Variant over(const Expression& e, int node, SummaryOp op, int level) {
         if (!m_view) raise(errFormula, QStringLiteral("%1: um resumo não se calcula aqui").arg(e.place));
-        int start = 0, end = int(m_view->order.size());
+        int start = 0, end = m_view->size();
         if (level > 0) {
             if (m_pos < 0) start = end = 0;
             else {
-                start = m_view->groupStart[size_t(level - 1)][size_t(m_pos)];
-                end = m_view->groupEnd[size_t(level - 1)][size_t(m_pos)];
+                start = m_view->groupStart(level, m_pos);
+                end = m_view->groupEnd(level, m_pos);
             }
         }
         const auto key = std::make_tuple(static_cast<const void*>(&e), node, start, end);
         auto it = m_view->aggregates.find(key);
         if (it != m_view->aggregates.end()) return it->second;
         const int savedPos = m_pos;
-        const Row* savedRow = m_row;
+        const Row savedRow = m_row;
         Accumulator acc(op);
         for (int p = start; p < end; ++p) {
             setPos(p);
@@ -232,44 +298,49 @@ FetchRequest requestFor(const CompiledReport& cr, int t, const std::vector<VBA::
     return req;
 }
 
-// Rows of table `t`, reduced to the template's fields in their order.
-std::vector<Row> fetchTable(const CompiledReport& cr, int t, const RunInput& in, const std::vector<VBA::Variant>& params) {
+// Rows of table `t`, and for each of the template's fields the column it is read from.
+RowSet fetchTable(const CompiledReport& cr, int t, const RunInput& in, const std::vector<VBA::Variant>& params,
+                  std::vector<int>* map) {
     const ReportDef& def = *cr.def;
     const TableDef& table = def.tables[t];
     const auto& source = size_t(t) < in.tables.size() ? in.tables[size_t(t)] : nullptr;
     if (!source)
         raise(errData, QStringLiteral("%1: a tabela '%2' não tem origem de dados").arg(def.file, table.name));
     RowSet rs = source->fetch(requestFor(cr, t, params));
-    std::vector<int> map;
+    map->clear();
     for (const FieldDef& f : table.fields) {
         int found = -1;
         for (int c = 0; c < rs.columns.size() && found < 0; ++c)
             if (rs.columns[c].compare(f.name, Qt::CaseInsensitive) == 0) found = c;
         if (found < 0)
             raise(errData, QStringLiteral("%1: os dados da tabela '%2' não têm o campo '%3'").arg(def.file, table.name, f.name));
-        map.push_back(found);
+        map->push_back(found);
     }
-    std::vector<Row> rows;
-    rows.reserve(rs.rows.size());
-    for (auto& src : rs.rows) {
-        Row r;
-        r.reserve(map.size());
-        for (int c : map) r.push_back(size_t(c) < src.size() ? std::move(src[size_t(c)]) : VBA::Variant::Null());
-        rows.push_back(std::move(r));
-        Row().swap(src);   // the rows as delivered go as they are taken: not all held twice
-    }
-    return rows;
+    return rs;
 }
 
-QString joinKey(const Row& row, const std::vector<int>& columns, bool* hasNull) {
+template <class ValueOf> QString joinKey(ValueOf&& valueOf, const std::vector<int>& columns, bool* hasNull) {
     QString key;
     for (int c : columns) {
-        const VBA::Variant& v = row[size_t(c)];
+        const VBA::Variant v = valueOf(c);
         if (v.isNull() || v.isEmpty()) { *hasNull = true; return {}; }
         key += valueKey(v);
         key += QChar(0x1F);
     }
     return key;
+}
+
+QString joinKey(const BaseData& base, Row row, const std::vector<int>& columns, bool* hasNull) {
+    return joinKey([&](int c) { return base.value(row, c); }, columns, hasNull);
+}
+
+// Reads table `t` into `base`: its rows, and where each of its columns is read from.
+void readTable(BaseData& base, int t, const RunInput& in) {
+    const CompiledReport& cr = *base.cr;
+    std::vector<int> map;
+    base.tables[size_t(t)] = fetchTable(cr, t, in, base.params, &map);
+    const int offset = cr.columnBase[size_t(t)];
+    for (size_t f = 0; f < map.size(); ++f) base.places[size_t(offset) + f] = {t, map[f]};
 }
 
 std::shared_ptr<BaseData> fetchBase(const CompiledReport& cr, const RunInput& in) {
@@ -279,77 +350,87 @@ std::shared_ptr<BaseData> fetchBase(const CompiledReport& cr, const RunInput& in
     base->printDate = in.printDate.serial != 0 ? in.printDate : VBA::Today();
     base->title = in.summary.title;
     const ReportDef& def = *cr.def;
-    std::vector<Row> joined;
-    if (!def.tables.isEmpty()) {
-        std::vector<Row> first = fetchTable(cr, 0, in, base->params);
-        joined.reserve(first.size());
-        const size_t width = size_t(cr.columnCount);
-        for (auto& r : first) {
-            Row row(width);
-            std::move(r.begin(), r.end(), row.begin());
-            joined.push_back(std::move(row));
-        }
+    const size_t width = size_t(def.tables.size());
+    base->width = width;
+    base->tables.resize(width);
+    base->places.assign(size_t(cr.columnCount), {});
+    std::vector<int>& refs = base->refs;
+    if (width > 0) {
+        readTable(*base, 0, in);
+        const int n = base->tables[0].rowCount();
+        refs.assign(size_t(n) * width, -1);
+        for (int r = 0; r < n; ++r) refs[size_t(r) * width] = r;
         for (const JoinStep& step : cr.joins) {
-            std::vector<Row> rows = fetchTable(cr, step.table, in, base->params);
+            readTable(*base, step.table, in);
+            const RowSet& rows = base->tables[size_t(step.table)];
+            const int offset = cr.columnBase[size_t(step.table)];
             QHash<QString, std::vector<int>> index;
             std::vector<int> fieldCols(step.tableFields.begin(), step.tableFields.end());
-            for (int i = 0; i < int(rows.size()); ++i) {
+            for (int i = 0; i < rows.rowCount(); ++i) {
                 bool null = false;
-                const QString key = joinKey(rows[size_t(i)], fieldCols, &null);
+                const QString key = joinKey([&](int f) { return rows.value(i, base->places[size_t(offset + f)].column); },
+                                            fieldCols, &null);
                 if (!null) index[key].push_back(i);
             }
-            const int offset = cr.columnBase[size_t(step.table)];
-            const int count = def.tables[step.table].fields.size();
-            std::vector<Row> next;
-            next.reserve(joined.size());
-            for (auto& row : joined) {
+            std::vector<int> next;
+            next.reserve(refs.size());
+            const size_t n = base->count();
+            for (size_t i = 0; i < n; ++i) {
+                const Row row = base->row(i);
                 bool null = false;
-                const QString key = joinKey(row, step.joinedColumns, &null);
+                const QString key = joinKey(*base, row, step.joinedColumns, &null);
                 const auto it = null ? index.constEnd() : index.constFind(key);
                 if (it == index.constEnd() || it->empty()) {
                     if (step.leftOuter) {
-                        for (int c = 0; c < count; ++c) row[size_t(offset + c)] = VBA::Variant::Null();
-                        next.push_back(std::move(row));
+                        next.insert(next.end(), row, row + width);
+                        next[next.size() - width + size_t(step.table)] = -1;
                     }
                     continue;
                 }
-                for (size_t m = 0; m < it->size(); ++m) {
-                    Row r = (m + 1 == it->size()) ? std::move(row) : row;
-                    const Row& src = rows[size_t((*it)[m])];
-                    for (int c = 0; c < count; ++c) r[size_t(offset + c)] = src[size_t(c)];
-                    next.push_back(std::move(r));
+                for (int m : *it) {
+                    next.insert(next.end(), row, row + width);
+                    next[next.size() - width + size_t(step.table)] = m;
                 }
             }
-            joined = std::move(next);
+            refs = std::move(next);
         }
     }
     Context ctx(*base);
     if (!cr.selection.isEmpty()) {
-        std::vector<Row> kept;
-        kept.reserve(joined.size());
-        for (auto& row : joined) {
-            ctx.setRow(&row);
-            if (isTrue(evaluate(cr.selection, ctx))) kept.push_back(std::move(row));
+        size_t kept = 0;
+        const size_t n = base->count();
+        for (size_t i = 0; i < n; ++i) {
+            ctx.setRow(base->row(i));
+            if (!isTrue(evaluate(cr.selection, ctx))) continue;
+            if (kept != i) std::copy_n(base->row(i), width, refs.begin() + std::ptrdiff_t(kept * width));
+            ++kept;
         }
-        joined = std::move(kept);
+        refs.resize(kept * width);
+        refs.shrink_to_fit();
     }
-    base->rows = std::move(joined);
-    const size_t n = base->rows.size();
-    base->sortKeys.resize(n);
-    for (size_t i = 0; i < n; ++i) {
-        ctx.setRow(&base->rows[i]);
-        auto& keys = base->sortKeys[i];
-        keys.reserve(cr.sortKeys.size());
-        for (const Expression& e : cr.sortKeys) keys.push_back(evaluate(e, ctx));
+    const size_t n = base->count();
+    // Sort keys that are a field are read where they are; others are computed once per row.
+    base->keyFields.assign(cr.sortKeys.size(), -1);
+    base->keyValues.resize(cr.sortKeys.size());
+    for (size_t k = 0; k < cr.sortKeys.size(); ++k) {
+        const Expression& e = cr.sortKeys[k];
+        if (e.root >= 0 && e.nodes[size_t(e.root)].kind == FormulaNode::Field) {
+            base->keyFields[k] = e.nodes[size_t(e.root)].index;
+            continue;
+        }
+        auto& values = base->keyValues[k];
+        values.reserve(n);
+        for (size_t i = 0; i < n; ++i) {
+            ctx.setRow(base->row(i));
+            values.push_back(evaluate(e, ctx));
+        }
     }
     base->sorted.resize(n);
     std::iota(base->sorted.begin(), base->sorted.end(), 0);
     if (!cr.sortKeys.empty()) {
         std::stable_sort(base->sorted.begin(), base->sorted.end(), [&](int a, int b) {
-            const auto& ka = base->sortKeys[size_t(a)];
-            const auto& kb = base->sortKeys[size_t(b)];
-            for (size_t k = 0; k < ka.size(); ++k) {
-                const int c = sortCompare(ka[k], kb[k]);
+            for (size_t k = 0; k < cr.sortKeys.size(); ++k) {
+                const int c = base->compareKey(k, a, b, true);
                 if (c != 0) return cr.sortDescending[k] ? c > 0 : c < 0;
             }
             return false;
@@ -498,7 +579,7 @@ public:
         auto view = std::make_shared<View>();
         if (!m_data.base) m_data.base = fetchBase(m_cr, m_in);
         view->base = m_data.base;
-        view->order = view->base->sorted;
+        view->show(view->base->sorted);
         view->computeGroups();
         m_view = view;
         m_groupOpen.assign(size_t(m_cr.groupCount), false);
@@ -522,6 +603,8 @@ private:
     std::map<const CompiledObject*, SubData>& m_subs;
     const Streaming* m_stream;
     bool counting() const { return m_stream && !m_stream->sink; }
+    // The printed values by section are kept for outputs that take them; a streamed run has none.
+    bool keepsBands() const { return !m_stream; }
     std::shared_ptr<View> m_view;
     double m_left = 0;
     double m_pfHeight = 0;
@@ -752,8 +835,10 @@ private:
         case ObjectKind::Text: {
             const double h = addText(b, o, o.text, false, o.left, o.top);
             if (o.canGrow) piece.growth = std::max(0.0, h - o.height);
-            b.bands.push_back({});
-            b.bands.back().values.push_back({o.name, o.left, o.width, {}, o.text});
+            if (keepsBands()) {
+                b.bands.push_back({});
+                b.bands.back().values.push_back({o.name, o.left, o.width, {}, o.text});
+            }
             break;
         }
         case ObjectKind::Field: {
@@ -773,8 +858,10 @@ private:
             const QString text = textOf(v, o.format);
             const double h = addText(b, o, text, isNumber(v), o.left, o.top);
             if (o.canGrow) piece.growth = std::max(0.0, h - o.height);
-            b.bands.push_back({});
-            b.bands.back().values.push_back({o.name, o.left, o.width, v, text});
+            if (keepsBands()) {
+                b.bands.push_back({});
+                b.bands.back().values.push_back({o.name, o.left, o.width, v, text});
+            }
             break;
         }
         case ObjectKind::Line: case ObjectKind::Box: {
@@ -888,8 +975,10 @@ private:
             p.block.bands.clear();
             b.append(std::move(p.block));
         }
-        std::sort(band.values.begin(), band.values.end(), [](const BandValue& x, const BandValue& y) { return x.left < y.left; });
-        b.bands.push_back(std::move(band));
+        if (keepsBands()) {
+            std::sort(band.values.begin(), band.values.end(), [](const BandValue& x, const BandValue& y) { return x.left < y.left; });
+            b.bands.push_back(std::move(band));
+        }
         std::sort(b.breaks.begin(), b.breaks.end());
         b.translate(left, 0);
         return true;
@@ -908,15 +997,15 @@ private:
     }
 
     void walk(const CompiledReport& cr, const std::shared_ptr<View>& view, Sink& sink, double left) {
-        const int n = int(view->order.size());
+        const int n = view->size();
         const int groups = cr.groupCount;
         emitArea(cr, view, AreaKind::ReportHeader, 0, n > 0 ? 0 : -1, sink, left);
         for (int p = 0; p < n; ++p) {
             for (int k = 1; k <= groups; ++k)
-                if (view->groupStart[size_t(k - 1)][size_t(p)] == p) emitArea(cr, view, AreaKind::GroupHeader, k, p, sink, left);
+                if (view->groupStart(k, p) == p) emitArea(cr, view, AreaKind::GroupHeader, k, p, sink, left);
             emitArea(cr, view, AreaKind::Details, 0, p, sink, left);
             for (int k = groups; k >= 1; --k)
-                if (view->groupEnd[size_t(k - 1)][size_t(p)] == p + 1) emitArea(cr, view, AreaKind::GroupFooter, k, p, sink, left);
+                if (view->groupEnd(k, p) == p + 1) emitArea(cr, view, AreaKind::GroupFooter, k, p, sink, left);
         }
         emitArea(cr, view, AreaKind::ReportFooter, 0, n > 0 ? n - 1 : -1, sink, left);
     }
@@ -932,7 +1021,7 @@ private:
         data.base = fetchBase(*co.subreport, input ? *input : none);
         for (int r : data.base->sorted) {
             bool null = false;
-            const QString key = joinKey(data.base->rows[size_t(r)], co.linkSubColumns, &null);
+            const QString key = joinKey(*data.base, data.base->row(size_t(r)), co.linkSubColumns, &null);
             if (!null) data.index[key].push_back(r);
         }
         return m_subs.emplace(&co, std::move(data)).first->second;
@@ -943,7 +1032,7 @@ private:
         auto view = std::make_shared<View>();
         view->base = data.base;
         if (co.linkMain.empty()) {
-            view->order = data.base->sorted;
+            view->show(data.base->sorted);
         } else {
             QString key;
             bool null = false;
@@ -953,7 +1042,7 @@ private:
                 key += valueKey(v);
                 key += QChar(0x1F);
             }
-            if (!null) view->order = data.index.value(key);
+            view->showOwn(null ? std::vector<int>{} : data.index.value(key));
         }
         view->computeGroups();
         Collector collector;

@@ -1,6 +1,7 @@
 #pragma once
 // Running a compiled report: parameters resolved, rows fetched, joined, selected, sorted and
 // grouped, then laid out into pages.
+#include "ADODB.h"
 #include "Compiled.h"
 #include "Pages.h"
 #include <QHash>
@@ -10,9 +11,18 @@
 namespace ReportEngine {
 
 // Rows as a table source delivers them; columns are matched to the template's fields by name.
+// The values are given as they are (`rows`) or read in place from the visible rows of an open
+// recordset (`recordset`, kept open while the rows are in use).
 struct RowSet {
     QStringList columns;
     std::vector<std::vector<VBA::Variant>> rows;
+    ADODB::RecordsetPtr recordset;
+
+    int rowCount() const;
+    // Null for a column the row does not have.
+    VBA::Variant value(int row, int column) const;
+    // The text of a cell without a copy; false when the cell holds no text.
+    bool textAt(int row, int column, QStringView* out) const;
 };
 
 // What a table source is asked for.

@@ -1,4 +1,5 @@
 // Computing reports: pages, groups, totals, subreports, parameters, logon and PDF export.
+#include "AdoSources.h"
 #include "CRAXDRT.h"
 #include "Compiled.h"
 #include "FieldDefFile.h"
@@ -133,6 +134,60 @@ TEST_F(ReportTest, ListingBreaksPagesRepeatsHeadersAndTotalsGroups) {
     }
     EXPECT_EQ(details, 150);
     EXPECT_EQ(footers, 3);
+}
+
+// A recordset's rows are read where the recordset keeps them: sorted (texts ignoring case first),
+// grouped (texts exactly) and printed as the same values given as they are, its filter applied.
+TEST_F(ReportTest, RecordsetRowsPrintAsTheSameRowsGivenAsValues) {
+    auto list = sales(60);
+    const QString longName = QString(5000, QChar(u'n'));   // kept apart from the recordset's short texts
+    const QStringList regions = {"norte", "Norte", "NORTE", "Sul", "sul", longName, longName.toUpper()};
+    for (size_t i = 0; i < list.size(); ++i) list[i].regiao = regions[int(i % size_t(regions.size()))];
+    ADODB::RecordsetPtr rs = ADODB::Recordset::create();
+    auto fields = rs->Fields();
+    fields->Append("Id", ADODB::adInteger);
+    fields->Append("Regiao", ADODB::adVarWChar, 6000);
+    fields->Append("Vendedor", ADODB::adVarWChar, 40);
+    fields->Append("Data", ADODB::adDate);
+    fields->Append("Qtd", ADODB::adInteger);
+    fields->Append("Valor", ADODB::adCurrency);
+    rs->Open();
+    RowSet rows = salesRows(list);
+    for (size_t i = 0; i < list.size(); ++i) {
+        rs->AddNew();
+        for (int c = 0; c < 6; ++c) rs->setValue(rows.columns[c], rows.rows[i][size_t(c)]);
+        rs->Update();
+    }
+    rs->MoveFirst();
+    const struct { const char* filter; int qtdAbove; } cases[] = {{"", 0}, {"Qtd > 4", 4}};
+    auto cr = loadReport(data("vendas.rpt"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filter);
+        rs->setFilter(QString::fromLatin1(c.filter));
+        std::vector<Sale> kept;
+        for (const Sale& s : list)
+            if (s.qtd > c.qtdAbove) kept.push_back(s);
+        QList<QStringList> texts[2];
+        for (int k = 0; k < 2; ++k) {
+            RunInput in;
+            if (k == 0) in.tables.push_back(std::make_shared<StaticTableSource>(salesRows(kept)));
+            else in.tables.push_back(std::make_shared<RecordsetTableSource>(rs));
+            in.page = cr->def->page;
+            in.summary = cr->def->summary;
+            in.printDate = VBA::DateSerial(2025, 6, 30);
+            auto pages = runReport(*cr, in);
+            for (int p = 0; p < pages->pageCount(); ++p) texts[k] << pages->pageTexts(p);
+        }
+        EXPECT_EQ(texts[1], texts[0]);
+        ASSERT_FALSE(texts[0].isEmpty());
+        // One group a spelling: "norte", "Norte" and "NORTE" are three groups, one after the other.
+        QString all;
+        for (const QStringList& page : texts[0]) all += page.join(QChar(u'|'));
+        for (const QString& r : {QStringLiteral("norte"), QStringLiteral("Norte"), QStringLiteral("NORTE")})
+            EXPECT_TRUE(all.contains(QStringLiteral("Região: ") + r)) << r.toStdString();
+        EXPECT_EQ(rs->AbsolutePosition(), 1) << "the cursor does not move";
+    }
+    rs->Close();
 }
 
 TEST_F(ReportTest, EmptyDataStillGivesOnePageWithZeroTotals) {
