@@ -210,8 +210,7 @@ int main(int argc, char** argv) {
          {"BM_RtfWriteFonts", "BM_HtmlWriteFonts", 3.0, "write, 40,000 fonts and colours"}},
         "QTextDocument's own readers and writers of the same text: setHtml (the HTML Qt writes "
         "for the same document) or setPlainText, and toHtml, each on a fresh document");
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    const int rc = BenchCompare::runAll(reporter);
     const bool met = !scale || scaling();
-    return met ? 0 : 1;
+    return met ? rc : 1;
 }

@@ -221,7 +221,6 @@ int main(int argc, char** argv) {
          {"BM_SFtpUpload", "BM_SftpPut", 1.1, "cl_SFtp upload / sftp put"},
          {"BM_SFtpUpload", "BM_ScpPut", 1.1, "cl_SFtp upload / scp"}},
         "the command-line tools on the same peers and 50 MB file: curl (FTP), OpenSSH sftp -b and scp (SFTP)");
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    const int rc = BenchCompare::runAll(reporter);
+    return rc;
 }

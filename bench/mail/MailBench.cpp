@@ -120,7 +120,6 @@ int main(int argc, char** argv) {
     BenchCompare::Reporter reporter({{"BM_Send", "BM_Msmtp", 1.5, "clsSendMail Send / msmtp, 10 MB"},
                                      {"BM_SendEmail", "BM_Msmtp", 1.2, "MailManager SendEmail / msmtp, 10 MB"}},
                                     "msmtp (no login, no TLS) sending the same message, encoded, to the same peer");
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    const int rc = BenchCompare::runAll(reporter);
+    return rc;
 }

@@ -95,7 +95,6 @@ int main(int argc, char** argv) {
         pairs.push_back({o, b, 1.3, std::to_string(n) + " lines"});
     }
     BenchCompare::Reporter reporter(pairs, "pwrite of each 95-byte record at its offset, then fdatasync, in a plain loop");
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    const int rc = BenchCompare::runAll(reporter);
+    return rc;
 }

@@ -104,7 +104,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     BenchCompare::Reporter reporter({{"BM_MenuOpen300", "BM_QMenuOpen300", 5.0, "300-entry menu to first paint"}},
                                     "a QMenu of the same 300 captions and shortcuts, laid out and grabbed");
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    const int rc = BenchCompare::runAll(reporter);
+    return rc;
 }

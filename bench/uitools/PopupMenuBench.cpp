@@ -249,7 +249,6 @@ int main(int argc, char** argv)
          {"BM_Build32766Items", "BM_Build32766BareAppendMenu", 40.0, "AddItem x 32,766 (512 submenus)"}},
         "file: the same bytes read into the same records without checks; menu: the bare AppendMenu calls; "
         "Restore: the same file read by RestoreFromFile alone");
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    const int rc = BenchCompare::runAll(reporter);
+    return rc;
 }

@@ -120,7 +120,6 @@ int main(int argc, char** argv)
          {"BM_BlitThroughDC", "BM_BlitBarePainter", 2.0, "BitBlt SRCCOPY 100 x (40 x 20)"}},
         "messages: one chain entry calling the previous procedure; drawing: QPainter on an open painter, "
         "the same image size and rectangles");
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    const int rc = BenchCompare::runAll(reporter);
+    return rc;
 }

@@ -181,7 +181,6 @@ int main(int argc, char** argv) {
          {"BM_ExtractAes_Ours", "BM_ExtractAes_7z", 2.2, "extract 40 AES files (60 MB)"},
          {"BM_CriarZip_Ours", "BM_CriarZip_Zip", 1.5, "create from 1,000 small files"}},
         "Info-ZIP unzip/zip and p7zip's 7z on the same archives and files (they do not sync)");
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    const int rc = BenchCompare::runAll(reporter);
+    return rc;
 }
