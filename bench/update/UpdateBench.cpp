@@ -1,6 +1,7 @@
 // frmUpdate downloading 100 MB from a loopback HTTP server (the tests' fixture, in a thread of
-// its own) against a bare QTcpSocket that sends the same request and writes the body to a file
-// as it arrives. Both read the same reply in the same run; the ratio of their times is printed.
+// its own) against curl -o, the tool a user would compare it with, and a bare QTcpSocket that
+// sends the same request and writes the body to a file as it arrives. All read the same reply in
+// the same run; the ratios of their times are printed.
 #include "BenchCompare.h"
 #include "HttpFixture.h"
 #include "Locale.h"
@@ -8,6 +9,7 @@
 #include "frmUpdate.h"
 #include <QApplication>
 #include <QFile>
+#include <QProcess>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QThread>
@@ -89,8 +91,20 @@ void BM_BareSocket(benchmark::State& state) {
     }
 }
 
+void BM_Curl(benchmark::State& state) {
+    for (auto _ : state) {
+        QProcess p;
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-S"), QStringLiteral("-f"), QStringLiteral("-o"),
+                                         folder().filePath("curl.bin"), address()});
+        if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            return state.SkipWithError(("curl failed: " + QString::fromLocal8Bit(p.readAllStandardError())).toStdString().c_str());
+    }
+}
+
 BENCHMARK(BM_FrmUpdate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_BareSocket)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Curl)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 
@@ -101,8 +115,9 @@ int main(int argc, char** argv) {
     Ui::ScriptedServices services;
     benchmark::Initialize(&argc, argv);
     server();
-    BenchCompare::Reporter reporter({{"BM_FrmUpdate", "BM_BareSocket", 1.2, "frmUpdate download, 100 MB"}},
-                                    "a QTcpSocket sending the same request and writing the body to a file");
+    BenchCompare::Reporter reporter({{"BM_FrmUpdate", "BM_Curl", 1.2, "frmUpdate download / curl -o, 100 MB"},
+                                     {"BM_FrmUpdate", "BM_BareSocket", 1.2, "frmUpdate download / QTcpSocket, 100 MB"}},
+                                    "curl -o on the same URL; a QTcpSocket sending the same request and writing the body to a file");
     const int rc = BenchCompare::runAll(reporter);
     server().quit();
     server().wait();

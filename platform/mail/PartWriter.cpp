@@ -97,24 +97,10 @@ QList<QByteArray> extendedValue(const QString& name, int width) {
 
 } // namespace
 
-void PartWriter::nameParameter(const QString& parameter, const QString& fileName, bool last) {
-    const char* end = last ? "" : ";";
-    if (plainName(fileName)) {
-        line(QStringLiteral("\t%1=\"%2\"").arg(parameter, fileName) + QLatin1String(end));
-        return;
-    }
-    const QList<QByteArray> pieces = extendedValue(fileName, 60);
-    if (pieces.size() == 1) {
-        line("\t" + parameter.toLatin1() + "*=" + pieces[0] + end);
-        return;
-    }
-    for (qsizetype i = 0; i < pieces.size(); ++i)
-        line("\t" + parameter.toLatin1() + '*' + QByteArray::number(i) + "*=" + pieces[i] + (i + 1 < pieces.size() ? ";" : end));
-}
-
 void PartWriter::attachmentHeaders(const QString& fileName, const QString& contentType, const QString& contentId) {
+    const bool plain = plainName(fileName);
     line(QStringLiteral("Content-Type: %1;").arg(contentType));
-    if (plainName(fileName)) {
+    if (plain) {
         line(QStringLiteral("\tname=\"%1\"").arg(fileName));
     } else {
         // Readers that know no extended parameters find the name as encoded words in name=.
@@ -124,7 +110,15 @@ void PartWriter::attachmentHeaders(const QString& fileName, const QString& conte
     }
     line(QByteArray("Content-Transfer-Encoding: base64"));
     line(QByteArray("Content-Disposition: attachment;"));
-    nameParameter(QStringLiteral("filename"), fileName, true);
+    if (plain) {
+        line(QStringLiteral("\tfilename=\"%1\"").arg(fileName));
+    } else {
+        const QList<QByteArray> pieces = extendedValue(fileName, 60);
+        if (pieces.size() == 1) line("\tfilename*=" + pieces[0]);
+        else
+            for (qsizetype i = 0; i < pieces.size(); ++i)
+                line("\tfilename*" + QByteArray::number(i) + "*=" + pieces[i] + (i + 1 < pieces.size() ? ";" : ""));
+    }
     if (!contentId.isEmpty()) line(QStringLiteral("Content-ID: <%1>").arg(contentId));
     line();
 }

@@ -46,8 +46,6 @@ public:
     // extended parameter (filename*=UTF-8''..., cut into numbered pieces when long) and, for
     // readers that know none, as encoded words in name="...".
     void attachmentHeaders(const QString& fileName, const QString& contentType, const QString& contentId = {});
-    // A tab, `parameter` and the name as attachmentHeaders writes it, ";" unless `last`.
-    void nameParameter(const QString& parameter, const QString& fileName, bool last);
 
     // Streams `in` to its end in Base64 lines; `afterBlock` runs after each block and may stop
     // the writing by answering false. False on a read failure (errorString) or a stop.
