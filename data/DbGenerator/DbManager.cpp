@@ -138,6 +138,7 @@ void DbManager::structureStep(const QString& sNome, const QString& sCatl)
     }
     for (const auto& t : *m_script->GetTabelas()) bringTable(*t);
     for (const auto& p : *m_script->GetProcedures()) {
+        if (isEmptyStatement(p->Comando())) continue;
         if (p->Nome().isEmpty() && p->Comando().startsWith(QStringLiteral("exec sp_addextendedproperty "))) {
             // A property that exists is updated instead.
             QString update = p->Comando();
@@ -145,7 +146,6 @@ void DbManager::structureStep(const QString& sNome, const QString& sCatl)
             runTolerating(p->Comando(), errPropertyExists, update);
             continue;
         }
-        if (isEmptyStatement(p->Comando())) continue;
         // The reader's name is what stands up to the first "]" ("sp_X @d [datetime]" for a name
         // without brackets): the drop takes the name from the statement.
         QString name = p->Nome();

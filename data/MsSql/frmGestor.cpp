@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
@@ -70,13 +71,14 @@ template <class F> void frmGestor::guarded(F&& f, bool command)
         }
         const bool outer = command && !m_running;
         if (outer) m_running = true;
+        // Whatever ends the command, the window is free again.
+        const auto done = qScopeGuard([&] { if (outer) m_running = false; });
         try {
             f();
         } catch (const VBA::Error& e) {
             if (e.Number() == SQLDMO::errBusy) tellBusy();
             else Ui::MsgBox(errorText(e), Ui::vbCritical, kTitle);
         }
-        if (outer) m_running = false;
     });
 }
 

@@ -194,6 +194,29 @@ TEST_F(DbManagerServer, OlderGeneratorScriptBuildsAFreshDatabaseAndRunsAgain)
     EXPECT_TRUE(m.EmpresaRemover(name));
 }
 
+// An extended property or index whose first line is itself "GO" is kept by the reader with its
+// keywords alone: the step runs nothing for it.
+TEST_F(DbManagerServer, StatementsEndedOnTheirFirstLineRunNothing)
+{
+    DbManager m;
+    ASSERT_TRUE(m.ServidorLigar(address(), user(), password()));
+    const QString name = database("vxGo");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("go.sql"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("CREATE TABLE [dbo].[T] (\r\n\t[a] [int] NULL \r\n) ON [PRIMARY]\r\nGO\r\n\r\n"
+            "exec sp_addextendedproperty GO\r\n"
+            "CREATE INDEX GO\r\n"
+            "exec sp_addextendedproperty N'MS_Description', N'T', N'user', N'dbo', N'table', N'T'\r\nGO\r\n");
+    f.close();
+    ASSERT_TRUE(m.EmpresaCriar({}, name, path, tcAmbas, true));
+    auto c = open(name);
+    EXPECT_EQ(rows(c, QStringLiteral("SELECT name FROM sys.tables")), QStringList({"T"}));
+    c.reset();
+    EXPECT_TRUE(m.EmpresaRemover(name));
+}
+
 // Newer scripts run on a database with rows: each reaches the script's definition and keeps the rows.
 TEST_F(DbManagerServer, ReRunsReachTheScriptKeepingRows)
 {

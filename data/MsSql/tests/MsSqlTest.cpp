@@ -10,6 +10,7 @@
 #include "frmGestor.h"
 #include "Twips.h"
 #include <QCoreApplication>
+#include <stdexcept>
 #include <QLabel>
 #include <QDir>
 #include <QFile>
@@ -455,6 +456,28 @@ TEST_F(Gestor, CommandsAndEscapeWaitForARunningOperation)
     for (const QString& p : prompts) EXPECT_FALSE(p.contains(QStringLiteral("busy"))) << p.toStdString();
     w->close();
     EXPECT_FALSE(w->isVisible());
+}
+
+// A command that fails with something other than a server error leaves the window free: the next
+// command runs and the window closes.
+TEST_F(Gestor, AFailedCommandLeavesTheWindowFree)
+{
+    select(address());
+    w->show();
+    bool thrown = false;
+    boxes->onShow = [&](const Ui::AskedMessage&) {
+        if (!std::exchange(thrown, true)) throw std::runtime_error("no box");
+    };
+    w->command(QStringLiteral("Apagar"))->trigger();
+    ASSERT_TRUE(thrown);
+    boxes->onShow = {};
+    boxes->asked.clear();
+    w->command(QStringLiteral("Apagar"))->trigger();
+    ASSERT_EQ(boxes->asked.size(), 1);
+    EXPECT_EQ(boxes->asked[0].prompt, QStringLiteral("Deve indicar uma base de dados para apagar !"));
+    w->close();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(w->server().connected());
 }
 
 // A menu entry while a frame is open shows its own frame alone.
