@@ -136,10 +136,7 @@ void frmAjuda::AbrirFicheiro(const QString& NomeFicheiro) {
     if (f.size() > RtfLimits::MaxBytes) VBA::Raise(errInvalidFileFormat, kSource, QStringLiteral("Invalid file format (file too large)"));
     const QByteArray bytes = f.read(RtfLimits::MaxBytes + 1);
     QTextDocument* doc = Texto->document();
-    readRtf(bytes, *doc);
-    // Loading is no edit: nothing to undo, nothing changed.
-    doc->clearUndoRedoStacks();
-    doc->setModified(false);
+    readRtf(bytes, *doc);   // leaves nothing to undo and the document unchanged
     m_panelText = NomeFicheiro;
     StatusPanel1->setToolTip(NomeFicheiro);
     showPanelText();

@@ -21,6 +21,12 @@ using TestSupport::screenshotDir;
 
 void shoot(const QRect& area, const QString& name) { ASSERT_TRUE(TestSupport::saveScreenshot(area, name)); }
 
+// The alerts a test showed, gone with their count: the next test's alerts stack from the top.
+void closeAlerts() {
+    for (QWidget* w : TestSupport::visibleWindows("frmAlert")) w->close();
+    frmAlert::setAlertCount(0);
+}
+
 // A host window to point at and to show through the shadows.
 struct Host : QWidget {
     QLineEdit* field;
@@ -116,6 +122,7 @@ TEST(Screenshot, LongTexts) {
     QRect area;
     for (QWidget* w : TestSupport::visibleWindows("frmAlert")) area |= w->geometry();
     shoot(area.adjusted(-20, -20, 20, 20), "alert-long.png");
+    closeAlerts();
 }
 
 TEST(Screenshot, ThreeAlerts) {
@@ -129,4 +136,5 @@ TEST(Screenshot, ThreeAlerts) {
     QRect area;
     for (QWidget* w : TestSupport::visibleWindows("frmAlert")) area |= w->geometry();
     shoot(area.adjusted(-20, -20, 20, 20), "alerts.png");
+    closeAlerts();
 }
