@@ -1,5 +1,6 @@
 // Locked, whole-block appends to logs.
 #include "AppendFile.h"
+#include "FileSizeSignal.h"
 
 #include <QFile>
 #include <cerrno>
@@ -37,12 +38,14 @@ bool appendBlock(const QString& path, const QByteArray& block, QString* why)
     // Under the lock the end of the file is where this block starts.
     if (::fstat(fd, &st) != 0) return fail(why, errno);
     const off_t start = st.st_size;
+    detail::FileSizeSignalHeld held;   // past the file-size limit: EFBIG, as on a full disk
     qint64 done = 0;
     while (done < block.size()) {
         const ssize_t n = ::write(fd, block.constData() + done, size_t(block.size() - done));
         if (n < 0) {
             if (errno == EINTR) continue;
             const int err = errno;
+            if (err == EFBIG) held.raised();
             // No half block stays behind; the earlier blocks are untouched.
             if (::ftruncate(fd, start) != 0) {}
             return fail(why, err);

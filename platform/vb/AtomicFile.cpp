@@ -1,5 +1,6 @@
 // Whole-or-nothing file writes: temporary file, checked writes, fsync, rename, folder fsync.
 #include "AtomicFile.h"
+#include "FileSizeSignal.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,7 +17,6 @@
 #include <fcntl.h>
 #include <map>
 #include <mutex>
-#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -131,30 +131,7 @@ mode_t currentUmask() {
     return mask;
 }
 
-// While one write runs, SIGXFSZ is held back in this thread: past the file-size limit the write
-// then fails with EFBIG, as on a full disk, and the signal it raised is taken off instead of
-// ending the program.
-class FileSizeSignalHeld {
-public:
-    FileSizeSignalHeld() {
-        sigemptyset(&m_signal);
-        sigaddset(&m_signal, SIGXFSZ);
-        ::pthread_sigmask(SIG_BLOCK, &m_signal, &m_before);
-    }
-    ~FileSizeSignalHeld() {
-        if (m_raised) {
-            const timespec none{0, 0};
-            while (::sigtimedwait(&m_signal, nullptr, &none) == SIGXFSZ) {}
-        }
-        ::pthread_sigmask(SIG_SETMASK, &m_before, nullptr);
-    }
-    void raised() { m_raised = true; }
-
-private:
-    sigset_t m_signal;
-    sigset_t m_before;
-    bool m_raised = false;
-};
+using detail::FileSizeSignalHeld;
 
 // Unbuffered writes to a file descriptor; the first failure sticks, so commit() sees it even
 // when the writer ignored a short count.

@@ -1,5 +1,5 @@
-# What scripts/test.sh and scripts/sanitize.sh share: the compiler cache and the real peers the
-# tests talk to. Sourced, not run; expects $root (the clone).
+# What scripts/test.sh, scripts/sanitize.sh and scripts/run.sh share: the compiler cache and
+# the real peers the tests talk to. Sourced, not run; expects $root (the clone).
 
 # Parallel jobs for the build and the tests: every core unless VELTRIX_JOBS says otherwise.
 jobs="${VELTRIX_JOBS:-$(nproc)}"

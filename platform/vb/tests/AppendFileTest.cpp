@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <atomic>
 #include <thread>
 #include <unistd.h>
@@ -74,6 +76,29 @@ TEST(AppendFile, AFullDiskLeavesTheEarlierBlocksAndNoHalfBlock) {
     EXPECT_FALSE(why.isEmpty());
     EXPECT_EQ(appendtest::bytesOf(log), QByteArray("first\r\n"));
     EXPECT_TRUE(appendBlock(log, "second\r\n"));
+    EXPECT_EQ(appendtest::bytesOf(log), QByteArray("first\r\nsecond\r\n"));
+}
+
+// Past the file-size limit an append fails like one on a full disk: the program goes on and the
+// log keeps its earlier blocks and no half block. Run in a child, which takes the limit.
+TEST(AppendFile, AFileSizeLimitFailsTheAppendWithoutASignal) {
+    QTemporaryDir dir;
+    const QString log = dir.filePath("api.log");
+    ASSERT_TRUE(appendBlock(log, "first\r\n"));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit limit{4096, 4096};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(10);
+        if (appendBlock(log, QByteArray(64 * 1024, 'x'))) ::_exit(11);
+        if (!appendBlock(log, "second\r\n")) ::_exit(12);   // under the limit it works
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(appendtest::bytesOf(log), QByteArray("first\r\nsecond\r\n"));
 }
 
