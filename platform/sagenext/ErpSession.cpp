@@ -171,7 +171,7 @@ long Session::start(const QString& iniFolder, const QString& logFolder, const QS
     if (auto live = liveSession().lock()) {
         // One connection per process: a second start joins it when it names the same place and
         // user, and its login is checked as the first one's was.
-        if (live->m_database != settings.database || live->m_company.compare(company, Qt::CaseInsensitive) != 0
+        if (live->m_place != settings.server + u':' + settings.port + u'/' + settings.database || live->m_company.compare(company, Qt::CaseInsensitive) != 0
             || live->m_login.compare(login, Qt::CaseInsensitive) != 0) {
             message = QStringLiteral("Já existe uma sessão do ERP iniciada na empresa %1 pelo utilizador %2.")
                           .arg(live->m_company, live->m_login);
@@ -193,7 +193,7 @@ long Session::start(const QString& iniFolder, const QString& logFolder, const QS
         message = QStringLiteral("Não foi possível ligar à base de dados do ERP: %1").arg(e.Description());
         return erpSemLigacao;
     }
-    s->m_database = settings.database;
+    s->m_place = settings.server + u':' + settings.port + u'/' + settings.database;
     s->m_company = company;
     s->m_login = login;
     s->m_logFolder = logFolder;

@@ -101,7 +101,8 @@ private:
     void close();
 
     ADODB::ConnectionPtr m_connection;
-    QString m_database, m_company, m_login, m_logFolder;
+    QString m_place;   // server:port/database
+    QString m_company, m_login, m_logFolder;
     mutable QHash<QString, QHash<QString, int>> m_textSizes;   // table -> column -> characters
 };
 

@@ -390,6 +390,12 @@ TEST_F(DocGen, ALostServerConnectionLeavesNoHalfDocumentAndANewSessionWorks)
                                   QStringLiteral("03-04-2024"), {}, QStringLiteral("A1"), false, {}, art, nome, quant, preco,
                                   notas, again, e))
         << e.lUltimoErro << ' ' << qPrintable(e.sTextoErro);
+    // The documents this test made go again.
+    for (const KeyDocumNext& k : {key, again}) {
+        if (k.lNumDoc == 0) continue;
+        db->connection()->Execute(QStringLiteral("DELETE FROM DOCGCLIN") + where(k, "TPDOCUM"));
+        db->connection()->Execute(QStringLiteral("DELETE FROM DOCGCCAB") + where(k));
+    }
 }
 
 TEST_F(DocGen, FailureLogsAndRaisedErrors)
