@@ -12,6 +12,7 @@ namespace Quarnel_UITools {
 using namespace Win32;
 
 int MenuItemList::IndexForNativeID(qint32 id) const {
+    if (indexForNativeID) return indexForNativeID(id);
     const std::span<tMenuItem> all = items();
     for (size_t i = 0; i < all.size(); ++i)
         if (all[i].lNativeID == id) return int(i) + 1;

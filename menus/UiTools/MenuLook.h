@@ -32,6 +32,8 @@ enum ECNMHeaderStyle : int { ecnmHeaderCaptionBar = 0, ecnmHeaderSeparator = 1 }
 struct MenuItemList {
     std::function<std::span<tMenuItem>()> items;   // item i is items()[i - 1]
     std::function<bool()> showInfrequent;          // infrequently used items are shown
+    // The owner's look-up by native ID, when it keeps one; else the items are searched.
+    std::function<int(qint32)> indexForNativeID = {};
 
     int Count() const { return int(items().size()); }
     tMenuItem& at(int index) const { return items()[size_t(index - 1)]; }

@@ -18,31 +18,16 @@ COLORREF plainColour(qint32 c) { return COLORREF(mDeclares::TranslateColor(c)); 
 // Whether the entries just before and after the item in its native menu are infrequently used.
 std::pair<bool, bool> infrequentNeighbours(const MenuItemList& list, int index) {
     const tMenuItem& it = list.at(index);
-    const int n = GetMenuItemCount(it.hMenu);
-    qint32 previousID = 0;
-    bool found = false, havePrevious = false;
-    bool above = false, below = false;
-    for (int p = 0; p < n; ++p) {
+    const int p = MenuItemPosition(it.hMenu, it.lNativeID);
+    if (p < 0) return {false, false};
+    const auto infrequentAt = [&](int position) {
         MENUITEMINFO info;
         info.fMask = MIIM_ID;
-        if (!GetMenuItemInfo(it.hMenu, p, true, info)) continue;
-        if (found) {
-            const int j = list.IndexForNativeID(info.wID);
-            below = j >= 1 && list.at(j).bInfrequentlyUsed;
-            break;
-        }
-        if (info.wID == it.lNativeID) {
-            found = true;
-            if (havePrevious) {
-                const int j = list.IndexForNativeID(previousID);
-                above = j >= 1 && list.at(j).bInfrequentlyUsed;
-            }
-            continue;
-        }
-        previousID = info.wID;
-        havePrevious = true;
-    }
-    return {above, below};
+        if (!GetMenuItemInfo(it.hMenu, position, true, info)) return false;
+        const int j = list.IndexForNativeID(info.wID);
+        return j >= 1 && list.at(j).bInfrequentlyUsed;
+    };
+    return {p > 0 && infrequentAt(p - 1), infrequentAt(p + 1)};
 }
 
 RECT rectOf(int l, int t, int r, int b) { return RECT{l, t, r, b}; }

@@ -10,7 +10,8 @@ using namespace Win32;
 
 MenuItemList cPopupMenu::itemList() {
     return MenuItemList{[this] { return std::span<tMenuItem>(m_items.data(), size_t(m_items.size())); },
-                        [this] { return m_bShowInfrequent; }};
+                        [this] { return m_bShowInfrequent; },
+                        [this](qint32 id) { return int(ItemIndexForNativeID(id)); }};
 }
 
 // ---- colours, fonts, pictures, image lists, styles ----
