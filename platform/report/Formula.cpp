@@ -532,14 +532,7 @@ int compareValues(const VBA::Variant& a, const VBA::Variant& b, bool ignoreCase)
         return x < y ? -1 : (y < x ? 1 : 0);
     }
     case 4: {
-        const QString& x = std::get<QString>(a.raw());
-        const QString& y = std::get<QString>(b.raw());
-        if (ignoreCase) {
-            const int c = x.compare(y, Qt::CaseInsensitive);
-            if (c != 0) return c < 0 ? -1 : 1;
-        }
-        const int c = x.compare(y);
-        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+        return compareTexts(std::get<QString>(a.raw()), std::get<QString>(b.raw()), ignoreCase);
     }
     default: {
         if (a.isByteArray() && b.isByteArray()) {
@@ -809,6 +802,12 @@ QString displayText(const VBA::Variant& v, const QString& format) {
 bool sameValue(const VBA::Variant& a, const VBA::Variant& b) { return compareValues(a, b, false) == 0; }
 
 int sortCompare(const VBA::Variant& a, const VBA::Variant& b) { return compareValues(a, b, true); }
+
+int compareTexts(QStringView x, QStringView y, bool sorting) {
+    int c = sorting ? x.compare(y, Qt::CaseInsensitive) : 0;
+    if (c == 0) c = x.compare(y);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
 
 QString valueKey(const VBA::Variant& v) {
     double d;

@@ -112,6 +112,8 @@ QString displayText(const VBA::Variant& v, const QString& format = {});
 bool sameValue(const VBA::Variant& a, const VBA::Variant& b);
 // Order for sorting: Null first, then numbers, dates, texts (ignoring case, then exact).
 int sortCompare(const VBA::Variant& a, const VBA::Variant& b);
+// Two texts in that order (`sorting`: ignoring case first) or, not sorting, exactly: -1, 0 or 1.
+int compareTexts(QStringView x, QStringView y, bool sorting);
 // A hashable key of a value (numbers of any sub-type with the same value give the same key).
 QString valueKey(const VBA::Variant& v);
 

@@ -70,11 +70,8 @@ struct BaseData {
         if (p.table >= 0 && ra[p.table] >= 0 && rb[p.table] >= 0) {
             const RowSet& t = tables[size_t(p.table)];
             QStringView x, y;
-            if (t.textAt(ra[p.table], p.column, &x) && t.textAt(rb[p.table], p.column, &y)) {
-                int c = sorting ? x.compare(y, Qt::CaseInsensitive) : 0;
-                if (c == 0) c = x.compare(y);
-                return c < 0 ? -1 : (c > 0 ? 1 : 0);
-            }
+            if (t.textAt(ra[p.table], p.column, &x) && t.textAt(rb[p.table], p.column, &y))
+                return compareTexts(x, y, sorting);
         }
         const VBA::Variant va = value(ra, column), vb = value(rb, column);
         return sorting ? sortCompare(va, vb) : !sameValue(va, vb);

@@ -135,6 +135,24 @@ TEST(FitTexts, HiddenControlsTakeNoRoomAndTallerTextsKeepTheirTop) {
     }
 }
 
+// A control hidden when the window was fitted takes its room once shown: it grows, and what
+// it reaches moves.
+TEST(FitTexts, AControlShownLaterIsFittedThen) {
+    NarrowForm f;
+    f.caption->hide();
+    const QRect nextAt = f.next->geometry();
+    Ui::KeepTextsFitted(&f.form);
+    f.form.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.next->geometry(), nextAt) << "a hidden caption pushes nothing";
+    f.caption->show();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_GE(f.caption->width(), f.caption->sizeHint().width());
+    EXPECT_GT(f.next->x(), f.caption->geometry().right());
+    EXPECT_READABLE(&f.form);
+}
+
 TEST(LayoutCheck, SeesToolsInTheOverflowMenuAndCoveredPanels) {
     QWidget window;
     window.setObjectName(QStringLiteral("Window"));
