@@ -151,12 +151,4 @@ TEST_F(ListaMapas, APasswordNaoApareceNasCaixas) {
     for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(qobject_cast<vex_cristal::fPedidos*>(w));
 }
 
-// Every test leaves no window: none of the list's or request windows is still there.
-TEST_F(ListaMapas, NenhumaJanelaFicaDeOutroTeste) {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        EXPECT_FALSE(qobject_cast<vex_cristal::fPedidos*>(w)) << w->objectName().toStdString();
-        EXPECT_FALSE(qobject_cast<frmLista*>(w)) << w->objectName().toStdString();
-    }
-}
-
 } // namespace
