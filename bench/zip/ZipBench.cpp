@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -92,8 +93,15 @@ Data& data() {
     return d;
 }
 
-// One extraction a timed iteration, into a folder emptied outside the timing.
-template <class F> void extraction(benchmark::State& state, const char* folderName, F&& extract) {
+int filesBelow(const QString& folder) {
+    int n = 0;
+    for (QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext(); it.next()) ++n;
+    return n;
+}
+
+// One extraction a timed iteration, into a folder emptied outside the timing; every side must
+// leave all `files` of the archive (a side that dropped some would look fast).
+template <class F> void extraction(benchmark::State& state, const char* folderName, int files, F&& extract) {
     Data& d = data();
     if (!d.ok) return state.SkipWithError("no archives");
     const QString folder = d.dir.filePath(QString::fromLatin1(folderName));
@@ -104,7 +112,7 @@ template <class F> void extraction(benchmark::State& state, const char* folderNa
         state.ResumeTiming();
         if (!extract(folder)) return state.SkipWithError("the extraction failed");
     }
-    if (QDir(folder).isEmpty()) state.SkipWithError("nothing was extracted");
+    if (filesBelow(folder) != files) state.SkipWithError("not every file was extracted");
     QDir(folder).removeRecursively();
 }
 
@@ -116,19 +124,19 @@ bool ours(const QString& archive, const QString& folder, const QString& password
     return true;
 }
 
-void BM_ExtractSmall_Ours(benchmark::State& s) { extraction(s, "o-small", [](const QString& f) { return ours(data().smallZip, f); }); }
+void BM_ExtractSmall_Ours(benchmark::State& s) { extraction(s, "o-small", 3000, [](const QString& f) { return ours(data().smallZip, f); }); }
 void BM_ExtractSmall_Unzip(benchmark::State& s) {
-    extraction(s, "t-small", [](const QString& f) { return runTool("unzip", {"-q", "-j", "-o", data().smallZip, "-d", f}); });
+    extraction(s, "t-small", 3000, [](const QString& f) { return runTool("unzip", {"-q", "-j", "-o", data().smallZip, "-d", f}); });
 }
-void BM_ExtractLarge_Ours(benchmark::State& s) { extraction(s, "o-large", [](const QString& f) { return ours(data().largeZip, f); }); }
+void BM_ExtractLarge_Ours(benchmark::State& s) { extraction(s, "o-large", 1, [](const QString& f) { return ours(data().largeZip, f); }); }
 void BM_ExtractLarge_Unzip(benchmark::State& s) {
-    extraction(s, "t-large", [](const QString& f) { return runTool("unzip", {"-q", "-j", "-o", data().largeZip, "-d", f}); });
+    extraction(s, "t-large", 1, [](const QString& f) { return runTool("unzip", {"-q", "-j", "-o", data().largeZip, "-d", f}); });
 }
 void BM_ExtractAes_Ours(benchmark::State& s) {
-    extraction(s, "o-aes", [](const QString& f) { return ours(data().aesZip, f, kPassword); });
+    extraction(s, "o-aes", 40, [](const QString& f) { return ours(data().aesZip, f, kPassword); });
 }
 void BM_ExtractAes_7z(benchmark::State& s) {
-    extraction(s, "t-aes", [](const QString& f) {
+    extraction(s, "t-aes", 40, [](const QString& f) {
         return runTool("7z", {"x", "-y", "-bso0", "-bsp0", "-p" + kPassword, "-o" + f, data().aesZip});
     });
 }

@@ -365,7 +365,7 @@ bool WritableArchive::open(const QString& path, int flags, int* zipError) {
         zip_error_fini(&error);
         return false;
     }
-    auto* patch = new TailPatch{inner, name, {}};
+    auto* patch = new TailPatch{inner, name, {}, nullptr, 0};
     zip_source_t* outer = zip_source_function_create(patchedCallback, patch, &error);
     if (!outer) {
         zip_source_free(inner);

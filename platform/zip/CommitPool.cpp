@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -31,14 +32,15 @@ void syncFolder(const QString& folder) {
     ::close(fd);
 }
 
-// Files held open at once (one descriptor each) before a batch is synced.
-size_t batchSize() {
-    static const size_t size = [] {
-        struct rlimit limit;
-        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return size_t(4096);
-        return std::clamp<size_t>(size_t(limit.rlim_cur / 4), 16, 4096);
-    }();
-    return size;
+// Files held open (one descriptor each) by the batches of every job in the process: jobs on
+// several threads share one budget, so that together they never run out of descriptors.
+std::atomic<size_t> g_held{0};
+
+// The most files the batches may hold open at once.
+size_t heldLimit() {
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 4096;
+    return std::clamp<size_t>(size_t(limit.rlim_cur / 4), 16, 4096);
 }
 
 } // namespace
@@ -49,7 +51,7 @@ void CommitPool::add(std::unique_ptr<VBA::AtomicFile> file, time_t mtime, const 
     file->setSyncOnCommit(false);
     m_pending.insert(key);
     m_batch.push_back(Task{std::move(file), mtime});
-    if (m_batch.size() >= batchSize()) flush();
+    if (g_held.fetch_add(1) + 1 >= heldLimit()) flush();
 }
 
 bool CommitPool::pending(const QStringList& keyParts) const {
@@ -78,6 +80,7 @@ void CommitPool::flush() {
             m_renamedIn.insert(QFileInfo(task.file->path()).absolutePath());
         }
     }
+    g_held -= m_batch.size();
     m_batch.clear();
     m_pending.clear();
 }

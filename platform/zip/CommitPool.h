@@ -1,10 +1,11 @@
 #pragma once
 // Extracted files that are written and wait for their rename. A file is renamed over its target
 // only once its data is on disk, yet files are not synced one by one: a batch of written files
-// (as many as a quarter of the process's descriptors allows, at most 4096) is made durable by
-// one sync of their file system, then renamed, and the folders that took renames are synced
-// when the job finishes. A crash leaves each target complete or as it was (at worst a hidden
-// temporary file beside it); a failed commit leaves the target as it was.
+// is made durable by one sync of their file system, then renamed, and the folders that took
+// renames are synced when the job finishes. A batch ends when the batches of all jobs together
+// hold a quarter of the process's descriptors (at most 4096). A crash leaves each target
+// complete or as it was (at worst a hidden temporary file beside it); a failed commit leaves the
+// target as it was.
 #include "AtomicFile.h"
 #include <QList>
 #include <QSet>

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <map>
 #include <sys/stat.h>
+#include <vector>
 
 namespace ZipComponent {
 
@@ -93,14 +94,14 @@ int ZipWriter::WriteZipAndClose() {
     }
     // One entry a name: a file appended twice is stored once, two files under one name are
     // refused (as the zip tool refuses them with names alone), never one silently dropped.
-    QList<File> files;
+    std::vector<std::pair<File, struct stat>> files;   // each with its status, taken once
     std::map<QString, std::pair<dev_t, ino_t>> seen;
     for (const File& f : std::as_const(m_files)) {
         struct stat fs = {};
         ::stat(ZipSupport::fileName(f.path).constData(), &fs);
         const auto [it, added] = seen.emplace(f.name, std::make_pair(fs.st_dev, fs.st_ino));
         if (added) {
-            files.append(f);
+            files.emplace_back(f, fs);
         } else if (it->second != std::make_pair(fs.st_dev, fs.st_ino)) {
             m_lastError = QStringLiteral("WriteZip: two files under one name '%1'").arg(f.name);
             return 0;
@@ -117,15 +118,13 @@ int ZipWriter::WriteZipAndClose() {
     }
     zip_t* za = archive.get();
     const QByteArray password = VBA::Cp1252::encode(m_password);
-    for (const File& f : std::as_const(files)) {
+    for (const auto& [f, fs] : files) {
         QString why;
         zip_source_t* src = ZipSupport::fileSource(za, f.path, ZipSupport::LineEnds::Keep, {}, &why);
         if (!src) {
             m_lastError = QStringLiteral("WriteZip: ") + why;
             return 0;
         }
-        struct stat fs = {};
-        ::stat(ZipSupport::fileName(f.path).constData(), &fs);
         const bool encrypt = m_encryption == 1 && !password.isEmpty();
         if (ZipSupport::addFileEntry(za, f.name.toUtf8(), src, 0, fs, encrypt ? ZIP_EM_AES_256 : ZIP_EM_NONE,
                                      password.constData()) < 0) {

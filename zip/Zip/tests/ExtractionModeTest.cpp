@@ -1,12 +1,14 @@
 // Modes of extracted files: many files extracted by several jobs on several threads at once,
-// under umask 022 and 077. Every file gets 0666 less the umask, and the process's umask is the
-// one set before, whatever the threads did meanwhile.
+// under umask 022 and 077 and a low descriptor limit. Every file gets 0666 less the umask, and
+// the process's umask is the one set before, whatever the threads did meanwhile.
 #include "InfoUnzip.h"
 #include "ZipFixture.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <algorithm>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
@@ -26,6 +28,13 @@ TEST(ExtractionMode, ModesAndUmaskWithJobsOnSeveralThreads) {
               0);
     const mode_t original = ::umask(022);
     const auto restore = qScopeGuard([&] { ::umask(original); });
+    // A soft descriptor limit as low as many systems set (1024 is common): the jobs together
+    // must not run out of descriptors while their files wait to be committed.
+    struct rlimit files;
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+    const struct rlimit low = {std::min<rlim_t>(files.rlim_cur, 256), files.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    const auto restoreFiles = qScopeGuard([&] { ::setrlimit(RLIMIT_NOFILE, &files); });
     for (const mode_t mask : {mode_t(022), mode_t(077)}) {
         ::umask(mask);
         Folder dest;
