@@ -4,7 +4,9 @@
 #include <QImage>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <map>
+#include <mutex>
 #include <numeric>
 #include <tuple>
 
@@ -615,6 +617,7 @@ private:
     struct Placed { int page; Deferred d; };
     std::vector<Placed> m_deferred;
     std::vector<QFontMetricsF> m_metrics;
+    std::vector<double> m_maxWidths;                   // per text style: the widest character
     std::vector<QHash<QString, double>> m_advances;   // per text style: widths measured so far
     QHash<std::pair<double, QString>, QString> m_dateTexts;   // (date, format) -> text
     QHash<QString, int> m_fileImages;
@@ -655,6 +658,7 @@ private:
         s.lineHeight = fm.height();
         m_out.m_textStyles.push_back(s);
         m_metrics.push_back(fm);
+        m_maxWidths.push_back(fm.maxWidth());
         m_advances.emplace_back();
         m_plain.emplace_back();
         m_fonts.push_back(f);
@@ -703,35 +707,63 @@ private:
         return w;
     }
 
-    // Numbers and dates: the sum of their characters' widths, when the style's font sets no pair
-    // of those characters closer or further apart than that (checked once per style); -1 for
-    // any other text.
-    struct PlainWidths {
-        bool checked = false, usable = false;
-        std::array<double, 128> width;
+    // Numbers and dates: the sum of their characters' widths and of what the font adds or takes
+    // for each pair of them (measured once per font); -1 for any other text. The first texts
+    // are measured whole as well, and a font that shapes them otherwise is not used so.
+    static constexpr int PlainCount = 20;
+    struct PlainMeasures {
+        std::array<int8_t, 128> index;   // the character's place in the set, -1 outside it
+        std::array<double, PlainCount> width;
+        std::array<std::array<double, PlainCount>, PlainCount> pair;
+        std::atomic<int> verified{0};    // texts measured whole as well
+        std::atomic<bool> usable{true};
     };
-    std::vector<PlainWidths> m_plain;
+    std::vector<PlainMeasures*> m_plain;   // per text style, taken on first use
+
+    // The measures of a font's plain characters, taken once in the process.
+    static PlainMeasures* plainMeasures(const QFont& font, const QFontMetricsF& fm) {
+        static std::mutex mutex;
+        static std::map<QString, std::unique_ptr<PlainMeasures>> known;
+        const QString key = font.key();
+        std::lock_guard<std::mutex> lock(mutex);
+        std::unique_ptr<PlainMeasures>& entry = known[key];
+        if (entry) return entry.get();
+        entry = std::make_unique<PlainMeasures>();
+        PlainMeasures& p = *entry;
+        p.index.fill(-1);
+        static const QString plain = QStringLiteral("0123456789.,-+/:%() ");
+        static_assert(PlainCount == 20);
+        for (int i = 0; i < PlainCount; ++i) {
+            p.index[plain[i].unicode()] = int8_t(i);
+            p.width[size_t(i)] = fm.horizontalAdvance(QString(plain[i]));
+        }
+        for (int i = 0; i < PlainCount; ++i)
+            for (int j = 0; j < PlainCount; ++j)
+                p.pair[size_t(i)][size_t(j)] = fm.horizontalAdvance(QString(plain[i]) + plain[j]) - p.width[size_t(i)] - p.width[size_t(j)];
+        return &p;
+    }
 
     double plainAdvance(int style, const QString& text) {
-        PlainWidths& p = m_plain[size_t(style)];
-        if (!p.checked) {
-            p.checked = true;
-            p.width.fill(-1);
-            static const QString plain = QStringLiteral("0123456789.,-+/:%() ");
-            const QFontMetricsF& fm = m_metrics[size_t(style)];
-            for (QChar c : plain) p.width[c.unicode()] = fm.horizontalAdvance(QString(c));
-            p.usable = true;
-            for (QChar a : plain)
-                for (QChar b : plain)
-                    if (std::abs(fm.horizontalAdvance(QString(a) + b) - p.width[a.unicode()] - p.width[b.unicode()]) > 1e-6)
-                        p.usable = false;
-        }
+        PlainMeasures*& measures = m_plain[size_t(style)];
+        const QFontMetricsF& fm = m_metrics[size_t(style)];
+        if (!measures) measures = plainMeasures(m_out.m_textStyles[size_t(style)].font, fm);
+        PlainMeasures& p = *measures;
         if (!p.usable) return -1;
         double w = 0;
+        int before = -1;
         for (QChar c : text) {
             const char16_t u = c.unicode();
-            if (u >= 128 || p.width[u] < 0) return -1;
-            w += p.width[u];
+            const int i = u < 128 ? p.index[u] : -1;
+            if (i < 0) return -1;
+            w += p.width[size_t(i)];
+            if (before >= 0) w += p.pair[size_t(before)][size_t(i)];
+            before = i;
+        }
+        if (p.verified < 64) {
+            const double whole = fm.horizontalAdvance(text);
+            if (std::abs(whole - w) > 1e-6) p.usable = false;
+            ++p.verified;
+            return whole;
         }
         return w;
     }
@@ -769,7 +801,7 @@ private:
         const int style = textStyle(o.font);
         const QFontMetricsF& fm = m_metrics[size_t(style)];
         const double lineHeight = m_out.m_textStyles[size_t(style)].lineHeight;
-        QStringList lines = text.split('\n');
+        QStringList lines = text.contains(QChar(u'\n')) ? text.split(QChar(u'\n')) : QStringList{text};
         if (o.canGrow) {
             QStringList wrapped;
             for (const QString& l : lines) wrapped << wrap(fm, l, o.width);
@@ -784,7 +816,7 @@ private:
             if (line.endsWith('\r')) line.chop(1);
             if (line.isEmpty()) continue;
             double advance = 0;
-            const bool mayOverflow = line.size() * fm.maxWidth() > o.width;
+            const bool mayOverflow = line.size() * m_maxWidths[size_t(style)] > o.width;
             if (align != Align::Left || mayOverflow) {
                 advance = advanceOf(style, line);
                 if (advance > o.width + 0.5) line = clipped(fm, line, o.width, &advance);
