@@ -44,15 +44,16 @@ void RenderedReport::paintPage(int index, QPainter& painter) const {
     if (index < 0 || index >= pageCount()) return;
     painter.save();
     int textStyle = -1;
+    int fontStyle = -1;   // a shape's pen leaves the font as it is
     int shapeStyle = -1;
     for (const PageItem& it : m_pages[size_t(index)]) {
         switch (it.kind) {
         case PageItem::Text: {
             const TextStyle& s = m_textStyles[size_t(it.style)];
             if (it.style != textStyle) {
-                painter.setFont(s.font);
+                if (it.style != fontStyle) painter.setFont(s.font);
                 painter.setPen(s.color);
-                textStyle = it.style;
+                textStyle = fontStyle = it.style;
                 shapeStyle = -1;
             }
             painter.drawText(QPointF(it.x1, it.y1 + s.ascent), it.text);
