@@ -616,6 +616,7 @@ private:
     std::vector<bool> m_groupOpen;
     struct Placed { int page; Deferred d; };
     std::vector<Placed> m_deferred;
+    size_t m_lastPageItems = 0;
     std::vector<QFontMetricsF> m_metrics;
     std::vector<double> m_maxWidths;                   // per text style: the widest character
     std::vector<QHash<QString, double>> m_advances;   // per text style: widths measured so far
@@ -973,6 +974,7 @@ private:
         const SectionDef& s = *cs.def;
         if (s.suppress || (!cs.suppressWhen.isEmpty() && isTrue(evaluate(cs.suppressWhen, ctx)))) return false;
         std::vector<Piece> pieces;
+        pieces.reserve(cs.objects.size());
         for (const CompiledObject& co : cs.objects) {
             if (co.def->suppress || (!co.suppressWhen.isEmpty() && isTrue(evaluate(co.suppressWhen, ctx)))) continue;
             pieces.push_back(buildObject(co, ctx, view, pos));
@@ -997,6 +999,9 @@ private:
         BandRecord band;
         band.area = kind;
         band.group = group;
+        size_t items = 0;
+        for (const Piece& p : pieces) items += p.block.items.size();
+        b.items.reserve(items);
         for (Piece& p : pieces) {
             for (double br : p.block.breaks) b.breaks.push_back(br);
             for (auto& r : p.block.bands)
@@ -1126,8 +1131,11 @@ private:
     }
 
     void openPage(bool withHeader) {
+        // A streamed page takes the room the one before it took.
+        const size_t room = m_page >= 0 && m_stream ? m_lastPageItems : 0;
         ++m_page;
         m_out.m_pages.emplace_back();
+        m_out.m_pages.back().reserve(room);
         m_y = m_in.page.topMargin;
         m_bodyBottom = m_out.m_pageSize.height() - m_in.page.bottomMargin - m_pfHeight;
         if (withHeader) {
@@ -1194,6 +1202,7 @@ private:
             m_stream->sink->page(m_out, m_page);
         }
         m_deferred.clear();
+        m_lastPageItems = m_out.m_pages[size_t(m_page)].size();
         std::vector<PageItem>().swap(m_out.m_pages[size_t(m_page)]);
     }
 
