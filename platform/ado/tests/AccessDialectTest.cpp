@@ -2,8 +2,7 @@
 #include "AccessSql.h"
 #include "AdoInternal.h"
 #include "AdoTestSupport.h"
-#include <QFile>
-#include <fstream>
+#include "PeakMemory.h"
 #include <sqlite3.h>
 
 using namespace ADODB;
@@ -293,16 +292,6 @@ TEST_F(Access, TableNameAsSourceOpensTheTable)
     }
 }
 
-long statusKb(const char* key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    const QByteArray k = QByteArray(key) + ':';
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(k)) return line.mid(k.size()).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
 // A table of 200,000 rows of the kind reports read (numbers, dates, amounts, a few names over
 // and over) is kept in a few tens of bytes a row, and reads back as written.
 TEST_F(Access, ManyRowsAreKeptCompactly)
@@ -321,11 +310,10 @@ TEST_F(Access, ManyRowsAreKeptCompactly)
                               "FROM Seed a, Seed b WHERE b.n < 400"));
     const int rows = 500 * 400;
 
-    std::ofstream("/proc/self/clear_refs") << "5";   // the peak starts again from here
-    const long before = statusKb("VmRSS");
+    const long before = TestSupport::restartPeak();
     auto rs = Recordset::create();
     rs->Open(VBA::Variant(QStringLiteral("SELECT * FROM Big")), conn, adOpenStatic, adLockReadOnly);
-    const long grown = statusKb("VmHWM") - before;
+    const long grown = TestSupport::peakGrowth(before);
     ASSERT_EQ(rs->rowCount(), rows);
     EXPECT_LT(grown * 1024.0 / rows, 48.0) << grown << " KB";
 

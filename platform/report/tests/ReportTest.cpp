@@ -5,6 +5,7 @@
 #include "FieldDefFile.h"
 #include "Locale.h"
 #include "P2smon.h"
+#include "PeakMemory.h"
 #include "ReportErrors.h"
 #include "ReportFixtures.h"
 #include "TestSupport.h"
@@ -15,8 +16,6 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <fstream>
-#include <malloc.h>
 #include <map>
 
 using namespace ReportEngine;
@@ -263,15 +262,6 @@ TEST_F(ReportTest, SqliteListingExportsToPdf) {
     EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+84[12][.\\d]* x 595[.\\d]* pts \\(A4\\)"))) << info.toStdString();
 }
 
-static long statusKb(const char* key) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    const QByteArray k = QByteArray(key) + ':';
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(k)) return line.mid(k.size()).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
 // A summary of many rows read from a file (sorted and grouped, the details not printed): from
 // 60,000 rows to 300,000 its peak grows by a few tens of bytes a row.
 TEST_F(ReportTest, ManyRowsExportWithinAFewBytesARow) {
@@ -306,11 +296,9 @@ TEST_F(ReportTest, ManyRowsExportWithinAFewBytesARow) {
         }
         CRAXDRT::ReportPtr r = CRAXDRT::Application().OpenReport(path("resumo.rpt"));
         r->Database()->Tables()->Item(1)->setLocation(db);
-        malloc_trim(0);                                   // freed memory of earlier work goes back
-        std::ofstream("/proc/self/clear_refs") << "5";   // the peak starts again from here
-        const long before = statusKb("VmRSS");
+        const long before = TestSupport::restartPeak();
         const QString text = exportPdf(r, "resumo.pdf");
-        grown[thousands] = statusKb("VmHWM") - before;
+        grown[thousands] = TestSupport::peakGrowth(before);
         EXPECT_GT(inOrder(text, {"Região: Centro", "Total Centro", "Região: Norte", "Região: Sul", "Total geral",
                                  QStringLiteral("Registos: %1.000").arg(thousands)}), 0) << text.toStdString();
     }
