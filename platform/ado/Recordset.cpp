@@ -4,6 +4,7 @@
 #include "RecordsetCore.h"
 #include "RecordsetFilter.h"
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -400,27 +401,92 @@ struct RowWriter {
     // `generated` gets the value of an autoincrement field filled by the database.
     bool write(long long r, std::vector<std::pair<int, VBA::Variant>>& generated)
     {
+        int autoField = -1;
+        if (!plan(r, &autoField)) return true;
+        const long long count = drv.executeCached(statement(), params());
+        if (shape[0] != 'I') return count > 0;
+        if (autoField >= 0) generated.emplace_back(autoField, insertedId());
+        return true;
+    }
+
+    // Writes the rows in runs (below) inside the open transaction. When that is not sure of every
+    // row it is rolled back and begun again, `generated` is emptied, and false is returned: the
+    // rows are then written one by one, which finds each conflict.
+    bool writeInRuns(const std::vector<long long>& rows, std::vector<std::vector<std::pair<int, VBA::Variant>>>& generated)
+    {
+        std::optional<ProviderError> failed;
+        try {
+            if (writeRuns(rows, generated)) return true;
+        } catch (const ProviderError& e) {
+            failed = e;
+        }
+        try {
+            drv.rollback();
+        } catch (const ProviderError&) {
+            if (failed) throw *failed;
+            throw;
+        }
+        drv.begin();
+        for (auto& g : generated) g.clear();
+        return false;
+    }
+
+private:
+    // Writes the rows in order, a run of rows with statements of one shape in one execute with
+    // parameter arrays. The driver gives only the rows the whole run affected, so this is sure of
+    // every row only when each statement can touch one row at most (the table has a key): false
+    // when some statement did not touch exactly one row (which one is not known) or the table has
+    // no key. Rows whose key is read back go alone.
+    bool writeRuns(const std::vector<long long>& rows, std::vector<std::vector<std::pair<int, VBA::Variant>>>& generated)
+    {
+        if (s.keyFields.empty()) return false;
+        int runStatement = -1;
+        std::string runShape;
+        run.reset(0);
+        auto flush = [&] {
+            if (run.rows() == 0) return true;
+            const long long n = (long long)run.rows();
+            const bool all = drv.executeCachedArray(runStatement, run) == n;
+            run.clear();
+            return all;
+        };
+        for (size_t i = 0; i < rows.size(); ++i) {
+            int autoField = -1;
+            if (!plan(rows[i], &autoField)) continue;
+            if (autoField >= 0) {
+                if (!flush() || drv.executeCached(statement(), params()) != 1) return false;
+                generated[i].emplace_back(autoField, insertedId());
+                continue;
+            }
+            if (shape == runShape && run.add(values)) continue;
+            if (!flush()) return false;
+            runShape = shape;
+            runStatement = statement();
+            run.reset(values.size());
+            // A value that goes in no array: the row alone.
+            if (!run.add(values) && drv.executeCached(runStatement, params()) != 1) return false;
+        }
+        return flush();
+    }
+
+    // The statement row `r` needs: `shape` and the cells of its parameters (`values`). False
+    // when it needs none. `autoField` gets the autoincrement field of a new row the database fills.
+    bool plan(long long r, int* autoField)
+    {
         const long st = s.meta[size_t(r)].status;
         const int n = s.ncols();
-        params.clear();
+        values.clear();
         shape.assign(size_t(2 * n + 1), '-');
         if (st & adRecNew) {
             shape[0] = 'I';
             shape.resize(size_t(n) + 1);
-            int autoField = -1;
             for (int f = 0; f < n; ++f) {
                 if (!belongs[size_t(f)]) continue;
-                const VBA::Variant& v = s.at(r, f);
-                const bool empty = v.isNull() || v.isEmpty();
-                if (s.columns[f].autoIncrement && empty) autoField = f;
+                const bool empty = s.cells.isNullOrEmpty(s.index(r, f));
+                if (s.columns[f].autoIncrement && empty) *autoField = f;
                 if (empty) continue;
                 shape[f + 1] = 's';
-                params.push_back(v);
-            }
-            drv.executeCached(statement(), params);
-            if (autoField >= 0) {
-                const long long id = drv.lastInsertId();
-                generated.emplace_back(autoField, id >= INT32_MIN && id <= INT32_MAX ? VBA::Variant(int(id)) : VBA::Variant(double(id)));
+                values.push_back(s.cellAt(r, f));
             }
             return true;
         }
@@ -429,15 +495,15 @@ struct RowWriter {
             shape[0] = 'D';
         } else {
             shape[0] = 'U';
-            if (s.meta[size_t(r)].original < 0) return true;   // nothing differs from what was read
+            if (s.meta[size_t(r)].original < 0) return false;   // nothing differs from what was read
             for (int f = 0; f < n; ++f) {
                 if (!belongs[size_t(f)] || s.columns[f].autoIncrement) continue;
                 if (s.unchanged(r, f)) continue;
                 shape[f + 1] = 's';
-                params.push_back(s.at(r, f));
+                values.push_back(s.cellAt(r, f));
                 anyChange = true;
             }
-            if (!anyChange) return true;
+            if (!anyChange) return false;
         }
         // The row is found by its key (plus the original values of the changed columns), or by
         // all its original values when the table has no key.
@@ -449,12 +515,25 @@ struct RowWriter {
         for (int f = 0; f < n; ++f) {
             if (!inWhere(f)) continue;
             if (s.originalIsNull(r, f)) shape[size_t(n + 1 + f)] = 'n';
-            else { shape[size_t(n + 1 + f)] = 'v'; params.push_back(s.originalAt(r, f)); }
+            else { shape[size_t(n + 1 + f)] = 'v'; values.push_back(s.originalCellAt(r, f)); }
         }
-        return drv.executeCached(statement(), params) > 0;
+        return true;
     }
 
-private:
+    // The values of the planned row's parameters, for a statement of its own.
+    const std::vector<VBA::Variant>& params()
+    {
+        variants.clear();
+        for (const CellRef& c : values) variants.push_back(c.cells->get(c.index));
+        return variants;
+    }
+
+    VBA::Variant insertedId()
+    {
+        const long long id = drv.lastInsertId();
+        return id >= INT32_MIN && id <= INT32_MAX ? VBA::Variant(int(id)) : VBA::Variant(double(id));
+    }
+
     // The driver's statement for `shape`.
     int statement()
     {
@@ -500,7 +579,9 @@ private:
     // Reused from row to row.
     std::string shape, lastShape;
     int lastStatement = -1;
-    std::vector<VBA::Variant> params;   // the set values, then the WHERE values
+    std::vector<CellRef> values;        // the set values, then the WHERE values
+    std::vector<VBA::Variant> variants;
+    ParamArray run;                     // rows of one shape sent together
 };
 
 [[noreturn]] void raiseConflict(ConnectionImpl& ci, int count)
@@ -1129,8 +1210,9 @@ void Recordset::UpdateBatch(AffectEnum affect)
     ci.call([&] {
         drv.begin();
         try {
-            for (size_t i = 0; i < rows.size(); ++i)
-                if (!w.write(rows[i], generated[i])) conflicts.push_back(rows[i]);
+            if (!drv.sendsArrays() || !w.writeInRuns(rows, generated))
+                for (size_t i = 0; i < rows.size(); ++i)
+                    if (!w.write(rows[i], generated[i])) conflicts.push_back(rows[i]);
             if (!conflicts.empty()) drv.rollback();
             else drv.commit();
         } catch (...) {
