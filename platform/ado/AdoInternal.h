@@ -53,7 +53,14 @@ public:
     bool isNullOrEmpty(size_t i) const { const uint8_t t = tag(i); return t == TEmpty || t == TNull; }
     bool equals(size_t i, const VBA::Variant& v) const;
     // Strict equality of cell `i` with cell `j` of `o`.
-    bool same(size_t i, const CellVector& o, size_t j) const;
+    bool same(size_t i, const CellVector& o, size_t j) const
+    {
+        const uint8_t t = tag(i);
+        constexpr uint32_t exact = (1u << TEmpty) | (1u << TNull) | (1u << TInt16) | (1u << TInt32) | (1u << TCurrency) |
+                                   (1u << TBool) | (1u << TByte);
+        if (t == o.tag(j) && (exact >> t & 1u)) return data(i) == o.data(j);
+        return sameOther(i, o, j);
+    }
     // The text of a cell kept in the text blocks, else false.
     bool textAt(size_t i, QStringView* out) const
     {
@@ -106,6 +113,7 @@ private:
         ++m_size;
     }
     void grow();
+    bool sameOther(size_t i, const CellVector& o, size_t j) const;   // texts, floating point, side values
     static void encode(const VBA::Variant& v, uint8_t* t, uint64_t* d);
     void release(size_t i);                           // frees a side value
     char16_t* textRoom(qsizetype length);             // room in the current text block
@@ -183,7 +191,8 @@ public:
     // arrays and objects).
     static Kind kindOf(const VBA::Variant& v);
 
-    void reset(size_t params);
+    // No rows, `params` parameters; `rows` is how many rows are likely to come.
+    void reset(size_t params, size_t rows = 0);
     void clear();                        // no rows, the same parameters
     size_t rows() const { return m_rows; }
     size_t params() const { return m_columns.size(); }
@@ -212,6 +221,7 @@ private:
     std::vector<Column> m_columns;
     std::vector<Cell> m_row;             // the row being added
     size_t m_rows = 0;
+    size_t m_expected = 0;
 };
 
 enum class StatementKind { Query, Action };

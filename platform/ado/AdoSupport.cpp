@@ -431,10 +431,12 @@ ParamArray::Kind ParamArray::kindOf(const VBA::Variant& v)
     }
 }
 
-void ParamArray::reset(size_t params)
+void ParamArray::reset(size_t params, size_t rows)
 {
     m_columns.resize(params);
     clear();
+    m_expected = std::min(rows, MaxRows);
+    for (Column& c : m_columns) c.length.reserve(m_expected);
 }
 
 void ParamArray::clear()
@@ -453,7 +455,7 @@ void ParamArray::clear()
     m_rows = 0;
 }
 
-size_t ParamArray::width(Kind kind, int64_t widest)
+inline size_t ParamArray::width(Kind kind, int64_t widest)
 {
     switch (kind) {
     case Kind::Text: case Kind::LongText: return size_t(widest + 1) * 2;
@@ -464,7 +466,7 @@ size_t ParamArray::width(Kind kind, int64_t widest)
     }
 }
 
-void ParamArray::read(const CellRef& ref, Cell& out)
+inline void ParamArray::read(const CellRef& ref, Cell& out)
 {
     const CellVector& v = *ref.cells;
     const size_t i = ref.index;
@@ -515,10 +517,11 @@ bool ParamArray::add(const std::vector<CellRef>& values)
         if (c.kind == Kind::Null && k != Kind::Null) {
             // Earlier rows of this column were Null: their slots stay zero.
             c.kind = k;
+            auto prepare = [&](auto& v) { v.reserve(std::max(m_expected, m_rows + 1)); v.resize(m_rows); };
             switch (k) {
-            case Kind::Single: case Kind::Double: case Kind::Date: c.real.resize(m_rows); break;
-            case Kind::Text: case Kind::LongText: case Kind::Bytes: case Kind::LongBytes: c.start.resize(m_rows); break;
-            default: c.whole.resize(m_rows); break;
+            case Kind::Single: case Kind::Double: case Kind::Date: prepare(c.real); break;
+            case Kind::Text: case Kind::LongText: case Kind::Bytes: case Kind::LongBytes: prepare(c.start); break;
+            default: prepare(c.whole); break;
             }
         }
         const bool null = k == Kind::Null;

@@ -4,6 +4,7 @@
 #include "RecordsetCore.h"
 #include "RecordsetFilter.h"
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -387,9 +388,18 @@ struct RowWriter {
         for (int f = 0; f < s.ncols(); ++f) {
             const ColumnInfo& c = s.columns[f];
             quoted.push_back(drv.quoteIdentifier(c.baseColumn.isEmpty() ? c.name : c.baseColumn));
-            belongs.push_back(!c.baseTable.isEmpty() && c.baseTable.compare(s.table, Qt::CaseInsensitive) == 0);
-            comparable.push_back(!isLongType(c.type) && c.type != adSingle && c.type != adVariant);
-            key.push_back(std::find(s.keyFields.begin(), s.keyFields.end(), f) != s.keyFields.end());
+            const bool mine = !c.baseTable.isEmpty() && c.baseTable.compare(s.table, Qt::CaseInsensitive) == 0;
+            const bool comparable = !isLongType(c.type) && c.type != adSingle && c.type != adVariant;
+            const bool key = std::find(s.keyFields.begin(), s.keyFields.end(), f) != s.keyFields.end();
+            belongs.push_back(mine);
+            // What the statements do with each field: set when changed (not an autoincrement
+            // field), compared in WHERE always (the key; every comparable field without one) or
+            // when set.
+            uint8_t u = 0;
+            if (mine && !c.autoIncrement) u |= Settable;
+            if (s.keyFields.empty() ? mine && comparable : key) u |= WhereAlways;
+            if (!s.keyFields.empty() && comparable) u |= WhereIfSet;
+            use.push_back(u);
         }
         drv.beginWrites(timeout);
     }
@@ -462,7 +472,7 @@ private:
             if (!flush()) return false;
             runShape = shape;
             runStatement = statement();
-            run.reset(values.size());
+            run.reset(values.size(), rows.size() - i);
             // A value that goes in no array: the row alone.
             if (!run.add(values) && drv.executeCached(runStatement, params()) != 1) return false;
         }
@@ -473,10 +483,12 @@ private:
     // when it needs none. `autoField` gets the autoincrement field of a new row the database fills.
     bool plan(long long r, int* autoField)
     {
+        const RowStore& s = this->s;
         const long st = s.meta[size_t(r)].status;
         const int n = s.ncols();
         values.clear();
-        shape.assign(size_t(2 * n + 1), '-');
+        shape.resize(size_t(2 * n + 1));
+        std::memset(shape.data(), '-', shape.size());
         if (st & adRecNew) {
             shape[0] = 'I';
             shape.resize(size_t(n) + 1);
@@ -491,15 +503,16 @@ private:
             return true;
         }
         bool anyChange = false;
+        char* const set = shape.data() + 1;
+        char* const where = set + n;
         if (st & adRecDeleted) {
             shape[0] = 'D';
         } else {
             shape[0] = 'U';
             if (s.meta[size_t(r)].original < 0) return false;   // nothing differs from what was read
             for (int f = 0; f < n; ++f) {
-                if (!belongs[size_t(f)] || s.columns[f].autoIncrement) continue;
-                if (s.unchanged(r, f)) continue;
-                shape[f + 1] = 's';
+                if (!(use[size_t(f)] & Settable) || s.unchanged(r, f)) continue;
+                set[f] = 's';
                 values.push_back(s.cellAt(r, f));
                 anyChange = true;
             }
@@ -507,15 +520,11 @@ private:
         }
         // The row is found by its key (plus the original values of the changed columns), or by
         // all its original values when the table has no key.
-        auto inWhere = [&](int f) {
-            if (s.keyFields.empty()) return bool(belongs[size_t(f)] && comparable[size_t(f)]);
-            if (key[size_t(f)]) return true;
-            return shape[f + 1] == 's' && comparable[size_t(f)];
-        };
         for (int f = 0; f < n; ++f) {
-            if (!inWhere(f)) continue;
-            if (s.originalIsNull(r, f)) shape[size_t(n + 1 + f)] = 'n';
-            else { shape[size_t(n + 1 + f)] = 'v'; values.push_back(s.originalCellAt(r, f)); }
+            const uint8_t u = use[size_t(f)];
+            if (!(u & WhereAlways) && !((u & WhereIfSet) && set[f] == 's')) continue;
+            if (s.originalIsNull(r, f)) where[f] = 'n';
+            else { where[f] = 'v'; values.push_back(s.originalCellAt(r, f)); }
         }
         return true;
     }
@@ -574,7 +583,9 @@ private:
     RowStore& s;
     QString table;
     std::vector<QString> quoted;
-    std::vector<bool> belongs, comparable, key;
+    std::vector<bool> belongs;
+    enum : uint8_t { Settable = 1, WhereAlways = 2, WhereIfSet = 4 };
+    std::vector<uint8_t> use;
     std::unordered_map<std::string, int> cache;
     // Reused from row to row.
     std::string shape, lastShape;
@@ -1168,6 +1179,7 @@ std::vector<long long> pendingRows(RecordsetCore& c, AffectEnum affect)
     const RowStore& s = *c.store;
     auto pending = [&](long long r) { return (s.meta[size_t(r)].status & (adRecNew | adRecModified | adRecDeleted)) != 0; };
     std::vector<long long> rows;
+    rows.reserve(size_t(s.nrows()));
     if (affect == adAffectCurrent) {
         const long long r = c.currentStoreRow();
         if (pending(r)) rows.push_back(r);
