@@ -502,18 +502,23 @@ private:
             }
             return true;
         }
-        bool anyChange = false;
         char* const set = shape.data() + 1;
         char* const where = set + n;
+        const int o = s.meta[size_t(r)].original;
+        const size_t at = s.index(r, 0);
+        // The values as read: kept apart once changed.
+        const CellVector& read = o >= 0 ? s.originals : s.cells;
+        const size_t readAt = o >= 0 ? size_t(o) * size_t(n) : at;
         if (st & adRecDeleted) {
             shape[0] = 'D';
         } else {
             shape[0] = 'U';
-            if (s.meta[size_t(r)].original < 0) return false;   // nothing differs from what was read
+            if (o < 0) return false;   // nothing differs from what was read
+            bool anyChange = false;
             for (int f = 0; f < n; ++f) {
-                if (!(use[size_t(f)] & Settable) || s.unchanged(r, f)) continue;
+                if (!(use[size_t(f)] & Settable) || s.cells.same(at + size_t(f), read, readAt + size_t(f))) continue;
                 set[f] = 's';
-                values.push_back(s.cellAt(r, f));
+                values.push_back(CellRef{&s.cells, at + size_t(f)});
                 anyChange = true;
             }
             if (!anyChange) return false;
@@ -523,8 +528,8 @@ private:
         for (int f = 0; f < n; ++f) {
             const uint8_t u = use[size_t(f)];
             if (!(u & WhereAlways) && !((u & WhereIfSet) && set[f] == 's')) continue;
-            if (s.originalIsNull(r, f)) where[f] = 'n';
-            else { where[f] = 'v'; values.push_back(s.originalCellAt(r, f)); }
+            if (read.isNullOrEmpty(readAt + size_t(f))) where[f] = 'n';
+            else { where[f] = 'v'; values.push_back(CellRef{&read, readAt + size_t(f)}); }
         }
         return true;
     }
