@@ -14,13 +14,13 @@ template <class B> QStringList wideSchema()
     const QString name = QString::fromLatin1(B::name);
     if (name == u"Access")
         return {QStringLiteral("CREATE TABLE wide (id LONG PRIMARY KEY, qty LONG, name TEXT(40) NOT NULL, note MEMO, "
-                               "price CURRENCY, made DATETIME)"),
+                               "price CURRENCY, made DATETIME, pic LONGBINARY)"),
                 QStringLiteral("CREATE UNIQUE INDEX wide_name ON wide (name)")};
     if (name == u"MariaDB")
         return {QStringLiteral("CREATE TABLE wide (id INT PRIMARY KEY, qty INT, name VARCHAR(40) NOT NULL, note LONGTEXT, "
-                               "price DECIMAL(19,4), made DATETIME, UNIQUE KEY wide_name (name)) ENGINE=InnoDB CHARACTER SET utf8mb4")};
+                               "price DECIMAL(19,4), made DATETIME, pic LONGBLOB, UNIQUE KEY wide_name (name)) ENGINE=InnoDB CHARACTER SET utf8mb4")};
     return {QStringLiteral("CREATE TABLE wide (id INT PRIMARY KEY, qty INT, name NVARCHAR(40) NOT NULL, note NTEXT, "
-                           "price MONEY, made DATETIME, CONSTRAINT wide_name UNIQUE (name))")};
+                           "price MONEY, made DATETIME, pic IMAGE, CONSTRAINT wide_name UNIQUE (name))")};
 }
 
 template <class B> class BatchWrite : public BackendTest<B> {
@@ -232,6 +232,34 @@ TYPED_TEST(BatchWrite, NullsAndLongTextsGoWhole)
     for (const auto& [id, cells] : expected) {
         EXPECT_EQ(back.at(id).at(2).size(), cells.at(2).size()) << id;
         EXPECT_TRUE(back.at(id) == cells) << id;
+    }
+}
+
+TYPED_TEST(BatchWrite, BinaryValuesGoWhole)
+{
+    this->seed(30);
+    auto rs = disconnected(this->conn, QStringLiteral("SELECT id, pic FROM wide ORDER BY id"));
+    QByteArray all256;
+    for (int i = 0; i < 256; ++i) all256.append(char(i));
+    const QList<QByteArray> pics = {QByteArray(), QByteArray(1, '\0'), all256, all256.repeated(31) + "x", all256.repeated(40), QByteArray()};
+    std::map<int, QByteArray> expected;
+    for (int r = 0; r < 30; ++r) {
+        const QByteArray& pic = pics[r % pics.size()];
+        if (r % pics.size() == 0) continue;   // stays Null
+        rs->setValue(r, 1, pic);
+        expected[VBA::CLng(rs->value(r, 0))] = pic;
+    }
+    this->write(rs);
+    auto back = disconnected(this->conn, QStringLiteral("SELECT id, pic FROM wide ORDER BY id"));
+    for (int r = 0; r < back->rowCount(); ++r) {
+        const int id = VBA::CLng(back->value(r, 0));
+        const VBA::Variant v = back->value(r, 1);
+        if (!expected.count(id)) {
+            EXPECT_TRUE(v.isNull()) << id;
+            continue;
+        }
+        ASSERT_TRUE(v.isByteArray()) << id;
+        EXPECT_EQ(v.bytes(), expected[id]) << id;
     }
 }
 
