@@ -239,7 +239,7 @@ TEST_F(ErpDocuments, AFailureInsideTheInsertLeavesNoRowAndNoCounter)
     db->connection()->Execute(QStringLiteral("DROP TRIGGER TESTE_FALHA"));
     EXPECT_NE(raised, 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM DOCGCCAB")), heads);
-    EXPECT_EQ(count(QStringLiteral("SELECT COALESCE(MAX(NUM), 0) FROM NUMDOC WHERE DOC = 'FA' AND ANO = 2023")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM NUMDOC WHERE DOC = 'FA' AND ANO = 2023")), 0);
     EXPECT_DOUBLE_EQ(stock(QStringLiteral("TB002"), QStringLiteral("A1")), tb2);
 }
 
