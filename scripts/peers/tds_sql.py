@@ -92,6 +92,13 @@ def split_batch(sql):
         if head[:1] in (["CREATE"], ["ALTER"]) and len(head) > 1 and head[1] in ("PROCEDURE", "PROC", "VIEW", "TRIGGER", "FUNCTION"):
             out.append(toks)   # the whole batch is its body
             continue
+        # A procedure is only ever the first statement of its batch (nothing of the batch runs).
+        st = sig(toks)
+        for n in range(1, len(st) - 1):
+            if st[n].up in ("CREATE", "ALTER") and st[n + 1].up in ("PROCEDURE", "PROC"):
+                if st[0].up == "IF":
+                    raise SqlError(156, "Incorrect syntax near the keyword '%s'." % st[n + 1].text)
+                raise SqlError(111, "'CREATE/ALTER PROCEDURE' must be the first statement in a query batch.")
         i = 0
         while i < len(toks):
             i = _next_sig(toks, i)

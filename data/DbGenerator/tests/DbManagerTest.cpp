@@ -194,6 +194,28 @@ TEST_F(DbManagerServer, OlderGeneratorScriptBuildsAFreshDatabaseAndRunsAgain)
     EXPECT_TRUE(m.EmpresaRemover(name));
 }
 
+// A guard line before a procedure: the server takes a procedure only as the first statement of
+// its batch, and the step drops and makes it whatever the guard says.
+TEST_F(DbManagerServer, AGuardedProcedureIsMadeEachRun)
+{
+    DbManager m;
+    ASSERT_TRUE(m.ServidorLigar(address(), user(), password()));
+    const QString name = database("vxGuard");
+    QTemporaryDir dir;
+    const QString script = edited("company2000.sql",
+                                  {{"CREATE PROCEDURE sp_Conta", "if not exists (select * from dbo.sysobjects where id = object_id(N'[dbo].[sp_Conta]') "
+                                                                 "and OBJECTPROPERTY(id, N'IsProcedure') = 1)\r\nCREATE PROCEDURE sp_Conta"}},
+                                  dir);
+    ASSERT_TRUE(m.EmpresaCriar({}, name, script, tcAmbas, true));
+    auto c = open(name);
+    EXPECT_EQ(rows(c, QStringLiteral("SELECT name FROM sys.objects WHERE type = 'P'")), QStringList({"sp_Conta"}));
+    c->Execute(QStringLiteral("INSERT INTO Armazens (Codigo, Nome, Activo) VALUES (1, N'Central', 1)"));
+    EXPECT_TRUE(m.EmpresaCriar({}, name, script, tcSoEstrutura, false));
+    EXPECT_EQ(rows(c, QStringLiteral("SELECT name FROM sys.objects WHERE type = 'P'")), QStringList({"sp_Conta"}));
+    c.reset();
+    EXPECT_TRUE(m.EmpresaRemover(name));
+}
+
 // An extended property or index whose first line is itself "GO" is kept by the reader with its
 // keywords alone: the step runs nothing for it.
 TEST_F(DbManagerServer, StatementsEndedOnTheirFirstLineRunNothing)
