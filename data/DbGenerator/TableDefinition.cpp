@@ -238,6 +238,7 @@ ColumnShape columnShape(const QString& def, qsizetype afterName)
     static const QRegularExpression skipRe(QStringLiteral(R"(\bIDENTITY\b|\bROWGUIDCOL\b|^AS\b)"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression notNullRe(QStringLiteral(R"(\bNOT\s+NULL\b)"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression defaultRe(QStringLiteral(R"(\bDEFAULT\b)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression collateRe(QStringLiteral(R"(\bCOLLATE\s+\w+)"), QRegularExpression::CaseInsensitiveOption);
     const auto m = typeRe.match(rest);
     if (!m.hasMatch() || skipRe.match(rest).hasMatch()) return c;
     c.known = true;
@@ -253,7 +254,10 @@ ColumnShape columnShape(const QString& def, qsizetype afterName)
     }
     c.nullable = !notNullRe.match(rest).hasMatch();
     c.hasDefault = defaultRe.match(rest).hasMatch();
-    c.sql = m.captured(0).trimmed() + (c.nullable ? QStringLiteral(" NULL") : QStringLiteral(" NOT NULL"));
+    // ALTER COLUMN without COLLATE would give the column the database's collation.
+    const auto collation = collateRe.match(rest);
+    c.sql = m.captured(0).trimmed() + (collation.hasMatch() ? u' ' + collation.captured(0) : QString()) +
+            (c.nullable ? QStringLiteral(" NULL") : QStringLiteral(" NOT NULL"));
     return c;
 }
 

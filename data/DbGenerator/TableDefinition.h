@@ -31,7 +31,7 @@ struct ColumnShape {
     int scale = 0;
     bool nullable = true;
     bool hasDefault = false;   // a DEFAULT in the definition itself
-    QString sql;          // "type[(n[, m])] [NOT] NULL", for ALTER COLUMN
+    QString sql;          // "type[(n[, m])] [COLLATE name] [NOT] NULL", for ALTER COLUMN
 
     // Whether a column of shape `have` must be altered to reach this one.
     bool differsFrom(const ColumnShape& have) const;

@@ -194,6 +194,32 @@ TEST_F(DbManagerServer, OlderGeneratorScriptBuildsAFreshDatabaseAndRunsAgain)
     EXPECT_TRUE(m.EmpresaRemover(name));
 }
 
+// A column whose size changes keeps the collation the script gives it (without COLLATE, ALTER
+// COLUMN gives it the database's, which ignores case).
+TEST_F(DbManagerServer, AnAlteredColumnKeepsTheScriptsCollation)
+{
+    DbManager m;
+    ASSERT_TRUE(m.ServidorLigar(address(), user(), password()));
+    const QString name = database("vxColl");
+    QTemporaryDir dir;
+    const char* morada = "[Morada] [varchar] (120) COLLATE Latin1_General_CI_AS NULL";
+    ASSERT_TRUE(m.EmpresaCriar({}, name, edited("company2000.sql", {{morada, "[Morada] [varchar] (120) COLLATE Latin1_General_CS_AS NULL"}}, dir),
+                               tcAmbas, true));
+    auto c = open(name);
+    c->Execute(QStringLiteral("INSERT INTO Armazens (Codigo, Nome, Morada, Activo) VALUES (1, N'Central', 'Rua Alta', 1)"));
+    const auto sameIgnoringCase = [&] { return rows(c, QStringLiteral("SELECT COUNT(*) FROM Armazens WHERE Morada = 'rua alta'")); };
+    ASSERT_EQ(sameIgnoringCase(), QStringList({"0"}));
+    EXPECT_TRUE(m.EmpresaCriar({}, name, edited("company2000.sql", {{morada, "[Morada] [varchar] (200) COLLATE Latin1_General_CS_AS NULL"}}, dir),
+                               tcSoEstrutura, false));
+    EXPECT_EQ(rows(c, QStringLiteral("SELECT CHARACTER_MAXIMUM_LENGTH FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = N'Armazens' "
+                                     "AND COLUMN_NAME = N'Morada'")),
+              QStringList({"200"}));
+    EXPECT_EQ(sameIgnoringCase(), QStringList({"0"}));
+    EXPECT_EQ(rows(c, QStringLiteral("SELECT Morada FROM Armazens")), QStringList({"Rua Alta"}));
+    c.reset();
+    EXPECT_TRUE(m.EmpresaRemover(name));
+}
+
 // A guard line before a procedure: the server takes a procedure only as the first statement of
 // its batch, and the step drops and makes it whatever the guard says.
 TEST_F(DbManagerServer, AGuardedProcedureIsMadeEachRun)

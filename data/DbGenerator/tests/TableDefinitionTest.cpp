@@ -35,7 +35,7 @@ TEST(TableDefinition, ColumnsAndTheirShapes)
     struct Want { const char* name; bool known; const char* type; int length, precision, scale; bool nullable, hasDefault; const char* sql; };
     const Want want[] = {
         {"Codigo", true, "int", 0, 0, 0, false, false, "[int] NOT NULL"},
-        {"Nome", true, "nvarchar", 60, 0, 0, false, false, "[nvarchar] (60) NOT NULL"},
+        {"Nome", true, "nvarchar", 60, 0, 0, false, false, "[nvarchar] (60) COLLATE Latin1_General_CI_AS NOT NULL"},
         {"Preco", true, "money", 0, 0, 0, true, false, "[money] NULL"},
         {"Desconto", true, "decimal", 0, 5, 2, true, false, "[decimal](5, 2) NULL"},
         {"Chave", true, "binary", 8, 0, 0, true, false, "[binary] (8) NULL"},
