@@ -562,8 +562,13 @@ class Session:
                 column_ids[(name.lower(), cname.lower())] = cid + 1
                 self.db.run("INSERT INTO sys.columns VALUES (@o, @n, @i)", {"o": oid, "n": cname, "i": cid + 1})
                 size = re.match(r"[^(]*\(\s*(\d+)\s*(?:,\s*(\d+)\s*)?\)", ctype or "")
-                base = (ctype or "").split("(")[0].strip().lower()
+                declared = re.sub(r"\s+", " ", (ctype or "").split("(")[0].strip().lower())
+                base = tsql.SYNONYMS.get(declared, declared)
+                if base == "float" and size and int(size.group(1)) <= 24:
+                    base = "real"
                 length = int(size.group(1)) if size and base in ("char", "varchar", "nchar", "nvarchar", "binary", "varbinary") else None
+                if declared == "sysname":
+                    length = 128
                 if base.endswith("_max"):
                     base, length = base[:-4], -1
                 decimal = base in ("decimal", "numeric")
@@ -714,8 +719,12 @@ class Session:
             fake = tsql.translate_create_table(tsql.tokenize("CREATE TABLE x (" + tsql.compact(part) + ")"), ctx)
             newdef = fake[fake.index("(") + 1:fake.rindex(")")].strip()
             column = unquote(part[0])
-            needs_rows_filled = re.search(r"\bNOT\s+NULL\b", newdef, re.I) and not any(c["type"] == "D" for c in found)
-            if needs_rows_filled:
+            stamped = "randomblob(8)" in newdef.lower()   # a timestamp fills the rows itself
+            needs_rows_filled = re.search(r"\bNOT\s+NULL\b", newdef, re.I) and not any(c["type"] == "D" for c in found) \
+                and not stamped
+            if stamped:
+                self.rebuild(table, self.table_parts(table) + [" " + newdef])
+            elif needs_rows_filled:
                 if self.run_sqlite("SELECT 1 FROM main.%s LIMIT 1" % tsql.qident(table))[1]:
                     raise SqlError(4901, "ALTER TABLE only allows columns to be added that can contain nulls, or have a DEFAULT "
                                          "definition specified, or the column being added is an identity or timestamp column, or "
@@ -776,6 +785,9 @@ class Session:
                        (typ == "F" and column.lower() in [c.lower() for c in (cols or "").split("\x1f")])
                 if uses:
                     raise SqlError(5074, "The object '%s' is dependent on column '%s'." % (name, column))
+        for cname, ctype in self.run_sqlite("SELECT name, type FROM pragma_table_info(@t)", {"t": table})[1]:
+            if cname.lower() == column.lower() and re.match(r"\s*(timestamp|rowversion)\b", ctype or "", re.I):
+                raise SqlError(4928, "Cannot alter column '%s' because it is 'timestamp'." % column)
         fake = tsql.translate_create_table(tsql.tokenize("CREATE TABLE x (" + definition + ")"), ctx)
         newdef = fake[fake.index("(") + 1:fake.rindex(")")].strip()
         parts = self.table_parts(table)

@@ -55,13 +55,18 @@ protected:
             EXPECT_TRUE(text.contains(from)) << from;
             text.replace(from, to);
         }
-        const QString path = dir.filePath(QStringLiteral("v%1.sql").arg(++edits_));
+        return written(text, dir);
+    }
+    int edits_ = 0;
+    // A script of these bytes in `dir`.
+    QString written(const QByteArray& text, const QTemporaryDir& dir)
+    {
+        const QString path = dir.filePath(QStringLiteral("w%1.sql").arg(++edits_));
         QFile out(path);
         EXPECT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(text);
         return path;
     }
-    int edits_ = 0;
     // A company database of this test, dropped at its end.
     QString database(const char* stem)
     {
@@ -220,6 +225,37 @@ TEST_F(DbManagerServer, AnAlteredColumnKeepsTheScriptsCollation)
     EXPECT_TRUE(m.EmpresaRemover(name));
 }
 
+// Types that the server reports under another name (sysname as nvarchar(128), rowversion as
+// timestamp, and the long forms of the standard names) are the script's: a re-run alters none (a
+// timestamp column cannot be altered at all).
+TEST_F(DbManagerServer, TypeSynonymsAreNotTakenForChanges)
+{
+    DbManager m;
+    ASSERT_TRUE(m.ServidorLigar(address(), user(), password()));
+    const QString name = database("vxSyn");
+    QTemporaryDir dir;
+    const QString path =
+        written("CREATE TABLE [dbo].[Registos] (\r\n\t[Codigo] [int] NOT NULL ,\r\n\t[Quem] [sysname] ,\r\n\t[Versao] rowversion ,\r\n"
+                "\t[Peso] double precision NULL ,\r\n\t[Taxa] float(24) NULL ,\r\n\t[Idade] integer NULL ,\r\n"
+                "\t[Nota] national character varying (40) NULL ,\r\n\t[Valor] dec(9, 2) NULL \r\n) ON [PRIMARY]\r\nGO\r\n",
+                dir);
+    ASSERT_TRUE(m.EmpresaCriar({}, name, path, tcAmbas, true));
+    auto c = open(name);
+    const auto columns = [&] {
+        return rows(c, QStringLiteral("SELECT COLUMN_NAME, DATA_TYPE, CHARACTER_MAXIMUM_LENGTH, IS_NULLABLE FROM INFORMATION_SCHEMA.COLUMNS "
+                                      "WHERE TABLE_NAME = N'Registos' ORDER BY ORDINAL_POSITION"));
+    };
+    const QStringList made = {"Codigo|int||NO",   "Quem|nvarchar|128|NO", "Versao|timestamp||NO", "Peso|float||YES",
+                              "Taxa|real||YES",   "Idade|int||YES",       "Nota|nvarchar|40|YES", "Valor|decimal||YES"};
+    ASSERT_EQ(columns(), made);
+    c->Execute(QStringLiteral("INSERT INTO Registos (Codigo, Quem, Peso) VALUES (1, N'gestor', 2.5)"));
+    EXPECT_TRUE(m.EmpresaCriar({}, name, path, tcSoEstrutura, false));
+    EXPECT_EQ(columns(), made);
+    EXPECT_EQ(rows(c, QStringLiteral("SELECT Codigo, Quem FROM Registos")), QStringList({"1|gestor"}));
+    c.reset();
+    EXPECT_TRUE(m.EmpresaRemover(name));
+}
+
 // A guard line before a procedure: the server takes a procedure only as the first statement of
 // its batch, and the step drops and makes it whatever the guard says.
 TEST_F(DbManagerServer, AGuardedProcedureIsMadeEachRun)
@@ -250,14 +286,11 @@ TEST_F(DbManagerServer, StatementsEndedOnTheirFirstLineRunNothing)
     ASSERT_TRUE(m.ServidorLigar(address(), user(), password()));
     const QString name = database("vxGo");
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("go.sql"));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("CREATE TABLE [dbo].[T] (\r\n\t[a] [int] NULL \r\n) ON [PRIMARY]\r\nGO\r\n\r\n"
-            "exec sp_addextendedproperty GO\r\n"
-            "CREATE INDEX GO\r\n"
-            "exec sp_addextendedproperty N'MS_Description', N'T', N'user', N'dbo', N'table', N'T'\r\nGO\r\n");
-    f.close();
+    const QString path = written("CREATE TABLE [dbo].[T] (\r\n\t[a] [int] NULL \r\n) ON [PRIMARY]\r\nGO\r\n\r\n"
+                                 "exec sp_addextendedproperty GO\r\n"
+                                 "CREATE INDEX GO\r\n"
+                                 "exec sp_addextendedproperty N'MS_Description', N'T', N'user', N'dbo', N'table', N'T'\r\nGO\r\n",
+                                 dir);
     ASSERT_TRUE(m.EmpresaCriar({}, name, path, tcAmbas, true));
     auto c = open(name);
     EXPECT_EQ(rows(c, QStringLiteral("SELECT name FROM sys.tables")), QStringList({"T"}));
