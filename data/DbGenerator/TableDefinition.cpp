@@ -124,7 +124,13 @@ bool parseItem(const QString& s, const QList<Token>& t, qsizetype from, qsizetyp
     }
     if (kind == u"PRIMARY" || kind == u"UNIQUE") {
         c.kind = ConstraintDef::Key;
-        return true;
+        c.primary = kind == u"PRIMARY";
+        qsizetype open = i + 1;
+        while (open < to && t[open].text != u"(") ++open;   // KEY, CLUSTERED
+        if (open >= to) return false;
+        qsizetype end = 0;
+        c.columns = namesIn(t, open, end);
+        return end > 0 && end <= to && !c.columns.isEmpty();
     }
     if (kind != u"FOREIGN") return false;
     c.kind = ConstraintDef::ForeignKey;
@@ -322,7 +328,7 @@ bool ConstraintDef::sameAs(const ConstraintDef& o) const
         return same(columns, o.columns) && refTable.compare(o.refTable, Qt::CaseInsensitive) == 0 &&
                (refColumns.isEmpty() || o.refColumns.isEmpty() || same(refColumns, o.refColumns)) &&
                onDelete.compare(o.onDelete, Qt::CaseInsensitive) == 0 && onUpdate.compare(o.onUpdate, Qt::CaseInsensitive) == 0;
-    case Key: return true;
+    case Key: return primary == o.primary && same(columns, o.columns);
     }
     return false;
 }

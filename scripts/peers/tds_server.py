@@ -519,6 +519,11 @@ class Session:
             "DROP TABLE IF EXISTS sys.foreign_key_columns",
             "CREATE TABLE sys.foreign_key_columns (constraint_object_id INT, constraint_column_id INT, parent_object_id INT, "
             "parent_column_id INT, referenced_object_id INT, referenced_column_id INT)",
+            "DROP TABLE IF EXISTS sys.key_constraints",
+            "CREATE TABLE sys.key_constraints (name NVARCHAR(128), object_id INT, parent_object_id INT, type NVARCHAR(2), "
+            "unique_index_id INT)",
+            "DROP TABLE IF EXISTS sys.index_columns",
+            "CREATE TABLE sys.index_columns (object_id INT, index_id INT, index_column_id INT, column_id INT, key_ordinal INT)",
             "DROP TABLE IF EXISTS sys.is_tables",
             "CREATE TABLE sys.is_tables (TABLE_CATALOG NVARCHAR(128), TABLE_SCHEMA NVARCHAR(128), TABLE_NAME NVARCHAR(128), "
             "TABLE_TYPE NVARCHAR(10))",
@@ -591,6 +596,13 @@ class Session:
                 elif typ == "C":
                     self.db.run("INSERT INTO sys.check_constraints VALUES (@n, @i, @p, @c, @d, 'C')",
                                 {"n": name, "i": oid, "p": parent, "c": pcol, "d": definition})
+                elif typ in ("PK", "UQ"):
+                    # Each key's index, numbered after the constraint.
+                    self.db.run("INSERT INTO sys.key_constraints VALUES (@n, @i, @p, @t, @x)",
+                                {"n": name, "i": oid, "p": parent, "t": typ, "x": cid})
+                    for k, a in enumerate((cols or "").split("\x1f"), 1):
+                        self.db.run("INSERT INTO sys.index_columns VALUES (@o, @x, @k, @c, @k)",
+                                    {"o": parent, "x": cid, "k": k, "c": column_ids.get(((tbl or "").lower(), a.lower()), 0)})
                 elif typ == "F":
                     ref = table_ids.get((ref_tbl or "").lower(), 0)
                     self.db.run("INSERT INTO sys.foreign_keys VALUES (@n, @i, @p, @r, @d, @u, 'F')",
@@ -651,6 +663,9 @@ class Session:
             for c in found:
                 if c["type"] == "D" and self.column_default(table, c["col"]):
                     raise SqlError(1781, "Column already has a DEFAULT bound to it.")
+                if c["type"] == "PK" and self.run_sqlite("SELECT 1 FROM main.vx_constraints WHERE type = 'PK' AND tbl = @t "
+                                                         "COLLATE NOCASE", {"t": table})[1]:
+                    raise SqlError(1779, "Table '%s' already has a primary key defined on it." % table)
             self.register_constraints(found, table)
             return resp.done(done_tok, self.txstatus(), 0)
         elif head == "TRUNCATE":

@@ -128,6 +128,27 @@ TEST(TableDefinition, ConstraintsThatAlterTableAdds)
     EXPECT_EQ(items[1].kind, ConstraintDef::Check);
     EXPECT_EQ(items[1].definition, QStringLiteral("([Desconto] >= 0)"));
     EXPECT_EQ(items[2].kind, ConstraintDef::Key);
+    EXPECT_TRUE(items[2].primary);
+    EXPECT_EQ(items[2].columns, QStringList({"Codigo"}));
+
+    // keys compare by kind and columns, not by name
+    ASSERT_TRUE(addedConstraints(QStringLiteral("ALTER TABLE [T] ADD CONSTRAINT [PK_T] PRIMARY KEY NONCLUSTERED ([a] ASC, [b] DESC) "
+                                                "WITH (PAD_INDEX = OFF) ON [PRIMARY], UNIQUE ([a], [b]), CONSTRAINT [UQ_T] UNIQUE CLUSTERED ([b])"),
+                                 table, head, items));
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0].columns, QStringList({"a", "b"}));
+    EXPECT_FALSE(items[1].primary);
+    ConstraintDef server;
+    server.kind = ConstraintDef::Key;
+    server.name = QStringLiteral("PK__T__3BD0198E");
+    server.primary = true;
+    server.columns = QStringList({"A", "B"});
+    EXPECT_TRUE(items[0].sameAs(server));
+    EXPECT_FALSE(items[1].sameAs(server));   // unique, not primary
+    server.columns = QStringList({"b"});
+    EXPECT_FALSE(items[0].sameAs(server));
+    server.primary = false;
+    EXPECT_TRUE(items[2].sameAs(server));
 
     // unnamed default, WITH NOCHECK, a foreign key with its actions, schema names
     ASSERT_TRUE(addedConstraints(QStringLiteral("ALTER TABLE [dbo].[Cores] WITH NOCHECK ADD DEFAULT (N'x') FOR [Nome], FOREIGN KEY ([Armazem], [Loja]) "
