@@ -184,6 +184,18 @@ QString cp850(const QByteArray& bytes) {
 
 QString entryName(const QByteArray& raw) { return isUtf8(raw) ? QString::fromUtf8(raw) : cp850(raw); }
 
+QHash<QString, zip_uint64_t> entriesByName(zip_t* archive) {
+    QHash<QString, zip_uint64_t> byName;
+    const zip_int64_t n = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < n; ++i) {
+        const char* raw = zip_get_name(archive, zip_uint64_t(i), ZIP_FL_ENC_RAW);
+        if (!raw) continue;
+        const QString name = entryName(QByteArray(raw));
+        if (!byName.contains(name)) byName.insert(name, zip_uint64_t(i));
+    }
+    return byName;
+}
+
 DosTime dosTime(uint16_t time, uint16_t date) {
     DosTime t;
     t.year = 1980u + (date >> 9);
