@@ -25,11 +25,15 @@ namespace BenchCompare {
 
 // A measured path against its bare counterpart; `goal` is the highest ratio of medians allowed.
 // Names are the benchmarks' names with their arguments ("BM_Read/40000").
+// Where a goal is a time rather than a ratio, `goal` is 0 and one of the last two is set: ours may
+// take at most `slackMs` more than the bare side (medians), or at most `limitMs` in all.
 struct Pair {
     std::string ours, bare;
     double goal;
     std::string label;
     bool cpu = false;   // the goal is on CPU time
+    double slackMs = 0;
+    double limitMs = 0;
 };
 
 inline double median(std::vector<double> v)
@@ -97,7 +101,16 @@ public:
             const double judged = p.cpu ? cpu : wall;
             std::printf("%-34s %10.2f/%-10.2f %10.2f/%-10.2f %6.2f/%-6.2f %13.2f  ", p.label.c_str(), minimum(o.real),
                         median(o.real), minimum(b.real), median(b.real), wall, wallMin, cpu);
-            if (p.goal > 0) {
+            if (p.goal <= 0 && p.slackMs > 0) {
+                const double over = median(o.real) - median(b.real);
+                const bool met = over <= p.slackMs;
+                if (!met) m_failed = true;
+                std::printf("<= bare + %.1f ms (now %+.1f ms): %s\n", p.slackMs, over, met ? "met" : "MISSED");
+            } else if (p.goal <= 0 && p.limitMs > 0) {
+                const bool met = median(o.real) <= p.limitMs;
+                if (!met) m_failed = true;
+                std::printf("<= %.2f ms: %s\n", p.limitMs, met ? "met" : "MISSED");
+            } else if (p.goal > 0) {
                 const bool met = judged <= p.goal;
                 if (!met) m_failed = true;
                 std::printf("<= %.2f%s: %s\n", p.goal, p.cpu ? " CPU" : "", met ? "met" : "MISSED");

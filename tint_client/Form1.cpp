@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <functional>
 
 namespace cliMorvela {
@@ -67,6 +68,14 @@ int32_t dadosDoItem(const QComboBox* lista) {
     return lista->currentIndex() < 0 ? 0 : lista->currentData().toInt();
 }
 
+// The quantity and the total: amounts in "##0.00".
+void formatarCampo(Vex_campo::vex_input* v) {
+    v->setFormato_Campo(Vex_campo::Currency);
+    v->setFormatoNumerico(QStringLiteral("##0.00"));
+    v->setFontName(QStringLiteral("MS Sans Serif"));
+    v->setFontSize(8.25f);
+}
+
 // A picture box: a label showing a picture that reports a click.
 class Imagem : public QLabel {
 public:
@@ -90,6 +99,9 @@ Form1::Form1(const QString& pastaPrograma, QWidget* parent)
     resize(Ui::twipsToPx(kLarguraCliente), Ui::twipsToPx(kAlturaCliente));
     // The design size is the least the window may have.
     setMinimumSize(Ui::twipsToPx(kLarguraCliente), Ui::twipsToPx(kAlturaCliente));
+    m_imagens = std::async(std::launch::async, [] {
+        return Figuras{Imagens::logotipo(), Imagens::faixa(), Imagens::voltar()};
+    });
     criarControlos();
     ordemTabulacao();
     ligarEventos();
@@ -133,10 +145,7 @@ void Form1::criarControlos() {
     auto campo = [&](const char* nome, int left, int top, int width, int height) {
         auto* v = new Vex_campo::vex_input(GroupBox);
         v->setObjectName(QLatin1String(nome));
-        v->setFormato_Campo(Vex_campo::Currency);
-        v->setFormatoNumerico(QStringLiteral("##0.00"));
-        v->setFontName(QStringLiteral("MS Sans Serif"));
-        v->setFontSize(8.25f);
+        formatarCampo(v);
         colocar(v, left, top, width, height);
         return v;
     };
@@ -145,16 +154,14 @@ void Form1::criarControlos() {
     colocar(GroupToolbar, 120, 195, 8595, 705);
     auto* bak = new Imagem(GroupToolbar);
     bak->setObjectName(QStringLiteral("picBak"));
-    bak->setPixmap(Imagens::voltar());
     bak->setToolTip(QStringLiteral("Limpar"));
     colocar(bak, 0, 0, 720, 720);
-    bak->resize(bak->pixmap().size());
+    bak->resize(Imagens::kVoltar);
     bak->hide();
     bak->aoClicar = [this] { Ui::Guard([this] { LimpaFormulario(); }); };
     picBak = bak;
     auto* faixa = new Imagem(GroupToolbar);
     faixa->setObjectName(QStringLiteral("Picture_0"));
-    faixa->setPixmap(Imagens::faixa());
     colocar(faixa, 720, 0, 12315, 705);
     faixa->aoClicar = [this] { Ui::Guard([this] { LimpaFormulario(); }); };
     Picture << faixa;
@@ -165,9 +172,8 @@ void Form1::criarControlos() {
     colocar(GroupPic, 12540, 870, 12330, 6165);
     PicLogo = new QLabel(GroupPic);
     PicLogo->setObjectName(QStringLiteral("PicLogo"));
-    PicLogo->setPixmap(Imagens::logotipo());
     colocar(PicLogo, 165, 180, 12000, 5865);
-    PicLogo->resize(PicLogo->pixmap().size());
+    PicLogo->resize(Imagens::kLogotipo);
 
     const QStringList textos{QStringLiteral("Sistema"), QStringLiteral("Origem"), QStringLiteral("Cor"),
                              QStringLiteral("Nuances"), QStringLiteral("Propor  o"), QStringLiteral("Binder"),
@@ -215,6 +221,14 @@ void Form1::criarControlos() {
 
     // The start panel lies above the formula panel.
     GroupPic->raise();
+}
+
+void Form1::colocarImagens() {
+    if (!m_imagens.valid()) return;
+    const Figuras imagens = m_imagens.get();
+    picBak->setPixmap(QPixmap::fromImage(imagens.voltar));
+    Picture[0]->setPixmap(QPixmap::fromImage(imagens.faixa));
+    PicLogo->setPixmap(QPixmap::fromImage(imagens.logotipo));
 }
 
 void Form1::ordemTabulacao() {
@@ -305,6 +319,7 @@ bool Form1::Form_Load() {
     cbUnidades->setCurrentIndex(1);
 
     BtSair->setFocus();
+    colocarImagens();
     return true;
 }
 
@@ -541,6 +556,23 @@ void Form1::LimpaFormulario() {
     cbSistema->setFocus(Qt::OtherFocusReason);
 }
 
+bool Form1::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Show:
+        colocarImagens();
+        break;
+    case QEvent::Paint:
+        if (!m_pintada) {
+            m_pintada = true;
+            QTimer::singleShot(0, this, [this] { prepararFormula(); });
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
 void Form1::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (isMinimized()) return;
@@ -567,6 +599,57 @@ void Form1::FGrelhas(DDSharpGridOLEDB2::SGGrid* Grelha, bool& PermiteAdicionar, 
     Grelha->RemoveAllRows();
     Grelha->setFont(verdana(10));
     Grelha->setHeadingFont(verdana(10, true));
+}
+
+void Form1::mostrarNaGrelha(DDSharpGridOLEDB2::SGGrid* grelha, const ADODB::RecordsetPtr& rs) {
+    bool nao = false;
+    FGrelhas(grelha, nao, nao, nao);
+    grelha->setDataSource(rs);
+    for (int c : {0, 1, 6, 7, 8, 9, 10, 11}) grelha->Columns(c).setHidden(true);
+    const int larguras[] = {1500, 5000, 1500, 1500, 1250, 1250, 750, 750, 1250, 1150, 1150};
+    for (int c = 2; c <= 12; ++c) grelha->Columns(c).setWidth(larguras[c - 2]);
+    grelha->Columns(8).setCaption(QStringLiteral("%"));
+    grelha->Columns(9).setCaption(QStringLiteral("Dens."));
+    const QString formatos[] = {QStringLiteral("###,##0.00"), QStringLiteral("###,##0.00"),
+                                QStringLiteral("###,##0.00"), QStringLiteral("###,##0.00"),
+                                QStringLiteral("##0.00"),     QStringLiteral("##0.0000"),
+                                QStringLiteral("###,##0.000"), QStringLiteral("###,##0.000"),
+                                QStringLiteral("###,##0.00")};
+    for (int c = 4; c <= 12; ++c) grelha->Columns(c).setFormat(formatos[c - 4]);
+}
+
+void Form1::prepararFormula() {
+    if (!AcessoDados || !CalculoFormula) return;
+    // Boxes of this trial go nowhere: the clerk's own click shows them.
+    struct Calado : Ui::MessageBoxService {
+        int show(const QString&, int, const QString&) override { return Ui::vbOK; }
+    };
+    struct Silencio {
+        std::shared_ptr<Ui::MessageBoxService> antes = Ui::Services::install(std::make_shared<Calado>());
+        ~Silencio() { Ui::Services::install(antes); }
+    } silencio;
+    try {
+        cl_Formula ensaio;
+        ensaio.setBd(AcessoDados);
+        ensaio.setSistema_Id(QString::number(dadosDoItem(cbSistema)));
+        ensaio.setOrigem_Codigo(cbOrigem->currentText());
+        ensaio.setCorRAl(LerRalIdDaLinha(dadosDoItem(cbCor)));
+        ensaio.setDiluicao(QString::number(dadosDoItem(cbProporcoes)));
+        ensaio.setTipoDeVerniz(dadosDoItem(cbBinder));
+        VBA::Currency total, totalMl, custo, densidade, venda;
+        if (ADODB::RecordsetPtr rs = ensaio.CalculaFormula(cbUnidades->currentIndex(), VBA::Currency::fromLong(1), total,
+                                                           totalMl, custo, densidade, venda)) {
+            DDSharpGridOLEDB2::SGGrid grelha;
+            mostrarNaGrelha(&grelha, rs);
+            grelha.ensurePolished();
+            (void)grelha.sizeHint();
+            Vex_campo::vex_input total;
+            formatarCampo(&total);
+            total.setText(VBA::CStr(Variant(venda)));
+        }
+    } catch (...) {
+        // Whatever fails here fails again, and is shown, when the clerk asks for a formula.
+    }
 }
 
 void Form1::PushButton_Click() {
@@ -596,20 +679,7 @@ void Form1::PushButton_Click() {
         return;
     }
 
-    bool nao = false;
-    FGrelhas(Grelha, nao, nao, nao);
-    Grelha->setDataSource(rs);
-    for (int c : {0, 1, 6, 7, 8, 9, 10, 11}) Grelha->Columns(c).setHidden(true);
-    const int larguras[] = {1500, 5000, 1500, 1500, 1250, 1250, 750, 750, 1250, 1150, 1150};
-    for (int c = 2; c <= 12; ++c) Grelha->Columns(c).setWidth(larguras[c - 2]);
-    Grelha->Columns(8).setCaption(QStringLiteral("%"));
-    Grelha->Columns(9).setCaption(QStringLiteral("Dens."));
-    const QString formatos[] = {QStringLiteral("###,##0.00"), QStringLiteral("###,##0.00"),
-                                QStringLiteral("###,##0.00"), QStringLiteral("###,##0.00"),
-                                QStringLiteral("##0.00"),     QStringLiteral("##0.0000"),
-                                QStringLiteral("###,##0.000"), QStringLiteral("###,##0.000"),
-                                QStringLiteral("###,##0.00")};
-    for (int c = 4; c <= 12; ++c) Grelha->Columns(c).setFormat(formatos[c - 4]);
+    mostrarNaGrelha(Grelha, rs);
     Grelha->show();
 
     btPrint->show();

@@ -5,8 +5,10 @@
 #include "ADODB.h"
 #include "Variant.h"
 #include "VbError.h"
+#include <QImage>
 #include <QList>
 #include <QWidget>
+#include <future>
 #include <memory>
 
 class QComboBox;
@@ -43,12 +45,22 @@ signals:
     void Terminar();
 
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void criarControlos();
+    // The pictures are drawn on a worker while the window is built and the lists are read;
+    // they are put in place before the window is first shown.
+    void colocarImagens();
+    // Once the first frame is painted, in idle time: runs once what the first formula runs
+    // (the reads, the calculation, a grid of its own and its fonts), on the current choices,
+    // without a box and without touching the window.
+    void prepararFormula();
+    // Binds `rs` to `grelha` and sets its columns as the formula shows them.
+    void mostrarNaGrelha(DDSharpGridOLEDB2::SGGrid* grelha, const ADODB::RecordsetPtr& rs);
     void ordemTabulacao();
     void ligarEventos();
 
@@ -90,6 +102,9 @@ private:
     QString m_pastaPrograma;
     bool m_aArrancar = false;
     bool m_arranqueFalhou = false;
+    bool m_pintada = false;
+    struct Figuras { QImage logotipo, faixa, voltar; };
+    std::future<Figuras> m_imagens;
     std::shared_ptr<VeltrixDataAccess::CDataAccess> AcessoDados;
     std::shared_ptr<cl_Formula> CalculoFormula;
 

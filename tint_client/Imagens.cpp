@@ -23,8 +23,8 @@ QFont fonte(int pixels, bool negrito = false) {
 
 } // namespace
 
-QPixmap logotipo() {
-    QPixmap pm(800, 391);
+QImage logotipo() {
+    QImage pm(kLogotipo, QImage::Format_RGB32);
     pm.fill(Qt::white);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
@@ -69,8 +69,8 @@ QPixmap logotipo() {
     return pm;
 }
 
-QPixmap faixa() {
-    QPixmap pm(821, 47);
+QImage faixa() {
+    QImage pm(kFaixa, QImage::Format_RGB32);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient fundo(0, 0, 821, 0);
@@ -92,8 +92,8 @@ QPixmap faixa() {
     return pm;
 }
 
-QPixmap voltar() {
-    QPixmap pm(48, 48);
+QImage voltar() {
+    QImage pm(kVoltar, QImage::Format_ARGB32_Premultiplied);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);

@@ -1,11 +1,15 @@
 #pragma once
 // The window's pictures: the start-panel logo, the banner of the top strip and the back icon.
-#include <QPixmap>
+// They are drawn on images, so that they can be drawn away from the interface thread.
+#include <QImage>
+#include <QSize>
 
 namespace cliMorvela::Imagens {
 
-QPixmap logotipo();   // 800 x 391
-QPixmap faixa();      // 821 x 47
-QPixmap voltar();     // 48 x 48
+constexpr QSize kLogotipo(800, 391), kFaixa(821, 47), kVoltar(48, 48);
+
+QImage logotipo();
+QImage faixa();
+QImage voltar();
 
 } // namespace cliMorvela::Imagens

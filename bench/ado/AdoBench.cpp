@@ -3,7 +3,9 @@
 //              field, against a bare sqlite3_step loop / a bare bound-column block fetch (ODBC)
 //              that reads every value into plain C++ rows;
 //   Batch*     UpdateBatch of 10,000 changed rows, against a bare prepared UPDATE in one
-//              transaction: stepped per row on SQLite, parameter arrays on ODBC.
+//              transaction: stepped per row on SQLite, parameter arrays on ODBC (with the same
+//              WHERE as UpdateBatch, the key and the value as read, and the count of rows found
+//              checked).
 // Then the scaling runs: the SQLite read at 10k, 100k and 1M rows, each side in a child process
 // of its own, with its peak memory next to the raw size of the cells (UTF-16 text, 8 bytes for
 // a number or a date).
@@ -382,26 +384,46 @@ void BM_BatchBareOdbc(benchmark::State& state)
     if (!haveMaria()) { state.SkipWithError("VELTRIX_MARIADB_PORT not set"); return; }
     mariaConnection();
     Odbc odbc;
-    // The rows go as parameter arrays: one SQLExecute sends them all.
-    std::vector<SQLINTEGER> qty(BatchRows), id(BatchRows);
+    // The rows go as parameter arrays: one SQLExecute sends them all. The statement is the one
+    // UpdateBatch sends (the row found by its key and the value as read), and every row must
+    // have been found.
+    std::vector<SQLINTEGER> qty(BatchRows), id(BatchRows), read(BatchRows);
     std::vector<SQLUSMALLINT> status(BatchRows);
-    for (int i = 0; i < BatchRows; ++i) id[size_t(i)] = i + 1;
     for (auto _ : state) {
+        state.PauseTiming();
+        // The values as read, as the recordset of the other side reads them before its timing.
+        SQLHSTMT sel = SQL_NULL_HSTMT;
+        SQLAllocHandle(SQL_HANDLE_STMT, odbc.dbc, &sel);
+        SQLExecDirect(sel, (SQLCHAR*)"SELECT id, qty FROM small ORDER BY id", SQL_NTS);
+        SQLINTEGER rowId = 0, rowQty = 0;
+        SQLLEN idInd = 0, qtyInd = 0;
+        SQLBindCol(sel, 1, SQL_C_SLONG, &rowId, 0, &idInd);
+        SQLBindCol(sel, 2, SQL_C_SLONG, &rowQty, 0, &qtyInd);
+        size_t n = 0;
+        while (SQL_SUCCEEDED(SQLFetch(sel)) && n < size_t(BatchRows)) {
+            id[n] = rowId;
+            read[n] = rowQty;
+            ++n;
+        }
+        SQLFreeHandle(SQL_HANDLE_STMT, sel);
+        if (n != size_t(BatchRows)) state.SkipWithError("wrong row count");
         const int round = nextRound();
-        for (int i = 0; i < BatchRows; ++i) qty[size_t(i)] = -(round * 100000 + i + 1);
+        state.ResumeTiming();
+        for (int i = 0; i < BatchRows; ++i) qty[size_t(i)] = -(round * 100000 + id[size_t(i)]);
         SQLSetConnectAttr(odbc.dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
         SQLHSTMT st = SQL_NULL_HSTMT;
         SQLAllocHandle(SQL_HANDLE_STMT, odbc.dbc, &st);
         SQLSetStmtAttr(st, SQL_ATTR_PARAM_BIND_TYPE, SQL_PARAM_BIND_BY_COLUMN, 0);
         SQLSetStmtAttr(st, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(BatchRows)), 0);
         SQLSetStmtAttr(st, SQL_ATTR_PARAM_STATUS_PTR, status.data(), 0);
-        SQLPrepare(st, (SQLCHAR*)"UPDATE small SET qty = ? WHERE id = ?", SQL_NTS);
+        SQLPrepare(st, (SQLCHAR*)"UPDATE small SET qty = ? WHERE id = ? AND qty = ?", SQL_NTS);
         SQLBindParameter(st, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, qty.data(), 0, nullptr);
         SQLBindParameter(st, 2, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, id.data(), 0, nullptr);
+        SQLBindParameter(st, 3, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, read.data(), 0, nullptr);
         const SQLRETURN rc = SQLExecute(st);
         SQLLEN changed = 0;
         SQLRowCount(st, &changed);
-        if (!SQL_SUCCEEDED(rc)) state.SkipWithError("update failed");
+        if (!SQL_SUCCEEDED(rc) || changed != BatchRows) state.SkipWithError("update failed or a row was not found");
         SQLFreeHandle(SQL_HANDLE_STMT, st);
         SQLEndTran(SQL_HANDLE_DBC, odbc.dbc, SQL_COMMIT);
         SQLSetConnectAttr(odbc.dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
@@ -518,7 +540,8 @@ int main(int argc, char** argv)
          {"BM_BatchMariaDB", "BM_BatchBareOdbc", 1.2, "UpdateBatch 10k, MariaDB", true}},
         "SQLite reads: sqlite3_step into a vector of plain rows (std::string text); ODBC reads: columns bound "
         "to arrays, a block of 256 rows per SQLFetch; SQLite writes: one prepared UPDATE bound and stepped per row, in one transaction; ODBC writes: the "
-        "same UPDATE with parameter arrays, all rows in one SQLExecute, in one transaction");
+        "UPDATE UpdateBatch sends (key and value as read in WHERE) with parameter arrays, all rows in one SQLExecute, in one transaction, "
+        "every row checked found");
     const int rc = BenchCompare::runAll(reporter);
     const bool scaled = !scale || scaling();
     return scaled ? rc : 1;

@@ -1,5 +1,4 @@
 #include "cl_ftp.h"
-#include "EventPump.h"
 #include "Format.h"
 #include "Parametros.h"
 #include "Services.h"
@@ -53,12 +52,12 @@ bool cl_ftp::openJob() {
     teardown();
     m_progress = new frmProgresso;
     mFTP = new cFTP;
-    connect(mFTP, &cFTP::FileTransferProgress, this, [this, pumpEvents = detail::EventPump()](int32_t current, int32_t total) mutable {
+    // The engine lets the interface run during a transfer: the bar is drawn then.
+    connect(mFTP, &cFTP::FileTransferProgress, this, [this](int32_t current, int32_t total) {
         if (m_progress) {
             m_progress->pb->setRange(0, qMax(0, total));
             if (total >= current) m_progress->pb->setValue(current);
         }
-        pumpEvents();
     });
     if (Parametros::LerModoTransferenciaFTP(m_fileini) == 1) mFTP->SetTransferASCII();
     else mFTP->SetTransferBinary();

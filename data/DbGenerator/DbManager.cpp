@@ -273,7 +273,7 @@ void DbManager::inTransaction(const std::function<void()>& work)
 }
 
 // The constraints a table has: defaults with their columns, checks and foreign keys with their
-// definitions, keys by name.
+// definitions, keys with their columns.
 QList<ConstraintDef> DbManager::constraintsOf(const QString& table)
 {
     QList<ConstraintDef> out;
@@ -322,12 +322,19 @@ QList<ConstraintDef> DbManager::constraintsOf(const QString& table)
         out.last().columns << text(rs, 2);
         out.last().refColumns << text(rs, 3);
     }
-    rs = conn->Execute(QStringLiteral("SELECT name FROM sys.objects WHERE type IN ('PK', 'UQ') AND parent_object_id = ") + id);
+    rs = conn->Execute(QStringLiteral("SELECT k.name, k.type, c.name FROM sys.key_constraints k "
+                                      "JOIN sys.index_columns i ON i.object_id = k.parent_object_id AND i.index_id = k.unique_index_id "
+                                      "JOIN sys.columns c ON c.object_id = i.object_id AND c.column_id = i.column_id "
+                                      "WHERE k.parent_object_id = ") + id + QStringLiteral(" ORDER BY k.name, i.key_ordinal"));
     for (; !rs->EOF_(); rs->MoveNext()) {
-        ConstraintDef c;
-        c.kind = ConstraintDef::Key;
-        c.name = text(rs, 0);
-        out << c;
+        if (out.isEmpty() || out.last().kind != ConstraintDef::Key || out.last().name != text(rs, 0)) {
+            ConstraintDef c;
+            c.kind = ConstraintDef::Key;
+            c.name = text(rs, 0);
+            c.primary = text(rs, 1).trimmed() == u"PK";
+            out << c;
+        }
+        out.last().columns << text(rs, 2);
     }
     return out;
 }
@@ -354,14 +361,17 @@ void DbManager::bringConstraints(const QString& statement)
             const bool sameColumn = want.kind == ConstraintDef::Default && h.kind == ConstraintDef::Default &&
                                     h.column.compare(want.column, Qt::CaseInsensitive) == 0;
             const bool sameUnnamed = want.name.isEmpty() && want.kind != ConstraintDef::Default && want.sameAs(h);
-            if (sameName || sameColumn || sameUnnamed) {
+            // A key is known by its columns, whatever its name; a table has one primary key.
+            const bool sameKey = want.kind == ConstraintDef::Key && h.kind == ConstraintDef::Key && want.primary == h.primary &&
+                                 (want.primary || want.sameAs(h));
+            if (sameName || sameColumn || sameUnnamed || sameKey) {
                 old = &h;
                 break;
             }
         }
         previous << old;
-        alike << (old && (want.kind == ConstraintDef::Key || want.sameAs(*old)) &&
-                  (want.name.isEmpty() || old->name.compare(want.name, Qt::CaseInsensitive) == 0));
+        alike << (old && want.sameAs(*old) &&
+                  (want.kind == ConstraintDef::Key || want.name.isEmpty() || old->name.compare(want.name, Qt::CaseInsensitive) == 0));
     }
     if (std::all_of(previous.begin(), previous.end(), [](const ConstraintDef* p) { return p == nullptr; })) {
         runTolerating(statement, errObjectExists);

@@ -238,8 +238,10 @@ void DbScript::LoadBytes(const QByteArray& bytes)
             if (isGuard(line)) guard = line;
             continue;
         }
-        // A table is brought to the script whether it exists or not: its guard adds nothing.
-        if (kind == Kind::Table) condition.clear();
+        // A table is brought to the script whether it exists or not, and a procedure is dropped
+        // and made again (the server takes it only as the first statement of its batch): their
+        // guards add nothing.
+        if (kind == Kind::Table || kind == Kind::Procedure) condition.clear();
         if (!condition.isEmpty()) condition += kCrLf;
         switch (kind) {
         case Kind::Table:

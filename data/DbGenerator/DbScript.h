@@ -11,7 +11,8 @@
 // 256 MB raises 7. A missing file raises 53, a path that is not a regular file 75.
 // A statement cut short by the end of the file is kept as it stands. A generator's guard line
 // ("if [not] exists (...)") right before a statement's first line makes it one conditional
-// statement (tables excepted: the manager brings a table to the script whether it exists or not).
+// statement (tables and procedures excepted: the manager brings a table to the script whether it
+// exists or not, and drops a procedure before making it).
 // An extended property or index whose first line is itself "GO" ends there.
 #include "ADODB.h"
 #include <QByteArray>

@@ -1,4 +1,5 @@
 #include "TableDefinition.h"
+#include <QHash>
 #include <QRegularExpression>
 
 namespace vex_DBGenerator {
@@ -123,7 +124,13 @@ bool parseItem(const QString& s, const QList<Token>& t, qsizetype from, qsizetyp
     }
     if (kind == u"PRIMARY" || kind == u"UNIQUE") {
         c.kind = ConstraintDef::Key;
-        return true;
+        c.primary = kind == u"PRIMARY";
+        qsizetype open = i + 1;
+        while (open < to && t[open].text != u"(") ++open;   // KEY, CLUSTERED
+        if (open >= to) return false;
+        qsizetype end = 0;
+        c.columns = namesIn(t, open, end);
+        return end > 0 && end <= to && !c.columns.isEmpty();
     }
     if (kind != u"FOREIGN") return false;
     c.kind = ConstraintDef::ForeignKey;
@@ -233,27 +240,65 @@ ColumnShape columnShape(const QString& def, qsizetype afterName)
 {
     ColumnShape c;
     const QString rest = def.mid(afterName).trimmed();
-    static const QRegularExpression typeRe(QStringLiteral(R"(^\[?(\w+)\]?\s*(\(\s*(\d+|max)\s*(,\s*(\d+)\s*)?\))?)"),
-                                           QRegularExpression::CaseInsensitiveOption);
+    // The type: a bracketed name, one of the names of several words, or a word; then its size.
+    static const QRegularExpression typeRe(
+        QStringLiteral(R"(^(?:\[(\w+)\]|(national\s+char(?:acter)?(?:\s+varying)?|national\s+text|char(?:acter)?\s+varying|)"
+                       R"(nchar\s+varying|binary\s+varying|double\s+precision|\w+))\s*(\(\s*(\d+|max)\s*(,\s*(\d+)\s*)?\))?)"),
+        QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression skipRe(QStringLiteral(R"(\bIDENTITY\b|\bROWGUIDCOL\b|^AS\b)"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression notNullRe(QStringLiteral(R"(\bNOT\s+NULL\b)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression nullRe(QStringLiteral(R"(\b(NOT\s+|DEFAULT\s+)?NULL\b)"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression defaultRe(QStringLiteral(R"(\bDEFAULT\b)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression collateRe(QStringLiteral(R"(\bCOLLATE\s+\w+)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression blanks(QStringLiteral(R"(\s+)"));
     const auto m = typeRe.match(rest);
     if (!m.hasMatch() || skipRe.match(rest).hasMatch()) return c;
     c.known = true;
-    c.type = m.captured(1).toLower();
+    c.type = (m.captured(1).isEmpty() ? m.captured(2) : m.captured(1)).toLower().replace(blanks, QStringLiteral(" "));
+    const QString size = m.captured(4);
+    // Names the server keeps under another: the shape it reports for them.
+    static const QHash<QString, QString> synonyms = {
+        {QStringLiteral("integer"), QStringLiteral("int")},
+        {QStringLiteral("dec"), QStringLiteral("decimal")},
+        {QStringLiteral("double precision"), QStringLiteral("float")},
+        {QStringLiteral("character"), QStringLiteral("char")},
+        {QStringLiteral("char varying"), QStringLiteral("varchar")},
+        {QStringLiteral("character varying"), QStringLiteral("varchar")},
+        {QStringLiteral("national char"), QStringLiteral("nchar")},
+        {QStringLiteral("national character"), QStringLiteral("nchar")},
+        {QStringLiteral("national char varying"), QStringLiteral("nvarchar")},
+        {QStringLiteral("national character varying"), QStringLiteral("nvarchar")},
+        {QStringLiteral("nchar varying"), QStringLiteral("nvarchar")},
+        {QStringLiteral("national text"), QStringLiteral("ntext")},
+        {QStringLiteral("binary varying"), QStringLiteral("varbinary")},
+        {QStringLiteral("rowversion"), QStringLiteral("timestamp")},
+        {QStringLiteral("sysname"), QStringLiteral("nvarchar")},
+    };
+    const bool sysname = c.type == u"sysname";
+    c.type = synonyms.value(c.type, c.type);
+    if (c.type == u"float" && !size.isEmpty() && size.toInt() <= 24) c.type = QStringLiteral("real");
     static const QStringList sized = {QStringLiteral("char"), QStringLiteral("varchar"), QStringLiteral("nchar"),
                                       QStringLiteral("nvarchar"), QStringLiteral("binary"), QStringLiteral("varbinary")};
-    const QString size = m.captured(3);
-    if (sized.contains(c.type))
+    if (sysname)
+        c.length = 128;
+    else if (sized.contains(c.type))
         c.length = size.isEmpty() ? 1 : size.compare(QStringLiteral("max"), Qt::CaseInsensitive) == 0 ? -1 : size.toInt();
     if (c.type == u"decimal" || c.type == u"numeric") {
         c.precision = size.isEmpty() ? 18 : size.toInt();
-        c.scale = m.captured(5).toInt();
+        c.scale = m.captured(6).toInt();
     }
-    c.nullable = !notNullRe.match(rest).hasMatch();
+    // Without NULL or NOT NULL a column may hold nulls, but for the two types that never do.
+    bool notNull = false, null = false;
+    for (auto it = nullRe.globalMatch(rest); it.hasNext();) {
+        const QString before = it.next().captured(1).trimmed();
+        if (before.isEmpty()) null = true;
+        else if (before.compare(QStringLiteral("NOT"), Qt::CaseInsensitive) == 0) notNull = true;
+    }
+    c.nullable = !notNull && (null || (!sysname && c.type != u"timestamp"));
     c.hasDefault = defaultRe.match(rest).hasMatch();
-    c.sql = m.captured(0).trimmed() + (c.nullable ? QStringLiteral(" NULL") : QStringLiteral(" NOT NULL"));
+    // ALTER COLUMN without COLLATE would give the column the database's collation.
+    const auto collation = collateRe.match(rest);
+    c.sql = m.captured(0).trimmed() + (collation.hasMatch() ? u' ' + collation.captured(0) : QString()) +
+            (c.nullable ? QStringLiteral(" NULL") : QStringLiteral(" NOT NULL"));
     return c;
 }
 
@@ -283,7 +328,7 @@ bool ConstraintDef::sameAs(const ConstraintDef& o) const
         return same(columns, o.columns) && refTable.compare(o.refTable, Qt::CaseInsensitive) == 0 &&
                (refColumns.isEmpty() || o.refColumns.isEmpty() || same(refColumns, o.refColumns)) &&
                onDelete.compare(o.onDelete, Qt::CaseInsensitive) == 0 && onUpdate.compare(o.onUpdate, Qt::CaseInsensitive) == 0;
-    case Key: return true;
+    case Key: return primary == o.primary && same(columns, o.columns);
     }
     return false;
 }

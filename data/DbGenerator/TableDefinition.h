@@ -31,7 +31,7 @@ struct ColumnShape {
     int scale = 0;
     bool nullable = true;
     bool hasDefault = false;   // a DEFAULT in the definition itself
-    QString sql;          // "type[(n[, m])] [NOT] NULL", for ALTER COLUMN
+    QString sql;          // "type[(n[, m])] [COLLATE name] [NOT] NULL", for ALTER COLUMN
 
     // Whether a column of shape `have` must be altered to reach this one.
     bool differsFrom(const ColumnShape& have) const;
@@ -47,12 +47,13 @@ struct ConstraintDef {
     QString name;         // empty when unnamed
     QString column;       // the column of a default
     QString definition;   // a default's or check's expression
-    QStringList columns, refColumns;   // a foreign key's columns and those it references
+    QStringList columns, refColumns;   // a key's or foreign key's columns; those a foreign key references
+    bool primary = false;              // a key: primary, else unique
     QString refTable;
     QString onDelete = QStringLiteral("NO_ACTION"), onUpdate = QStringLiteral("NO_ACTION");
     QString text;         // the item as written, for ALTER TABLE ... ADD
 
-    // The same definition (names of unnamed constraints aside).
+    // The same definition (names of unnamed constraints aside; a key by its kind and columns).
     bool sameAs(const ConstraintDef& other) const;
     // Whether it stands on `column` (the server will not alter a column that one holds).
     bool holds(const QString& column) const;

@@ -130,6 +130,7 @@ public:
                 flush();
                 m_stack.push_back(Group{m_st, i});
                 m_groupStart = true;
+                m_skip = 0;   // a brace ends a \u's fallback
                 ++i;
                 continue;
             }
@@ -167,7 +168,7 @@ private:
         else if (inner == Dest::FontTable && outer == Dest::FontTable) finishFont();
         m_st = g.state;
         m_groupStart = false;
-        m_skip = 0;   // a \u's fallback ends with its group
+        m_skip = 0;   // a brace ends a \u's fallback
     }
 
     // ---- control words and symbols ----
@@ -180,6 +181,11 @@ private:
             const bool star = c == '*';
             if (!star) m_groupStart = false;
             if (c == '\'') return hexByte(i + 1);
+            if (m_skip > 0) {   // a control symbol is one character of a \u's fallback
+                --m_skip;
+                m_starred = false;
+                return i + 1;
+            }
             symbol(c);
             if (star) {
                 m_starred = true;
@@ -213,8 +219,11 @@ private:
         const bool first = m_groupStart;
         m_starred = false;
         m_groupStart = false;
+        // A control word (\bin with its data too) is one character of a \u's fallback.
+        const bool fallback = m_skip > 0;
+        if (fallback) --m_skip;
         if (word == "bin") return binary(j, hasParam ? param : 0);
-        word_(word, hasParam, param, starred, first);
+        if (!fallback) word_(word, hasParam, param, starred, first);
         return j;
     }
 
@@ -296,7 +305,6 @@ private:
             return;
         }
         const bool on = !hasParam || param != 0;
-        if (m_skip > 0 && w != "u") m_skip = 0;
         if (w == "b") m_st.bold = on;
         else if (w == "i") m_st.italic = on;
         else if (w == "ul" || w == "uld" || w == "uldb" || w == "ulw" || w == "uldash" || w == "ulth" || w == "ulwave")

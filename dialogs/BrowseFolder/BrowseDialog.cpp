@@ -14,7 +14,9 @@ BrowseDialog::BrowseDialog(const Options& options, Callback callback, QWidget* p
     lblTitle = new QLabel(options.title, this);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
     lblTitle->setWordWrap(true);
-    m_rootPath = options.root.isEmpty() ? QStringLiteral("/") : options.root;
+    m_rootPath = options.root.isEmpty() ? QStringLiteral("/") : QDir::cleanPath(options.root);
+    m_realRoot = QFileInfo(m_rootPath).canonicalFilePath();
+    if (m_realRoot.isEmpty()) m_realRoot = m_rootPath;
     model = new QFileSystemModel(this);
     model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
     model->setReadOnly(true);
@@ -107,15 +109,26 @@ QString BrowseDialog::selectedPath() const {
     return i.isValid() ? model->filePath(i) : QString();
 }
 
-bool BrowseDialog::insideRoot(const QString& cleanPath) const {
-    return m_rootPath == QLatin1String("/") || cleanPath == m_rootPath ||
-           cleanPath.startsWith(m_rootPath.endsWith('/') ? m_rootPath : m_rootPath + QLatin1Char('/'));
+QString BrowseDialog::inTree(const QString& path) const {
+    const QFileInfo info(path);
+    const QString real = info.canonicalFilePath();
+    if (real.isEmpty() || !info.isDir()) return {};
+    const auto under = [](const QString& p, const QString& root) {
+        return root == QLatin1String("/") || p == root || p.startsWith(root + QLatin1Char('/'));
+    };
+    if (!under(real, m_realRoot)) return {};
+    // The name as given when it leads to the same folder without leaving the root's name.
+    const QString clean = QDir::cleanPath(path);
+    if (under(clean, m_rootPath) && QFileInfo(clean).canonicalFilePath() == real) return clean;
+    if (real == m_realRoot) return m_rootPath;
+    const QString below = m_realRoot == QLatin1String("/") ? real.mid(1) : real.mid(m_realRoot.size() + 1);
+    return m_rootPath == QLatin1String("/") ? m_rootPath + below : m_rootPath + QLatin1Char('/') + below;
 }
 
 void BrowseDialog::select(const QString& path) {
-    const QString clean = QDir::cleanPath(path);
-    if (!insideRoot(clean) || !QFileInfo(clean).isDir()) return;   // not in the tree: no new selection
-    const QModelIndex i = model->index(clean);
+    const QString folder = inTree(path);
+    if (folder.isEmpty()) return;   // not in the tree: no new selection
+    const QModelIndex i = model->index(folder);
     if (!i.isValid()) return;
     tree->setCurrentIndex(i);
     tree->scrollTo(i);
@@ -151,10 +164,10 @@ void BrowseDialog::confirm() {
         const QString typed = txtEdit->text().trimmed();
         const QString selectedName = chosen == QLatin1String("/") ? chosen : QFileInfo(chosen).fileName();
         if (!typed.isEmpty() && typed != selectedName) {
-            const QString candidate = QDir::cleanPath(QDir::isAbsolutePath(typed) ? typed : QDir(chosen).filePath(typed));
             // A name that leads out of the tree names no folder of it, as one that does not exist.
-            if (QFileInfo(candidate).isDir() && insideRoot(candidate)) {
-                chosen = candidate;
+            const QString folder = inTree(QDir::isAbsolutePath(typed) ? typed : QDir(chosen).filePath(typed));
+            if (!folder.isEmpty()) {
+                chosen = folder;
             } else if (m_options.validate) {
                 if (m_callback(this, BFFM_VALIDATEFAILED, typed) == 1) return;   // kept open
                 m_result.clear();

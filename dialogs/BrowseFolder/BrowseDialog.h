@@ -58,8 +58,9 @@ protected:
 
 private:
     void select(const QString& path);
-    // Whether a clean absolute path lies in the tree (the root or below it).
-    bool insideRoot(const QString& cleanPath) const;
+    // The folder `path` leads to, as the tree names it (the root as given, and below it), with
+    // links and ".." followed as the system follows them; empty when that folder is not in the tree.
+    QString inTree(const QString& path) const;
     void selectionMoved();
     void confirm();
     void layoutControls();
@@ -67,6 +68,7 @@ private:
     Options m_options;
     Callback m_callback;
     QString m_rootPath;
+    QString m_realRoot;   // the root with its links resolved
     QString m_result, m_displayName;
     QString m_status;
     bool m_initialized = false;

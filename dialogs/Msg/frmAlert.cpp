@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTextBoundaryFinder>
 #include <cmath>
 #include <optional>
 
@@ -71,12 +72,16 @@ bool showsWhole(QLabel* label, const QString& text) {
 }
 
 // Sets the label's text, cut short and ended with "..." when its fixed box cannot show it all;
-// false when it was cut.
+// false when it was cut. The cut falls between whole characters as the reader sees them (an
+// emoji, a letter with its accents).
 bool setFitted(QLabel* label, const QString& text) {
     if (showsWhole(label, text)) return true;
+    QList<qsizetype> cuts;   // grapheme boundaries
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype at = 0; at >= 0; at = graphemes.toNextBoundary()) cuts << at;
     const QString dots = QStringLiteral("...");
-    auto start = [&](qsizetype n) { return text.left(n).trimmed() + dots; };
-    qsizetype lo = 0, hi = text.size();   // start(lo) fits (or lo is 0), start(hi) does not
+    auto start = [&](qsizetype k) { return text.left(cuts[k]).trimmed() + dots; };
+    qsizetype lo = 0, hi = cuts.size() - 1;   // start(lo) fits (or lo is 0), start(hi) does not
     while (hi - lo > 1) {
         const qsizetype mid = (lo + hi) / 2;
         (showsWhole(label, start(mid)) ? lo : hi) = mid;

@@ -1,6 +1,6 @@
 // The renderer's CSV data on any bytes: rows typed by a table of every column type, or a
-// VBA::Error; never a crash, never more rows than lines (ended by LF or CR), never a Number that
-// is not finite, and a refusal's message holds no control character.
+// VBA::Error; never a crash, never more rows than lines (ended by LF or CR) nor more columns than
+// the limit, never a Number that is not finite, and a refusal's message holds no control character.
 //
 // Input: the bytes of a --data file.
 #include "CsvData.h"
@@ -32,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         const auto rs = ReportEngine::readCsvData(t, buffer);
         if (rs->RecordCount() > bytes.count('\n') + bytes.count('\r') + 1) std::abort();
+        if (rs->Fields()->Count() > ReportEngine::CsvLimits::MaxColumns) std::abort();
         const int number = rs->Fields()->indexOf(QStringLiteral("Number"));
         while (number >= 0 && rs->RecordCount() > 0 && !rs->EOF_()) {
             const VBA::Variant v = rs->Fields()->Item(number)->Value();

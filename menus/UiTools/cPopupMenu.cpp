@@ -42,20 +42,14 @@ void cPopupMenu::countIds(qint32 lIndex, qint32 delta) const {
     for (const qint32 id : {it.lCommandID, it.lNativeID}) {
         if ((m_idUses[id] += delta) <= 0) m_idUses.remove(id);
     }
-    auto& [first, n] = m_byNativeID[it.lNativeID];
-    if (delta > 0) {
-        first = n == 0 ? lIndex : std::min(first, lIndex);
-        ++n;
-    } else if (--n <= 0) {
-        m_byNativeID.remove(it.lNativeID);
-    } else if (first == lIndex) {
-        m_idsIndexed = false;   // another item has the ID further on
-    }
+    if (delta > 0) m_byNativeID.add(it.lNativeID, lIndex);
+    else m_byNativeID.remove(it.lNativeID, lIndex);
+    if (!m_byNativeID.valid()) m_idsIndexed = false;   // made again on the next look-up
 }
 
 void cPopupMenu::indexIds() const {
     if (m_idsIndexed) return;
-    m_byNativeID.clear();
+    m_byNativeID.reset();
     m_idUses.clear();
     for (qint32 i = 1; i <= Count(); ++i) countIds(i, +1);
     m_idsIndexed = true;
@@ -114,8 +108,7 @@ qint32 cPopupMenu::IDForItem(qint32 lIndex) const {
 
 qint32 cPopupMenu::ItemIndexForNativeID(qint32 id) const {
     indexIds();
-    const auto it = m_byNativeID.constFind(id);
-    return it == m_byNativeID.constEnd() ? 0 : it->first;
+    return m_byNativeID.first(id, 0);
 }
 
 qint32 cPopupMenu::ItemForID(qint32 wID) const { return ItemIndexForNativeID(wID); }

@@ -19,6 +19,7 @@
 // own, declared in the marked sections below.
 //
 // Failures of native menu calls are never raised: their texts go to TraceMessage, which drops them.
+#include "FirstPositions.h"
 #include "ISubclass.h"
 #include "KeyboardHook.h"
 #include "MenuChevrons.h"
@@ -340,7 +341,7 @@ private:
     QList<Win32::HMENU> m_submenus;   // created for children, destroyed by Clear
     bool m_bShowInfrequent = true;
     Win32::HWND m_hWndOwner = 0;
-    mutable QHash<qint32, std::pair<qint32, qint32>> m_byNativeID;   // -> first index, items
+    mutable Win32::FirstPositions m_byNativeID;                     // lNativeID -> first index
     mutable QHash<qint32, qint32> m_idUses;                          // lCommandID and lNativeID values
     mutable bool m_idsIndexed = false;
     // While a snapshot is restored, the chevron upkeep of ItemInfrequentlyUsed waits: the menus

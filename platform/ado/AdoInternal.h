@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace ADODB::detail {
@@ -53,7 +54,14 @@ public:
     bool isNullOrEmpty(size_t i) const { const uint8_t t = tag(i); return t == TEmpty || t == TNull; }
     bool equals(size_t i, const VBA::Variant& v) const;
     // Strict equality of cell `i` with cell `j` of `o`.
-    bool same(size_t i, const CellVector& o, size_t j) const;
+    bool same(size_t i, const CellVector& o, size_t j) const
+    {
+        const uint8_t t = tag(i);
+        constexpr uint32_t exact = (1u << TEmpty) | (1u << TNull) | (1u << TInt16) | (1u << TInt32) | (1u << TCurrency) |
+                                   (1u << TBool) | (1u << TByte);
+        if (t == o.tag(j) && (exact >> t & 1u)) return data(i) == o.data(j);
+        return sameOther(i, o, j);
+    }
     // The text of a cell kept in the text blocks, else false.
     bool textAt(size_t i, QStringView* out) const
     {
@@ -88,6 +96,7 @@ public:
     void clear();
 
 private:
+    friend class ParamArray;
     enum Tag : uint8_t { TEmpty, TNull, TInt16, TInt32, TSingle, TDouble, TCurrency, TDate, TText, TBool, TByte, TSide };
     static constexpr uint8_t Wide = 0x80;             // tag flag: the data is an index into `wide`
     static constexpr size_t Block = 4096;             // cells a block
@@ -140,6 +149,7 @@ private:
         }
     }
     void grow();
+    bool sameOther(size_t i, const CellVector& o, size_t j) const;   // texts, floating point, side values
     static void encode(const VBA::Variant& v, uint8_t* t, uint64_t* d);
     void release(size_t i);                           // frees a side value
     char16_t* textRoom(qsizetype length);             // room in the current text block
@@ -194,6 +204,64 @@ public:
     QList<DiagRecord> records;
 };
 
+// A cell of a CellVector.
+struct CellRef {
+    const CellVector* cells;
+    size_t index;
+};
+
+// Parameter values of many runs of one statement, a column per parameter holding values of one
+// type (and Nulls), as parameter arrays send them.
+class ParamArray {
+public:
+    enum class Kind : uint8_t { Null, Bool, Int16, Int32, Byte, Single, Double, Currency, Date, Text, LongText, Bytes, LongBytes, None };
+    struct Column {
+        Kind kind = Kind::Null;
+        std::vector<int64_t> whole;      // Bool, Int16, Int32, Byte; the raw value of Currency
+        std::vector<double> real;        // Single, Double; the serial of Date
+        std::vector<int64_t> length;     // -1 for Null; characters of a text, bytes of a byte array
+        std::vector<int64_t> start;      // where a text or byte array begins in `chars`/`bytes`
+        std::u16string chars;
+        std::string bytes;
+        int64_t widest = 0;              // longest text or byte array
+    };
+    // The column type of a value (Text up to 4000 characters, Bytes up to 8000 bytes; None for
+    // arrays and objects).
+    static Kind kindOf(const VBA::Variant& v);
+
+    // No rows, `params` parameters; `rows` is how many rows are likely to come.
+    void reset(size_t params, size_t rows = 0);
+    void clear();                        // no rows, the same parameters
+    size_t rows() const { return m_rows; }
+    size_t params() const { return m_columns.size(); }
+    const Column& column(size_t p) const { return m_columns[p]; }
+    // Appends a row of cells; false (nothing added) when a value is not of its column's type or
+    // the row would take the array past its limits. An empty array refuses only a value of no
+    // column type.
+    bool add(const std::vector<CellRef>& values);
+    // The value of parameter `p` in row `row`, as it was added.
+    VBA::Variant value(size_t row, size_t p) const;
+
+    static constexpr size_t MaxRows = 16384;
+    static constexpr size_t MaxBytes = size_t(4) << 20;   // of the buffers bound for one run
+
+private:
+    // A cell read for adding.
+    struct Cell {
+        Kind kind = Kind::Null;
+        uint64_t data = 0;               // a number as CellVector keeps it
+        QStringView text;
+        QByteArray bytes;
+        VBA::Variant side;               // keeps a value CellVector holds on the side
+    };
+    static void read(const CellRef& ref, Cell& out);
+    static size_t width(Kind kind, int64_t widest);   // bytes a value takes in a bound buffer
+    std::vector<Column> m_columns;
+    std::vector<Cell> m_row;             // the row being added
+    size_t m_rows = 0;
+    size_t m_expected = 0;
+};
+
 enum class StatementKind { Query, Action };
 
 // A provider session. Every method throws ProviderError on failure.
@@ -224,6 +292,11 @@ public:
     virtual void beginWrites(int timeoutSeconds) = 0;
     virtual void endWrites() = 0;
     virtual void clearStatementCache() = 0;
+    // Whether executeCachedArray sends many rows at once; when not, rows go one by one.
+    virtual bool sendsArrays() const { return false; }
+    // Runs a cached statement once for each row of `values`, in as few round trips as the
+    // driver can, and gives the number of rows all the runs affected together.
+    virtual long long executeCachedArray(int statement, const ParamArray& values);
     virtual long long lastInsertId() = 0;
 
     virtual void begin() = 0;

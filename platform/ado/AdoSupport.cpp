@@ -412,4 +412,185 @@ void ConnectionImpl::publishInfo()
     }
 }
 
+ParamArray::Kind ParamArray::kindOf(const VBA::Variant& v)
+{
+    const auto& raw = v.raw();
+    switch (raw.index()) {
+    case 0: case 1: return Kind::Null;
+    case 2: return Kind::Int16;
+    case 3: return Kind::Int32;
+    case 4: return Kind::Single;
+    case 5: return Kind::Double;
+    case 6: return Kind::Currency;
+    case 7: return Kind::Date;
+    case 8: return std::get<QString>(raw).size() > 4000 ? Kind::LongText : Kind::Text;
+    case 9: return Kind::Bool;
+    case 10: return Kind::Byte;
+    case 11: return std::get<QByteArray>(raw).size() > 8000 ? Kind::LongBytes : Kind::Bytes;
+    default: return Kind::None;
+    }
+}
+
+void ParamArray::reset(size_t params, size_t rows)
+{
+    m_columns.resize(params);
+    clear();
+    m_expected = std::min(rows, MaxRows);
+    for (Column& c : m_columns) c.length.reserve(m_expected);
+}
+
+void ParamArray::clear()
+{
+    // The buffers are kept for the next run.
+    for (Column& c : m_columns) {
+        c.kind = Kind::Null;
+        c.whole.clear();
+        c.real.clear();
+        c.length.clear();
+        c.start.clear();
+        c.chars.clear();
+        c.bytes.clear();
+        c.widest = 0;
+    }
+    m_rows = 0;
+}
+
+inline size_t ParamArray::width(Kind kind, int64_t widest)
+{
+    switch (kind) {
+    case Kind::Text: case Kind::LongText: return size_t(widest + 1) * 2;
+    case Kind::Bytes: case Kind::LongBytes: return size_t(std::max<int64_t>(widest, 1));
+    case Kind::Currency: return 24;
+    case Kind::Date: return 16;
+    default: return 8;
+    }
+}
+
+inline void ParamArray::read(const CellRef& ref, Cell& out)
+{
+    const CellVector& v = *ref.cells;
+    const size_t i = ref.index;
+    out.data = v.data(i);
+    switch (v.tag(i)) {
+    case CellVector::TEmpty: case CellVector::TNull: out.kind = Kind::Null; return;
+    case CellVector::TInt16: out.kind = Kind::Int16; return;
+    case CellVector::TInt32: out.kind = Kind::Int32; return;
+    case CellVector::TSingle: out.kind = Kind::Single; return;
+    case CellVector::TDouble: out.kind = Kind::Double; return;
+    case CellVector::TCurrency: out.kind = Kind::Currency; return;
+    case CellVector::TDate: out.kind = Kind::Date; return;
+    case CellVector::TBool: out.kind = Kind::Bool; return;
+    case CellVector::TByte: out.kind = Kind::Byte; return;
+    case CellVector::TText:
+        out.text = v.text(out.data);
+        out.kind = out.text.size() > 4000 ? Kind::LongText : Kind::Text;
+        return;
+    default:
+        out.side = v.m_side[size_t(out.data)];
+        out.kind = kindOf(out.side);
+        if (const auto* t = std::get_if<QString>(&out.side.raw())) out.text = *t;
+        else if (const auto* b = std::get_if<QByteArray>(&out.side.raw())) out.bytes = *b;
+    }
+}
+
+bool ParamArray::add(const std::vector<CellRef>& values)
+{
+    const size_t n = values.size();
+    if (n != m_columns.size()) return false;
+    if (m_row.size() < n) m_row.resize(n);
+    size_t bytes = 0;
+    for (size_t p = 0; p < n; ++p) {
+        const Column& c = m_columns[p];
+        Cell& cell = m_row[p];
+        read(values[p], cell);
+        const Kind k = cell.kind;
+        if (k == Kind::None) return false;
+        if (k != Kind::Null && c.kind != Kind::Null && k != c.kind) return false;
+        const int64_t length = std::max<int64_t>(cell.text.size(), cell.bytes.size());
+        bytes += width(k == Kind::Null ? c.kind : k, std::max(c.widest, length)) + 8;
+    }
+    if (m_rows > 0 && (m_rows >= MaxRows || (m_rows + 1) * bytes > MaxBytes)) return false;
+    for (size_t p = 0; p < n; ++p) {
+        Column& c = m_columns[p];
+        Cell& cell = m_row[p];
+        const Kind k = cell.kind;
+        if (c.kind == Kind::Null && k != Kind::Null) {
+            // Earlier rows of this column were Null: their slots stay zero.
+            c.kind = k;
+            auto prepare = [&](auto& v) { v.reserve(std::max(m_expected, m_rows + 1)); v.resize(m_rows); };
+            switch (k) {
+            case Kind::Single: case Kind::Double: case Kind::Date: prepare(c.real); break;
+            case Kind::Text: case Kind::LongText: case Kind::Bytes: case Kind::LongBytes: prepare(c.start); break;
+            default: prepare(c.whole); break;
+            }
+        }
+        const bool null = k == Kind::Null;
+        int64_t length = null ? -1 : 0;
+        const uint64_t d = null ? 0 : cell.data;
+        switch (c.kind) {
+        case Kind::Null: break;
+        case Kind::Single: { float f; const uint32_t x = uint32_t(d); std::memcpy(&f, &x, 4); c.real.push_back(f); break; }
+        case Kind::Double: case Kind::Date: { double f; std::memcpy(&f, &d, 8); c.real.push_back(f); break; }
+        case Kind::Text: case Kind::LongText:
+            c.start.push_back(int64_t(c.chars.size()));
+            if (!null) {
+                c.chars.append(reinterpret_cast<const char16_t*>(cell.text.utf16()), size_t(cell.text.size()));
+                length = cell.text.size();
+            }
+            break;
+        case Kind::Bytes: case Kind::LongBytes:
+            c.start.push_back(int64_t(c.bytes.size()));
+            if (!null) {
+                c.bytes.append(cell.bytes.constData(), size_t(cell.bytes.size()));
+                length = cell.bytes.size();
+            }
+            break;
+        default: c.whole.push_back(int64_t(d)); break;
+        }
+        c.widest = std::max(c.widest, length);
+        c.length.push_back(length);
+        if (!cell.side.isEmpty()) {
+            cell.side = VBA::Variant();
+            cell.bytes.clear();
+        }
+        cell.text = {};
+    }
+    ++m_rows;
+    return true;
+}
+
+VBA::Variant ParamArray::value(size_t row, size_t p) const
+{
+    const Column& c = m_columns[p];
+    const int64_t length = c.length[row];
+    if (length < 0) return VBA::Variant::Null();
+    switch (c.kind) {
+    case Kind::Null: case Kind::None: return VBA::Variant::Null();
+    case Kind::Bool: return VBA::Variant(c.whole[row] != 0);
+    case Kind::Int16: return VBA::Variant(int16_t(c.whole[row]));
+    case Kind::Int32: return VBA::Variant(int(c.whole[row]));
+    case Kind::Byte: return VBA::Variant(uint8_t(c.whole[row]));
+    case Kind::Currency: return VBA::Variant(VBA::Currency::fromRaw(c.whole[row]));
+    case Kind::Single: return VBA::Variant(float(c.real[row]));
+    case Kind::Double: return VBA::Variant(c.real[row]);
+    case Kind::Date: return VBA::Variant(VBA::Date{c.real[row]});
+    case Kind::Text: case Kind::LongText:
+        return VBA::Variant(QString(reinterpret_cast<const QChar*>(c.chars.data() + c.start[row]), qsizetype(length)));
+    case Kind::Bytes: case Kind::LongBytes:
+        return VBA::Variant(QByteArray(c.bytes.data() + c.start[row], qsizetype(length)));
+    }
+    return VBA::Variant::Null();
+}
+
+long long Driver::executeCachedArray(int statement, const ParamArray& values)
+{
+    long long total = 0;
+    std::vector<VBA::Variant> row(values.params());
+    for (size_t r = 0; r < values.rows(); ++r) {
+        for (size_t p = 0; p < row.size(); ++p) row[p] = values.value(r, p);
+        total += std::max(0LL, executeCached(statement, row));
+    }
+    return total;
+}
+
 } // namespace ADODB::detail

@@ -68,7 +68,7 @@ bool CellVector::equals(size_t i, const VBA::Variant& v) const
     return vd == data(i);
 }
 
-bool CellVector::same(size_t i, const CellVector& o, size_t j) const
+bool CellVector::sameOther(size_t i, const CellVector& o, size_t j) const
 {
     const uint8_t t = tag(i);
     if (t == TSide || o.tag(j) == TSide || t == TSingle || t == TDouble || t == TDate) return get(i) == o.get(j);

@@ -1,6 +1,7 @@
 // The ODBC provider: SQL Server (through FreeTDS), MariaDB/MySQL and any DSN or DRIVER string.
 #include "AdoInternal.h"
 #include <QDate>
+#include <algorithm>
 #include <QMutex>
 #include <chrono>
 #include <condition_variable>
@@ -247,6 +248,84 @@ void bindOne(SQLHSTMT st, SQLUSMALLINT i, const VBA::Variant& v, DataTypeEnum de
     } else {
         throw ProviderError(Provider::DataConversion,
                             QStringLiteral("Parameter %1 has a type the provider cannot send (%2).").arg(i).arg(v.typeName()));
+    }
+    if (!ok(rc)) raiseDiag(SQL_HANDLE_STMT, st, QStringLiteral("Parameter %1 could not be bound.").arg(i));
+}
+
+// Buffers of parameter arrays that live until the statement has run.
+struct ArrayBuffers {
+    std::deque<std::vector<SQLLEN>> indicators;
+    std::deque<std::vector<char>> bytes;
+    std::deque<std::vector<SQLWCHAR>> texts;
+    std::deque<std::vector<SQL_TIMESTAMP_STRUCT>> stamps;
+};
+
+// Binds parameter `i` to the values of column `c` for `rows` runs, bound by column, with the
+// types bindOne gives each value.
+void bindArray(SQLHSTMT st, SQLUSMALLINT i, const ParamArray::Column& c, size_t rows, ArrayBuffers& b)
+{
+    using K = ParamArray::Kind;
+    std::vector<SQLLEN>& ind = b.indicators.emplace_back(rows);
+    for (size_t r = 0; r < rows; ++r) ind[r] = c.length[r] < 0 ? SQL_NULL_DATA : 0;
+    auto* whole = const_cast<int64_t*>(c.whole.data());
+    auto* real = const_cast<double*>(c.real.data());
+    SQLRETURN rc = SQL_ERROR;
+    switch (c.kind) {
+    case K::Null: {
+        std::vector<char>& none = b.bytes.emplace_back(rows);
+        rc = SQLBindParameter(st, i, SQL_PARAM_INPUT, SQL_C_CHAR, sqlTypeFor(adEmpty), 1, 0, none.data(), 1, ind.data());
+        break;
+    }
+    case K::Bool: rc = SQLBindParameter(st, i, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIT, 1, 0, whole, 0, ind.data()); break;
+    case K::Int16: rc = SQLBindParameter(st, i, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_SMALLINT, 0, 0, whole, 0, ind.data()); break;
+    case K::Int32: rc = SQLBindParameter(st, i, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_INTEGER, 0, 0, whole, 0, ind.data()); break;
+    case K::Byte: rc = SQLBindParameter(st, i, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_TINYINT, 0, 0, whole, 0, ind.data()); break;
+    case K::Single: rc = SQLBindParameter(st, i, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_REAL, 0, 0, real, 0, ind.data()); break;
+    case K::Double: rc = SQLBindParameter(st, i, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, real, 0, ind.data()); break;
+    case K::Currency: {
+        constexpr size_t W = 24;
+        std::vector<char>& text = b.bytes.emplace_back(rows * W);
+        for (size_t r = 0; r < rows; ++r) {
+            if (ind[r] == SQL_NULL_DATA) continue;
+            const QByteArray t = VBA::Currency::fromRaw(c.whole[r]).toInvariant().toLatin1();
+            std::memcpy(text.data() + r * W, t.constData(), size_t(t.size()));
+            ind[r] = SQLLEN(t.size());
+        }
+        rc = SQLBindParameter(st, i, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_DECIMAL, 19, 4, text.data(), SQLLEN(W), ind.data());
+        break;
+    }
+    case K::Date: {
+        std::vector<SQL_TIMESTAMP_STRUCT>& ts = b.stamps.emplace_back(rows);
+        for (size_t r = 0; r < rows; ++r)
+            if (ind[r] != SQL_NULL_DATA) ts[r] = toStamp(VBA::Date{c.real[r]});
+        rc = SQLBindParameter(st, i, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 19, 0, ts.data(), 0, ind.data());
+        break;
+    }
+    case K::Text: case K::LongText: {
+        const size_t w = size_t(std::max<int64_t>(c.widest, 1)) + 1;
+        std::vector<SQLWCHAR>& text = b.texts.emplace_back(rows * w);
+        for (size_t r = 0; r < rows; ++r) {
+            if (ind[r] == SQL_NULL_DATA) continue;
+            std::memcpy(text.data() + r * w, c.chars.data() + c.start[r], size_t(c.length[r]) * 2);
+            ind[r] = SQLLEN(c.length[r] * 2);
+        }
+        rc = SQLBindParameter(st, i, SQL_PARAM_INPUT, SQL_C_WCHAR, c.kind == K::LongText ? SQL_WLONGVARCHAR : SQL_WVARCHAR,
+                              w - 1, 0, text.data(), SQLLEN(w * 2), ind.data());
+        break;
+    }
+    case K::Bytes: case K::LongBytes: {
+        const size_t w = size_t(std::max<int64_t>(c.widest, 1));
+        std::vector<char>& data = b.bytes.emplace_back(rows * w);
+        for (size_t r = 0; r < rows; ++r) {
+            if (ind[r] == SQL_NULL_DATA) continue;
+            std::memcpy(data.data() + r * w, c.bytes.data() + c.start[r], size_t(c.length[r]));
+            ind[r] = SQLLEN(c.length[r]);
+        }
+        rc = SQLBindParameter(st, i, SQL_PARAM_INPUT, SQL_C_BINARY, c.kind == K::LongBytes ? SQL_LONGVARBINARY : SQL_VARBINARY,
+                              w, 0, data.data(), SQLLEN(w), ind.data());
+        break;
+    }
+    case K::None: break;
     }
     if (!ok(rc)) raiseDiag(SQL_HANDLE_STMT, st, QStringLiteral("Parameter %1 could not be bound.").arg(i));
 }
@@ -716,6 +795,55 @@ public:
         SQLLEN count = 0;
         SQLRowCount(h, &count);
         SQLFreeStmt(h, SQL_CLOSE);
+        return count;
+    }
+
+    bool sendsArrays() const override { return true; }
+
+    long long executeCachedArray(int statement, const ParamArray& values) override
+    {
+        SQLHSTMT h = m_cache.at(size_t(statement))->h;
+        SQLFreeStmt(h, SQL_CLOSE);
+        SQLFreeStmt(h, SQL_RESET_PARAMS);
+        const size_t rows = values.rows();
+        std::vector<SQLUSMALLINT> status(rows, SQL_PARAM_UNUSED);
+        SQLULEN processed = 0;
+        // The statement goes back to one run per execute whatever happens.
+        struct OneRun {
+            SQLHSTMT h;
+            ~OneRun()
+            {
+                SQLFreeStmt(h, SQL_CLOSE);
+                SQLFreeStmt(h, SQL_RESET_PARAMS);
+                SQLSetStmtAttr(h, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)), 0);
+                SQLSetStmtAttr(h, SQL_ATTR_PARAM_STATUS_PTR, nullptr, 0);
+                SQLSetStmtAttr(h, SQL_ATTR_PARAMS_PROCESSED_PTR, nullptr, 0);
+            }
+        } oneRun{h};
+        if (!ok(SQLSetStmtAttr(h, SQL_ATTR_PARAM_BIND_TYPE, SQL_PARAM_BIND_BY_COLUMN, 0)) ||
+            !ok(SQLSetStmtAttr(h, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(rows)), 0)) ||
+            !ok(SQLSetStmtAttr(h, SQL_ATTR_PARAM_STATUS_PTR, status.data(), 0)) ||
+            !ok(SQLSetStmtAttr(h, SQL_ATTR_PARAMS_PROCESSED_PTR, &processed, 0)))
+            raiseDiag(SQL_HANDLE_STMT, h, QStringLiteral("Parameter arrays could not be set."));
+        ArrayBuffers b;
+        for (size_t p = 0; p < values.params(); ++p) bindArray(h, SQLUSMALLINT(p + 1), values.column(p), rows, b);
+        TimedScope timed(m_watchdog, h, m_writeTimeout);
+        const SQLRETURN rc = SQLExecute(h);
+        timed.check();
+        if (!ok(rc) && rc != SQL_NO_DATA) raiseDiag(SQL_HANDLE_STMT, h, QStringLiteral("Statement failed."));
+        // A row that failed may leave the execute itself successful.
+        const bool allRan = processed == rows && std::all_of(status.begin(), status.end(), [](SQLUSMALLINT s) {
+            return s == SQL_PARAM_SUCCESS || s == SQL_PARAM_SUCCESS_WITH_INFO || s == SQL_PARAM_DIAG_UNAVAILABLE;
+        });
+        if (!allRan) raiseDiag(SQL_HANDLE_STMT, h, QStringLiteral("Statement failed for some rows."));
+        long long count = 0;
+        for (;;) {
+            SQLLEN n = 0;
+            if (ok(SQLRowCount(h, &n)) && n > 0) count += n;
+            const SQLRETURN more = SQLMoreResults(h);
+            if (more == SQL_NO_DATA) break;
+            if (!ok(more)) raiseDiag(SQL_HANDLE_STMT, h, QStringLiteral("Statement failed."));
+        }
         return count;
     }
 

@@ -4,6 +4,8 @@
 #include "RecordsetCore.h"
 #include "RecordsetFilter.h"
 #include <algorithm>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -397,9 +399,18 @@ struct RowWriter {
         for (int f = 0; f < s.ncols(); ++f) {
             const ColumnInfo& c = s.columns[f];
             quoted.push_back(drv.quoteIdentifier(c.baseColumn.isEmpty() ? c.name : c.baseColumn));
-            belongs.push_back(!c.baseTable.isEmpty() && c.baseTable.compare(s.table, Qt::CaseInsensitive) == 0);
-            comparable.push_back(!isLongType(c.type) && c.type != adSingle && c.type != adVariant);
-            key.push_back(std::find(s.keyFields.begin(), s.keyFields.end(), f) != s.keyFields.end());
+            const bool mine = !c.baseTable.isEmpty() && c.baseTable.compare(s.table, Qt::CaseInsensitive) == 0;
+            const bool comparable = !isLongType(c.type) && c.type != adSingle && c.type != adVariant;
+            const bool key = std::find(s.keyFields.begin(), s.keyFields.end(), f) != s.keyFields.end();
+            belongs.push_back(mine);
+            // What the statements do with each field: set when changed (not an autoincrement
+            // field), compared in WHERE always (the key; every comparable field without one) or
+            // when set.
+            uint8_t u = 0;
+            if (mine && !c.autoIncrement) u |= Settable;
+            if (s.keyFields.empty() ? mine && comparable : key) u |= WhereAlways;
+            if (!s.keyFields.empty() && comparable) u |= WhereIfSet;
+            use.push_back(u);
         }
         drv.beginWrites(timeout);
     }
@@ -411,61 +422,143 @@ struct RowWriter {
     // `generated` gets the value of an autoincrement field filled by the database.
     bool write(long long r, std::vector<std::pair<int, VBA::Variant>>& generated)
     {
+        int autoField = -1;
+        if (!plan(r, &autoField)) return true;
+        const long long count = drv.executeCached(statement(), params());
+        if (shape[0] != 'I') return count > 0;
+        if (autoField >= 0) generated.emplace_back(autoField, insertedId());
+        return true;
+    }
+
+    // Writes the rows in runs (below) inside the open transaction. When that is not sure of every
+    // row it is rolled back and begun again, `generated` is emptied, and false is returned: the
+    // rows are then written one by one, which finds each conflict.
+    bool writeInRuns(const std::vector<long long>& rows, std::vector<std::vector<std::pair<int, VBA::Variant>>>& generated)
+    {
+        std::optional<ProviderError> failed;
+        try {
+            if (writeRuns(rows, generated)) return true;
+        } catch (const ProviderError& e) {
+            failed = e;
+        }
+        try {
+            drv.rollback();
+        } catch (const ProviderError&) {
+            if (failed) throw *failed;
+            throw;
+        }
+        drv.begin();
+        for (auto& g : generated) g.clear();
+        return false;
+    }
+
+private:
+    // Writes the rows in order, a run of rows with statements of one shape in one execute with
+    // parameter arrays. The driver gives only the rows the whole run affected, so this is sure of
+    // every row only when each statement can touch one row at most (the table has a key): false
+    // when some statement did not touch exactly one row (which one is not known) or the table has
+    // no key. Rows whose key is read back go alone.
+    bool writeRuns(const std::vector<long long>& rows, std::vector<std::vector<std::pair<int, VBA::Variant>>>& generated)
+    {
+        if (s.keyFields.empty()) return false;
+        int runStatement = -1;
+        std::string runShape;
+        run.reset(0);
+        auto flush = [&] {
+            if (run.rows() == 0) return true;
+            const long long n = (long long)run.rows();
+            const bool all = drv.executeCachedArray(runStatement, run) == n;
+            run.clear();
+            return all;
+        };
+        for (size_t i = 0; i < rows.size(); ++i) {
+            int autoField = -1;
+            if (!plan(rows[i], &autoField)) continue;
+            if (autoField >= 0) {
+                if (!flush() || drv.executeCached(statement(), params()) != 1) return false;
+                generated[i].emplace_back(autoField, insertedId());
+                continue;
+            }
+            if (shape == runShape && run.add(values)) continue;
+            if (!flush()) return false;
+            runShape = shape;
+            runStatement = statement();
+            run.reset(values.size(), rows.size() - i);
+            // A value that goes in no array: the row alone.
+            if (!run.add(values) && drv.executeCached(runStatement, params()) != 1) return false;
+        }
+        return flush();
+    }
+
+    // The statement row `r` needs: `shape` and the cells of its parameters (`values`). False
+    // when it needs none. `autoField` gets the autoincrement field of a new row the database fills.
+    bool plan(long long r, int* autoField)
+    {
+        const RowStore& s = this->s;
         const long st = s.metaOf(r).status;
         const int n = s.ncols();
-        params.clear();
-        shape.assign(size_t(2 * n + 1), '-');
+        values.clear();
+        shape.resize(size_t(2 * n + 1));
+        std::memset(shape.data(), '-', shape.size());
         if (st & adRecNew) {
             shape[0] = 'I';
             shape.resize(size_t(n) + 1);
-            int autoField = -1;
             for (int f = 0; f < n; ++f) {
                 if (!belongs[size_t(f)]) continue;
-                const VBA::Variant& v = s.at(r, f);
-                const bool empty = v.isNull() || v.isEmpty();
-                if (s.columns[f].autoIncrement && empty) autoField = f;
+                const bool empty = s.cells.isNullOrEmpty(s.index(r, f));
+                if (s.columns[f].autoIncrement && empty) *autoField = f;
                 if (empty) continue;
                 shape[f + 1] = 's';
-                params.push_back(v);
-            }
-            drv.executeCached(statement(), params);
-            if (autoField >= 0) {
-                const long long id = drv.lastInsertId();
-                generated.emplace_back(autoField, id >= INT32_MIN && id <= INT32_MAX ? VBA::Variant(int(id)) : VBA::Variant(double(id)));
+                values.push_back(s.cellAt(r, f));
             }
             return true;
         }
-        bool anyChange = false;
+        char* const set = shape.data() + 1;
+        char* const where = set + n;
+        const int o = s.metaOf(r).original;
+        const size_t at = s.index(r, 0);
+        // The values as read: kept apart once changed.
+        const CellVector& read = o >= 0 ? s.originals : s.cells;
+        const size_t readAt = o >= 0 ? size_t(o) * size_t(n) : at;
         if (st & adRecDeleted) {
             shape[0] = 'D';
         } else {
             shape[0] = 'U';
-            if (s.metaOf(r).original < 0) return true;   // nothing differs from what was read
+            if (o < 0) return false;   // nothing differs from what was read
+            bool anyChange = false;
             for (int f = 0; f < n; ++f) {
-                if (!belongs[size_t(f)] || s.columns[f].autoIncrement) continue;
-                if (s.unchanged(r, f)) continue;
-                shape[f + 1] = 's';
-                params.push_back(s.at(r, f));
+                if (!(use[size_t(f)] & Settable) || s.cells.same(at + size_t(f), read, readAt + size_t(f))) continue;
+                set[f] = 's';
+                values.push_back(CellRef{&s.cells, at + size_t(f)});
                 anyChange = true;
             }
-            if (!anyChange) return true;
+            if (!anyChange) return false;
         }
         // The row is found by its key (plus the original values of the changed columns), or by
         // all its original values when the table has no key.
-        auto inWhere = [&](int f) {
-            if (s.keyFields.empty()) return bool(belongs[size_t(f)] && comparable[size_t(f)]);
-            if (key[size_t(f)]) return true;
-            return shape[f + 1] == 's' && comparable[size_t(f)];
-        };
         for (int f = 0; f < n; ++f) {
-            if (!inWhere(f)) continue;
-            if (s.originalIsNull(r, f)) shape[size_t(n + 1 + f)] = 'n';
-            else { shape[size_t(n + 1 + f)] = 'v'; params.push_back(s.originalAt(r, f)); }
+            const uint8_t u = use[size_t(f)];
+            if (!(u & WhereAlways) && !((u & WhereIfSet) && set[f] == 's')) continue;
+            if (read.isNullOrEmpty(readAt + size_t(f))) where[f] = 'n';
+            else { where[f] = 'v'; values.push_back(CellRef{&read, readAt + size_t(f)}); }
         }
-        return drv.executeCached(statement(), params) > 0;
+        return true;
     }
 
-private:
+    // The values of the planned row's parameters, for a statement of its own.
+    const std::vector<VBA::Variant>& params()
+    {
+        variants.clear();
+        for (const CellRef& c : values) variants.push_back(c.cells->get(c.index));
+        return variants;
+    }
+
+    VBA::Variant insertedId()
+    {
+        const long long id = drv.lastInsertId();
+        return id >= INT32_MIN && id <= INT32_MAX ? VBA::Variant(int(id)) : VBA::Variant(double(id));
+    }
+
     // The driver's statement for `shape`.
     int statement()
     {
@@ -506,12 +599,16 @@ private:
     RowStore& s;
     QString table;
     std::vector<QString> quoted;
-    std::vector<bool> belongs, comparable, key;
+    std::vector<bool> belongs;
+    enum : uint8_t { Settable = 1, WhereAlways = 2, WhereIfSet = 4 };
+    std::vector<uint8_t> use;
     std::unordered_map<std::string, int> cache;
     // Reused from row to row.
     std::string shape, lastShape;
     int lastStatement = -1;
-    std::vector<VBA::Variant> params;   // the set values, then the WHERE values
+    std::vector<CellRef> values;        // the set values, then the WHERE values
+    std::vector<VBA::Variant> variants;
+    ParamArray run;                     // rows of one shape sent together
 };
 
 [[noreturn]] void raiseConflict(ConnectionImpl& ci, int count)
@@ -1098,6 +1195,7 @@ std::vector<long long> pendingRows(RecordsetCore& c, AffectEnum affect)
     const RowStore& s = *c.store;
     auto pending = [&](long long r) { return (s.metaOf(r).status & (adRecNew | adRecModified | adRecDeleted)) != 0; };
     std::vector<long long> rows;
+    rows.reserve(size_t(s.nrows()));
     if (affect == adAffectCurrent) {
         const long long r = c.currentStoreRow();
         if (pending(r)) rows.push_back(r);
@@ -1140,8 +1238,9 @@ void Recordset::UpdateBatch(AffectEnum affect)
     ci.call([&] {
         drv.begin();
         try {
-            for (size_t i = 0; i < rows.size(); ++i)
-                if (!w.write(rows[i], generated[i])) conflicts.push_back(rows[i]);
+            if (!drv.sendsArrays() || !w.writeInRuns(rows, generated))
+                for (size_t i = 0; i < rows.size(); ++i)
+                    if (!w.write(rows[i], generated[i])) conflicts.push_back(rows[i]);
             if (!conflicts.empty()) drv.rollback();
             else drv.commit();
         } catch (...) {

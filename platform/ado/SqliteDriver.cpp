@@ -536,7 +536,7 @@ public:
     bool execute(const QString& sql, const QList<BoundParam>& params, int timeout, ResultSet* rows,
                  long long* affected, int maxRows) override
     {
-        const AccessStatement st = translateAccessSql(sql, [this](const QString& table) { return storedColumns(table); });
+        const AccessStatement st = translated(sql);
         if (st.kind == AccessStatement::Kind::SetPassword) {
             setPassword(st.newPassword, st.oldPassword);
             if (affected) *affected = 0;
@@ -569,6 +569,7 @@ public:
     {
         // Every run ends with a reset, so the statement is ready for its values.
         sqlite3_stmt* st = m_cache.at(size_t(statement));
+        ++m_writes;
         for (size_t i = 0; i < params.size(); ++i) bindValue(st, int(i + 1), params[i]);
         // The row's own limit starts at the first progress check (a thousand steps in): most
         // rows finish before it and never read the clock.
@@ -607,6 +608,22 @@ public:
         m_cacheIndex.clear();
     }
 
+    // A translation that did not read the schema depends on the text alone, so it is kept.
+    AccessStatement translated(const QString& sql)
+    {
+        if (auto it = m_translated.constFind(sql); it != m_translated.constEnd()) return *it;
+        bool readSchema = false;
+        AccessStatement st = translateAccessSql(sql, [this, &readSchema](const QString& table) {
+            readSchema = true;
+            return storedColumns(table);
+        });
+        if (!readSchema && st.kind == AccessStatement::Kind::Sql) {
+            if (m_translated.size() >= kKept) m_translated.clear();
+            m_translated.insert(sql, st);
+        }
+        return st;
+    }
+
     long long lastInsertId() override { return sqlite3_last_insert_rowid(m_db); }
 
     void begin() override
@@ -633,7 +650,24 @@ public:
     }
     int transactionDepth() const override { return m_depth; }
 
+    // A table's key is asked after every read of it: it is kept until the file changes (a
+    // statement of this connection that may write, or a commit of another connection).
     QStringList primaryKey(const QString& table) override
+    {
+        unsigned int version = 0;
+        sqlite3_file_control(m_db, "main", SQLITE_FCNTL_DATA_VERSION, &version);
+        if (version != m_keysVersion || m_writes != m_keysWrites || m_keys.size() >= kKept) {
+            m_keys.clear();
+            m_keysVersion = version;
+            m_keysWrites = m_writes;
+        }
+        if (auto it = m_keys.constFind(table); it != m_keys.constEnd()) return *it;
+        const QStringList key = readPrimaryKey(table);
+        m_keys.insert(table, key);
+        return key;
+    }
+
+    QStringList readPrimaryKey(const QString& table)
     {
         QMap<int, QString> cols;
         sqlite3_stmt* st = nullptr;
@@ -720,6 +754,7 @@ public:
 
     void exec(const QByteArray& sql)
     {
+        ++m_writes;
         if (sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
             fail(sqlite3_extended_errcode(m_db), false);
     }
@@ -848,6 +883,7 @@ private:
                 fail(sqlite3_extended_errcode(m_db), true);
             if (!st) break;   // only blanks left
             std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
+            if (!sqlite3_stmt_readonly(st)) ++m_writes;
             if (first) {
                 const int want = sqlite3_bind_parameter_count(st);
                 if (want > params.size())
@@ -874,6 +910,10 @@ private:
 
     void readRows(sqlite3_stmt* st, ResultSet& out, int maxRows)
     {
+        // The first step comes before the columns are looked at: when another connection has
+        // changed the schema, SQLite prepares the statement again there, and its columns are
+        // then the new ones.
+        int rc = sqlite3_step(st);
         const int n = sqlite3_column_count(st);
         out.columns.clear();
         out.cells.clear();
@@ -917,8 +957,7 @@ private:
             types[c] = dt.type;
             out.columns.append(ci);
         }
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
             for (int c = 0; c < n; ++c) cell(st, c, readers[c], types[c], out.columns[c].scale, out.cells);
             ++out.rows;
             if (maxRows > 0 && out.rows >= maxRows) { rc = SQLITE_DONE; break; }
@@ -1054,12 +1093,18 @@ private:
         }
     }
 
+    static constexpr int kKept = 256;
     sqlite3* m_db;
     int m_lockFd;
     QString m_path;
     int m_depth = 0;
     std::vector<sqlite3_stmt*> m_cache;     // the batch writes' statements, by number
     QHash<QString, int> m_cacheIndex;
+    QHash<QString, AccessStatement> m_translated;   // translations that read no schema, by text
+    QHash<QString, QStringList> m_keys;             // primary keys, by table
+    unsigned int m_keysVersion = 0;
+    unsigned long long m_keysWrites = 0;
+    unsigned long long m_writes = 0;                // statements run that may change the file
     int m_writeTimeout = 0;
     std::chrono::steady_clock::time_point m_deadline;
 };

@@ -17,6 +17,13 @@ int alphabetIndex(QChar c) {
     if (u == '=') return 64;
     return -1;
 }
+
+// The five controls whose bytes (0x81, 0x8D, 0x8F, 0x90, 0x9D) windows-1252 leaves undefined: our
+// table keeps them, but a reader of the label refuses them.
+bool undefinedIn1252(QChar c) {
+    const char16_t u = c.unicode();
+    return u == 0x81 || u == 0x8D || u == 0x8F || u == 0x90 || u == 0x9D;
+}
 } // namespace
 
 QByteArray singleByte(const QString& text) {
@@ -107,12 +114,14 @@ QByteArray uuEncodeLine(const QByteArray& in) {
 }
 
 QString headerCharset(const QString& text) {
-    bool beyondLatin1 = false, eightBit = false;
+    bool beyondLatin1 = false, eightBit = false, windows1252 = true;
     for (QChar c : text) {
         beyondLatin1 = beyondLatin1 || c.unicode() > 0xFF;
         eightBit = eightBit || c.unicode() > 126;
+        windows1252 = windows1252 && !undefinedIn1252(c);
     }
-    if (beyondLatin1) return VBA::Cp1252::canEncode(text) ? QStringLiteral("windows-1252") : QStringLiteral("UTF-8");
+    if (beyondLatin1)
+        return windows1252 && VBA::Cp1252::canEncode(text) ? QStringLiteral("windows-1252") : QStringLiteral("UTF-8");
     return eightBit ? QStringLiteral("ISO-8859-1") : QString();
 }
 

@@ -1,4 +1,5 @@
 #include "CsvData.h"
+#include "ReportErrors.h"
 #include "VbError.h"
 #include <QDateTime>
 #include <QTextStream>
@@ -89,11 +90,42 @@ ADODB::DataTypeEnum adoType(ColumnType t) {
     }
 }
 
+// The lines of a data file and their values, within CsvLimits.
+class CsvLines {
+public:
+    explicit CsvLines(QIODevice& device) : m_in(&device) {}
+    bool atEnd() const { return m_in.atEnd(); }
+    QString next() {
+        QString line = m_in.readLine(CsvLimits::MaxLineChars + 1);
+        ++m_line;
+        if (line.size() > CsvLimits::MaxLineChars)
+            raise(errData, QStringLiteral("linha %1 do ficheiro de dados com mais de %2 caracteres").arg(m_line).arg(CsvLimits::MaxLineChars));
+        m_chars += line.size() + 1;
+        if (m_chars > CsvLimits::MaxChars)
+            raise(errData, QStringLiteral("ficheiro de dados com mais de %1 caracteres").arg(CsvLimits::MaxChars));
+        return line;
+    }
+    // The values of the line last read.
+    QStringList values(const QString& line) const {
+        QStringList out = parseCsvLine(line);
+        for (const QString& v : out)
+            if (v.size() > CsvLimits::MaxValueChars)
+                raise(errData, QStringLiteral("valor com mais de %1 caracteres na linha %2 do ficheiro de dados").arg(CsvLimits::MaxValueChars).arg(m_line));
+        return out;
+    }
+
+private:
+    QTextStream m_in;
+    qint64 m_line = 0, m_chars = 0;
+};
+
 } // namespace
 
 ADODB::RecordsetPtr readCsvData(const TableDef& table, QIODevice& device) {
-    QTextStream in(&device);
-    const QStringList header = parseCsvLine(in.readLine());
+    CsvLines in(device);
+    const QStringList header = in.values(in.next());
+    if (header.size() > CsvLimits::MaxColumns)
+        raise(errData, QStringLiteral("ficheiro de dados com mais de %1 colunas").arg(CsvLimits::MaxColumns));
     std::vector<ColumnType> types;
     ADODB::RecordsetPtr rs = ADODB::Recordset::create();
     // Every column takes Null: an empty value is one.
@@ -109,10 +141,13 @@ ADODB::RecordsetPtr readCsvData(const TableDef& table, QIODevice& device) {
                              ADODB::adFldIsNullable | ADODB::adFldMayBeNull);
     }
     rs->Open();
+    int rows = 0;
     while (!in.atEnd()) {
-        const QString line = in.readLine();
+        const QString line = in.next();
         if (line.isEmpty()) continue;
-        const QStringList cells = parseCsvLine(line);
+        const QStringList cells = in.values(line);
+        if (++rows > CsvLimits::MaxRows)
+            raise(errData, QStringLiteral("ficheiro de dados com mais de %1 linhas").arg(CsvLimits::MaxRows));
         VBA::VariantArray values;
         for (int c = 0; c < header.size(); ++c) values.append(csvValue(c < cells.size() ? cells[c] : QString(), types[size_t(c)]));
         rs->AddNew(header, values);

@@ -502,11 +502,12 @@ long DocumentoComercial::Inserir()
     DocKey key = headerKey();
     const TypeInfo type = *typeInfo(key.tipo);
     long rc = 0;
-    // The series' counter row is made in a statement of its own, before the transaction: two
-    // sessions creating it inside their transactions would deadlock on its insert locks.
-    ss->exec(QStringLiteral("INSERT IGNORE INTO NUMDOC (DOC, SERIE, ANO, NUM) VALUES (?, ?, ?, 0)"),
-             {key.tipo, int16_t(key.serie), int16_t(key.ano)});
     ss->transaction([&] {
+        // The series' row is locked first: sessions numbering one series wait for each other
+        // here, so the counter row made in the same transaction never meets another's insert.
+        ss->scalar(QStringLiteral("SELECT 1 FROM SERIES WHERE TPDOC = ? AND SERIE = ? FOR UPDATE"), {key.tipo, int16_t(key.serie)});
+        ss->exec(QStringLiteral("INSERT IGNORE INTO NUMDOC (DOC, SERIE, ANO, NUM) VALUES (?, ?, ?, 0)"),
+                 {key.tipo, int16_t(key.serie), int16_t(key.ano)});
         rc = nextNumber(key);
         if (rc) return false;
         writeRows(key, type);

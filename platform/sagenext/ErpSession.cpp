@@ -49,6 +49,16 @@ ADODB::DataTypeEnum typeOf(const VBA::Variant& v)
     default: return ADODB::adVarWChar;
     }
 }
+
+// Characters as the database counts them: a surrogate pair is one.
+qsizetype databaseCharacters(const QString& text)
+{
+    qsizetype n = text.size();
+    for (qsizetype i = 1; i < text.size(); ++i)
+        if (text[i].isLowSurrogate() && text[i - 1].isHighSurrogate()) --n;
+    return n;
+}
+
 } // namespace
 
 bool ErpSettings::read(const QString& folder, ErpSettings& out, QString* why)
@@ -233,7 +243,7 @@ QString Session::overlongText(const NextObject& values, const QString& table) co
         const FieldDef& d = defs[size_t(i)];
         if (d.kind != FieldKind::Text || !d.column) continue;
         const int size = found->value(QString::fromLatin1(d.column).toUpper(), 0);
-        const qsizetype length = VBA::CStr(values.fieldAt(i)).size();
+        const qsizetype length = databaseCharacters(VBA::CStr(values.fieldAt(i)));
         if (size > 0 && length > size)
             return QStringLiteral("%1 (%2 caracteres, máximo %3)").arg(QLatin1String(d.name)).arg(length).arg(size);
     }

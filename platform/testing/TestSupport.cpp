@@ -4,8 +4,6 @@
 #include <QProcessEnvironment>
 #include <cstdio>
 #include <memory>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace TestSupport {
@@ -27,33 +25,6 @@ QString runProgram(const QString& program, const QStringList& args, int* exitCod
     }
     if (exitCode) *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-bool inChildProcesses(int count, const std::function<bool(int)>& work)
-{
-    std::vector<pid_t> children;
-    bool ok = true;
-    for (int i = 0; i < count; ++i) {
-        const pid_t pid = ::fork();
-        if (pid < 0) {
-            ok = false;
-            break;
-        }
-        if (pid == 0) {
-            bool done = false;
-            try {
-                done = work(i);
-            } catch (...) {
-            }
-            ::_exit(done ? 0 : 1);
-        }
-        children.push_back(pid);
-    }
-    for (pid_t pid : children) {
-        int status = 0;
-        ok = ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 && ok;
-    }
-    return ok;
 }
 
 QList<int> runSelves(const QString& test, const QList<QStringList>& envs) {

@@ -2,7 +2,6 @@
 // Small helpers shared by the test programs.
 #include <QString>
 #include <QTemporaryDir>
-#include <functional>
 #include <gtest/gtest.h>
 #include "VbError.h"
 
@@ -19,10 +18,6 @@ QString python();
 // `test` selected and its "NAME=value" settings added; waits for all and gives their exit codes
 // (-1 for one that crashed or did not end). For tests of several processes on one file.
 QList<int> runSelves(const QString& test, const QList<QStringList>& envs);
-
-// Runs `work(i)` for i = 0 .. count-1, each in a child process of its own, all at once (fork);
-// true when every child's work answered true. A child ends with _exit, never in the test.
-bool inChildProcesses(int count, const std::function<bool(int)>& work);
 
 // The number, source and description of the error `f` raises (all empty when none).
 struct Raised {

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -71,22 +72,46 @@ pid_t writerOf(const char* name) {
     return pid_t(std::strtol(digits, nullptr, 10));
 }
 
+// When each folder was last looked through for dead writers' temporaries: the latest few only (a
+// folder no longer remembered is looked through again on its next write).
+using Clock = std::chrono::steady_clock;
+constexpr auto kLookAgainAfter = std::chrono::seconds(1);
+constexpr size_t kFoldersRemembered = 256;
+struct Looks {
+    std::mutex mutex;
+    std::map<QByteArray, Clock::time_point> last;
+};
+Looks& looks() {
+    static Looks l;
+    return l;
+}
+
+// Whether `folder` is to be looked through now (and then remembered as looked through).
+bool lookThrough(const QByteArray& folder) {
+    const Clock::time_point now = Clock::now();
+    Looks& l = looks();
+    std::lock_guard lock(l.mutex);
+    const auto found = l.last.find(folder);
+    if (found != l.last.end()) {
+        if (now - found->second < kLookAgainAfter) return false;
+        found->second = now;
+        return true;
+    }
+    if (l.last.size() >= kFoldersRemembered) {
+        std::erase_if(l.last, [&](const auto& look) { return now - look.second >= kLookAgainAfter; });
+        if (l.last.size() >= kFoldersRemembered)
+            l.last.erase(std::min_element(l.last.begin(), l.last.end(),
+                                          [](const auto& a, const auto& b) { return a.second < b.second; }));
+    }
+    l.last.emplace(folder, now);
+    return true;
+}
+
 // Removes the temporary files of writers that died in the middle of a write (a pid of this host
 // that runs no more). A folder is looked through at most once a second, so writing many files
 // into one folder stays linear.
 void removeDeadWritersTemporaries(const QByteArray& folder) {
-    using Clock = std::chrono::steady_clock;
-    static std::mutex mutex;
-    static std::map<QByteArray, Clock::time_point> lastLook;
-    const Clock::time_point now = Clock::now();
-    {
-        std::lock_guard lock(mutex);
-        const auto [it, first] = lastLook.try_emplace(folder, now);
-        if (!first) {
-            if (now - it->second < std::chrono::seconds(1)) return;
-            it->second = now;
-        }
-    }
+    if (!lookThrough(folder)) return;
     DIR* dir = ::opendir(folder.constData());
     if (!dir) return;
     const pid_t self = ::getpid();
@@ -376,6 +401,10 @@ QString FileLock::errorString() const {
 
 namespace testing {
 void failWritesAfter(qint64 bytes) { g_failAfter.store(bytes < 0 ? -1 : bytes); }
+size_t foldersRemembered() {
+    std::lock_guard lock(looks().mutex);
+    return looks().last.size();
+}
 } // namespace testing
 
 } // namespace VBA

@@ -108,6 +108,8 @@ namespace testing {
 // Makes every atomic write fail once `bytes` bytes have been written to the file, as a full disk
 // does (ENOSPC); a negative value ends the injection. For tests only.
 void failWritesAfter(qint64 bytes);
+// How many folders are remembered as looked through for dead writers' temporary files.
+size_t foldersRemembered();
 } // namespace testing
 
 } // namespace VBA

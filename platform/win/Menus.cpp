@@ -1,5 +1,6 @@
 // Native popup menus (see Menus.h).
 #include "Menus.h"
+#include "FirstPositions.h"
 #include "WinRegistry.h"
 #include <QMutex>
 #include <atomic>
@@ -25,43 +26,28 @@ struct Menu {
     qint32 background = 0;   // MIM_BACKGROUND
 
     int find(qint32 id) {
-        if (!indexed) {
-            byId.clear();
-            for (int i = 0; i < entries.size(); ++i) count(entries[i].id, i, +1);
-            indexed = true;
+        if (!byId.valid()) {
+            byId.reset();
+            for (int i = 0; i < entries.size(); ++i) byId.add(entries[i].id, i);
         }
-        const auto it = byId.constFind(id);
-        return it == byId.constEnd() ? -1 : it->first;
-    }
-    // The entry at `index` got an ID, or lost one (while the index is kept).
-    void count(qint32 id, int index, int delta) {
-        auto& [first, n] = byId[id];
-        if (delta > 0) {
-            first = n == 0 ? index : std::min(first, index);
-            ++n;
-        } else if (--n <= 0) {
-            byId.remove(id);
-        } else if (first == index) {
-            indexed = false;   // another entry holds the ID further on
-        }
+        return byId.first(id, -1);
     }
     void added(int index) {
-        if (index != entries.size() - 1) indexed = false;
-        else if (indexed) count(entries[index].id, index, +1);
+        if (index != entries.size() - 1) byId.invalidate();
+        else byId.add(entries[index].id, index);
     }
     void removing(int index) {
-        if (index != entries.size() - 1) indexed = false;
-        else if (indexed) count(entries[index].id, index, -1);
+        if (index != entries.size() - 1) byId.invalidate();
+        else byId.remove(entries[index].id, index);
     }
     void replaced(int index, qint32 oldId) {
-        if (!indexed || oldId == entries[index].id) return;
-        count(oldId, index, -1);
-        if (indexed) count(entries[index].id, index, +1);
+        if (oldId == entries[index].id) return;
+        byId.remove(oldId, index);
+        byId.add(entries[index].id, index);
     }
 
 private:
-    QHash<qint32, std::pair<int, int>> byId;   // ID -> first position, number of entries
-    bool indexed = false;
+    FirstPositions byId;
 };
 
 struct Menus {

@@ -1,5 +1,6 @@
 // Archives opened for reading through a file source of our own, which reads the central
-// directory first and hides a UTF-8 flag that the name or comment it marks does not honour.
+// directory first (libzip then reads it from memory, not from the file again) and hides a UTF-8
+// flag that the name or comment it marks does not honour.
 #include "ArchiveReader.h"
 #include "ArchiveSupport.h"
 
@@ -44,19 +45,29 @@ bool readAt(int fd, char* out, size_t n, uint64_t offset) {
     return true;
 }
 
+// Bytes of the file read already, with where they start.
+struct Held {
+    uint64_t at = 0;
+    QByteArray bytes;
+};
+
 // What the central directory holds for us: the DOS times of the entries in order and the flag
-// bytes to hide. Left empty when the directory cannot be found here (libzip then decides).
+// bytes to hide. Left empty when the directory cannot be found here (libzip then decides). The
+// end of the file and the directory as read, so that libzip reads them from memory.
 struct Directory {
     std::vector<DosTime> times;
     std::map<uint64_t, uint8_t> patches;   // file offset -> byte seen by libzip
+    std::vector<Held> held;
 };
 
 Directory readDirectory(int fd, uint64_t size) {
     Directory dir;
     if (size < 22) return dir;
-    const uint64_t tailSize = std::min<uint64_t>(size, 0xFFFF + 22);
+    // The comment at its longest, the end record and the zip64 locator before it.
+    const uint64_t tailSize = std::min<uint64_t>(size, 0xFFFF + 22 + 20);
     QByteArray tail(qsizetype(tailSize), Qt::Uninitialized);
     if (!readAt(fd, tail.data(), size_t(tailSize), size - tailSize)) return dir;
+    dir.held.push_back(Held{size - tailSize, tail});
     qsizetype at = -1;
     for (qsizetype i = tail.size() - 22; i >= 0; --i) {
         if (le32(tail.constData() + i) == 0x06054b50 && uint64_t(i) + 22 + le16(tail.constData() + i + 20) <= tailSize) {
@@ -78,10 +89,17 @@ Directory readDirectory(int fd, uint64_t size) {
         cdOffset = le64(z + 48);
     }
     if (cdSize > uint64_t(kMaxDirectory) || cdOffset + cdSize > eocd) return dir;
-    QByteArray cd(qsizetype(cdSize), Qt::Uninitialized);
-    if (!readAt(fd, cd.data(), size_t(cdSize), cdOffset)) return dir;
+    QByteArray cd;
+    if (cdOffset >= size - tailSize) {
+        cd = tail.mid(qsizetype(cdOffset - (size - tailSize)), qsizetype(cdSize));
+    } else {
+        cd.resize(qsizetype(cdSize));
+        if (!readAt(fd, cd.data(), size_t(cdSize), cdOffset)) return dir;
+        dir.held.push_back(Held{cdOffset, cd});
+    }
     qsizetype p = 0;
     Directory found;
+    found.held = dir.held;
     for (uint64_t k = 0; k < count; ++k) {
         if (p + 46 > cd.size() || le32(cd.constData() + p) != 0x02014b50) return dir;
         const char* e = cd.constData() + p;
@@ -107,6 +125,7 @@ struct PatchedFile {
     time_t mtime = 0;
     uint64_t offset = 0;
     std::map<uint64_t, uint8_t> patches;
+    std::vector<Held> held;   // while libzip reads the directory
     zip_error_t error;
 
     PatchedFile() { zip_error_init(&error); }
@@ -125,17 +144,41 @@ zip_int64_t patchedFileCallback(void* state, void* data, zip_uint64_t len, zip_s
     case ZIP_SOURCE_READ: {
         if (f->offset >= f->size) return 0;
         const size_t want = size_t(std::min<zip_uint64_t>(len, f->size - f->offset));
-        ssize_t n;
-        do n = ::pread(f->fd, data, want, off_t(f->offset));
-        while (n < 0 && errno == EINTR);
-        if (n < 0) {
-            zip_error_set(&f->error, ZIP_ER_READ, errno);
-            return -1;
+        auto* out = static_cast<char*>(data);
+        size_t n = 0;
+        while (n < want) {
+            // From the bytes held where they cover the position, else from the file up to them.
+            const uint64_t at = f->offset + n;
+            size_t part = want - n;
+            const Held* from = nullptr;
+            for (const Held& h : f->held) {
+                const uint64_t end = h.at + uint64_t(h.bytes.size());
+                if (at >= h.at && at < end) {
+                    from = &h;
+                    part = size_t(std::min<uint64_t>(part, end - at));
+                    break;
+                }
+                if (h.at > at) part = size_t(std::min<uint64_t>(part, h.at - at));
+            }
+            if (from) {
+                std::memcpy(out + n, from->bytes.constData() + (at - from->at), part);
+                n += part;
+                continue;
+            }
+            ssize_t r;
+            do r = ::pread(f->fd, out + n, part, off_t(at));
+            while (r < 0 && errno == EINTR);
+            if (r < 0) {
+                zip_error_set(&f->error, ZIP_ER_READ, errno);
+                return -1;
+            }
+            if (r == 0) break;
+            n += size_t(r);
         }
         for (auto it = f->patches.lower_bound(f->offset); it != f->patches.end() && it->first < f->offset + uint64_t(n); ++it)
             static_cast<uint8_t*>(data)[it->first - f->offset] = it->second;
         f->offset += uint64_t(n);
-        return n;
+        return zip_int64_t(n);
     }
     case ZIP_SOURCE_CLOSE:
         return 0;
@@ -184,6 +227,18 @@ QString cp850(const QByteArray& bytes) {
 
 QString entryName(const QByteArray& raw) { return isUtf8(raw) ? QString::fromUtf8(raw) : cp850(raw); }
 
+QHash<QString, zip_uint64_t> entriesByName(zip_t* archive) {
+    QHash<QString, zip_uint64_t> byName;
+    const zip_int64_t n = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < n; ++i) {
+        const char* raw = zip_get_name(archive, zip_uint64_t(i), ZIP_FL_ENC_RAW);
+        if (!raw) continue;
+        const QString name = entryName(QByteArray(raw));
+        if (!byName.contains(name)) byName.insert(name, zip_uint64_t(i));
+    }
+    return byName;
+}
+
 DosTime dosTime(uint16_t time, uint16_t date) {
     DosTime t;
     t.year = 1980u + (date >> 9);
@@ -220,6 +275,7 @@ bool ReadableArchive::open(const QString& path, int* zipError, int* sysError) {
     file->mtime = st.st_mtime;
     Directory dir = readDirectory(file->fd, file->size);
     file->patches = std::move(dir.patches);
+    file->held = std::move(dir.held);
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* src = zip_source_function_create(patchedFileCallback, file, &error);
@@ -239,6 +295,7 @@ bool ReadableArchive::open(const QString& path, int* zipError, int* sysError) {
         return false;
     }
     zip_error_fini(&error);
+    file->held.clear();   // the entries' data is read from the file
     if (dir.times.size() == size_t(zip_get_num_entries(m_archive, 0))) m_times = std::move(dir.times);
     return true;
 }

@@ -3,6 +3,7 @@
 // consistency check refuses it), a UTF-8 flag on a name that is not UTF-8 is read past, names
 // are decoded by one rule and each entry's recorded DOS date and time are kept as recorded.
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -16,6 +17,9 @@ namespace ZipSupport {
 QString entryName(const QByteArray& raw);
 QString cp850(const QByteArray& bytes);
 bool isUtf8(const QByteArray& bytes);
+// The entries of an open archive by their names as entryName reads them; of a name held twice,
+// the first entry.
+QHash<QString, zip_uint64_t> entriesByName(zip_t* archive);
 
 // The DOS date and time fields of a central directory entry.
 struct DosTime {

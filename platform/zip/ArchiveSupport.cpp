@@ -231,9 +231,11 @@ zip_source_t* fileSource(zip_t* archive, const QString& path, LineEnds lineEnds,
     return src;
 }
 
-zip_int64_t addFileEntry(zip_t* archive, const QByteArray& name, zip_source_t* src, zip_flags_t flags,
+zip_int64_t addFileEntry(zip_t* archive, const QByteArray& name, zip_source_t* src, zip_int64_t replacing,
                          const struct stat& st, zip_uint16_t method, const char* password) {
-    const zip_int64_t index = zip_file_add(archive, name.constData(), src, flags | ZIP_FL_ENC_UTF_8);
+    const zip_int64_t index = replacing < 0 ? zip_file_add(archive, name.constData(), src, ZIP_FL_ENC_UTF_8)
+                              : zip_file_replace(archive, zip_uint64_t(replacing), src, 0) == 0 ? replacing
+                                                                                               : -1;
     if (index < 0) {
         zip_source_free(src);
         return -1;

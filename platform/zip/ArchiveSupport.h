@@ -30,10 +30,10 @@ zip_source_t* fileSource(zip_t* archive, const QString& path, LineEnds lineEnds,
 
 // Adds the file source `src` as `name` the way both zip engines store files: the name as UTF-8
 // with its flag, deflated at level 6, the file's time and Unix mode from `st`, encrypted with
-// `method` and `password` unless `method` is ZIP_EM_NONE. `flags` may add ZIP_FL_OVERWRITE. The
-// entry's index; -1 when it could not be added (the source freed), -2 when its encryption could
-// not be set.
-zip_int64_t addFileEntry(zip_t* archive, const QByteArray& name, zip_source_t* src, zip_flags_t flags,
+// `method` and `password` unless `method` is ZIP_EM_NONE. With `replacing` (an entry's index, or
+// -1 for a new entry) that entry gets the file and keeps its recorded name. The entry's index; -1
+// when it could not be added (the source freed), -2 when its encryption could not be set.
+zip_int64_t addFileEntry(zip_t* archive, const QByteArray& name, zip_source_t* src, zip_int64_t replacing,
                          const struct stat& st, zip_uint16_t method, const char* password);
 
 // An archive opened for writing; the new archive replaces the old through the atomic writer. setRawComment sets

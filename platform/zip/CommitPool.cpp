@@ -1,4 +1,4 @@
-// Extracted files committed in batches, one file system sync per batch.
+// Extracted files committed in batches, one sync per file system of a batch.
 #include "CommitPool.h"
 #include "ArchiveSupport.h"
 
@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,7 +18,10 @@ namespace ZipSupport {
 namespace {
 
 // Syncs the file system that holds `folder`; 0 or the system's error number.
+std::function<void(const QString&)> g_seenSync;
+
 int syncFileSystem(const QString& folder) {
+    if (g_seenSync) g_seenSync(folder);
     const int fd = ::open(fileName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return errno;
     const int rc = ::syncfs(fd) == 0 ? 0 : errno;
@@ -66,10 +70,31 @@ bool CommitPool::pending(const QStringList& keyParts) const {
 
 void CommitPool::flush() {
     if (m_batch.empty()) return;
-    // The data of every file in the batch reaches the disk before any of them is renamed.
-    const int err = syncFileSystem(QFileInfo(m_batch.front().file->path()).absolutePath());
-    for (Task& task : m_batch) {
-        if (err) {
+    // The data of every file in the batch reaches the disk before any of them is renamed: each
+    // file system the batch writes to is synced once (the error number of its sync by device).
+    std::map<dev_t, int> synced;
+    std::vector<int> errs;
+    errs.reserve(m_batch.size());
+    QString lastFolder;   // files of one folder come one after the other
+    for (const Task& task : m_batch) {
+        const QString folder = QFileInfo(task.file->path()).absolutePath();
+        if (!errs.empty() && folder == lastFolder) {
+            errs.push_back(errs.back());
+            continue;
+        }
+        lastFolder = folder;
+        struct stat st;
+        if (::stat(fileName(folder).constData(), &st) != 0) {
+            errs.push_back(errno);
+            continue;
+        }
+        const auto [it, first] = synced.try_emplace(st.st_dev, 0);
+        if (first) it->second = syncFileSystem(folder);
+        errs.push_back(it->second);
+    }
+    for (size_t i = 0; i < m_batch.size(); ++i) {
+        Task& task = m_batch[i];
+        if (const int err = errs[i]) {
             m_failures.append(Failure{task.file->path(), QString::fromLocal8Bit(std::strerror(err))});
             task.file->cancel();
         } else if (!task.file->commit()) {
@@ -92,5 +117,9 @@ QList<CommitPool::Failure> CommitPool::finish() {
     m_renamedIn.clear();
     return std::exchange(m_failures, {});
 }
+
+namespace testing {
+void onFileSystemSync(std::function<void(const QString&)> seen) { g_seenSync = std::move(seen); }
+} // namespace testing
 
 } // namespace ZipSupport

@@ -1,7 +1,7 @@
 #pragma once
 // Extracted files that are written and wait for their rename. A file is renamed over its target
 // only once its data is on disk, yet files are not synced one by one: a batch of written files
-// is made durable by one sync of their file system, then renamed, and the folders that took
+// is made durable by one sync of each file system they are on, then renamed, and the folders that took
 // renames are synced when the job finishes. A batch ends when the batches of all jobs together
 // hold a quarter of the process's descriptors (at most 4096). A crash leaves each target
 // complete or as it was (at worst a hidden temporary file beside it); a failed commit leaves the
@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QString>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -48,5 +49,11 @@ private:
     QList<Failure> m_failures;
     QSet<QString> m_renamedIn;   // folders whose renames are not synced yet
 };
+
+namespace testing {
+// Called with a folder of each file system a batch syncs, before its sync; empty to stop. For
+// tests only.
+void onFileSystemSync(std::function<void(const QString& folder)> seen);
+} // namespace testing
 
 } // namespace ZipSupport

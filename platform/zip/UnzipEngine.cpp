@@ -91,6 +91,8 @@ private:
     int extract(zip_uint64_t i, const zip_stat_t& st, const QString& name, const QString& target, const QString& key = {});
     // Waits for the files being committed and notes those that failed.
     void settle();
+    // Skips an entry whose compression or encryption cannot be read.
+    int unsupported(const QString& name);
 
     const DCL& m_o;
     const UnzipUserFunctions& m_f;
@@ -115,6 +117,12 @@ void Job::settle() {
         note(PK_DISK);
         --m_done;
     }
+}
+
+int Job::unsupported(const QString& name) {
+    print(QStringLiteral("   skipping: %1  unsupported compression or encryption").arg(name));
+    note(PK_UNSUP);
+    return PK_UNSUP;
 }
 
 bool Job::checkLimits() {
@@ -343,6 +351,10 @@ int Job::copy(zip_file_t* zf, uint64_t size, VBA::AtomicFile* file, bool* writeF
 
 int Job::extract(zip_uint64_t i, const zip_stat_t& st, const QString& name, const QString& target, const QString& key) {
     const bool encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
+    // An encryption libzip cannot decode is refused here, before any password is asked: opening
+    // such an entry fails in libzip with a reference to the archive source left behind, which
+    // keeps the archive file open after the archive is discarded.
+    if (encrypted && !zip_encryption_method_supported(st.encryption_method, 0)) return unsupported(name);
     QByteArray password = m_password;
     bool tryKnown = encrypted && m_havePassword;
     int asks = 0;
@@ -370,11 +382,7 @@ int Job::extract(zip_uint64_t i, const zip_stat_t& st, const QString& name, cons
             const int err = zip_error_code_zip(zip_get_error(m_za));
             zip_error_clear(m_za);
             if (encrypted && (err == ZIP_ER_WRONGPASSWD || err == ZIP_ER_NOPASSWD)) continue;
-            if (err == ZIP_ER_COMPNOTSUPP || err == ZIP_ER_ENCRNOTSUPP) {
-                print(QStringLiteral("   skipping: %1  unsupported compression or encryption").arg(name));
-                note(PK_UNSUP);
-                return PK_UNSUP;
-            }
+            if (err == ZIP_ER_COMPNOTSUPP || err == ZIP_ER_ENCRNOTSUPP) return unsupported(name);
             print(QStringLiteral("error:  cannot read ") + name);
             note(err == ZIP_ER_MEMORY ? PK_MEM : PK_ERR);
             return PK_ERR;

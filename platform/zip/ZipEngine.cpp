@@ -248,9 +248,12 @@ int addEntries(ZipSupport::WritableArchive& archive, std::vector<Item>& items, b
                                                                : ZipSupport::LineEnds::Keep;
     QByteArray password;
     bool asked = false;
+    // Found by the names as this engine reads them, not by libzip's reading of names not UTF-8.
+    QHash<QString, zip_uint64_t> entries = ZipSupport::entriesByName(za);
     for (const Item& item : items) {
         const QByteArray name = item.name.toUtf8();
-        const zip_int64_t existing = zip_name_locate(za, name.constData(), 0);
+        const auto found = entries.constFind(item.name);
+        const zip_int64_t existing = found == entries.cend() ? -1 : zip_int64_t(*found);
         struct stat st = {};
         if (!item.folder && ::stat(ZipSupport::fileName(item.path).constData(), &st) != 0) return ZE_OPEN;
         if ((g_options.Freshen || g_options.Update) && existing >= 0) {
@@ -262,7 +265,11 @@ int addEntries(ZipSupport::WritableArchive& archive, std::vector<Item>& items, b
         }
         if (g_options.Freshen && existing < 0) continue;
         if (item.folder) {
-            if (existing < 0 && zip_dir_add(za, name.constData(), ZIP_FL_ENC_UTF_8) < 0) return ZE_MEM;
+            if (existing < 0) {
+                const zip_int64_t index = zip_dir_add(za, name.constData(), ZIP_FL_ENC_UTF_8);
+                if (index < 0) return ZE_MEM;
+                entries.insert(item.name, zip_uint64_t(index));
+            }
             *added = true;
             continue;
         }
@@ -282,11 +289,12 @@ int addEntries(ZipSupport::WritableArchive& archive, std::vector<Item>& items, b
         QString why;
         zip_source_t* src = ZipSupport::fileSource(za, item.path, lineEnds, onEnd, &why);
         if (!src) return ZE_OPEN;
-        const zip_int64_t index = ZipSupport::addFileEntry(za, name, src, ZIP_FL_OVERWRITE, st,
+        const zip_int64_t index = ZipSupport::addFileEntry(za, name, src, existing, st,
                                                            g_options.Encrypt ? ZIP_EM_TRAD_PKWARE : ZIP_EM_NONE,
                                                            password.constData());
         if (index == -1) return ZE_MEM;
         if (index < 0) return ZE_PARMS;
+        entries.insert(item.name, zip_uint64_t(index));
         *added = true;
     }
     return ZE_OK;

@@ -126,7 +126,7 @@ int ZipWriter::WriteZipAndClose() {
             return 0;
         }
         const bool encrypt = m_encryption == 1 && !password.isEmpty();
-        if (ZipSupport::addFileEntry(za, f.name.toUtf8(), src, 0, fs, encrypt ? ZIP_EM_AES_256 : ZIP_EM_NONE,
+        if (ZipSupport::addFileEntry(za, f.name.toUtf8(), src, -1, fs, encrypt ? ZIP_EM_AES_256 : ZIP_EM_NONE,
                                      password.constData()) < 0) {
             m_lastError = QStringLiteral("WriteZip: ") + QString::fromUtf8(zip_strerror(za));
             return 0;

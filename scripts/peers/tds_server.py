@@ -519,6 +519,11 @@ class Session:
             "DROP TABLE IF EXISTS sys.foreign_key_columns",
             "CREATE TABLE sys.foreign_key_columns (constraint_object_id INT, constraint_column_id INT, parent_object_id INT, "
             "parent_column_id INT, referenced_object_id INT, referenced_column_id INT)",
+            "DROP TABLE IF EXISTS sys.key_constraints",
+            "CREATE TABLE sys.key_constraints (name NVARCHAR(128), object_id INT, parent_object_id INT, type NVARCHAR(2), "
+            "unique_index_id INT)",
+            "DROP TABLE IF EXISTS sys.index_columns",
+            "CREATE TABLE sys.index_columns (object_id INT, index_id INT, index_column_id INT, column_id INT, key_ordinal INT)",
             "DROP TABLE IF EXISTS sys.is_tables",
             "CREATE TABLE sys.is_tables (TABLE_CATALOG NVARCHAR(128), TABLE_SCHEMA NVARCHAR(128), TABLE_NAME NVARCHAR(128), "
             "TABLE_TYPE NVARCHAR(10))",
@@ -562,8 +567,13 @@ class Session:
                 column_ids[(name.lower(), cname.lower())] = cid + 1
                 self.db.run("INSERT INTO sys.columns VALUES (@o, @n, @i)", {"o": oid, "n": cname, "i": cid + 1})
                 size = re.match(r"[^(]*\(\s*(\d+)\s*(?:,\s*(\d+)\s*)?\)", ctype or "")
-                base = (ctype or "").split("(")[0].strip().lower()
+                declared = re.sub(r"\s+", " ", (ctype or "").split("(")[0].strip().lower())
+                base = tsql.SYNONYMS.get(declared, declared)
+                if base == "float" and size and int(size.group(1)) <= 24:
+                    base = "real"
                 length = int(size.group(1)) if size and base in ("char", "varchar", "nchar", "nvarchar", "binary", "varbinary") else None
+                if declared == "sysname":
+                    length = 128
                 if base.endswith("_max"):
                     base, length = base[:-4], -1
                 decimal = base in ("decimal", "numeric")
@@ -586,6 +596,13 @@ class Session:
                 elif typ == "C":
                     self.db.run("INSERT INTO sys.check_constraints VALUES (@n, @i, @p, @c, @d, 'C')",
                                 {"n": name, "i": oid, "p": parent, "c": pcol, "d": definition})
+                elif typ in ("PK", "UQ"):
+                    # Each key's index, numbered after the constraint.
+                    self.db.run("INSERT INTO sys.key_constraints VALUES (@n, @i, @p, @t, @x)",
+                                {"n": name, "i": oid, "p": parent, "t": typ, "x": cid})
+                    for k, a in enumerate((cols or "").split("\x1f"), 1):
+                        self.db.run("INSERT INTO sys.index_columns VALUES (@o, @x, @k, @c, @k)",
+                                    {"o": parent, "x": cid, "k": k, "c": column_ids.get(((tbl or "").lower(), a.lower()), 0)})
                 elif typ == "F":
                     ref = table_ids.get((ref_tbl or "").lower(), 0)
                     self.db.run("INSERT INTO sys.foreign_keys VALUES (@n, @i, @p, @r, @d, @u, 'F')",
@@ -646,6 +663,9 @@ class Session:
             for c in found:
                 if c["type"] == "D" and self.column_default(table, c["col"]):
                     raise SqlError(1781, "Column already has a DEFAULT bound to it.")
+                if c["type"] == "PK" and self.run_sqlite("SELECT 1 FROM main.vx_constraints WHERE type = 'PK' AND tbl = @t "
+                                                         "COLLATE NOCASE", {"t": table})[1]:
+                    raise SqlError(1779, "Table '%s' already has a primary key defined on it." % table)
             self.register_constraints(found, table)
             return resp.done(done_tok, self.txstatus(), 0)
         elif head == "TRUNCATE":
@@ -714,8 +734,12 @@ class Session:
             fake = tsql.translate_create_table(tsql.tokenize("CREATE TABLE x (" + tsql.compact(part) + ")"), ctx)
             newdef = fake[fake.index("(") + 1:fake.rindex(")")].strip()
             column = unquote(part[0])
-            needs_rows_filled = re.search(r"\bNOT\s+NULL\b", newdef, re.I) and not any(c["type"] == "D" for c in found)
-            if needs_rows_filled:
+            stamped = "randomblob(8)" in newdef.lower()   # a timestamp fills the rows itself
+            needs_rows_filled = re.search(r"\bNOT\s+NULL\b", newdef, re.I) and not any(c["type"] == "D" for c in found) \
+                and not stamped
+            if stamped:
+                self.rebuild(table, self.table_parts(table) + [" " + newdef])
+            elif needs_rows_filled:
                 if self.run_sqlite("SELECT 1 FROM main.%s LIMIT 1" % tsql.qident(table))[1]:
                     raise SqlError(4901, "ALTER TABLE only allows columns to be added that can contain nulls, or have a DEFAULT "
                                          "definition specified, or the column being added is an identity or timestamp column, or "
@@ -776,6 +800,9 @@ class Session:
                        (typ == "F" and column.lower() in [c.lower() for c in (cols or "").split("\x1f")])
                 if uses:
                     raise SqlError(5074, "The object '%s' is dependent on column '%s'." % (name, column))
+        for cname, ctype in self.run_sqlite("SELECT name, type FROM pragma_table_info(@t)", {"t": table})[1]:
+            if cname.lower() == column.lower() and re.match(r"\s*(timestamp|rowversion)\b", ctype or "", re.I):
+                raise SqlError(4928, "Cannot alter column '%s' because it is 'timestamp'." % column)
         fake = tsql.translate_create_table(tsql.tokenize("CREATE TABLE x (" + definition + ")"), ctx)
         newdef = fake[fake.index("(") + 1:fake.rindex(")")].strip()
         parts = self.table_parts(table)

@@ -92,6 +92,13 @@ def split_batch(sql):
         if head[:1] in (["CREATE"], ["ALTER"]) and len(head) > 1 and head[1] in ("PROCEDURE", "PROC", "VIEW", "TRIGGER", "FUNCTION"):
             out.append(toks)   # the whole batch is its body
             continue
+        # A procedure is only ever the first statement of its batch (nothing of the batch runs).
+        st = sig(toks)
+        for n in range(1, len(st) - 1):
+            if st[n].up in ("CREATE", "ALTER") and st[n + 1].up in ("PROCEDURE", "PROC"):
+                if st[0].up == "IF":
+                    raise SqlError(156, "Incorrect syntax near the keyword '%s'." % st[n + 1].text)
+                raise SqlError(111, "'CREATE/ALTER PROCEDURE' must be the first statement in a query batch.")
         i = 0
         while i < len(toks):
             i = _next_sig(toks, i)
@@ -654,6 +661,13 @@ _FUNCS = {
 
 # --- table definitions
 
+# Type names that SQL Server keeps, and reports, under another.
+SYNONYMS = {"integer": "int", "dec": "decimal", "double precision": "float", "character": "char",
+            "char varying": "varchar", "character varying": "varchar", "national char": "nchar",
+            "national character": "nchar", "national char varying": "nvarchar", "national character varying": "nvarchar",
+            "nchar varying": "nvarchar", "national text": "ntext", "binary varying": "varbinary",
+            "rowversion": "timestamp", "sysname": "nvarchar"}
+
 _LEN_TYPE = re.compile(r"^\s*(N?VARCHAR|N?CHAR|VARBINARY|BINARY)\s*\(\s*(\d+|MAX)\s*\)", re.I)
 _DEC_TYPE = re.compile(r"^\s*(DECIMAL|NUMERIC)\s*\(\s*(\d+)\s*(?:,\s*(\d+)\s*)?\)", re.I)
 
@@ -840,6 +854,12 @@ def translate_create_table(tokens, ctx):
         rtext = text(rest)
         # A type name in brackets, as the script generator writes it: "[nvarchar] (20)".
         rtext = re.sub(r"^\s*\[(\w+)\]", r" \1", rtext)
+        # sysname and timestamp columns hold no nulls unless they say so; a timestamp fills itself.
+        stamp = re.match(r"^\s*(sysname|timestamp|rowversion)\b", rtext, re.I)
+        if stamp and not re.search(r"\bNULL\b", rtext, re.I):
+            rtext += " NOT NULL"
+        if stamp and stamp.group(1).lower() != "sysname" and not re.search(r"\bDEFAULT\b", rtext, re.I):
+            rtext += " DEFAULT (randomblob(8))"
         identity = re.search(r"\bIDENTITY\b(\s*\(\s*\d+\s*,\s*\d+\s*\))?", rtext, re.I)
         if identity:
             rtext = rtext[:identity.start()] + rtext[identity.end():]

@@ -173,6 +173,38 @@ TEST_F(JanelaTest, EveryPanelIsReadable) {
     EXPECT_LT(quantidade.right(), unidade.left());
 }
 
+// Once the window has painted and the event loop is idle (when the first formula is prepared),
+// nothing the clerk sees has changed: no box, the same choices, the grid and its buttons hidden,
+// the panels as they were, the pictures in place; the first formula then shows as ever.
+TEST_F(JanelaTest, IdleTimeAfterTheFirstPaintChangesNothingThatShows) {
+    QWidget* escondidos[] = {grelha(), ctl("btPrint"), ctl("btLimpar")};
+    QStringList antes;
+    for (const char* nome : {"cbSistema", "cbOrigem", "cbCor", "cbNuances", "cbBinder", "cbProporcoes", "cbUnidades"})
+        antes << itens(lista(nome)).join(u'|') + QString::number(lista(nome)->currentIndex());
+    janela->repaint();
+    QTest::qWait(50);
+    for (QWidget* w : escondidos) {
+        EXPECT_FALSE(w->isVisibleTo(janela.get())) << w->objectName().toStdString();
+    }
+    QStringList depois;
+    for (const char* nome : {"cbSistema", "cbOrigem", "cbCor", "cbNuances", "cbBinder", "cbProporcoes", "cbUnidades"})
+        depois << itens(lista(nome)).join(u'|') + QString::number(lista(nome)->currentIndex());
+    EXPECT_EQ(depois, antes);
+    EXPECT_TRUE(msg->asked.isEmpty());
+    EXPECT_TRUE(campo("CpTotal")->Text().isEmpty());
+    EXPECT_TRUE(ctl("GroupPic")->isVisible());
+    EXPECT_EQ(ctl<QLabel>("PicLogo")->pixmap().size(), QSize(800, 391));
+    EXPECT_EQ(ctl<QLabel>("Picture_0")->pixmap().size(), QSize(821, 47));
+    EXPECT_EQ(ctl<QLabel>("picBak")->pixmap().size(), QSize(48, 48));
+
+    abrirPainel();
+    escolher("cbCor", QStringLiteral("S 0500 - Branco"));
+    obter();
+    EXPECT_TRUE(grelha()->isVisible());
+    EXPECT_TRUE(msg->asked.isEmpty());
+    EXPECT_FALSE(campo("CpTotal")->Text().isEmpty());
+}
+
 TEST_F(JanelaTest, TabOrderRunsThroughTheChoices) {
     abrirPainel();
     const char* ordem[] = {"cbSistema", "cbOrigem", "cbCor", "cbNuances", "cbProporcoes", "cbBinder", "Campo",

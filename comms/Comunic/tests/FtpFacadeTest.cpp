@@ -2,6 +2,7 @@
 // boxes, status texts, both bars, the arrays' elements and the refusals of hostile names.
 #include "AtomicFile.h"
 #include "Locale.h"
+#include "LoopPasses.h"
 #include "Parametros.h"
 #include "ScriptedFtp.h"
 #include "ScriptedServices.h"
@@ -12,6 +13,7 @@
 #include "frmProgresso.h"
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -175,6 +177,37 @@ TEST_F(FtpFacade, DownloadsIntoTheFolderWithOrWithoutItsSeparator) {
     }
     EXPECT_EQ(msg->asked.size(), 5);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("x")));
+}
+
+// A transfer through the class lets the interface run as often as the engine alone does (at the
+// start and then every 10 ms or so), and the bar still follows every piece to the end.
+TEST_F(FtpFacade, TransfersLetTheInterfaceRunAsTheEngineDoes) {
+    if (!usePeer("facade7")) GTEST_SKIP() << "no FTP peer (scripts/peers/ftp.sh) in this run";
+    const int size = 8000000;   // the transfer outlasts connecting and logging in
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i) bytes[i] = char(i * 7 + i / 251);
+    ASSERT_TRUE(VBA::writeFileAtomically(local("pump.bin"), bytes));
+    QDir(dir.path()).mkdir("in");
+    for (int way = 0; way < 2; ++way) {
+        QCoreApplication::sendPostedEvents();
+        QElapsedTimer clock;
+        clock.start();
+        LoopPasses loop;
+        if (way == 0) ftp.EnviarFicheiro(local("pump.bin"));
+        else ASSERT_TRUE(ftp.receberFicheiro("pump.bin", dir.filePath("in")));
+        loop.stop = true;
+        const qint64 ms = clock.elapsed();
+        EXPECT_TRUE(msg->asked.isEmpty()) << way;
+        EXPECT_GE(loop.passes, 1) << way;
+        EXPECT_LE(loop.passes, ms / 10 + 2) << way << ": " << loop.passes << " passes in " << ms << " ms";
+        ASSERT_FALSE(leftWindows().isEmpty());
+        EXPECT_EQ(leftWindows().last()->pb->maximum(), size) << way;
+        EXPECT_EQ(leftWindows().last()->pb->value(), size) << way;
+        QCoreApplication::sendPostedEvents(&loop);
+        ftpFlushDeletes();
+    }
+    EXPECT_EQ(facadeBytes(root + "/facade7/pump.bin"), bytes);
+    EXPECT_EQ(facadeBytes(dir.filePath("in/pump.bin")), bytes);
 }
 
 TEST_F(FtpFacade, DeletesAndStatesWhatTheServerSaid) {

@@ -55,19 +55,32 @@ protected:
             EXPECT_TRUE(text.contains(from)) << from;
             text.replace(from, to);
         }
-        const QString path = dir.filePath(QStringLiteral("v%1.sql").arg(++edits_));
+        return written(text, dir);
+    }
+    int edits_ = 0;
+    // A script of these bytes in `dir`.
+    QString written(const QByteArray& text, const QTemporaryDir& dir)
+    {
+        const QString path = dir.filePath(QStringLiteral("w%1.sql").arg(++edits_));
         QFile out(path);
         EXPECT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(text);
         return path;
     }
-    int edits_ = 0;
     // A company database of this test, dropped at its end.
     QString database(const char* stem)
     {
         made << unique(stem);
         return made.last();
     }
+    // `mgr` connected to the server, and a company database of this test.
+    QString connected(const char* stem)
+    {
+        EXPECT_TRUE(mgr.ServidorLigar(address(), user(), password()));
+        return database(stem);
+    }
+    DbManager mgr;
+    QTemporaryDir scripts;   // the scripts a test writes
     QStringList made;
     ADODB::ConnectionPtr open(const QString& db)
     {
@@ -194,6 +207,102 @@ TEST_F(DbManagerServer, OlderGeneratorScriptBuildsAFreshDatabaseAndRunsAgain)
     EXPECT_TRUE(m.EmpresaRemover(name));
 }
 
+// A column whose size changes keeps the collation the script gives it (without COLLATE, ALTER
+// COLUMN gives it the database's, which ignores case).
+TEST_F(DbManagerServer, AnAlteredColumnKeepsTheScriptsCollation)
+{
+    const QString name = connected("vxColl");
+    const char* morada = "[Morada] [varchar] (120) COLLATE Latin1_General_CI_AS NULL";
+    ASSERT_TRUE(mgr.EmpresaCriar({}, name, edited("company2000.sql", {{morada, "[Morada] [varchar] (120) COLLATE Latin1_General_CS_AS NULL"}}, scripts),
+                               tcAmbas, true));
+    auto c = open(name);
+    c->Execute(QStringLiteral("INSERT INTO Armazens (Codigo, Nome, Morada, Activo) VALUES (1, N'Central', 'Rua Alta', 1)"));
+    const auto sameIgnoringCase = [&] { return rows(c, QStringLiteral("SELECT COUNT(*) FROM Armazens WHERE Morada = 'rua alta'")); };
+    ASSERT_EQ(sameIgnoringCase(), QStringList({"0"}));
+    EXPECT_TRUE(mgr.EmpresaCriar({}, name, edited("company2000.sql", {{morada, "[Morada] [varchar] (200) COLLATE Latin1_General_CS_AS NULL"}}, scripts),
+                               tcSoEstrutura, false));
+    EXPECT_EQ(rows(c, QStringLiteral("SELECT CHARACTER_MAXIMUM_LENGTH FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = N'Armazens' "
+                                     "AND COLUMN_NAME = N'Morada'")),
+              QStringList({"200"}));
+    EXPECT_EQ(sameIgnoringCase(), QStringList({"0"}));
+    EXPECT_EQ(rows(c, QStringLiteral("SELECT Morada FROM Armazens")), QStringList({"Rua Alta"}));
+}
+
+// Types that the server reports under another name (sysname as nvarchar(128), rowversion as
+// timestamp, and the long forms of the standard names) are the script's: a re-run alters none (a
+// timestamp column cannot be altered at all).
+TEST_F(DbManagerServer, TypeSynonymsAreNotTakenForChanges)
+{
+    const QString name = connected("vxSyn");
+    const QString path =
+        written("CREATE TABLE [dbo].[Registos] (\r\n\t[Codigo] [int] NOT NULL ,\r\n\t[Quem] [sysname] ,\r\n\t[Versao] rowversion ,\r\n"
+                "\t[Peso] double precision NULL ,\r\n\t[Taxa] float(24) NULL ,\r\n\t[Idade] integer NULL ,\r\n"
+                "\t[Nota] national character varying (40) NULL ,\r\n\t[Valor] dec(9, 2) NULL \r\n) ON [PRIMARY]\r\nGO\r\n",
+                scripts);
+    ASSERT_TRUE(mgr.EmpresaCriar({}, name, path, tcAmbas, true));
+    auto c = open(name);
+    const auto columns = [&] {
+        return rows(c, QStringLiteral("SELECT COLUMN_NAME, DATA_TYPE, CHARACTER_MAXIMUM_LENGTH, IS_NULLABLE FROM INFORMATION_SCHEMA.COLUMNS "
+                                      "WHERE TABLE_NAME = N'Registos' ORDER BY ORDINAL_POSITION"));
+    };
+    const QStringList made = {"Codigo|int||NO",   "Quem|nvarchar|128|NO", "Versao|timestamp||NO", "Peso|float||YES",
+                              "Taxa|real||YES",   "Idade|int||YES",       "Nota|nvarchar|40|YES", "Valor|decimal||YES"};
+    ASSERT_EQ(columns(), made);
+    c->Execute(QStringLiteral("INSERT INTO Registos (Codigo, Quem, Peso) VALUES (1, N'gestor', 2.5)"));
+    EXPECT_TRUE(mgr.EmpresaCriar({}, name, path, tcSoEstrutura, false));
+    EXPECT_EQ(columns(), made);
+    EXPECT_EQ(rows(c, QStringLiteral("SELECT Codigo, Quem FROM Registos")), QStringList({"1|gestor"}));
+}
+
+// A key is known by its columns: one that the database has under another name (here the name the
+// server gave a key written in the table) is there already and is not added again.
+TEST_F(DbManagerServer, AKeyUnderAnotherNameIsNotAddedAgain)
+{
+    const QString name = connected("vxKey");
+    const QString inTable = edited("company2000.sql",
+                                   {{"CREATE TABLE Armazens ([Codigo] [int] NOT NULL ,", "CREATE TABLE Armazens ([Codigo] [int] NOT NULL PRIMARY KEY,"},
+                                    {"ALTER TABLE [dbo].[Armazens] WITH NOCHECK ADD \r\n\tCONSTRAINT [PK_Armazens] PRIMARY KEY  CLUSTERED \r\n"
+                                     "\t(\r\n\t\t[Codigo]\r\n\t)  ON [PRIMARY] \r\nGO\r\n",
+                                     ""}},
+                                   scripts);
+    ASSERT_TRUE(mgr.EmpresaCriar({}, name, inTable, tcAmbas, true));
+    auto c = open(name);
+    c->Execute(QStringLiteral("INSERT INTO Armazens (Codigo, Nome, Activo) VALUES (1, N'Central', 1)"));
+    const auto keys = [&] {
+        QStringList out;
+        for (const QString& k : rows(c, QStringLiteral("SELECT k.name, k.type, c.name FROM sys.key_constraints k JOIN sys.index_columns i ON "
+                                                       "i.object_id = k.parent_object_id AND i.index_id = k.unique_index_id JOIN sys.columns c "
+                                                       "ON c.object_id = i.object_id AND c.column_id = i.column_id "
+                                                       "WHERE k.parent_object_id = OBJECT_ID(N'Armazens')")))
+            out << k.section(u'|', 1);
+        return out;
+    };
+    const QStringList one = {"PK|Codigo"};
+    ASSERT_EQ(keys(), one);
+    // the script that names the key, twice
+    EXPECT_TRUE(mgr.EmpresaCriar({}, name, managerFixture("company2000.sql"), tcSoEstrutura, false));
+    EXPECT_TRUE(mgr.EmpresaCriar({}, name, managerFixture("company2000.sql"), tcSoEstrutura, false));
+    EXPECT_EQ(keys(), one);
+    EXPECT_EQ(rows(c, QStringLiteral("SELECT Codigo, Nome FROM Armazens")), QStringList({"1|Central"}));
+}
+
+// A guard line before a procedure: the server takes a procedure only as the first statement of
+// its batch, and the step drops and makes it whatever the guard says.
+TEST_F(DbManagerServer, AGuardedProcedureIsMadeEachRun)
+{
+    const QString name = connected("vxGuard");
+    const QString script = edited("company2000.sql",
+                                  {{"CREATE PROCEDURE sp_Conta", "if not exists (select * from dbo.sysobjects where id = object_id(N'[dbo].[sp_Conta]') "
+                                                                 "and OBJECTPROPERTY(id, N'IsProcedure') = 1)\r\nCREATE PROCEDURE sp_Conta"}},
+                                  scripts);
+    ASSERT_TRUE(mgr.EmpresaCriar({}, name, script, tcAmbas, true));
+    auto c = open(name);
+    EXPECT_EQ(rows(c, QStringLiteral("SELECT name FROM sys.objects WHERE type = 'P'")), QStringList({"sp_Conta"}));
+    c->Execute(QStringLiteral("INSERT INTO Armazens (Codigo, Nome, Activo) VALUES (1, N'Central', 1)"));
+    EXPECT_TRUE(mgr.EmpresaCriar({}, name, script, tcSoEstrutura, false));
+    EXPECT_EQ(rows(c, QStringLiteral("SELECT name FROM sys.objects WHERE type = 'P'")), QStringList({"sp_Conta"}));
+}
+
 // An extended property or index whose first line is itself "GO" is kept by the reader with its
 // keywords alone: the step runs nothing for it.
 TEST_F(DbManagerServer, StatementsEndedOnTheirFirstLineRunNothing)
@@ -202,14 +311,11 @@ TEST_F(DbManagerServer, StatementsEndedOnTheirFirstLineRunNothing)
     ASSERT_TRUE(m.ServidorLigar(address(), user(), password()));
     const QString name = database("vxGo");
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("go.sql"));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("CREATE TABLE [dbo].[T] (\r\n\t[a] [int] NULL \r\n) ON [PRIMARY]\r\nGO\r\n\r\n"
-            "exec sp_addextendedproperty GO\r\n"
-            "CREATE INDEX GO\r\n"
-            "exec sp_addextendedproperty N'MS_Description', N'T', N'user', N'dbo', N'table', N'T'\r\nGO\r\n");
-    f.close();
+    const QString path = written("CREATE TABLE [dbo].[T] (\r\n\t[a] [int] NULL \r\n) ON [PRIMARY]\r\nGO\r\n\r\n"
+                                 "exec sp_addextendedproperty GO\r\n"
+                                 "CREATE INDEX GO\r\n"
+                                 "exec sp_addextendedproperty N'MS_Description', N'T', N'user', N'dbo', N'table', N'T'\r\nGO\r\n",
+                                 dir);
     ASSERT_TRUE(m.EmpresaCriar({}, name, path, tcAmbas, true));
     auto c = open(name);
     EXPECT_EQ(rows(c, QStringLiteral("SELECT name FROM sys.tables")), QStringList({"T"}));

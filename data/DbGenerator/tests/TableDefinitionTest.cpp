@@ -30,18 +30,22 @@ TEST(TableDefinition, ColumnsAndTheirShapes)
                                          "NOT NULL ,\r\n[Preco] [money] NULL ,\r\n[Desconto] [decimal](5, 2) NULL ,\r\n[Chave] [binary] (8) NULL ,"
                                          "\r\n[Foto] varbinary(max),\r\n[Id] [int] IDENTITY (1, 1) NOT NULL,\r\n"
                                          "[Activo] bit NOT NULL CONSTRAINT [DF_A] DEFAULT ((1)),\r\n"
+                                         "[Nota] national character varying (40) NULL,\r\n[Quem] [sysname],\r\n[Versao] rowversion,\r\n"
                                          "CONSTRAINT [PK_Armazens] PRIMARY KEY CLUSTERED ([Codigo] ASC)) ON [PRIMARY]");
     const QStringList defs = columnDefinitions(table);
     struct Want { const char* name; bool known; const char* type; int length, precision, scale; bool nullable, hasDefault; const char* sql; };
     const Want want[] = {
         {"Codigo", true, "int", 0, 0, 0, false, false, "[int] NOT NULL"},
-        {"Nome", true, "nvarchar", 60, 0, 0, false, false, "[nvarchar] (60) NOT NULL"},
+        {"Nome", true, "nvarchar", 60, 0, 0, false, false, "[nvarchar] (60) COLLATE Latin1_General_CI_AS NOT NULL"},
         {"Preco", true, "money", 0, 0, 0, true, false, "[money] NULL"},
         {"Desconto", true, "decimal", 0, 5, 2, true, false, "[decimal](5, 2) NULL"},
         {"Chave", true, "binary", 8, 0, 0, true, false, "[binary] (8) NULL"},
         {"Foto", true, "varbinary", -1, 0, 0, true, false, "varbinary(max) NULL"},
         {"Id", false, "", 0, 0, 0, true, false, ""},
         {"Activo", true, "bit", 0, 0, 0, false, true, "bit NOT NULL"},
+        {"Nota", true, "nvarchar", 40, 0, 0, true, false, "national character varying (40) NULL"},
+        {"Quem", true, "nvarchar", 128, 0, 0, false, false, "[sysname] NOT NULL"},
+        {"Versao", true, "timestamp", 0, 0, 0, false, false, "rowversion NOT NULL"},
     };
     ASSERT_EQ(defs.size(), std::size(want)) << defs.join(u'|').toStdString();
     for (qsizetype i = 0; i < defs.size(); ++i) {
@@ -79,6 +83,28 @@ TEST(TableDefinition, WhenAColumnIsAltered)
         {"[nvarchar] (60) NOT NULL", "nvarchar(60) NULL", true},
         {"[money] NULL", "money NULL", false},
         {"[int] IDENTITY (1, 1) NOT NULL", "bigint NOT NULL", false},
+        // names the server reports under another, against what it reports
+        {"[sysname]", "nvarchar(128) NOT NULL", false},
+        {"sysname NOT NULL", "nvarchar(128) NOT NULL", false},
+        {"sysname NULL", "nvarchar(128) NULL", false},
+        {"sysname", "nvarchar(60) NOT NULL", true},
+        {"sysname", "nvarchar(128) NULL", true},
+        {"rowversion", "timestamp NOT NULL", false},
+        {"[timestamp]", "timestamp NOT NULL", false},
+        {"double precision NULL", "float NULL", false},
+        {"float(24) NULL", "real NULL", false},
+        {"float(53) NULL", "float NULL", false},
+        {"float(24) NULL", "float NULL", true},
+        {"integer NOT NULL", "int NOT NULL", false},
+        {"dec(9, 3) NULL", "decimal(9,3) NULL", false},
+        {"character(3) NULL", "char(3) NULL", false},
+        {"char varying (10) NULL", "varchar(10) NULL", false},
+        {"character varying(12) NULL", "varchar(10) NULL", true},
+        {"national char(3) NULL", "nchar(3) NULL", false},
+        {"national character varying (40) NULL", "nvarchar(40) NULL", false},
+        {"nchar varying(40) NULL", "nvarchar(40) NULL", false},
+        {"national text NULL", "ntext NULL", false},
+        {"binary varying (16) NULL", "varbinary(16) NULL", false},
     };
     for (const auto& c : cases) EXPECT_EQ(shape(c.script).differsFrom(shape(c.server)), c.differs) << c.script << " / " << c.server;
 }
@@ -102,6 +128,27 @@ TEST(TableDefinition, ConstraintsThatAlterTableAdds)
     EXPECT_EQ(items[1].kind, ConstraintDef::Check);
     EXPECT_EQ(items[1].definition, QStringLiteral("([Desconto] >= 0)"));
     EXPECT_EQ(items[2].kind, ConstraintDef::Key);
+    EXPECT_TRUE(items[2].primary);
+    EXPECT_EQ(items[2].columns, QStringList({"Codigo"}));
+
+    // keys compare by kind and columns, not by name
+    ASSERT_TRUE(addedConstraints(QStringLiteral("ALTER TABLE [T] ADD CONSTRAINT [PK_T] PRIMARY KEY NONCLUSTERED ([a] ASC, [b] DESC) "
+                                                "WITH (PAD_INDEX = OFF) ON [PRIMARY], UNIQUE ([a], [b]), CONSTRAINT [UQ_T] UNIQUE CLUSTERED ([b])"),
+                                 table, head, items));
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0].columns, QStringList({"a", "b"}));
+    EXPECT_FALSE(items[1].primary);
+    ConstraintDef server;
+    server.kind = ConstraintDef::Key;
+    server.name = QStringLiteral("PK__T__3BD0198E");
+    server.primary = true;
+    server.columns = QStringList({"A", "B"});
+    EXPECT_TRUE(items[0].sameAs(server));
+    EXPECT_FALSE(items[1].sameAs(server));   // unique, not primary
+    server.columns = QStringList({"b"});
+    EXPECT_FALSE(items[0].sameAs(server));
+    server.primary = false;
+    EXPECT_TRUE(items[2].sameAs(server));
 
     // unnamed default, WITH NOCHECK, a foreign key with its actions, schema names
     ASSERT_TRUE(addedConstraints(QStringLiteral("ALTER TABLE [dbo].[Cores] WITH NOCHECK ADD DEFAULT (N'x') FOR [Nome], FOREIGN KEY ([Armazem], [Loja]) "

@@ -144,6 +144,24 @@ TEST(RtfCodec, ReadsTheSubsetAsWritten) {
         {"two fallback characters, group ends after one", "{\\rtf1\\uc2 {\\u8364?}ab}", "€ab"},
         {"malformed hex escape keeps what follows", "{\\rtf1 a\\'z\\par b}", "az\nb"},
         {"hex escape with one digit", "{\\rtf1 a{\\'4}b\\'4\\'41}", "abA"},
+        // After \uN the reader passes over \ucN characters of fallback: a byte, an escaped byte, a
+        // control word or a control symbol each count one, and either brace ends the fallback early.
+        {"Word: runs in groups, quotes and euro by hex",
+         "{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff0{\\fonttbl{\\f0\\froman\\fcharset0 Times New Roman;}}\r\n"
+         "\\pard\\plain\\f0\\fs24 {\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 \\insrsid1 \\u8220\\'93Tinta\\u8221\\'94 \\u8364\\'80}"
+         "{\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 \\insrsid1 \\par }}",
+         "“Tinta” €\n"},
+        {"Word: two fallback bytes a character", "{\\rtf1\\ansi\\uc1 {\\uc2\\u26085\\'93\\'fa\\u26412\\'96\\'7b}x}", "日本x"},
+        {"WordPad: fallback characters that must be escaped",
+         "{\\rtf1\\ansi\\ansicpg1252\\deff0\\nouicompat{\\fonttbl{\\f0\\fnil\\fcharset0 Calibri;}}\r\n"
+         "\\viewkind4\\uc1 \r\n\\pard\\f0\\fs22 \\u65371\\{a\\u65373\\}b\\u65340\\\\c\\par\r\n}\r\n",
+         "｛a｝b＼c\n"},
+        {"fallback written as control words", "{\\rtf1\\uc1 \\u8226\\bullet x\\u8212\\emdash y\\u8220\\ldblquote z}", "•x—y“z"},
+        {"LibreOffice: no fallback", "{\\rtf1\\ansi\\uc0 \\u8364 x{\\uc1 \\u8364\\'80}y\\u8364\\'80}", "€x€y€€"},
+        {"an opening brace ends the fallback", "{\\rtf1\\uc1 a\\u8364{\\'80}b}", "a€€b"},
+        {"an opening brace ends the fallback after one of two", "{\\rtf1\\uc2 a\\u8364\\'80{\\b c}d}", "a€cd"},
+        {"a closing brace ends the fallback after one of two", "{\\rtf1\\uc2 {\\u8364\\'80}\\'e9}", "€é"},
+        {"the count of the group holds", "{\\rtf1\\uc2 {\\uc1\\u8364\\'80}\\u8364\\'80\\'80x}", "€€x"},
     };
     for (const Case& c : cases) {
         QTextDocument doc;

@@ -189,6 +189,62 @@ TEST_F(Browse, TypedNamesStayUnderTheRoot) {
     }
 }
 
+// The root holds the folders the system reaches from it: a link in the tree that leads out of it
+// names no folder of the tree, a link or ".." that leads back in does, and a root given through a
+// link holds the folders of its target under the root's name.
+TEST_F(Browse, RootHoldsTheFoldersLinksAndDotsLeadTo) {
+    ASSERT_TRUE(QFile::link(dir.filePath("c"), dir.filePath("a/fora")));   // out of a
+    ASSERT_TRUE(QFile::link(dir.filePath("a"), dir.filePath("raiz")));     // a by another name
+    struct Case { const char* root; QString typed; QString result; } cases[] = {
+        {"a", "../fora", ""},                                   // out through a link (from a/b)
+        {"a", dir.filePath("a/fora"), ""},
+        {"a", "../fora/../a/b", dir.filePath("a/b")},            // out and back in: c/.. is the top
+        {"raiz", dir.filePath("a/b"), dir.filePath("raiz/b")},   // the root's target
+        {"raiz", "../../a/b", dir.filePath("raiz/b")},
+        {"raiz", "../../raiz/b", dir.filePath("raiz/b")},
+        {"raiz", "../../c", ""},
+    };
+    for (const Case& c : cases) {
+        const QString where = QString("root %1, typed %2").arg(c.root, c.typed);
+        cBrowseForFolder b;
+        b.EditBox = true;
+        b.ValidateEditBox = true;
+        b.RootDir = dir.filePath(c.root);
+        b.InitialDir = dir.filePath(QString(c.root) + "/b");
+        QStringList failed;
+        QObject::connect(&b, &cBrowseForFolder::ValidationFailed, [&](const QString& p, bool& keep) {
+            failed << p;
+            keep = false;
+        });
+        const QString result = run(b, [&](BrowseDialog* d) {
+            d->txtEdit->setText(c.typed);
+            click(d->cmdOK);
+        });
+        EXPECT_EQ(result, c.result) << where.toStdString();
+        EXPECT_EQ(failed.size(), c.result.isEmpty() ? 1 : 0) << where.toStdString();
+    }
+    // The selection call: the same folders.
+    cBrowseForFolder b;
+    b.RootDir = dir.filePath("raiz");
+    QStringList selected;
+    run(b, [&](BrowseDialog* d) {
+        for (const QString& p : {dir.filePath("a/b"), dir.filePath("c"), dir.filePath("raiz/b/../.."), dir.filePath("raiz")}) {
+            b.SetFolder(p);
+            selected << d->selectedPath();
+        }
+        click(d->cmdCancel);
+    });
+    EXPECT_EQ(selected, QStringList({dir.filePath("raiz/b"), dir.filePath("raiz/b"), dir.filePath("raiz/b"), dir.filePath("raiz")}));
+    b.RootDir = dir.filePath("a");
+    QString escaped;
+    run(b, [&](BrowseDialog* d) {
+        b.SetFolder(dir.filePath("a/fora"));
+        escaped = d->selectedPath();
+        click(d->cmdCancel);
+    });
+    EXPECT_EQ(escaped, dir.filePath("a"));
+}
+
 TEST_F(Browse, RootBoundsTheTree) {
     cBrowseForFolder b;
     b.RootDir = dir.filePath("a");

@@ -6,6 +6,8 @@
 #include "WindowScript.h"
 #include "cl_msg.h"
 #include "frmAlert.h"
+#include <QApplication>
+#include <QEnterEvent>
 #include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -42,6 +44,30 @@ protected:
     }
     QTemporaryDir dir;
     Ui::ScriptedServices services;
+};
+
+// While installed, every widget that gets a child is sent the mouse's entering at once (mouse
+// moves and clicks reach only shown widgets).
+class EntersWhileBuilding : public QObject {
+public:
+    EntersWhileBuilding() { qApp->installEventFilter(this); }
+    ~EntersWhileBuilding() override { qApp->removeEventFilter(this); }
+    int enters = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (m_sending || !w || e->type() != QEvent::ChildAdded) return false;
+        m_sending = true;
+        QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+        QCoreApplication::sendEvent(w, &enter);
+        m_sending = false;
+        ++enters;
+        return false;
+    }
+
+private:
+    bool m_sending = false;
 };
 
 } // namespace
@@ -175,9 +201,11 @@ TEST_F(Alerts, FullCountOverflowsBeforeShowing) {
 }
 
 TEST_F(Alerts, BuildingTheWindowReadsOnlyControlsThatExist) {
-    // A control that the event filter read before it was made would be read uninitialised
-    // (valgrind and MemorySanitizer report it); every control the filter knows exists once built.
-    auto* w = new frmAlert;   // fresh heap memory: what a control read too early would see
+    // A control that the event filter read before it was made would be read while null: the mouse
+    // entering each control as it gets a child, while the window is built, reaches such a filter.
+    EntersWhileBuilding entering;
+    auto* w = new frmAlert;
+    EXPECT_GT(entering.enters, 0);
     EXPECT_EQ(w->lblAlert->objectName(), "lblAlert");
     EXPECT_EQ(w->Image1->objectName(), "Image1");
     delete w;

@@ -8,6 +8,7 @@
 #include "frmAlert.h"
 #include "msgFrm.h"
 #include <QPushButton>
+#include <QTextBoundaryFinder>
 #include <gtest/gtest.h>
 
 using namespace vex_msg;
@@ -141,5 +142,37 @@ TEST(Layout, LongAlertTextsEndInDotsWithTheWholeTextAsTip) {
     EXPECT_TRUE(b->toolTip().isEmpty());
     a->close();
     b->close();
+    frmAlert::setAlertCount(0);
+}
+
+// A cut text keeps whole characters: no half of a surrogate pair, no emoji without its modifier,
+// no flag without its second letter, no letter without its accent, wherever the cut falls.
+TEST(Layout, LongAlertTextsAreCutBetweenWholeCharacters) {
+    Ui::ScriptedServices services;
+    frmAlert::setAlertCount(0);
+    const QString piece = QString::fromUtf8("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD" "\xF0\x9F\x87\xB5\xF0\x9F\x87\xB9" "e\xCC\x81");   // 👍🏽 🇵🇹 é
+    for (int lead = 0; lead < 6; ++lead) {
+        const QString text = QString(lead, QChar('x')) + piece.repeated(60);
+        auto* a = new frmAlert;
+        a->DisplayAlert(text, text, 0);
+        a->tmrOpen->stop();
+        for (QLabel* label : {a->Titulo, a->lblAlert}) {
+            const QString shown = label->text();
+            ASSERT_TRUE(shown.endsWith("...")) << lead;
+            const QString kept = shown.chopped(3);
+            EXPECT_TRUE(text.startsWith(kept)) << lead;
+            QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+            graphemes.setPosition(kept.size());
+            EXPECT_TRUE(graphemes.isAtBoundary()) << lead << " " << label->objectName().toStdString() << " cut at " << kept.size();
+            for (qsizetype i = 0; i < shown.size(); ++i) {
+                const bool paired = shown[i].isHighSurrogate() ? i + 1 < shown.size() && shown[i + 1].isLowSurrogate()
+                                    : shown[i].isLowSurrogate() ? i > 0 && shown[i - 1].isHighSurrogate()
+                                                                : true;
+                EXPECT_TRUE(paired) << lead << " at " << i;
+            }
+        }
+        EXPECT_TRUE(a->toolTip().contains(text));
+        a->close();
+    }
     frmAlert::setAlertCount(0);
 }

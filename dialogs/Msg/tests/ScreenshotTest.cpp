@@ -123,6 +123,16 @@ TEST(Screenshot, LongTexts) {
     for (QWidget* w : TestSupport::visibleWindows("frmAlert")) area |= w->geometry();
     shoot(area.adjusted(-20, -20, 20, 20), "alert-long.png");
     closeAlerts();
+
+    // Cut among emoji and accented letters written as two characters.
+    const QString emoji = QString::fromUcs4(U"\U0001F3A8\U0001F44D\U0001F3FD\U0001F1F5\U0001F1F9");
+    const QString done = QString("conclui") + QChar(0x0301) + "da ";
+    cl_msg().Show_MSG(("Obra " + done + emoji).repeated(4), ("Pintura da fachada " + done + emoji + " ").repeated(6));
+    QTest::qWait(1200);
+    area = {};
+    for (QWidget* w : TestSupport::visibleWindows("frmAlert")) area |= w->geometry();
+    shoot(area.adjusted(-20, -20, 20, 20), "alert-emoji.png");
+    closeAlerts();
 }
 
 TEST(Screenshot, ThreeAlerts) {

@@ -18,7 +18,16 @@ namespace {
 using Texts = VBA::BoundedArray<QString>;
 using Numbers = VBA::BoundedArray<double>;
 
-class DocGen : public ErpDocLogFixture {
+// The two lines of most documents here.
+struct TwoLines {
+    Texts art = linesOfTexts({QStringLiteral("TB002"), QStringLiteral("BS001")});
+    Texts nome = linesOfTexts({QStringLiteral("Acetinado da sala"), QStringLiteral("Base do quarto")});
+    Numbers quant = linesOfNumbers({2, 3});
+    Numbers preco = linesOfNumbers({20, 15.5});
+    Texts notas = linesOfTexts({QString(), QString()});
+};
+
+class DocGen : public ErpDocLogFixture, protected TwoLines {
 protected:
     QString header(const KeyDocumNext& k, const char* column)
     {
@@ -43,11 +52,6 @@ protected:
                                 QStringLiteral(" AND NUMLINHA = %1").arg(line)));
     }
 
-    Texts art = linesOfTexts({QStringLiteral("TB002"), QStringLiteral("BS001")});
-    Texts nome = linesOfTexts({QStringLiteral("Acetinado da sala"), QStringLiteral("Base do quarto")});
-    Numbers quant = linesOfNumbers({2, 3});
-    Numbers preco = linesOfNumbers({20, 15.5});
-    Texts notas = linesOfTexts({QString(), QString()});
     VBA::ScopedLocale pt{VBA::LocaleProfile::portuguese()};
 };
 
@@ -329,25 +333,16 @@ TEST_F(DocGen, TwoProcessesNumberOneSeriesWithoutGapOrRepeat)
     db->endSession();
     constexpr int perProcess = 15;
     const QString date = QStringLiteral("03-04-2031");
-    EXPECT_TRUE(TestSupport::inChildProcesses(2, [&](int) {
-        auto own = std::make_shared<VeltrixDataAccess::CDataAccess>();
-        BAL_Next g;
-        bool ok = own->OpenConnection(db->connectionString());
-        g.setDataAccess(VBA::Variant::fromObject(own));
-        ok = ok && g.ApiInicia(db->iniFolder(), db->logFolder(), db->company(), db->login(), db->password());
-        try {
-            for (int i = 0; ok && i < perProcess; ++i) {
-                KeyDocumNext key;
-                NextError e{-1, {}};
-                ok = g.worker().DocGenInserir(NaoIndicado, tpDefault, QStringLiteral("FA"), {}, 1, QStringLiteral("C001"), {}, {},
-                                              date, {}, QStringLiteral("A1"), false, {}, art, nome, quant, preco, notas, key, e);
-            }
-        } catch (const VBA::Error& e) {
-            std::fprintf(stderr, "%s\n", qPrintable(e.Description()));
-            ok = false;
-        }
-        return ok;
-    }));
+    const QStringList process = {QStringLiteral("VELTRIX_DOCGEN_CONNECTION=") + db->connectionString(),
+                                 QStringLiteral("VELTRIX_DOCGEN_INI=") + db->iniFolder(),
+                                 QStringLiteral("VELTRIX_DOCGEN_LOG=") + db->logFolder(),
+                                 QStringLiteral("VELTRIX_DOCGEN_COMPANY=") + db->company(),
+                                 QStringLiteral("VELTRIX_DOCGEN_LOGIN=") + db->login(),
+                                 QStringLiteral("VELTRIX_DOCGEN_PASSWORD=") + db->password(),
+                                 QStringLiteral("VELTRIX_DOCGEN_COUNT=%1").arg(perProcess),
+                                 QStringLiteral("VELTRIX_DOCGEN_DATE=") + date};
+    EXPECT_EQ(TestSupport::runSelves(QStringLiteral("DocGenProcess.InsertsItsShareOfOneSeries"), {process, process}),
+              (QList<int>{0, 0}));
     const QString docs = QStringLiteral(" FROM DOCGCCAB WHERE TPDOC = 'FA' AND SERIE = 1 AND ANO = 2031");
     const long n = VBA::CLng(scalar(QStringLiteral("SELECT COUNT(DISTINCT NNUMDOC)") + docs));
     const long span = VBA::CLng(scalar(QStringLiteral("SELECT MAX(NNUMDOC) - MIN(NNUMDOC) + 1") + docs));
@@ -357,6 +352,39 @@ TEST_F(DocGen, TwoProcessesNumberOneSeriesWithoutGapOrRepeat)
     db->connection()->Execute(QStringLiteral("DELETE FROM DOCGCLIN WHERE TPDOCUM = 'FA' AND SERIE = 1 AND ANO = 2031"));
     db->connection()->Execute(QStringLiteral("DELETE") + docs);
     db->connection()->Execute(QStringLiteral("DELETE FROM NUMDOC WHERE DOC = 'FA' AND ANO = 2031"));
+}
+
+// A process that TwoProcessesNumberOneSeriesWithoutGapOrRepeat starts twice: a session of its own
+// on the database it is given, inserting its share of the invoices. On its own it does nothing.
+TEST(DocGenProcess, InsertsItsShareOfOneSeries)
+{
+    const QString connection = qEnvironmentVariable("VELTRIX_DOCGEN_CONNECTION");
+    if (connection.isEmpty()) GTEST_SKIP() << "run by DocGen.TwoProcessesNumberOneSeriesWithoutGapOrRepeat";
+    Ui::ScriptedServices ui;
+    SageApiNextPlus::registerClasses();
+    VBA::ScopedLocale pt{VBA::LocaleProfile::portuguese()};
+    TwoLines l;
+    auto own = std::make_shared<VeltrixDataAccess::CDataAccess>();
+    ASSERT_TRUE(own->OpenConnection(connection));
+    BAL_Next g;
+    g.setDataAccess(VBA::Variant::fromObject(own));
+    ASSERT_TRUE(g.ApiInicia(qEnvironmentVariable("VELTRIX_DOCGEN_INI"), qEnvironmentVariable("VELTRIX_DOCGEN_LOG"),
+                            qEnvironmentVariable("VELTRIX_DOCGEN_COMPANY"), qEnvironmentVariable("VELTRIX_DOCGEN_LOGIN"),
+                            qEnvironmentVariable("VELTRIX_DOCGEN_PASSWORD")));
+    const int count = qEnvironmentVariableIntValue("VELTRIX_DOCGEN_COUNT");
+    const QString date = qEnvironmentVariable("VELTRIX_DOCGEN_DATE");
+    for (int i = 0; i < count; ++i) {
+        KeyDocumNext key;
+        NextError e{-1, {}};
+        const auto r = TestSupport::raised([&] {
+            ASSERT_TRUE(g.worker().DocGenInserir(NaoIndicado, tpDefault, QStringLiteral("FA"), {}, 1, QStringLiteral("C001"), {},
+                                                 {}, date, {}, QStringLiteral("A1"), false, {}, l.art, l.nome, l.quant, l.preco,
+                                                 l.notas, key, e))
+                << e.sTextoErro.toStdString();
+        });
+        ASSERT_EQ(r.number, 0) << r.description.toStdString();
+        if (HasFatalFailure()) return;
+    }
 }
 
 TEST_F(DocGen, ALostServerConnectionLeavesNoHalfDocumentAndANewSessionWorks)

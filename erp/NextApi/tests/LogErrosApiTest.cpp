@@ -132,20 +132,16 @@ TEST_F(ApiLog, FailuresWriteNothingAndRaiseNothing)
     EXPECT_TRUE(QFileInfo(logIn(dir)).isDir());
 }
 
+// Three processes save 300 blocks each into one log at once.
 TEST_F(ApiLog, ConcurrentProcessesKeepEveryBlockWhole)
 {
     QTemporaryDir dir;
     constexpr int processes = 3, blocks = 300;
-    EXPECT_TRUE(TestSupport::inChildProcesses(processes, [&](int p) {
-        for (int i = 0; i < blocks; ++i) {
-            LogErrosApi log;
-            log.setErroTxt(QStringLiteral("P%1 B%2").arg(p).arg(i));
-            hdr(log, QStringLiteral("Processo"), QString::number(p));
-            line(log, 1, QStringLiteral("ART%1").arg(i), {}, 1, 2, QStringLiteral("A1"));
-            log.Save(dir.path());
-        }
-        return true;
-    }));
+    QList<QStringList> savers;
+    for (int p = 0; p < processes; ++p)
+        savers << QStringList{QStringLiteral("VELTRIX_API_LOG_FOLDER=") + dir.path(), QStringLiteral("VELTRIX_API_LOG_SAVER=%1").arg(p),
+                              QStringLiteral("VELTRIX_API_LOG_BLOCKS=%1").arg(blocks)};
+    EXPECT_EQ(TestSupport::runSelves(QStringLiteral("ApiLog.OneOfTheSavingProcesses"), savers), QList<int>(processes, 0));
     const QStringList lines = QString::fromLatin1(readAll(logIn(dir))).split(QStringLiteral("\r\n"));
     // Every block is whole: its error line follows its stamp, and its own header and line follow.
     QSet<QString> seen;
@@ -159,6 +155,23 @@ TEST_F(ApiLog, ConcurrentProcessesKeepEveryBlockWhole)
         seen.insert(txt);
     }
     EXPECT_EQ(seen.size(), processes * blocks);
+}
+
+// The process that ConcurrentProcessesKeepEveryBlockWhole starts three times; on its own it does
+// nothing.
+TEST_F(ApiLog, OneOfTheSavingProcesses)
+{
+    const QString folder = qEnvironmentVariable("VELTRIX_API_LOG_FOLDER");
+    if (folder.isEmpty()) GTEST_SKIP() << "run by ApiLog.ConcurrentProcessesKeepEveryBlockWhole";
+    const int p = qEnvironmentVariableIntValue("VELTRIX_API_LOG_SAVER");
+    const int blocks = qEnvironmentVariableIntValue("VELTRIX_API_LOG_BLOCKS");
+    for (int i = 0; i < blocks; ++i) {
+        LogErrosApi log;
+        log.setErroTxt(QStringLiteral("P%1 B%2").arg(p).arg(i));
+        hdr(log, QStringLiteral("Processo"), QString::number(p));
+        line(log, 1, QStringLiteral("ART%1").arg(i), {}, 1, 2, QStringLiteral("A1"));
+        log.Save(folder);
+    }
 }
 
 TEST_F(ApiLog, ALogOfAnySizeIsAppendedTo)

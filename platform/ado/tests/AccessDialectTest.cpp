@@ -537,3 +537,39 @@ TEST(AccessTranslation, ConditionsStayPlainWhereOnlyTheirTruthCounts)
 }
 
 } // namespace
+
+// The same read run again, after another program rebuilt its table with other columns and
+// another key: the read gives the new columns, and a change written back goes by the new key
+// (two rows alike but for the new key's first part).
+TEST_F(Access, AReadRunAgainFollowsATableAnotherProgramRebuilt)
+{
+    exec(conn, QStringLiteral("CREATE TABLE Cores (Codigo INTEGER PRIMARY KEY, Nome TEXT(20))"));
+    exec(conn, QStringLiteral("INSERT INTO Cores (Codigo, Nome) VALUES (1, 'Azul')"));
+    const QString leitura = QStringLiteral("SELECT * FROM Cores ORDER BY Codigo, Nome");
+    for (int i = 0; i < 2; ++i) {
+        RecordsetPtr rs = disconnected(conn, leitura);
+        ASSERT_EQ(rs->Fields()->Count(), 2);
+        EXPECT_EQ(VBA::CStr(rs->value(QStringLiteral("Nome"))), QStringLiteral("Azul"));
+    }
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path()).constData(), &db), SQLITE_OK);
+    const char* outra = "DROP TABLE Cores;"
+                        "CREATE TABLE Cores (Sistema INTEGER, Codigo INTEGER, Nome TEXT, PRIMARY KEY (Sistema, Codigo));"
+                        "INSERT INTO Cores VALUES (1, 1, 'Azul');"
+                        "INSERT INTO Cores VALUES (2, 1, 'Azul');";
+    ASSERT_EQ(sqlite3_exec(db, outra, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+
+    RecordsetPtr rs = disconnected(conn, leitura);
+    ASSERT_EQ(rs->Fields()->Count(), 3);
+    EXPECT_EQ(rs->Fields(0)->Name(), QStringLiteral("Sistema"));
+    ASSERT_EQ(rs->RecordCount(), 2);
+    rs->MoveLast();
+    rs->setValue(QStringLiteral("Nome"), QStringLiteral("Verde"));
+    rs->Update();
+    rs->setActiveConnection(conn);
+    rs->UpdateBatch();
+    EXPECT_EQ(VBA::CStr(scalar(conn, QStringLiteral("SELECT Nome FROM Cores WHERE Sistema = 1"))), QStringLiteral("Azul"));
+    EXPECT_EQ(VBA::CStr(scalar(conn, QStringLiteral("SELECT Nome FROM Cores WHERE Sistema = 2"))), QStringLiteral("Verde"));
+}

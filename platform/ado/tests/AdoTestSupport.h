@@ -70,6 +70,12 @@ struct TdsBackend {
     static QString database(const QString& folder);   // the test folder's database
 };
 
+// The three backends, for typed tests named after them.
+using Backends = ::testing::Types<SqliteBackend, MariaBackend, TdsBackend>;
+struct BackendNames {
+    template <class T> static std::string GetName(int) { return T::name; }
+};
+
 template <class B> class BackendTest : public ::testing::Test {
 protected:
     void SetUp() override

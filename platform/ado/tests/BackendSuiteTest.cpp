@@ -44,10 +44,6 @@ protected:
     }
 };
 
-using Backends = ::testing::Types<SqliteBackend, MariaBackend, TdsBackend>;
-struct BackendNames {
-    template <class T> static std::string GetName(int) { return T::name; }
-};
 TYPED_TEST_SUITE(Suite, Backends, BackendNames);
 
 TYPED_TEST(Suite, ReadsTypedValuesAndMoves)

@@ -141,6 +141,13 @@ TEST(MailText, HeaderWordsNameTheCharsetOfTheirBytes) {
         {QString("Emoji ") + QString::fromUcs4(U"\U0001F3A8") + " paleta", "UTF-8"},
         {QString(30, QChar(0x4E2D)) + QString::fromUcs4(U"\U0001F3A8") + QString(20, QChar(0x20AC)), "UTF-8"},
         {QString(50, QChar(0x20AC)) + "ç", "windows-1252"},
+        // The controls whose bytes windows-1252 leaves undefined, beside a character only it has.
+        {QString("Preço ") + QChar(0x20AC) + QChar(0x81), "UTF-8"},
+        {QString("Preço ") + QChar(0x8D) + QChar(0x20AC), "UTF-8"},
+        {QString(QChar(0x8F)) + QChar(0x2014), "UTF-8"},
+        {QString(QChar(0x90)) + QChar(0x2122) + "x", "UTF-8"},
+        {QString("a") + QChar(0x9D) + QChar(0x0152), "UTF-8"},
+        {QString("Preço ") + QChar(0x81), "ISO-8859-1"},   // Latin-1 has every control
     };
     for (const Case& c : cases) {
         EXPECT_EQ(headerCharset(c.text), c.charset) << c.text.toStdString();

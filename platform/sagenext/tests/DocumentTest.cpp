@@ -239,7 +239,7 @@ TEST_F(ErpDocuments, AFailureInsideTheInsertLeavesNoRowAndNoCounter)
     db->connection()->Execute(QStringLiteral("DROP TRIGGER TESTE_FALHA"));
     EXPECT_NE(raised, 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM DOCGCCAB")), heads);
-    EXPECT_EQ(count(QStringLiteral("SELECT COALESCE(MAX(NUM), 0) FROM NUMDOC WHERE DOC = 'FA' AND ANO = 2023")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM NUMDOC WHERE DOC = 'FA' AND ANO = 2023")), 0);
     EXPECT_DOUBLE_EQ(stock(QStringLiteral("TB002"), QStringLiteral("A1")), tb2);
 }
 
@@ -251,6 +251,32 @@ TEST_F(ErpDocuments, OverlongTextsAreRefusedBeforeAnythingIsWritten)
     const long heads = count(QStringLiteral("SELECT COUNT(*) FROM DOCGCCAB"));
     EXPECT_EQ(d->Inserir(), erpTextoLongo);
     EXPECT_EQ(d->UltimaMensagem(), QStringLiteral("Texto demasiado longo: Processo (300 caracteres, máximo 40)"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM DOCGCCAB")), heads);
+}
+
+TEST_F(ErpDocuments, TextLengthsCountCharactersAsTheDatabaseDoes)
+{
+    // Characters outside the basic plane are two UTF-16 units but one character of the column.
+    const QString brush = QString::fromUcs4(U"\U0001F3A8"), kanji = QString::fromUcs4(U"\U00020BB7");
+    QString fits;
+    for (int i = 0; i < 20; ++i) fits += brush + kanji;
+    ASSERT_EQ(fits.size(), 80);
+    auto d = make(QStringLiteral("FA"), QStringLiteral("C002"), {{QStringLiteral("TB002"), QStringLiteral("A1"), 1, 24.5}},
+                  QStringLiteral("20-06-2027"));
+    d->cab()->setField(QStringLiteral("Processo"), fits);
+    ASSERT_EQ(d->Inserir(), 0) << d->UltimaMensagem().toStdString();
+    const VBA::VariantArray key{QStringLiteral("FA"), int16_t(1), VBA::CLng(d->cab()->field(QStringLiteral("NossoNoDocumento"))), int16_t(2027)};
+    EXPECT_EQ(VBA::CStr(ss->scalar(QStringLiteral("SELECT PROCESSO FROM DOCGCCAB WHERE TPDOC = ? AND SERIE = ? AND NNUMDOC = ? AND ANO = ?"), key)),
+              fits);
+    EXPECT_EQ(d->Remover(), 0);
+    ss->exec(QStringLiteral("DELETE FROM NUMDOC WHERE DOC = 'FA' AND ANO = 2027"));
+
+    auto over = make(QStringLiteral("FA"), QStringLiteral("C002"), {{QStringLiteral("TB002"), QStringLiteral("A1"), 1, 24.5}},
+                     QStringLiteral("20-06-2027"));
+    over->cab()->setField(QStringLiteral("Processo"), fits + brush);
+    const long heads = count(QStringLiteral("SELECT COUNT(*) FROM DOCGCCAB"));
+    EXPECT_EQ(over->Inserir(), erpTextoLongo);
+    EXPECT_EQ(over->UltimaMensagem(), QStringLiteral("Texto demasiado longo: Processo (41 caracteres, máximo 40)"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM DOCGCCAB")), heads);
 }
 

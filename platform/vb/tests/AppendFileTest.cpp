@@ -47,23 +47,39 @@ std::vector<int> blocksPerWriter(const QByteArray& log, int writers) {
 
 
 
+namespace appendtest {
+constexpr int kProcesses = 3, kThreads = 2, kBlocks = 150;
+} // namespace appendtest
+
+// Three processes of two threads each append to one log at once: every block is kept whole.
 TEST(AppendFile, ConcurrentProcessesAndThreadsKeepEveryBlockWhole) {
     QTemporaryDir dir;
     const QString log = dir.filePath("api.log");
-    constexpr int processes = 3, threads = 2, blocks = 150;
-    EXPECT_TRUE(TestSupport::inChildProcesses(processes, [&](int p) {
-        std::vector<std::thread> ts;
-        std::atomic<bool> ok{true};
-        for (int t = 0; t < threads; ++t)
-            ts.emplace_back([&, t] {
-                for (int i = 0; i < blocks; ++i)
-                    if (!appendBlock(log, appendtest::blockOf(p * threads + t, i))) ok = false;
-            });
-        for (auto& t : ts) t.join();
-        return bool(ok);
-    }));
-    const std::vector<int> counts = appendtest::blocksPerWriter(appendtest::bytesOf(log), processes * threads);
-    for (int c : counts) EXPECT_EQ(c, blocks);
+    QList<QStringList> writers;
+    for (int p = 0; p < appendtest::kProcesses; ++p)
+        writers << QStringList{"VELTRIX_APPEND_LOG=" + log, QStringLiteral("VELTRIX_APPEND_WRITER=%1").arg(p)};
+    EXPECT_EQ(TestSupport::runSelves("AppendFile.OneOfTheAppendingProcesses", writers),
+              QList<int>(appendtest::kProcesses, 0));
+    const std::vector<int> counts =
+        appendtest::blocksPerWriter(appendtest::bytesOf(log), appendtest::kProcesses * appendtest::kThreads);
+    for (int c : counts) EXPECT_EQ(c, appendtest::kBlocks);
+}
+
+// The process that ConcurrentProcessesAndThreadsKeepEveryBlockWhole starts three times; on its
+// own it does nothing.
+TEST(AppendFile, OneOfTheAppendingProcesses) {
+    const QString log = qEnvironmentVariable("VELTRIX_APPEND_LOG");
+    if (log.isEmpty()) GTEST_SKIP() << "run by AppendFile.ConcurrentProcessesAndThreadsKeepEveryBlockWhole";
+    const int p = qEnvironmentVariableIntValue("VELTRIX_APPEND_WRITER");
+    std::vector<std::thread> ts;
+    std::atomic<int> failed{0};
+    for (int t = 0; t < appendtest::kThreads; ++t)
+        ts.emplace_back([&, t] {
+            for (int i = 0; i < appendtest::kBlocks; ++i)
+                if (!appendBlock(log, appendtest::blockOf(p * appendtest::kThreads + t, i))) ++failed;
+        });
+    for (auto& t : ts) t.join();
+    EXPECT_EQ(failed.load(), 0);
 }
 
 TEST(AppendFile, AFullDiskLeavesTheEarlierBlocksAndNoHalfBlock) {

@@ -230,6 +230,15 @@ pid_t deadPid() {
     return pid;
 }
 
+// The host part of this process's temporary file names, as a temporary made in `folder` shows it.
+QString hostTagOfThisProcess(const QString& folder) {
+    AtomicFile probe(folder + QStringLiteral("/probe"));
+    if (!probe.open()) return {};
+    const QStringList made = filesIn(folder).filter(QStringLiteral(".probe."));
+    probe.cancel();
+    return made.size() == 1 ? made.first().section(QLatin1Char('-'), -2, -2) : QString();
+}
+
 } // namespace
 
 // Files created on several threads at once, as the extractor commits them: every one gets 0666
@@ -366,6 +375,27 @@ TEST(AtomicFile, TemporariesOfDeadWritersAreRemoved) {
     ours.device()->write("ours");
     EXPECT_TRUE(ours.commit());
     EXPECT_EQ(bytesOf(target), QByteArray("ours"));
+}
+
+// Writes into ever new folders remember only the latest few as looked through; a folder written
+// long before is looked through again, and a dead writer's temporary file left there goes.
+TEST(AtomicFile, FoldersLookedThroughStayFewAndDeadWritersAreStillFound) {
+    QTemporaryDir dir;
+    const QString first = dir.filePath("first");
+    ASSERT_TRUE(QDir().mkpath(first));
+    ASSERT_TRUE(writeFileAtomically(first + "/settings.ini", "1"));
+    const QString left = QStringLiteral(".settings.ini.%1-").arg(deadPid()) + hostTagOfThisProcess(first) + "-aB3dE9.tmp";
+    ASSERT_TRUE(QFile(first + '/' + left).open(QIODevice::WriteOnly));
+    for (int i = 0; i < 2000; ++i) {
+        const QString folder = dir.filePath(QStringLiteral("f%1").arg(i));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        AtomicFile file(folder + "/x");
+        ASSERT_TRUE(file.open());
+        file.cancel();
+    }
+    EXPECT_LE(VBA::testing::foldersRemembered(), 300u);
+    ASSERT_TRUE(writeFileAtomically(first + "/settings.ini", "2"));
+    EXPECT_EQ(filesIn(first), QStringList{"settings.ini"});
 }
 
 // Read, change and replace under the lock on threads of one process lose no change; the lock

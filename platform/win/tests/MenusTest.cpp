@@ -1,5 +1,6 @@
 // Native popup menus: entries by position and by command (depth-first through submenus), the
 // submenu entry's ID, item information by mask, and destruction with the submenus.
+#include "FirstPositions.h"
 #include "Menus.h"
 #include <gtest/gtest.h>
 
@@ -135,4 +136,31 @@ TEST(Menus, TheBackgroundBrushGoesToTheSubmenusWhenAsked) {
     EXPECT_EQ(QList<qint32>({brushOf(root), brushOf(sub), brushOf(deeper)}), QList<qint32>({66, 66, 66}));
     EXPECT_FALSE(SetMenuInfo(0x7FFFFFF1, info));
     DestroyMenu(root);
+}
+
+// The index both menu kinds keep: an ID's first position follows additions and removals at the
+// end; the first of several holders leaving makes it stale until it is made again.
+TEST(Menus, FirstPositionsOfIds) {
+    Win32::FirstPositions p;
+    p.add(7, 0);
+    EXPECT_FALSE(p.valid());   // nothing is kept before it is made
+    EXPECT_EQ(p.first(7, -1), -1);
+    p.reset();
+    for (const auto& [id, at] : {std::pair{7, 0}, {8, 1}, {7, 2}, {9, 3}}) p.add(id, at);
+    EXPECT_EQ(p.first(7, -1), 0);
+    EXPECT_EQ(p.first(8, -1), 1);
+    EXPECT_EQ(p.first(5, -1), -1);
+    p.remove(9, 3);   // the only holder
+    EXPECT_TRUE(p.valid());
+    EXPECT_EQ(p.first(9, -1), -1);
+    p.remove(7, 2);   // a later holder: the first stays
+    EXPECT_TRUE(p.valid());
+    EXPECT_EQ(p.first(7, -1), 0);
+    p.add(7, 2);
+    p.remove(7, 0);   // the first of two: stale
+    EXPECT_FALSE(p.valid());
+    p.invalidate();
+    p.reset();
+    p.add(7, 2);
+    EXPECT_EQ(p.first(7, -1), 2);
 }

@@ -293,6 +293,46 @@ TEST(UnzipDriver, PasswordsAskedAgainAtMostTwice) {
     }
 }
 
+// Entries under an encryption libzip cannot decode (the strong encryption flag 0x40, as
+// SecureZIP writes it) are skipped as unsupported without asking a password, the other entries
+// extract, and nothing of the archive stays open: a long-lived program extracting such archives
+// again and again keeps its count of open files.
+TEST(UnzipDriver, UnreadableEncryptionIsSkippedAndLeavesNothingOpen) {
+    Folder src;
+    const QString archive = src.write("forte.zip", storedArchive({
+        {"plano.txt", "texto", 0},
+        {"forte.txt", "dados cifrados", 0x41},
+        {"pasta/forte2.txt", "mais dados", 0x41},
+    }));
+    const auto openFiles = [] {
+        return QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
+    };
+    Folder dest;
+    int asked = 0;
+    const auto once = [&](bool test) {
+        cUnzip u;
+        u.setZipFile(archive);
+        u.setUnzipFolder(dest.path());
+        u.setOverwriteExisting(true);
+        u.setTestZip(test);
+        QObject::connect(&u, &cUnzip::PasswordRequest, [&](QString& p, bool&) {
+            p = "senha";
+            ++asked;
+        });
+        u.Directory();
+        EXPECT_EQ(u.FileCount(), 3);
+        EXPECT_FALSE(u.Unzip());
+        EXPECT_EQ(u.lastResult(), 81);
+    };
+    once(false);   // anything opened once and kept by the libraries
+    const qsizetype before = openFiles();
+    for (int k = 0; k < 40; ++k) once(k % 2 == 1);
+    EXPECT_EQ(openFiles(), before);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(dest.tree(), QStringList({"plano.txt"}));
+    EXPECT_EQ(dest.read("plano.txt"), QByteArray("texto"));
+}
+
 TEST(UnzipDriver, BadArchivesWriteNothing) {
     Folder src;
     src.write("a.txt", QByteArray(20000, 'a'));

@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 #include "Text1252.h"
 #include "ZipFixture.h"
+#include "cUnzip.h"
 #include "cZip.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <utime.h>
 
 using namespace ZipTest;
+using vex_zip::cUnzip;
 using vex_zip::cZip;
 
 namespace {
@@ -198,6 +200,50 @@ TEST(ZipDriver, UpdateFreshenDeleteAndComment) {
     };
     EXPECT_EQ(zipIn(t, archive, {"lf.txt"}, blank).result, 9);
     EXPECT_EQ(fileBytes(archive), before);
+}
+
+// An archive another tool wrote with cp850 names and no flag, updated with files of the same
+// names: each entry is replaced, none is added beside it.
+TEST(ZipDriver, UpdatingReplacesEntriesWithCp850Names) {
+    const struct Case {
+        const char* what;
+        std::function<void(cZip&)> setup;
+    } cases[] = {
+        {"add", nullptr},
+        {"freshen", [](cZip& z) { z.setFreshenFiles(true); }},
+        {"update", [](cZip& z) { z.setUpdateOnlyIfNewer(true); }},
+    };
+    const QStringList names = {QString::fromUtf8("Ação.txt"), QString::fromUtf8("Opões.txt"), QString::fromUtf8("Cór.txt"),
+                               "plain.txt"};
+    for (const Case& c : cases) {
+        Folder dir;
+        const QString archive = dir.write("win.zip", storedArchive({RawEntry{"A\x87\xC6o.txt", "velho"},
+                                                                    RawEntry{"Op\xE4\x65s.txt", "velho"},
+                                                                    RawEntry{"C\xA2r.txt", "velho"},
+                                                                    RawEntry{"plain.txt", "velho"}}));
+        for (const QString& name : names) dir.write("novos/" + name, "novo");
+        cZip z;
+        z.setBasePath(dir("novos"));
+        z.setZipFile(archive);
+        for (const QString& name : names) z.AddFileSpec(name);
+        if (c.setup) c.setup(z);
+        z.Zip();
+        EXPECT_EQ(z.lastResult(), 0) << c.what;
+        EXPECT_EQ(run("unzip", {"-tq", archive}).exitCode, 0) << c.what;
+
+        cUnzip l;
+        l.setZipFile(archive);
+        l.Directory();
+        QStringList listed;
+        for (int i = 1; i <= l.FileCount(); ++i) listed << l.Filename(i);
+        EXPECT_EQ(listed, names) << c.what;
+        Folder out;
+        cUnzip u;
+        u.setZipFile(archive);
+        u.setUnzipFolder(out.path());
+        EXPECT_TRUE(u.Unzip()) << c.what;
+        for (const QString& name : names) EXPECT_EQ(out.read(name), QByteArray("novo")) << c.what << ' ' << name.toStdString();
+    }
 }
 
 TEST(ZipDriver, LineEndConversions) {

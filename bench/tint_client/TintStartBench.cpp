@@ -1,0 +1,223 @@
+// cliMorvela's start-up and its first formula, same run:
+//   FirstPaintMorvela  process start to the first painted frame of cliMorvela's main window on
+//                      its sample database, a fresh process each time;
+//   FirstPaintBareQt   the bare side: process start to the first painted frame of a bare Qt
+//                      program showing one empty QWidget of the same size (BareWindow);
+//                      both programs carry the same preloaded probe (FirstPaintProbe), which
+//                      reports the first frame and ends the process; goal: ours at most 30 ms
+//                      behind the bare window (medians);
+//   FormulaCold        the first "Obter Formula" click of a fresh process (the window loaded,
+//                      shown and idle for a moment, then "Cálculo", origin "RAL", colour "3000",
+//                      a quantity of 2 as a clerk picks them), timed over the click;
+//   FormulaWarm        the same click in a window that has shown that formula before, clicked
+//                      again and again (the bare side: the same code with everything warm, the
+//                      processor's caches too, which a click after a pause never has); goal:
+//                      cold under 1 ms.
+// The window runs on the platform QT_QPA_PLATFORM names (offscreen when unset; xcb under Xvfb).
+#include "BenchCompare.h"
+#include "Form1.h"
+#include "ScriptedServices.h"
+#include "Twips.h"
+#include "vex_input.h"
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPushButton>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+constexpr int kLargura = Ui::twipsToPx(12585), kAltura = Ui::twipsToPx(7740);
+
+// Starts `argv` (with the probe preloaded when `sonda`), and gives the milliseconds from the
+// start to the child's first line on the probe's pipe (negative when it wrote none), then waits
+// for it to end. `line` receives what it wrote.
+double spawnUntilLine(std::vector<std::string> argv, bool sonda, std::string* line = nullptr) {
+    int fd[2];
+    if (pipe2(fd, O_CLOEXEC) != 0) return -1;
+    const int childFd = dup(fd[1]);   // without close-on-exec: the child writes here
+    close(fd[1]);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "LD_PRELOAD=", 11) != 0 && std::strncmp(*e, "VELTRIX_PROBE_FD=", 17) != 0) env.emplace_back(*e);
+    env.push_back("VELTRIX_PROBE_FD=" + std::to_string(childFd));
+    if (sonda) env.push_back(std::string("LD_PRELOAD=") + VELTRIX_PROBE);
+    if (!std::getenv("QT_QPA_PLATFORM")) env.emplace_back("QT_QPA_PLATFORM=offscreen");
+    std::vector<char*> a, e;
+    for (auto& s : argv) a.push_back(s.data());
+    a.push_back(nullptr);
+    for (auto& s : env) e.push_back(s.data());
+    e.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const auto t0 = std::chrono::steady_clock::now();
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, a[0], &actions, nullptr, a.data(), e.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(childFd);
+    if (rc != 0) {
+        close(fd[0]);
+        return -1;
+    }
+    std::string got;
+    char buf[256];
+    for (;;) {
+        const ssize_t n = read(fd[0], buf, sizeof buf);
+        if (n > 0) {
+            got.append(buf, size_t(n));
+            if (got.find('\n') != std::string::npos) break;
+        } else if (n == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    close(fd[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (line) *line = got;
+    return got.find('\n') == std::string::npos ? -1 : ms;
+}
+
+void BM_FirstPaintMorvela(benchmark::State& state) {
+    for (auto _ : state) {
+        const double ms = spawnUntilLine({VELTRIX_MORVELA}, true);
+        if (ms < 0) {
+            state.SkipWithError("cliMorvela did not paint its window");
+            break;
+        }
+        state.SetIterationTime(ms / 1000);
+    }
+}
+
+void BM_FirstPaintBareQt(benchmark::State& state) {
+    for (auto _ : state) {
+        const double ms = spawnUntilLine({VELTRIX_BARE_WINDOW, std::to_string(kLargura), std::to_string(kAltura)}, true);
+        if (ms < 0) {
+            state.SkipWithError("the bare window did not paint");
+            break;
+        }
+        state.SetIterationTime(ms / 1000);
+    }
+}
+
+// ---- the formula
+
+// Runs the event loop for `ms` milliseconds.
+void esperar(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The window on the sample database, loaded, shown and given a moment, the formula panel open
+// and the choices made as a clerk makes them; `obter` is "Obter Formula".
+struct Balcao {
+    std::unique_ptr<cliMorvela::Form1> janela;
+    QPushButton* obter = nullptr;
+
+    bool abrir() {
+        janela = std::make_unique<cliMorvela::Form1>(QCoreApplication::applicationDirPath());
+        if (!janela->Form_Load()) return false;
+        janela->show();
+        esperar(300);
+        janela->findChild<QPushButton*>(QStringLiteral("btCalculo"))->click();
+        auto escolher = [this](const char* nome, const QString& inicio) {
+            auto* c = janela->findChild<QComboBox*>(QLatin1String(nome));
+            for (int i = 0; i < c->count(); ++i)
+                if (c->itemText(i).startsWith(inicio)) {
+                    c->setCurrentIndex(i);
+                    return true;
+                }
+            return false;
+        };
+        if (!escolher("cbOrigem", QStringLiteral("RAL")) || !escolher("cbCor", QStringLiteral("3000"))) return false;
+        janela->findChild<Vex_campo::vex_input*>(QStringLiteral("Campo"))->setText(QStringLiteral("2"));
+        obter = janela->findChild<QPushButton*>(QStringLiteral("PushButton"));
+        esperar(50);
+        return obter != nullptr;
+    }
+    // The click, timed.
+    double clicar() {
+        QElapsedTimer t;
+        t.start();
+        obter->click();
+        return double(t.nsecsElapsed()) / 1e6;
+    }
+};
+
+// In a child: the first click of a fresh process, written to the probe's pipe.
+int formulaFria() {
+    Ui::ScriptedServices services;
+    Balcao b;
+    const int fd = std::atoi(qgetenv("VELTRIX_PROBE_FD").constData());
+    if (!b.abrir()) return 1;
+    const std::string linha = std::to_string(b.clicar()) + "\n";
+    if (services.msg->asked.size() != 0) return 1;   // no formula on show
+    return write(fd, linha.data(), linha.size()) == ssize_t(linha.size()) ? 0 : 1;
+}
+
+void BM_FormulaCold(benchmark::State& state) {
+    for (auto _ : state) {
+        std::string linha;
+        if (spawnUntilLine({"/proc/self/exe", "--formula-fria"}, false, &linha) < 0) {
+            state.SkipWithError("the first formula was not shown");
+            break;
+        }
+        state.SetIterationTime(std::stod(linha) / 1000);
+    }
+}
+
+Balcao* balcaoQuente = nullptr;
+
+void BM_FormulaWarm(benchmark::State& state) {
+    for (auto _ : state) state.SetIterationTime(balcaoQuente->clicar() / 1000);
+}
+
+void repeticoes(benchmark::internal::Benchmark* b, int iteracoes) {
+    b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(iteracoes)->Repetitions(5)->ComputeStatistics(
+        "min", [](const std::vector<double>& v) { return BenchCompare::minimum(v); });
+}
+
+} // namespace
+
+BENCHMARK(BM_FirstPaintMorvela)->Apply([](auto* b) { repeticoes(b, 6); });
+BENCHMARK(BM_FirstPaintBareQt)->Apply([](auto* b) { repeticoes(b, 6); });
+BENCHMARK(BM_FormulaCold)->Apply([](auto* b) { repeticoes(b, 3); });
+BENCHMARK(BM_FormulaWarm)->Apply([](auto* b) { repeticoes(b, 50); });
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--formula-fria") == 0) return formulaFria();
+
+    Ui::ScriptedServices services;
+    Balcao quente;
+    if (!quente.abrir()) {
+        std::fprintf(stderr, "the sample database gave no formula\n");
+        return 1;
+    }
+    quente.clicar();
+    balcaoQuente = &quente;
+    benchmark::Initialize(&argc, argv);
+    BenchCompare::Reporter reporter(
+        {{"BM_FirstPaintMorvela", "BM_FirstPaintBareQt", 0, "first paint of the main window", false, 30.0},
+         {"BM_FormulaCold", "BM_FormulaWarm", 0, "first formula, cold", false, 0, 1.0}},
+        "first paint: a Qt program showing one empty QWidget of the same size, probed alike; "
+        "formula: the same click once warm");
+    return BenchCompare::runAll(reporter);
+}
