@@ -31,8 +31,9 @@ struct ColumnInfo {
     bool autoIncrement = false;
 };
 
-// Values of many rows, row-major, kept in their own types: 8 bytes and a type byte per cell,
-// texts in UTF-16 in shared blocks. Byte arrays, arrays, objects and long texts are kept as
+// Values of many rows, row-major, kept in their own types: a type byte and 4 bytes per cell
+// (values that need 8 go to their block's wide list), texts in UTF-16 in shared blocks, a text
+// met again shortly after stored once. Byte arrays, arrays, objects and long texts are kept as
 // Variants on the side. Growing never moves what is there; reading a cell builds its Variant.
 class CellVector {
 public:
@@ -97,20 +98,55 @@ public:
 private:
     friend class ParamArray;
     enum Tag : uint8_t { TEmpty, TNull, TInt16, TInt32, TSingle, TDouble, TCurrency, TDate, TText, TBool, TByte, TSide };
+    static constexpr uint8_t Wide = 0x80;             // tag flag: the data is an index into `wide`
     static constexpr size_t Block = 4096;             // cells a block
     static constexpr qsizetype TextBlock = 32768;     // characters a text block
     static constexpr qsizetype LongText = 4096;       // longer texts are kept on the side
-    struct Cells { uint64_t data[Block]; uint8_t tags[Block]; };
+    static constexpr qsizetype SharedText = 256;      // texts up to this length are looked up again
+    static constexpr size_t Recent = 4096;            // texts remembered for that (a power of 2)
+    struct Cells { uint32_t data[Block]; uint8_t tags[Block]; std::vector<uint64_t> wide; };
 
-    uint8_t tag(size_t i) const { return m_blocks[i / Block]->tags[i % Block]; }
-    uint64_t data(size_t i) const { return m_blocks[i / Block]->data[i % Block]; }
+    // The 8 bytes of a value made small when the value is: whole numbers near zero and doubles
+    // with a short mantissa fit in 4.
+    static uint64_t pack(uint8_t t, uint64_t d)
+    {
+        switch (t) {
+        case TDouble: case TDate: return (d << 32) | (d >> 32);
+        case TInt16: case TInt32: case TCurrency: return (d << 1) ^ uint64_t(int64_t(d) >> 63);
+        default: return d;
+        }
+    }
+    static uint64_t unpack(uint8_t t, uint64_t p)
+    {
+        switch (t) {
+        case TDouble: case TDate: return (p << 32) | (p >> 32);
+        case TInt16: case TInt32: case TCurrency: return (p >> 1) ^ (0 - (p & 1));
+        default: return p;
+        }
+    }
+    uint8_t tag(size_t i) const { return m_blocks[i / Block]->tags[i % Block] & uint8_t(~Wide); }
+    uint64_t data(size_t i) const
+    {
+        const Cells& b = *m_blocks[i / Block];
+        const size_t k = i % Block;
+        const uint8_t t = b.tags[k];
+        return unpack(t & uint8_t(~Wide), t & Wide ? b.wide[b.data[k]] : b.data[k]);
+    }
+    void put(size_t i, uint8_t t, uint64_t d);        // over the cell's current value
     void append(uint8_t t, uint64_t d)
     {
         if (m_size == m_blocks.size() * Block) [[unlikely]] grow();
         Cells& b = *m_blocks[m_size / Block];
-        b.data[m_size % Block] = d;
-        b.tags[m_size % Block] = t;
+        const size_t k = m_size % Block;
+        const uint64_t p = pack(t, d);
         ++m_size;
+        if (p <= UINT32_MAX) [[likely]] {
+            b.data[k] = uint32_t(p);
+            b.tags[k] = t;
+        } else {
+            b.tags[k] = TEmpty;
+            put(m_size - 1, t, d);
+        }
     }
     void grow();
     bool sameOther(size_t i, const CellVector& o, size_t j) const;   // texts, floating point, side values
@@ -120,14 +156,16 @@ private:
     uint64_t commitText(qsizetype length);            // the cell data of the text just written
     QStringView text(uint64_t d) const
     {
-        if ((d & 0xFFFF) == 0) return QStringView(u"");
-        return QStringView(m_text[size_t(d >> 32)].get() + ((d >> 16) & 0xFFFF), qsizetype(d & 0xFFFF));
+        if (d == 0) return QStringView(u"");
+        const char16_t* at = m_text[size_t((d - 1) / TextBlock)].get() + (d - 1) % TextBlock;
+        return QStringView(at + 1, qsizetype(at[0]));
     }
 
     std::vector<std::unique_ptr<Cells>> m_blocks;
     size_t m_size = 0;
-    std::vector<std::unique_ptr<char16_t[]>> m_text;
+    std::vector<std::unique_ptr<char16_t[]>> m_text;  // each text is its length, then its characters
     qsizetype m_textUsed = TextBlock;                 // in the last text block
+    std::vector<uint64_t> m_recent;                   // by hash: the data of a text stored lately
     std::vector<VBA::Variant> m_side;
     std::vector<uint32_t> m_freeSide;
 };

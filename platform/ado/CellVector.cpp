@@ -1,4 +1,5 @@
 #include "AdoInternal.h"
+#include <QHashFunctions>
 #include <QStringDecoder>
 
 namespace ADODB::detail {
@@ -10,6 +11,7 @@ CellVector& CellVector::operator=(CellVector&& o) noexcept
         m_size = std::exchange(o.m_size, 0);
         m_text = std::move(o.m_text);
         m_textUsed = std::exchange(o.m_textUsed, TextBlock);
+        m_recent = std::move(o.m_recent);
         m_side = std::move(o.m_side);
         m_freeSide = std::move(o.m_freeSide);
     }
@@ -95,21 +97,59 @@ void CellVector::encode(const VBA::Variant& v, uint8_t* t, uint64_t* d)
     }
 }
 
-void CellVector::grow() { m_blocks.emplace_back(new Cells); }
+void CellVector::grow() { m_blocks.emplace_back(new Cells()); }
+
+void CellVector::put(size_t i, uint8_t t, uint64_t d)
+{
+    Cells& b = *m_blocks[i / Block];
+    const size_t k = i % Block;
+    const uint64_t p = pack(t, d);
+    if (p <= UINT32_MAX) {
+        b.data[k] = uint32_t(p);
+        b.tags[k] = t;
+        return;
+    }
+    if (b.tags[k] & Wide) {
+        b.wide[b.data[k]] = p;
+    } else {
+        if (b.wide.size() >= Block) {   // only cells that went small since hold the rest: drop them
+            std::vector<uint64_t> live;
+            for (size_t j = 0; j < Block; ++j) {
+                if (!(b.tags[j] & Wide)) continue;
+                live.push_back(b.wide[b.data[j]]);
+                b.data[j] = uint32_t(live.size() - 1);
+            }
+            b.wide = std::move(live);
+        }
+        b.data[k] = uint32_t(b.wide.size());
+        b.wide.push_back(p);
+    }
+    b.tags[k] = t | Wide;
+}
 
 char16_t* CellVector::textRoom(qsizetype length)
 {
-    if (TextBlock - m_textUsed < length) {
+    if (TextBlock - m_textUsed < length + 1) {
         m_text.emplace_back(new char16_t[size_t(TextBlock)]);
         m_textUsed = 0;
     }
-    return m_text.back().get() + m_textUsed;
+    return m_text.back().get() + m_textUsed + 1;
 }
 
 uint64_t CellVector::commitText(qsizetype length)
 {
-    const uint64_t d = (uint64_t(m_text.size() - 1) << 32) | (uint64_t(m_textUsed) << 16) | uint64_t(length);
-    m_textUsed += length;
+    char16_t* at = m_text.back().get() + m_textUsed;
+    at[0] = char16_t(length);
+    const uint64_t d = uint64_t(m_text.size() - 1) * uint64_t(TextBlock) + uint64_t(m_textUsed) + 1;
+    // Past the first block, a short text is looked for among those stored lately.
+    if (length <= SharedText && m_size > Block) {
+        if (m_recent.empty()) m_recent.assign(Recent, 0);
+        const QStringView s(at + 1, length);
+        uint64_t& seen = m_recent[qHash(s) & (Recent - 1)];
+        if (seen && text(seen) == s) return seen;
+        seen = d;
+    }
+    m_textUsed += length + 1;
     return d;
 }
 
@@ -153,9 +193,7 @@ void CellVector::set(size_t i, const VBA::Variant& v)
             m_side[size_t(d)] = v;
         }
     }
-    Cells& b = *m_blocks[i / Block];
-    b.tags[i % Block] = t;
-    b.data[i % Block] = d;
+    put(i, t, d);
 }
 
 void CellVector::release(size_t i)
@@ -164,7 +202,7 @@ void CellVector::release(size_t i)
     const uint64_t d = data(i);
     m_side[size_t(d)] = VBA::Variant();
     m_freeSide.push_back(uint32_t(d));
-    m_blocks[i / Block]->tags[i % Block] = TEmpty;
+    put(i, TEmpty, 0);
 }
 
 void CellVector::appendUtf8(const char* s, qsizetype n)
@@ -215,12 +253,7 @@ void CellVector::erase(size_t first, size_t count)
 {
     if (count == 0) return;
     for (size_t i = first; i < first + count; ++i) release(i);
-    for (size_t i = first; i + count < m_size; ++i) {
-        Cells& to = *m_blocks[i / Block];
-        const Cells& from = *m_blocks[(i + count) / Block];
-        to.data[i % Block] = from.data[(i + count) % Block];
-        to.tags[i % Block] = from.tags[(i + count) % Block];
-    }
+    for (size_t i = first; i + count < m_size; ++i) put(i, tag(i + count), data(i + count));
     m_size -= count;
     m_blocks.resize((m_size + Block - 1) / Block);
 }
@@ -231,6 +264,7 @@ void CellVector::clear()
     m_size = 0;
     m_text.clear();
     m_textUsed = TextBlock;
+    m_recent.clear();
     m_side.clear();
     m_freeSide.clear();
 }

@@ -26,6 +26,7 @@ namespace detail {
 long long RowStore::appendRow()
 {
     const long long r = nrows();
+    spellMeta();
     cells.resize(cells.size() + size_t(ncols()), VBA::Variant::Null());
     meta.push_back(RowMeta{adRecUnmodified, -1, nextId++});
     return r;
@@ -34,6 +35,7 @@ long long RowStore::appendRow()
 void RowStore::removeRow(long long row)
 {
     dropOriginal(row);
+    spellMeta();
     cells.erase(size_t(row * ncols()), size_t(ncols()));
     meta.erase(meta.begin() + row);
     for (RecordsetCore* c : cores) {
@@ -49,7 +51,7 @@ void RowStore::removeRow(long long row)
 
 std::vector<VBA::Variant> RowStore::originalRow(long long row) const
 {
-    const int o = meta[size_t(row)].original;
+    const int o = metaOf(row).original;
     if (o < 0) return this->row(row);
     std::vector<VBA::Variant> out;
     out.reserve(size_t(ncols()));
@@ -72,7 +74,7 @@ void RowStore::setRow(long long r, const std::vector<VBA::Variant>& values)
 
 void RowStore::keepOriginal(long long row, const std::vector<VBA::Variant>& values)
 {
-    RowMeta& m = meta[size_t(row)];
+    RowMeta& m = metaAt(row);
     if (m.original >= 0) return;
     m.original = int(originals.size() / size_t(std::max(1, ncols())));
     for (const VBA::Variant& v : values) originals.push_back(v);
@@ -81,8 +83,8 @@ void RowStore::keepOriginal(long long row, const std::vector<VBA::Variant>& valu
 
 void RowStore::dropOriginal(long long row)
 {
-    RowMeta& m = meta[size_t(row)];
-    if (m.original < 0) return;
+    if (metaOf(row).original < 0) return;
+    RowMeta& m = metaAt(row);
     m.original = -1;
     // Compact once nothing refers to the kept rows any more.
     if (--keptOriginals == 0) originals.clear();
@@ -90,9 +92,18 @@ void RowStore::dropOriginal(long long row)
 
 long long RowStore::find(long long id) const
 {
+    if (plainRows) return id >= 1 && id <= plainRows ? id - 1 : -1;
     for (size_t i = 0; i < meta.size(); ++i)
         if (meta[i].id == id) return Row(i);
     return -1;
+}
+
+void RowStore::spellMeta()
+{
+    if (!plainRows) return;
+    meta.resize(size_t(plainRows));
+    for (size_t i = 0; i < meta.size(); ++i) meta[i].id = Row(i) + 1;
+    plainRows = 0;
 }
 
 RecordsetCore::RecordsetCore() { store->cores.push_back(this); }
@@ -154,12 +165,12 @@ void RecordsetCore::rebuildView()
         group = int(VBA::CLng(filter));
     }
     for (long long r = 0; r < store->nrows(); ++r) {
-        const long st = store->meta[size_t(r)].status;
+        const long st = store->metaOf(r).status;
         if (st & adRecDeleted) continue;
         if (criteria && !evalFilter(*criteria, *store, r)) continue;
         if (group == adFilterPendingRecords && !(st & (adRecNew | adRecModified))) continue;
         if (group == adFilterConflictingRecords && !(st & adRecConcurrencyViolation)) continue;
-        view.push_back(r);
+        view.push_back(int(r));
     }
     if (!sort.trimmed().isEmpty()) {
         const auto keys = parseSort(sort, store->columns);
@@ -271,9 +282,9 @@ VBA::Variant Field::OriginalValue() const
 {
     RecordsetCore& c = *m_core;
     const long long r = c.currentStoreRow();
-    if (c.store->meta[size_t(r)].original >= 0) return c.store->originalAt(r, m_index);
+    if (c.store->metaOf(r).original >= 0) return c.store->originalAt(r, m_index);
     if (c.editMode == adEditInProgress && c.editRow == r) return c.editBackup[size_t(m_index)];
-    if (c.store->meta[size_t(r)].status & adRecNew) return VBA::Variant::Null();
+    if (c.store->metaOf(r).status & adRecNew) return VBA::Variant::Null();
     return c.store->at(r, m_index);
 }
 
@@ -484,7 +495,7 @@ private:
     bool plan(long long r, int* autoField)
     {
         const RowStore& s = this->s;
-        const long st = s.meta[size_t(r)].status;
+        const long st = s.metaOf(r).status;
         const int n = s.ncols();
         values.clear();
         shape.resize(size_t(2 * n + 1));
@@ -504,7 +515,7 @@ private:
         }
         char* const set = shape.data() + 1;
         char* const where = set + n;
-        const int o = s.meta[size_t(r)].original;
+        const int o = s.metaOf(r).original;
         const size_t at = s.index(r, 0);
         // The values as read: kept apart once changed.
         const CellVector& read = o >= 0 ? s.originals : s.cells;
@@ -613,7 +624,7 @@ void settle(RowStore& s, long long r, const std::vector<std::pair<int, VBA::Vari
 {
     for (const auto& [f, v] : generated) s.set(r, f, v);
     s.dropOriginal(r);
-    s.meta[size_t(r)].status = adRecUnmodified;
+    s.metaAt(r).status = adRecUnmodified;
 }
 
 } // namespace
@@ -639,8 +650,8 @@ void fillStore(RecordsetCore& c, ResultSet&& rows, Driver* drv)
     auto s = std::make_shared<RowStore>();
     s->columns = std::move(rows.columns);
     s->cells = std::move(rows.cells);
-    s->meta.resize(size_t(rows.rows));
-    for (auto& m : s->meta) m.id = s->nextId++;
+    s->plainRows = rows.rows;
+    s->nextId = rows.rows + 1;
     // The table changes are written to: the first column read from a table.
     for (const auto& col : s->columns)
         if (!col.baseTable.isEmpty()) { s->table = col.baseTable; break; }
@@ -855,7 +866,7 @@ EditModeEnum Recordset::EditMode() const
 long Recordset::Status() const
 {
     const long long r = m_core->currentStoreRow();
-    return m_core->store->meta[size_t(r)].status;
+    return m_core->store->metaOf(r).status;
 }
 
 bool Recordset::EOF_() const
@@ -911,7 +922,7 @@ void Recordset::setAbsolutePosition(long position)
 VBA::Variant Recordset::Bookmark() const
 {
     const long long r = m_core->currentStoreRow();
-    return VBA::Variant(double(m_core->store->meta[size_t(r)].id));
+    return VBA::Variant(double(m_core->store->metaOf(r).id));
 }
 
 void Recordset::setBookmark(const VBA::Variant& bookmark)
@@ -1028,9 +1039,9 @@ void Recordset::AddNew()
     c.requireUpdatable();
     finishEdit(*this, c);
     const long long r = c.store->appendRow();
-    c.store->meta[size_t(r)].status = adRecNew;
+    c.store->metaAt(r).status = adRecNew;
     c.posBeforeAdd = c.pos;
-    c.view.push_back(r);
+    c.view.push_back(int(r));
     c.pos = Row(c.view.size()) - 1;
     c.onDeleted = false;
     c.editMode = adEditAdd;
@@ -1063,20 +1074,20 @@ void Recordset::Update()
     if (c.editMode == adEditNone) return;
     RowStore& s = *c.store;
     const long long r = c.editRow;
-    const long statusBefore = s.meta[size_t(r)].status;
-    const bool hadOriginal = s.meta[size_t(r)].original >= 0;
+    const long statusBefore = s.metaOf(r).status;
+    const bool hadOriginal = s.metaOf(r).original >= 0;
     if (c.editMode == adEditInProgress) {
         const bool changed = c.editBackup != s.row(r);
         if (!changed) { c.editMode = adEditNone; return; }
-        if (!(s.meta[size_t(r)].status & adRecNew)) {
+        if (!(s.metaOf(r).status & adRecNew)) {
             s.keepOriginal(r, c.editBackup);
-            s.meta[size_t(r)].status = adRecModified;
+            s.metaAt(r).status = adRecModified;
         }
     }
     if (c.immediate()) {
         // Written at once; when that fails the edit stays in progress as it was.
         auto undo = [&] {
-            s.meta[size_t(r)].status = statusBefore;
+            s.metaAt(r).status = statusBefore;
             if (!hadOriginal) s.dropOriginal(r);
         };
         ConnectionImpl& ci = c.connection->impl();
@@ -1130,7 +1141,7 @@ void Recordset::Delete(AffectEnum affect)
     c.requireUpdatable();
     if (affect != adAffectCurrent) {
         // Every row of the filtered view.
-        const std::vector<long long> rows = c.view;
+        const std::vector<int> rows = c.view;
         for (long long i = Row(rows.size()) - 1; i >= 0; --i) {
             c.pos = std::find(c.view.begin(), c.view.end(), rows[size_t(i)]) - c.view.begin();
             c.onDeleted = false;
@@ -1143,28 +1154,28 @@ void Recordset::Delete(AffectEnum affect)
     const long long r = c.currentStoreRow();
     RowStore& s = *c.store;
     const long long viewIndex = c.pos;
-    if (s.meta[size_t(r)].status & adRecNew) {
+    if (s.metaOf(r).status & adRecNew) {
         s.removeRow(r);
     } else if (c.immediate()) {
         ConnectionImpl& ci = c.connection->impl();
         Driver& drv = ci.requireOpen();
         RowWriter w(drv, s, c.connection->CommandTimeout());
         std::vector<std::pair<int, VBA::Variant>> generated;
-        s.meta[size_t(r)].status |= adRecDeleted;
+        s.metaAt(r).status |= adRecDeleted;
         bool found = false;
         try {
             found = ci.call([&] { return w.write(r, generated); });
         } catch (...) {
-            s.meta[size_t(r)].status &= ~adRecDeleted;
+            s.metaAt(r).status &= ~adRecDeleted;
             throw;
         }
         if (!found) {
-            s.meta[size_t(r)].status &= ~adRecDeleted;
+            s.metaAt(r).status &= ~adRecDeleted;
             raiseConflict(ci, 1);
         }
         s.removeRow(r);
     } else {
-        s.meta[size_t(r)].status = (s.meta[size_t(r)].status & ~adRecModified) | adRecDeleted;
+        s.metaAt(r).status = (s.metaOf(r).status & ~adRecModified) | adRecDeleted;
         c.view.erase(c.view.begin() + viewIndex);
         for (RecordsetCore* other : s.cores)
             if (other != &c) {
@@ -1182,7 +1193,7 @@ namespace {
 std::vector<long long> pendingRows(RecordsetCore& c, AffectEnum affect)
 {
     const RowStore& s = *c.store;
-    auto pending = [&](long long r) { return (s.meta[size_t(r)].status & (adRecNew | adRecModified | adRecDeleted)) != 0; };
+    auto pending = [&](long long r) { return (s.metaOf(r).status & (adRecNew | adRecModified | adRecDeleted)) != 0; };
     std::vector<long long> rows;
     rows.reserve(size_t(s.nrows()));
     if (affect == adAffectCurrent) {
@@ -1212,7 +1223,7 @@ void Recordset::UpdateBatch(AffectEnum affect)
         // Rows built in memory: the changes are simply accepted.
         for (long long r = Row(rows.size()) - 1; r >= 0; --r) {
             const long long row = rows[size_t(r)];
-            if (s.meta[size_t(row)].status & adRecDeleted) s.removeRow(row);
+            if (s.metaOf(row).status & adRecDeleted) s.removeRow(row);
             else settle(s, row, {});
         }
         c.notifyReset();
@@ -1239,14 +1250,14 @@ void Recordset::UpdateBatch(AffectEnum affect)
             throw;
         }
     });
-    for (long long r = 0; r < s.nrows(); ++r) s.meta[size_t(r)].status &= ~adRecConcurrencyViolation;
+    for (long long r = 0; r < s.nrows(); ++r) s.metaAt(r).status &= ~adRecConcurrencyViolation;
     if (!conflicts.empty()) {
-        for (long long r : conflicts) s.meta[size_t(r)].status |= adRecConcurrencyViolation;
+        for (long long r : conflicts) s.metaAt(r).status |= adRecConcurrencyViolation;
         raiseConflict(ci, int(conflicts.size()));
     }
     for (long long i = Row(rows.size()) - 1; i >= 0; --i) {
         const long long r = rows[size_t(i)];
-        if (s.meta[size_t(r)].status & adRecDeleted) s.removeRow(r);
+        if (s.metaOf(r).status & adRecDeleted) s.removeRow(r);
         else settle(s, r, generated[size_t(i)]);
     }
     if (c.owner) emit rowsReset();
@@ -1262,7 +1273,7 @@ void Recordset::CancelBatch(AffectEnum affect)
     const std::vector<long long> rows = pendingRows(c, affect);
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
         const long long r = *it;
-        RowMeta& m = s.meta[size_t(r)];
+        RowMeta& m = s.metaAt(r);
         if (m.status & adRecNew) { s.removeRow(r); continue; }
         if (m.original >= 0) {
             s.setRow(r, s.originalRow(r));
@@ -1367,7 +1378,7 @@ long Recordset::rowStatus(int row) const
     const RecordsetCore& c = *m_core;
     c.requireOpen();
     if (row < 0 || row >= Row(c.view.size())) raiseAdo(adErrNoCurrentRecord, kSource);
-    return c.store->meta[size_t(c.view[size_t(row)])].status;
+    return c.store->metaOf(c.view[size_t(row)]).status;
 }
 
 namespace detail {

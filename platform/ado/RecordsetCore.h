@@ -19,7 +19,8 @@ struct RecordsetCore;
 struct RowStore {
     QList<ColumnInfo> columns;
     CellVector cells;                           // row-major
-    std::vector<RowMeta> meta;
+    std::vector<RowMeta> meta;                  // per row, or empty while all `plainRows` are as read
+    long long plainRows = 0;                    // rows as read, the id of each its position + 1
     CellVector originals;                       // values as read of the changed rows, ncols() each
     long long keptOriginals = 0;                // rows whose meta refers to `originals`
     long long nextId = 1;
@@ -29,7 +30,14 @@ struct RowStore {
     std::vector<RecordsetCore*> cores;          // recordsets over these rows
 
     int ncols() const { return int(columns.size()); }
-    long long nrows() const { return Row(meta.size()); }
+    long long nrows() const { return plainRows ? plainRows : Row(meta.size()); }
+    RowMeta metaOf(long long row) const { return plainRows ? RowMeta{adRecUnmodified, -1, row + 1} : meta[size_t(row)]; }
+    RowMeta& metaAt(long long row)
+    {
+        if (plainRows) spellMeta();
+        return meta[size_t(row)];
+    }
+    void spellMeta();
     size_t index(long long row, int col) const { return size_t(row * ncols() + col); }
     VBA::Variant at(long long row, int col) const { return cells.get(index(row, col)); }
     void set(long long row, int col, const VBA::Variant& v) { cells.set(index(row, col), v); }
@@ -41,19 +49,19 @@ struct RowStore {
     std::vector<VBA::Variant> originalRow(long long row) const;
     VBA::Variant originalAt(long long row, int col) const
     {
-        const int o = meta[size_t(row)].original;
+        const int o = metaOf(row).original;
         return o >= 0 ? originals.get(size_t(o) * size_t(ncols()) + size_t(col)) : at(row, col);
     }
     CellRef cellAt(long long row, int col) const { return {&cells, index(row, col)}; }
     // Whether a cell still holds its value as read; whether that value is Null or Empty.
     bool unchanged(long long row, int col) const
     {
-        const int o = meta[size_t(row)].original;
+        const int o = metaOf(row).original;
         return o < 0 || cells.same(index(row, col), originals, size_t(o) * size_t(ncols()) + size_t(col));
     }
     bool originalIsNull(long long row, int col) const
     {
-        const int o = meta[size_t(row)].original;
+        const int o = metaOf(row).original;
         return o >= 0 ? originals.isNullOrEmpty(size_t(o) * size_t(ncols()) + size_t(col)) : cells.isNullOrEmpty(index(row, col));
     }
     void keepOriginal(long long row, const std::vector<VBA::Variant>& values);
@@ -71,7 +79,7 @@ struct SourceInfo {
 struct RecordsetCore {
     Recordset* owner = nullptr;
     std::shared_ptr<RowStore> store = std::make_shared<RowStore>();
-    std::vector<long long> view;       // visible store rows, in order
+    std::vector<int> view;             // visible store rows, in order
     long long pos = 0;                 // index into view; -1 BOF, view.size() EOF
     bool onDeleted = false;
     EditModeEnum editMode = adEditNone;

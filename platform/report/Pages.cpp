@@ -44,15 +44,16 @@ void RenderedReport::paintPage(int index, QPainter& painter) const {
     if (index < 0 || index >= pageCount()) return;
     painter.save();
     int textStyle = -1;
+    int fontStyle = -1;   // a shape's pen leaves the font as it is
     int shapeStyle = -1;
     for (const PageItem& it : m_pages[size_t(index)]) {
         switch (it.kind) {
         case PageItem::Text: {
             const TextStyle& s = m_textStyles[size_t(it.style)];
             if (it.style != textStyle) {
-                painter.setFont(s.font);
+                if (it.style != fontStyle) painter.setFont(s.font);
                 painter.setPen(s.color);
-                textStyle = it.style;
+                textStyle = fontStyle = it.style;
                 shapeStyle = -1;
             }
             painter.drawText(QPointF(it.x1, it.y1 + s.ascent), it.text);
@@ -166,6 +167,7 @@ struct PdfPageSink::Worker {
     std::deque<PdfPacket> queue;
     bool closing = false;
     bool abandoned = false;
+    bool painterWaits = false, layoutWaits = false;   // who is asleep on `changed`
     std::exception_ptr error;
     std::thread thread;
 
@@ -175,15 +177,19 @@ struct PdfPageSink::Worker {
     void run() {
         for (;;) {
             PdfPacket p;
+            bool wake = false;
             {
                 std::unique_lock<std::mutex> lock(mutex);
+                painterWaits = true;
                 changed.wait(lock, [&] { return closing || !queue.empty(); });
+                painterWaits = false;
                 if (queue.empty()) break;
                 p = std::move(queue.front());
                 queue.pop_front();
                 if (error || abandoned) continue;
+                wake = layoutWaits;
             }
-            changed.notify_all();
+            if (wake) changed.notify_all();
             try {
                 painter.take(std::move(p));
             } catch (...) {
@@ -201,11 +207,14 @@ struct PdfPageSink::Worker {
     }
     void push(PdfPacket&& p) {
         std::unique_lock<std::mutex> lock(mutex);
+        layoutWaits = true;
         changed.wait(lock, [&] { return queue.size() < Waiting || error; });
+        layoutWaits = false;
         if (error) std::rethrow_exception(error);
         queue.push_back(std::move(p));
+        const bool wake = painterWaits;
         lock.unlock();
-        changed.notify_all();
+        if (wake) changed.notify_all();
     }
     // Waits for the pages given (none more are painted when `abandon`) and ends the thread; the
     // painting's error comes out, unless abandoned.

@@ -4,7 +4,9 @@
 #include <QImage>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <map>
+#include <mutex>
 #include <numeric>
 #include <tuple>
 
@@ -614,7 +616,9 @@ private:
     std::vector<bool> m_groupOpen;
     struct Placed { int page; Deferred d; };
     std::vector<Placed> m_deferred;
+    size_t m_lastPageItems = 0;
     std::vector<QFontMetricsF> m_metrics;
+    std::vector<double> m_maxWidths;                   // per text style: the widest character
     std::vector<QHash<QString, double>> m_advances;   // per text style: widths measured so far
     QHash<std::pair<double, QString>, QString> m_dateTexts;   // (date, format) -> text
     QHash<QString, int> m_fileImages;
@@ -655,6 +659,7 @@ private:
         s.lineHeight = fm.height();
         m_out.m_textStyles.push_back(s);
         m_metrics.push_back(fm);
+        m_maxWidths.push_back(fm.maxWidth());
         m_advances.emplace_back();
         m_plain.emplace_back();
         m_fonts.push_back(f);
@@ -703,35 +708,63 @@ private:
         return w;
     }
 
-    // Numbers and dates: the sum of their characters' widths, when the style's font sets no pair
-    // of those characters closer or further apart than that (checked once per style); -1 for
-    // any other text.
-    struct PlainWidths {
-        bool checked = false, usable = false;
-        std::array<double, 128> width;
+    // Numbers and dates: the sum of their characters' widths and of what the font adds or takes
+    // for each pair of them (measured once per font); -1 for any other text. The first texts
+    // are measured whole as well, and a font that shapes them otherwise is not used so.
+    static constexpr int PlainCount = 20;
+    struct PlainMeasures {
+        std::array<int8_t, 128> index;   // the character's place in the set, -1 outside it
+        std::array<double, PlainCount> width;
+        std::array<std::array<double, PlainCount>, PlainCount> pair;
+        std::atomic<int> verified{0};    // texts measured whole as well
+        std::atomic<bool> usable{true};
     };
-    std::vector<PlainWidths> m_plain;
+    std::vector<PlainMeasures*> m_plain;   // per text style, taken on first use
+
+    // The measures of a font's plain characters, taken once in the process.
+    static PlainMeasures* plainMeasures(const QFont& font, const QFontMetricsF& fm) {
+        static std::mutex mutex;
+        static std::map<QString, std::unique_ptr<PlainMeasures>> known;
+        const QString key = font.key();
+        std::lock_guard<std::mutex> lock(mutex);
+        std::unique_ptr<PlainMeasures>& entry = known[key];
+        if (entry) return entry.get();
+        entry = std::make_unique<PlainMeasures>();
+        PlainMeasures& p = *entry;
+        p.index.fill(-1);
+        static const QString plain = QStringLiteral("0123456789.,-+/:%() ");
+        static_assert(PlainCount == 20);
+        for (int i = 0; i < PlainCount; ++i) {
+            p.index[plain[i].unicode()] = int8_t(i);
+            p.width[size_t(i)] = fm.horizontalAdvance(QString(plain[i]));
+        }
+        for (int i = 0; i < PlainCount; ++i)
+            for (int j = 0; j < PlainCount; ++j)
+                p.pair[size_t(i)][size_t(j)] = fm.horizontalAdvance(QString(plain[i]) + plain[j]) - p.width[size_t(i)] - p.width[size_t(j)];
+        return &p;
+    }
 
     double plainAdvance(int style, const QString& text) {
-        PlainWidths& p = m_plain[size_t(style)];
-        if (!p.checked) {
-            p.checked = true;
-            p.width.fill(-1);
-            static const QString plain = QStringLiteral("0123456789.,-+/:%() ");
-            const QFontMetricsF& fm = m_metrics[size_t(style)];
-            for (QChar c : plain) p.width[c.unicode()] = fm.horizontalAdvance(QString(c));
-            p.usable = true;
-            for (QChar a : plain)
-                for (QChar b : plain)
-                    if (std::abs(fm.horizontalAdvance(QString(a) + b) - p.width[a.unicode()] - p.width[b.unicode()]) > 1e-6)
-                        p.usable = false;
-        }
+        PlainMeasures*& measures = m_plain[size_t(style)];
+        const QFontMetricsF& fm = m_metrics[size_t(style)];
+        if (!measures) measures = plainMeasures(m_out.m_textStyles[size_t(style)].font, fm);
+        PlainMeasures& p = *measures;
         if (!p.usable) return -1;
         double w = 0;
+        int before = -1;
         for (QChar c : text) {
             const char16_t u = c.unicode();
-            if (u >= 128 || p.width[u] < 0) return -1;
-            w += p.width[u];
+            const int i = u < 128 ? p.index[u] : -1;
+            if (i < 0) return -1;
+            w += p.width[size_t(i)];
+            if (before >= 0) w += p.pair[size_t(before)][size_t(i)];
+            before = i;
+        }
+        if (p.verified < 64) {
+            const double whole = fm.horizontalAdvance(text);
+            if (std::abs(whole - w) > 1e-6) p.usable = false;
+            ++p.verified;
+            return whole;
         }
         return w;
     }
@@ -769,7 +802,7 @@ private:
         const int style = textStyle(o.font);
         const QFontMetricsF& fm = m_metrics[size_t(style)];
         const double lineHeight = m_out.m_textStyles[size_t(style)].lineHeight;
-        QStringList lines = text.split('\n');
+        QStringList lines = text.contains(QChar(u'\n')) ? text.split(QChar(u'\n')) : QStringList{text};
         if (o.canGrow) {
             QStringList wrapped;
             for (const QString& l : lines) wrapped << wrap(fm, l, o.width);
@@ -784,7 +817,7 @@ private:
             if (line.endsWith('\r')) line.chop(1);
             if (line.isEmpty()) continue;
             double advance = 0;
-            const bool mayOverflow = line.size() * fm.maxWidth() > o.width;
+            const bool mayOverflow = line.size() * m_maxWidths[size_t(style)] > o.width;
             if (align != Align::Left || mayOverflow) {
                 advance = advanceOf(style, line);
                 if (advance > o.width + 0.5) line = clipped(fm, line, o.width, &advance);
@@ -941,6 +974,7 @@ private:
         const SectionDef& s = *cs.def;
         if (s.suppress || (!cs.suppressWhen.isEmpty() && isTrue(evaluate(cs.suppressWhen, ctx)))) return false;
         std::vector<Piece> pieces;
+        pieces.reserve(cs.objects.size());
         for (const CompiledObject& co : cs.objects) {
             if (co.def->suppress || (!co.suppressWhen.isEmpty() && isTrue(evaluate(co.suppressWhen, ctx)))) continue;
             pieces.push_back(buildObject(co, ctx, view, pos));
@@ -965,6 +999,9 @@ private:
         BandRecord band;
         band.area = kind;
         band.group = group;
+        size_t items = 0;
+        for (const Piece& p : pieces) items += p.block.items.size();
+        b.items.reserve(items);
         for (Piece& p : pieces) {
             for (double br : p.block.breaks) b.breaks.push_back(br);
             for (auto& r : p.block.bands)
@@ -1094,8 +1131,11 @@ private:
     }
 
     void openPage(bool withHeader) {
+        // A streamed page takes the room the one before it took.
+        const size_t room = m_page >= 0 && m_stream ? m_lastPageItems : 0;
         ++m_page;
         m_out.m_pages.emplace_back();
+        m_out.m_pages.back().reserve(room);
         m_y = m_in.page.topMargin;
         m_bodyBottom = m_out.m_pageSize.height() - m_in.page.bottomMargin - m_pfHeight;
         if (withHeader) {
@@ -1162,6 +1202,7 @@ private:
             m_stream->sink->page(m_out, m_page);
         }
         m_deferred.clear();
+        m_lastPageItems = m_out.m_pages[size_t(m_page)].size();
         std::vector<PageItem>().swap(m_out.m_pages[size_t(m_page)]);
     }
 

@@ -2,7 +2,9 @@
 #include "Locale.h"
 #include "VbError.h"
 #include <QLocale>
+#include <array>
 #include <cmath>
+#include <vector>
 
 namespace VBA {
 
@@ -122,14 +124,52 @@ QString groupDigits(const QString& digits, QChar sep) {
     return out;
 }
 
+// The rounded digits of a whole number or an amount straight from its value; false for other
+// values and for scaled sections.
+bool exactDigits(const Variant& value, const NumSection& s, int decimals, bool* negative, QString& ip, QString& fp) {
+    if (s.percent || s.scaleCommas || decimals > 4) return false;
+    const auto& raw = value.raw();
+    int64_t whole;
+    int64_t frac = 0;   // in units of 10^-decimals
+    if (const auto* c = std::get_if<Currency>(&raw)) {
+        if (c->raw() == INT64_MIN) return false;
+        int64_t scale = 1;
+        for (int i = decimals; i < 4; ++i) scale *= 10;
+        const int64_t a = c->raw() < 0 ? -c->raw() : c->raw();
+        const int64_t q = a / scale + (a % scale >= scale / 2 && scale > 1 ? 1 : 0);
+        int64_t unit = 1;
+        for (int i = 0; i < decimals; ++i) unit *= 10;
+        whole = q / unit;
+        frac = q % unit;
+        *negative = c->raw() < 0;
+    } else if (const auto* i = std::get_if<int32_t>(&raw)) {
+        whole = *i < 0 ? -int64_t(*i) : *i;
+        *negative = *i < 0;
+    } else if (const auto* h = std::get_if<int16_t>(&raw)) {
+        whole = *h < 0 ? -int64_t(*h) : *h;
+        *negative = *h < 0;
+    } else if (const auto* b = std::get_if<uint8_t>(&raw)) {
+        whole = *b;
+        *negative = false;
+    } else {
+        return false;
+    }
+    if (whole) ip = QString::number(whole);
+    if (decimals) fp = QString::number(frac).rightJustified(decimals, u'0');
+    return true;
+}
+
 QString formatNumberSection(const Variant& value, const NumSection& s, bool dropSign) {
     const LocaleProfile& p = Locale::current();
-    Decimal d = toDecimal(value);
-    d.point += 2 * s.percent;
-    d.point -= 3 * s.scaleCommas;
     const int decimals = s.fracZeros + s.fracHashes;
     QString ip, fp;
-    roundDecimal(d, decimals, ip, fp);
+    Decimal d;
+    if (!exactDigits(value, s, decimals, &d.negative, ip, fp)) {
+        d = toDecimal(value);
+        d.point += 2 * s.percent;
+        d.point -= 3 * s.scaleCommas;
+        roundDecimal(d, decimals, ip, fp);
+    }
     while (fp.size() > s.fracZeros && fp.endsWith('0')) fp.chop(1);
     while (ip.size() < s.intZeros) ip.prepend('0');
     if (s.grouping) ip = groupDigits(ip, p.grouping);
@@ -156,14 +196,44 @@ QStringList splitSections(const QString& pat) {
     return parts;
 }
 
+// A number pattern read into its sections, and whether Format found it to be one.
+struct ParsedPattern {
+    QString pattern;
+    std::vector<NumSection> sections;   // absent sections left empty
+    std::vector<bool> given;
+    bool number = false;
+};
+
+// The patterns used lately, read once (reports format column after column with a few).
+thread_local std::array<ParsedPattern, 8> recentPatterns;
+thread_local size_t nextPattern = 0;
+
+ParsedPattern* knownPattern(const QString& pat) {
+    for (ParsedPattern& e : recentPatterns)
+        if (!e.sections.empty() && e.pattern == pat) return &e;
+    return nullptr;
+}
+
+ParsedPattern& parsedPattern(const QString& pat) {
+    if (ParsedPattern* known = knownPattern(pat)) return *known;
+    ParsedPattern& e = recentPatterns[nextPattern++ % recentPatterns.size()];
+    e.pattern = pat;
+    e.sections.clear();
+    e.given.clear();
+    e.number = false;
+    for (const QString& section : splitSections(pat)) {
+        e.sections.push_back(parseNumSection(section));
+        e.given.push_back(!section.isEmpty());
+    }
+    return e;
+}
+
 QString formatNumber(const Variant& value, const QString& pat) {
-    const QStringList sections = splitSections(pat);
+    const ParsedPattern& e = parsedPattern(pat);
     const double x = CDbl(value);
-    if (x < 0 && sections.size() >= 2 && !sections[1].isEmpty())
-        return formatNumberSection(value, parseNumSection(sections[1]), true);
-    if (x == 0 && sections.size() >= 3 && !sections[2].isEmpty())
-        return formatNumberSection(value, parseNumSection(sections[2]), true);
-    return formatNumberSection(value, parseNumSection(sections[0]), false);
+    if (x < 0 && e.sections.size() >= 2 && e.given[1]) return formatNumberSection(value, e.sections[1], true);
+    if (x == 0 && e.sections.size() >= 3 && e.given[2]) return formatNumberSection(value, e.sections[2], true);
+    return formatNumberSection(value, e.sections[0], false);
 }
 
 // ---- dates ---------------------------------------------------------------------------------
@@ -318,6 +388,13 @@ QString FormatNumber(const Variant& value, int decimals, bool groupDigits) {
 QString Format(const Variant& value, const QString& pattern) {
     if (value.isNull()) return {};
     if (value.isEmpty() && pattern.isEmpty()) return {};
+    // A number pattern: text that is not a number comes back unchanged.
+    auto number = [&] {
+        if (value.isString() && !Locale::parseDouble(CStr(value))) return CStr(value);
+        if (std::holds_alternative<Date>(value.raw())) return formatNumber(Variant(CDbl(value)), pattern);
+        return formatNumber(value.isEmpty() ? Variant(0) : value, pattern);
+    };
+    if (const ParsedPattern* known = knownPattern(pattern); known && known->number) return number();
     const QString named = pattern.trimmed().toLower();
     const LocaleProfile& p = Locale::current();
     if (pattern.isEmpty() || named == "general number") {
@@ -350,10 +427,8 @@ QString Format(const Variant& value, const QString& pattern) {
     if (named == "general date") return generalText(Variant(CDate(value)));
 
     if (isNumberPattern(pattern)) {
-        // Text that is not a number comes back unchanged.
-        if (value.isString() && !Locale::parseDouble(CStr(value))) return CStr(value);
-        if (std::holds_alternative<Date>(value.raw())) return formatNumber(Variant(CDbl(value)), pattern);
-        return formatNumber(value.isEmpty() ? Variant(0) : value, pattern);
+        parsedPattern(pattern).number = true;
+        return number();
     }
     if (isDatePattern(pattern)) {
         if (value.isString() && !IsDate(value) && !Locale::parseDouble(CStr(value))) return CStr(value);

@@ -2,6 +2,7 @@
 #include "AccessSql.h"
 #include "AdoInternal.h"
 #include "AdoTestSupport.h"
+#include "PeakMemory.h"
 #include <sqlite3.h>
 
 using namespace ADODB;
@@ -289,6 +290,45 @@ TEST_F(Access, TableNameAsSourceOpensTheTable)
         rs->Open(VBA::Variant(QStringLiteral("[my table]")), conn, adOpenStatic, adLockReadOnly, options);
         EXPECT_EQ(rs->value(QStringLiteral("a")), VBA::Variant(5));
     }
+}
+
+// A table of 200,000 rows of the kind reports read (numbers, dates, amounts, a few names over
+// and over) is kept in a few tens of bytes a row, and reads back as written.
+TEST_F(Access, ManyRowsAreKeptCompactly)
+{
+    exec(conn, QStringLiteral("CREATE TABLE Seed (n LONG, Regiao TEXT(30), Vendedor TEXT(40), Data DATETIME, Valor CURRENCY)"));
+    const QStringList regions = {QStringLiteral("Norte"), QStringLiteral("Centro"), QStringLiteral("Sul")};
+    const QStringList sellers = {QStringLiteral("Ana Silva"), QStringLiteral("Bruno Costa"), QStringLiteral("Carla Dias"),
+                                 QStringLiteral("Duarte Reis"), QStringLiteral("Eva Matos")};
+    conn->BeginTrans();
+    for (int n = 0; n < 500; ++n)
+        exec(conn, QStringLiteral("INSERT INTO Seed VALUES (%1, '%2', '%3', #2024-01-01# + %4, %5)")
+                       .arg(n).arg(regions[n % 3], sellers[n % 5]).arg(n % 365).arg(n % 7 ? QString::number(n * 12.5 - 900) : QStringLiteral("900000000000.25")));
+    conn->CommitTrans();
+    exec(conn, QStringLiteral("CREATE TABLE Big (Id LONG, Regiao TEXT(30), Vendedor TEXT(40), Data DATETIME, Qtd LONG, Valor CURRENCY)"));
+    exec(conn, QStringLiteral("INSERT INTO Big SELECT a.n * 1000 + b.n, a.Regiao, b.Vendedor, a.Data, b.n - 200, a.Valor "
+                              "FROM Seed a, Seed b WHERE b.n < 400"));
+    const int rows = 500 * 400;
+
+    const long before = TestSupport::restartPeak();
+    auto rs = Recordset::create();
+    rs->Open(VBA::Variant(QStringLiteral("SELECT * FROM Big")), conn, adOpenStatic, adLockReadOnly);
+    const long grown = TestSupport::peakGrowth(before);
+    ASSERT_EQ(rs->rowCount(), rows);
+    EXPECT_LT(grown * 1024.0 / rows, 48.0) << grown << " KB";
+
+    for (int r : {0, 1, 399, 400, 77777, rows - 1}) {
+        const int id = VBA::CLng(rs->value(r, 0)), a = id / 1000, b = id % 1000;
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(a < 500 && b < 400);
+        EXPECT_EQ(rs->value(r, 1), VBA::Variant(regions[a % 3]));
+        EXPECT_EQ(rs->value(r, 2), VBA::Variant(sellers[b % 5]));
+        EXPECT_EQ(rs->value(r, 3), VBA::Variant(VBA::Date{VBA::DateSerial(2024, 1, 1).serial + a % 365}));
+        EXPECT_EQ(rs->value(r, 4), VBA::Variant(b - 200));
+        EXPECT_EQ(rs->value(r, 5), VBA::Variant(a % 7 ? VBA::Currency::fromRaw((a * 125 - 9000) * 1000LL)
+                                                      : VBA::Currency::fromRaw(9000000000002500LL)));
+    }
+    rs->Close();
 }
 
 // Values written through SQL are converted, rounded or refused by the column's type, as a

@@ -265,7 +265,10 @@ TEST(InMemory, CellsKeepTheirKindThroughEditsAndDeletes)
         VBA::Variant(1.5f), VBA::Variant(-0.0), VBA::Variant(1e300), VBA::Variant(VBA::Currency::fromRaw(-922337203685477580LL)),
         VBA::Variant(VBA::DateSerial(1899, 12, 30)), VBA::Variant(true), VBA::Variant(false), VBA::Variant(uint8_t(255)),
         VBA::Variant(QString()), VBA::Variant(QStringLiteral("ação ü 漢字 \U0001F600")), VBA::Variant(longText),
-        VBA::Variant(hugeText), VBA::Variant(QByteArray("\0\1\2", 3)), VBA::Variant(QByteArray()), VBA::Variant(array)};
+        VBA::Variant(hugeText), VBA::Variant(QByteArray("\0\1\2", 3)), VBA::Variant(QByteArray()), VBA::Variant(array),
+        VBA::Variant(45292.0), VBA::Variant(0.1), VBA::Variant(-3.0), VBA::Variant(VBA::Currency::fromRaw(123)),
+        VBA::Variant(VBA::Currency::fromRaw(-5)), VBA::Variant(VBA::Date{45292.75}), VBA::Variant(VBA::Date{45292.123456789}),
+        VBA::Variant(2147483647), VBA::Variant(int16_t(-32768)), VBA::Variant(QStringLiteral("Norte"))};
     const int n = int(kinds.size());
     auto rs = Recordset::create();
     rs->Fields()->Append(QStringLiteral("k"), adInteger);
@@ -313,6 +316,14 @@ TEST(InMemory, CellsKeepTheirKindThroughEditsAndDeletes)
     expect(0, "cancelled");
     rs->setSort(QStringLiteral("k DESC"));
     EXPECT_EQ(VBA::CLng(rs->value(0, 0)), rows - 1);
+    // Every cell set again and again between a value that takes 8 bytes and one that does not.
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < rs->rowCount(); ++i) {
+            rs->setValue(i, 1, VBA::Variant(0.1 * (i + round)));
+            rs->setValue(i, 1, VBA::Variant(double(i)));
+        }
+    for (int i = 0; i < rs->rowCount(); ++i) rs->setValue(i, 1, kinds[size_t(VBA::CLng(rs->value(i, 0)) % n)]);
+    expect(0, "set back");
 }
 
 // Saving on a full disk fails and keeps the old file; a FIFO is neither read (no blocking) nor

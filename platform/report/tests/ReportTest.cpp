@@ -5,6 +5,7 @@
 #include "FieldDefFile.h"
 #include "Locale.h"
 #include "P2smon.h"
+#include "PeakMemory.h"
 #include "ReportErrors.h"
 #include "ReportFixtures.h"
 #include "TestSupport.h"
@@ -259,6 +260,49 @@ TEST_F(ReportTest, SqliteListingExportsToPdf) {
     EXPECT_TRUE(after.trimmed().endsWith("%%EOF"));
     const QString info = TestSupport::runProgram("pdfinfo", {path("vendas.pdf")});
     EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+84[12][.\\d]* x 595[.\\d]* pts \\(A4\\)"))) << info.toStdString();
+}
+
+// A summary of many rows read from a file (sorted and grouped, the details not printed): from
+// 60,000 rows to 300,000 its peak grows by a few tens of bytes a row.
+TEST_F(ReportTest, ManyRowsExportWithinAFewBytesARow) {
+    QFile in(data("vendas.rpt"));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray json = in.readAll();
+    const QByteArray details = "\"details\": [\n      {\"height\": 240, ";
+    ASSERT_TRUE(json.contains(details));
+    json.replace(details, details + "\"suppress\": true, ");
+    QFile out(path("resumo.rpt"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(json);
+    out.close();
+
+    std::map<int, long> grown;
+    for (const int thousands : {60, 300}) {
+        const QString db = path(QStringLiteral("muitas-%1.mdb").arg(thousands));
+        {
+            ADODB::ConnectionPtr c = createAccessDatabase(db);
+            c->Execute("CREATE TABLE Seed (n LONG, Regiao TEXT(30), Vendedor TEXT(40), Data DATETIME, Valor CURRENCY)");
+            const QStringList regions = {"Norte", "Centro", "Sul"};
+            const QStringList sellers = {"Ana Silva", "Bruno Costa", "Carla Dias", "Duarte Reis", "Eva Matos"};
+            c->BeginTrans();
+            for (int n = 0; n < 600; ++n)
+                c->Execute(QStringLiteral("INSERT INTO Seed VALUES (%1, '%2', '%3', #2024-01-01# + %4, %5)")
+                               .arg(n).arg(regions[n % 3], sellers[n % 5]).arg(n % 365).arg(n * 12.5));
+            c->CommitTrans();
+            c->Execute("CREATE TABLE Vendas (Id LONG PRIMARY KEY, Regiao TEXT(30), Vendedor TEXT(40), Data DATETIME, Qtd LONG, Valor CURRENCY)");
+            c->Execute(QStringLiteral("INSERT INTO Vendas SELECT a.n * 1000 + b.n, a.Regiao, b.Vendedor, a.Data, 1 + b.n MOD 9, a.Valor "
+                                      "FROM Seed a, Seed b WHERE a.n < %1").arg(thousands * 1000 / 600));
+            c->Close();
+        }
+        CRAXDRT::ReportPtr r = CRAXDRT::Application().OpenReport(path("resumo.rpt"));
+        r->Database()->Tables()->Item(1)->setLocation(db);
+        const long before = TestSupport::restartPeak();
+        const QString text = exportPdf(r, "resumo.pdf");
+        grown[thousands] = TestSupport::peakGrowth(before);
+        EXPECT_GT(inOrder(text, {"Região: Centro", "Total Centro", "Região: Norte", "Região: Sul", "Total geral",
+                                 QStringLiteral("Registos: %1.000").arg(thousands)}), 0) << text.toStdString();
+    }
+    EXPECT_LT((grown[300] - grown[60]) * 1024.0 / 240000, 64.0) << grown[60] << " KB, then " << grown[300] << " KB";
 }
 
 TEST_F(ReportTest, RecordsetFeedsTheFirstTableAndWritesItsFieldFile) {

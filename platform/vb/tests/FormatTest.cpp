@@ -37,6 +37,31 @@ TEST(Format, NumberPatternsUnderThePortugueseProfile) {
     EXPECT_EQ(Format(Variant::Null(), "##0.00"), "");
 }
 
+// Amounts and whole numbers give the digits their decimal value has, as the same value held in
+// a Double does, through every kind of section; the pattern of a call does not stay for the next.
+TEST(Format, AmountsAndWholeNumbersFormatAsTheirDecimalValue) {
+    ScopedLocale pt(LocaleProfile::portuguese());
+    const char* patterns[] = {"#,##0.00", "0", "#,##0", "0.0000", "##0.000", "#.", "0.00;(0.00);\"zero\"",
+                              "#,##0.00;-#,##0.00;\"-\"", "\"R$ \"#,##0.00\" !\"", "0.00%", "#,##0,", "00000", "#.##"};
+    const long long raws[] = {0, 1, -1, 4, 5, 49, 50, 51, 4999, 5000, 5001, -5000, 12345, 99995, -99995, 99994999,
+                              123456789012LL, -123456789012LL, 9000000000002500LL, 1237 * 100000LL + 50};
+    for (const char* pattern : patterns) {
+        const QString pat = QString::fromUtf8(pattern);
+        for (long long raw : raws) {
+            const double asDouble = double(raw) / 10000;
+            EXPECT_EQ(Format(Currency::fromRaw(raw), pat), Format(asDouble, pat)) << pattern << " " << raw;
+        }
+        for (int whole : {0, 1, -1, 7, 999, 1000, -1000, 1234567, 2147483647, -2147483647 - 1})
+            EXPECT_EQ(Format(whole, pat), Format(double(whole), pat)) << pattern << " " << whole;
+        EXPECT_EQ(Format(int16_t(-32768), pat), Format(-32768.0, pat)) << pattern;
+        EXPECT_EQ(Format(uint8_t(255), pat), Format(255.0, pat)) << pattern;
+    }
+    EXPECT_EQ(Format(Currency::fromRaw(12345678), "#,##0.00"), "1.234,57");
+    EXPECT_EQ(Format(Currency::fromRaw(-12345678), "0.0"), "-1234,6");
+    EXPECT_EQ(Format(Currency::fromRaw(-40), "0.00"), "-0,00");
+    EXPECT_EQ(Format(1234567, "#,##0"), "1.234.567");
+}
+
 TEST(Format, DatePatterns) {
     ScopedLocale pt(LocaleProfile::portuguese());
     Date d = DateSerial(2024, 3, 5);
