@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -261,8 +262,10 @@ struct ArrayBuffers {
 };
 
 // Binds parameter `i` to the values of column `c` for `rows` runs, bound by column, with the
-// types bindOne gives each value.
-void bindArray(SQLHSTMT st, SQLUSMALLINT i, const ParamArray::Column& c, size_t rows, ArrayBuffers& b)
+// types bindOne gives each value. With `stampsAsText` dates go as "yyyy-mm-dd hh:mm:ss": MariaDB's
+// driver loses a converted time for every row of an array of timestamp structs.
+void bindArray(SQLHSTMT st, SQLUSMALLINT i, const ParamArray::Column& c, size_t rows, ArrayBuffers& b,
+               bool stampsAsText)
 {
     using K = ParamArray::Kind;
     std::vector<SQLLEN>& ind = b.indicators.emplace_back(rows);
@@ -295,6 +298,21 @@ void bindArray(SQLHSTMT st, SQLUSMALLINT i, const ParamArray::Column& c, size_t 
         break;
     }
     case K::Date: {
+        if (stampsAsText) {
+            constexpr size_t W = 20;
+            std::vector<char>& text = b.bytes.emplace_back(rows * W);
+            for (size_t r = 0; r < rows; ++r) {
+                if (ind[r] == SQL_NULL_DATA) continue;
+                const SQL_TIMESTAMP_STRUCT t = toStamp(VBA::Date{c.real[r]});
+                const int n = std::snprintf(text.data() + r * W, W, "%04d-%02u-%02u %02u:%02u:%02u", int(t.year),
+                                            unsigned(t.month), unsigned(t.day), unsigned(t.hour), unsigned(t.minute),
+                                            unsigned(t.second));
+                ind[r] = SQLLEN(n);
+            }
+            rc = SQLBindParameter(st, i, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_TYPE_TIMESTAMP, 19, 0, text.data(), SQLLEN(W),
+                                  ind.data());
+            break;
+        }
         std::vector<SQL_TIMESTAMP_STRUCT>& ts = b.stamps.emplace_back(rows);
         for (size_t r = 0; r < rows; ++r)
             if (ind[r] != SQL_NULL_DATA) ts[r] = toStamp(VBA::Date{c.real[r]});
@@ -826,7 +844,7 @@ public:
             !ok(SQLSetStmtAttr(h, SQL_ATTR_PARAMS_PROCESSED_PTR, &processed, 0)))
             raiseDiag(SQL_HANDLE_STMT, h, QStringLiteral("Parameter arrays could not be set."));
         ArrayBuffers b;
-        for (size_t p = 0; p < values.params(); ++p) bindArray(h, SQLUSMALLINT(p + 1), values.column(p), rows, b);
+        for (size_t p = 0; p < values.params(); ++p) bindArray(h, SQLUSMALLINT(p + 1), values.column(p), rows, b, !isSqlServer());
         TimedScope timed(m_watchdog, h, m_writeTimeout);
         const SQLRETURN rc = SQLExecute(h);
         timed.check();

@@ -2,6 +2,7 @@
 // and what reaches the table, the conflicts found and what stays pending are those of writing
 // the rows one by one.
 #include "AdoTestSupport.h"
+#include <malloc.h>
 #include <map>
 
 using namespace ADODB;
@@ -293,6 +294,35 @@ TEST(MariaBatchWrite, RowsOfOneShapeGoInAHandfulOfStatements)
     EXPECT_EQ(VBA::CLng(scalar(conn, QStringLiteral("SELECT COUNT(*) FROM wide WHERE qty IS NULL"))), 100);
     EXPECT_EQ(VBA::CLng(scalar(conn, QStringLiteral("SELECT SUM(qty) FROM wide"))), 7 * (999 * 1000 / 2 - 10 * (99 * 100 / 2)));
     EXPECT_EQ(VBA::CLng(scalar(conn, QStringLiteral("SELECT COUNT(*) FROM wide WHERE name LIKE 'm%'"))), 500);
+    exec(conn, QStringLiteral("DROP TABLE wide"));
+}
+
+// MariaDB's driver loses a converted time for each row of an array of timestamps; batches of
+// dates sent over and over must hold no more memory.
+TEST(MariaBatchWrite, DatesWrittenOverAndOverHoldNoMoreMemory)
+{
+    QString why;
+    if (!MariaBackend::available(&why)) GTEST_SKIP() << why.toStdString();
+    auto conn = MariaBackend::open({});
+    exec(conn, QStringLiteral("DROP TABLE IF EXISTS wide"));
+    for (const QString& s : wideSchema<MariaBackend>()) exec(conn, s);
+    constexpr int rows = 5000;
+    QStringList values;
+    for (int id = 1; id <= rows; ++id) values << QStringLiteral("(%1, %1, 'n%1')").arg(id);
+    exec(conn, QStringLiteral("INSERT INTO wide (id, qty, name) VALUES ") + values.join(u','));
+    auto rs = disconnected(conn, QStringLiteral("SELECT id, made FROM wide ORDER BY id"));
+    rs->setActiveConnection(conn);
+    auto round = [&](int n) {
+        for (int r = 0; r < rows; ++r) rs->setValue(r, 1, VBA::DateSerial(2024, 1 + (r + n) % 12, 1 + (r + n) % 28));
+        rs->UpdateBatch();
+    };
+    round(0);
+    round(1);
+    const size_t before = mallinfo2().uordblks;
+    for (int n = 2; n < 6; ++n) round(n);
+    const size_t after = mallinfo2().uordblks;
+    EXPECT_LT(after > before ? after - before : 0, size_t(rows) * 40) << "bytes held after four more batches";
+    EXPECT_EQ(VBA::CLng(scalar(conn, QStringLiteral("SELECT COUNT(*) FROM wide WHERE made = '2024-06-06'"))), rows / 84 + 1);
     exec(conn, QStringLiteral("DROP TABLE wide"));
 }
 
