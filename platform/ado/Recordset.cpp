@@ -32,20 +32,31 @@ long long RowStore::appendRow()
     return r;
 }
 
-void RowStore::removeRow(long long row)
+void RowStore::removeRows(const std::vector<long long>& rows)
 {
-    dropOriginal(row);
+    if (rows.empty()) return;
+    for (long long r : rows) dropOriginal(r);
     spellMeta();
-    cells.erase(size_t(row * ncols()), size_t(ncols()));
-    meta.erase(meta.begin() + row);
+    cells.eraseGroups(size_t(ncols()), rows);
+    auto gone = rows.begin();
+    size_t to = size_t(rows.front());
+    for (size_t from = to; from < meta.size(); ++from) {
+        if (gone != rows.end() && Row(from) == *gone) { ++gone; continue; }
+        meta[to++] = meta[from];
+    }
+    meta.resize(to);
+    // A row's new index: less the removed rows before it.
+    auto below = [&](long long r) { return Row(std::lower_bound(rows.begin(), rows.end(), r) - rows.begin()); };
     for (RecordsetCore* c : cores) {
         auto& v = c->view;
-        for (auto it = v.begin(); it != v.end();) {
-            if (*it == row) { it = v.erase(it); continue; }
-            if (*it > row) --*it;
-            ++it;
+        size_t kept = 0;
+        for (int r : v) {
+            const long long n = below(r);
+            if (n < Row(rows.size()) && rows[size_t(n)] == r) continue;
+            v[kept++] = int(r - n);
         }
-        if (c->editRow > row) --c->editRow;
+        v.resize(kept);
+        if (c->editRow > rows.front()) c->editRow -= below(c->editRow);
     }
 }
 
@@ -625,6 +636,20 @@ void settle(RowStore& s, long long r, const std::vector<std::pair<int, VBA::Vari
     for (const auto& [f, v] : generated) s.set(r, f, v);
     s.dropOriginal(r);
     s.metaAt(r).status = adRecUnmodified;
+}
+
+// Settles written rows (ascending, with the values read back for each, or none): the deleted
+// ones go in one pass.
+void settleRows(RowStore& s, const std::vector<long long>& rows, const std::vector<std::vector<std::pair<int, VBA::Variant>>>& generated)
+{
+    static const std::vector<std::pair<int, VBA::Variant>> none;
+    std::vector<long long> deleted;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const long long r = rows[i];
+        if (s.metaOf(r).status & adRecDeleted) deleted.push_back(r);
+        else settle(s, r, generated.empty() ? none : generated[i]);
+    }
+    s.removeRows(deleted);
 }
 
 } // namespace
@@ -1221,11 +1246,7 @@ void Recordset::UpdateBatch(AffectEnum affect)
         if (!s.fabricated)
             VBA::Raise(Provider::Unspecified, kCursorEngine, QStringLiteral("Insufficient base table information for updating or refreshing."));
         // Rows built in memory: the changes are simply accepted.
-        for (long long r = Row(rows.size()) - 1; r >= 0; --r) {
-            const long long row = rows[size_t(r)];
-            if (s.metaOf(row).status & adRecDeleted) s.removeRow(row);
-            else settle(s, row, {});
-        }
+        settleRows(s, rows, {});
         c.notifyReset();
         return;
     }
@@ -1255,11 +1276,7 @@ void Recordset::UpdateBatch(AffectEnum affect)
         for (long long r : conflicts) s.metaAt(r).status |= adRecConcurrencyViolation;
         raiseConflict(ci, int(conflicts.size()));
     }
-    for (long long i = Row(rows.size()) - 1; i >= 0; --i) {
-        const long long r = rows[size_t(i)];
-        if (s.metaOf(r).status & adRecDeleted) s.removeRow(r);
-        else settle(s, r, generated[size_t(i)]);
-    }
+    settleRows(s, rows, generated);
     if (c.owner) emit rowsReset();
     c.notifyOthers();
 }
@@ -1271,16 +1288,17 @@ void Recordset::CancelBatch(AffectEnum affect)
     if (c.editMode != adEditNone) CancelUpdate();
     RowStore& s = *c.store;
     const std::vector<long long> rows = pendingRows(c, affect);
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-        const long long r = *it;
+    std::vector<long long> added;
+    for (long long r : rows) {
         RowMeta& m = s.metaAt(r);
-        if (m.status & adRecNew) { s.removeRow(r); continue; }
+        if (m.status & adRecNew) { added.push_back(r); continue; }
         if (m.original >= 0) {
             s.setRow(r, s.originalRow(r));
             s.dropOriginal(r);
         }
         m.status = adRecUnmodified;
     }
+    s.removeRows(added);
     c.rebuildView();
     c.notifyReset();
     c.notifyOthers();

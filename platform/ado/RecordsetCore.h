@@ -44,7 +44,9 @@ struct RowStore {
     std::vector<VBA::Variant> row(long long r) const;
     void setRow(long long r, const std::vector<VBA::Variant>& values);
     long long appendRow();
-    void removeRow(long long row);
+    // Removes the rows (ascending) in one pass; views and the row being edited follow.
+    void removeRows(const std::vector<long long>& rows);
+    void removeRow(long long row) { removeRows({row}); }
     // Values as read (or as last written back).
     std::vector<VBA::Variant> originalRow(long long row) const;
     VBA::Variant originalAt(long long row, int col) const
