@@ -260,6 +260,7 @@ private:
         VBA::Variant side;               // keeps a value CellVector holds on the side
     };
     static void read(const CellRef& ref, Cell& out);
+    bool addNumbers(const std::vector<CellRef>& values);
     static size_t width(Kind kind, int64_t widest);   // bytes a value takes in a bound buffer
     std::vector<Column> m_columns;
     std::vector<Cell> m_row;             // the row being added

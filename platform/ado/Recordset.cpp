@@ -89,7 +89,17 @@ void RowStore::keepOriginal(long long row, const std::vector<VBA::Variant>& valu
     if (m.original >= 0) return;
     m.original = int(originals.size() / size_t(std::max(1, ncols())));
     for (const VBA::Variant& v : values) originals.push_back(v);
+    edited.push_back(0);
     ++keptOriginals;
+}
+
+void RowStore::markEdited(long long row, const std::vector<VBA::Variant>& before)
+{
+    const int o = metaOf(row).original;
+    if (o < 0) return;
+    for (int c = 0; c < ncols(); ++c)
+        if (!cells.equals(index(row, c), before[size_t(c)]) || cells.varType(index(row, c)) != before[size_t(c)].varType())
+            edited[size_t(o)] |= fieldBit(c);
 }
 
 void RowStore::dropOriginal(long long row)
@@ -98,7 +108,10 @@ void RowStore::dropOriginal(long long row)
     RowMeta& m = metaAt(row);
     m.original = -1;
     // Compact once nothing refers to the kept rows any more.
-    if (--keptOriginals == 0) originals.clear();
+    if (--keptOriginals == 0) {
+        originals.clear();
+        edited.clear();
+    }
 }
 
 long long RowStore::find(long long id) const
@@ -536,9 +549,12 @@ private:
         } else {
             shape[0] = 'U';
             if (o < 0) return false;   // nothing differs from what was read
+            const uint64_t edited = s.edited[size_t(o)];
             bool anyChange = false;
             for (int f = 0; f < n; ++f) {
-                if (!(use[size_t(f)] & Settable) || s.cells.same(at + size_t(f), read, readAt + size_t(f))) continue;
+                if (!(use[size_t(f)] & Settable) || !(edited & RowStore::fieldBit(f)) ||
+                    s.cells.same(at + size_t(f), read, readAt + size_t(f)))
+                    continue;
                 set[f] = 's';
                 values.push_back(CellRef{&s.cells, at + size_t(f)});
                 anyChange = true;
@@ -1106,6 +1122,7 @@ void Recordset::Update()
         if (!changed) { c.editMode = adEditNone; return; }
         if (!(s.metaOf(r).status & adRecNew)) {
             s.keepOriginal(r, c.editBackup);
+            s.markEdited(r, c.editBackup);
             s.metaAt(r).status = adRecModified;
         }
     }

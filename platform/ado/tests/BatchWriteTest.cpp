@@ -251,6 +251,29 @@ TYPED_TEST(BatchWrite, ManyDeletedRowsGoInOnePassAndPositionsStay)
     EXPECT_EQ(rs->RecordCount(), n / 2);
 }
 
+TYPED_TEST(BatchWrite, FieldsOfEveryEditAreWritten)
+{
+    this->seed(200);
+    auto rs = this->all();
+    for (int r = 0; r < 200; ++r) {
+        // The first edit of a row changes qty (to the ends of a Long on some rows) ...
+        rs->setValue(r, 1, r % 50 == 2 ? INT32_MIN : r % 50 == 1 ? INT32_MAX : 1000 + r);
+        // ... a second one the name on every third row, and sets qty back on every fifth.
+        if (r % 3 == 0) rs->setValue(r, 2, QStringLiteral("e%1").arg(r));
+        if (r % 5 == 0) rs->setValue(r, 1, r + 1);
+    }
+    // A value set to what the cell holds is no change.
+    rs->setValue(7, 5, rs->value(7, 5));
+    const auto expected = this->rowsOf(rs);
+    this->write(rs);
+    EXPECT_EQ(this->pending(rs), 0);
+    EXPECT_EQ(this->table(), expected);
+    EXPECT_EQ(VBA::CLng(scalar(this->conn, QStringLiteral("SELECT COUNT(*) FROM wide WHERE name LIKE 'e%'"))), 67);
+    EXPECT_EQ(VBA::CLng(scalar(this->conn, QStringLiteral("SELECT COUNT(*) FROM wide WHERE qty = id"))), 40);
+    EXPECT_EQ(VBA::CLng(scalar(this->conn, QStringLiteral("SELECT COUNT(*) FROM wide WHERE qty = 2147483647"))), 4);
+    EXPECT_EQ(VBA::CLng(scalar(this->conn, QStringLiteral("SELECT COUNT(*) FROM wide WHERE qty = -2147483648"))), 4);
+}
+
 TYPED_TEST(BatchWrite, RowsOfDifferentShapesAreEachWritten)
 {
     this->seed(400);
