@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -91,9 +92,12 @@ public:
     void appendUtf16(const char16_t* text, qsizetype length);
 
     void resize(size_t n, const VBA::Variant& fill);
-    // Removes `count` values from `first` on, moving the rest down.
-    void erase(size_t first, size_t count);
+    // Removes the groups of `width` values numbered in `groups` (ascending), moving the rest down
+    // in one pass.
+    void eraseGroups(size_t width, const std::vector<long long>& groups);
     void clear();
+    // Values moved down by eraseGroups in this process (for tests).
+    static uint64_t moved() { return s_moved.load(std::memory_order_relaxed); }
 
 private:
     friend class ParamArray;
@@ -168,6 +172,7 @@ private:
     std::vector<uint64_t> m_recent;                   // by hash: the data of a text stored lately
     std::vector<VBA::Variant> m_side;
     std::vector<uint32_t> m_freeSide;
+    static inline std::atomic<uint64_t> s_moved{0};
 };
 
 // Rows read from a statement, row-major.
@@ -255,6 +260,7 @@ private:
         VBA::Variant side;               // keeps a value CellVector holds on the side
     };
     static void read(const CellRef& ref, Cell& out);
+    bool addNumbers(const std::vector<CellRef>& values);
     static size_t width(Kind kind, int64_t widest);   // bytes a value takes in a bound buffer
     std::vector<Column> m_columns;
     std::vector<Cell> m_row;             // the row being added

@@ -493,10 +493,41 @@ inline void ParamArray::read(const CellRef& ref, Cell& out)
     }
 }
 
+// Numbers going to columns of their kind (the usual row after the first): straight from the cells.
+bool ParamArray::addNumbers(const std::vector<CellRef>& values)
+{
+    static constexpr Kind kinds[] = {Kind::None, Kind::None, Kind::Int16, Kind::Int32, Kind::Single, Kind::Double,
+                                     Kind::Currency, Kind::Date, Kind::None, Kind::Bool, Kind::Byte, Kind::None};
+    const size_t n = values.size();
+    if (m_rows == 0 || m_rows >= MaxRows || (m_rows + 1) * n * 32 > MaxBytes) return false;
+    uint64_t data[8];
+    if (n > std::size(data)) return false;
+    for (size_t p = 0; p < n; ++p) {
+        const CellVector& v = *values[p].cells;
+        const size_t i = values[p].index;
+        const uint8_t t = v.tag(i);
+        if (t >= std::size(kinds) || kinds[t] != m_columns[p].kind) return false;
+        data[p] = v.data(i);
+    }
+    for (size_t p = 0; p < n; ++p) {
+        Column& c = m_columns[p];
+        const uint64_t d = data[p];
+        switch (c.kind) {
+        case Kind::Single: { float f; const uint32_t x = uint32_t(d); std::memcpy(&f, &x, 4); c.real.push_back(f); break; }
+        case Kind::Double: case Kind::Date: { double f; std::memcpy(&f, &d, 8); c.real.push_back(f); break; }
+        default: c.whole.push_back(int64_t(d)); break;
+        }
+        c.length.push_back(0);
+    }
+    ++m_rows;
+    return true;
+}
+
 bool ParamArray::add(const std::vector<CellRef>& values)
 {
     const size_t n = values.size();
     if (n != m_columns.size()) return false;
+    if (addNumbers(values)) return true;
     if (m_row.size() < n) m_row.resize(n);
     size_t bytes = 0;
     for (size_t p = 0; p < n; ++p) {

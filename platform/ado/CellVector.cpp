@@ -246,15 +246,27 @@ void CellVector::appendUtf16(const char16_t* s, qsizetype n)
 void CellVector::resize(size_t n, const VBA::Variant& fill)
 {
     while (m_size < n) push_back(fill);
-    if (m_size > n) erase(n, m_size - n);
+    if (m_size <= n) return;
+    for (size_t i = n; i < m_size; ++i) release(i);
+    m_size = n;
+    m_blocks.resize((m_size + Block - 1) / Block);
 }
 
-void CellVector::erase(size_t first, size_t count)
+void CellVector::eraseGroups(size_t width, const std::vector<long long>& groups)
 {
-    if (count == 0) return;
-    for (size_t i = first; i < first + count; ++i) release(i);
-    for (size_t i = first; i + count < m_size; ++i) put(i, tag(i + count), data(i + count));
-    m_size -= count;
+    if (groups.empty() || width == 0) return;
+    for (long long g : groups)
+        for (size_t i = size_t(g) * width; i < size_t(g + 1) * width; ++i) release(i);
+    const size_t first = size_t(groups.front()) * width;
+    size_t to = first;
+    auto gone = groups.begin();
+    for (size_t from = first; from < m_size; from += width) {
+        if (gone != groups.end() && from == size_t(*gone) * width) { ++gone; continue; }
+        for (size_t k = 0; k < width; ++k) put(to + k, tag(from + k), data(from + k));
+        to += width;
+    }
+    s_moved.fetch_add(to - first, std::memory_order_relaxed);
+    m_size = to;
     m_blocks.resize((m_size + Block - 1) / Block);
 }
 

@@ -259,6 +259,7 @@ struct ArrayBuffers {
     std::deque<std::vector<char>> bytes;
     std::deque<std::vector<SQLWCHAR>> texts;
     std::deque<std::vector<SQL_TIMESTAMP_STRUCT>> stamps;
+    std::deque<std::vector<SQLINTEGER>> ints;
 };
 
 // Binds parameter `i` to the values of column `c` for `rows` runs, bound by column, with the
@@ -281,7 +282,12 @@ void bindArray(SQLHSTMT st, SQLUSMALLINT i, const ParamArray::Column& c, size_t 
     }
     case K::Bool: rc = SQLBindParameter(st, i, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIT, 1, 0, whole, 0, ind.data()); break;
     case K::Int16: rc = SQLBindParameter(st, i, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_SMALLINT, 0, 0, whole, 0, ind.data()); break;
-    case K::Int32: rc = SQLBindParameter(st, i, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_INTEGER, 0, 0, whole, 0, ind.data()); break;
+    case K::Int32: {
+        // 4-byte values: the driver sends them as they are.
+        std::vector<SQLINTEGER>& narrow = b.ints.emplace_back(c.whole.begin(), c.whole.end());
+        rc = SQLBindParameter(st, i, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, narrow.data(), 0, ind.data());
+        break;
+    }
     case K::Byte: rc = SQLBindParameter(st, i, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_TINYINT, 0, 0, whole, 0, ind.data()); break;
     case K::Single: rc = SQLBindParameter(st, i, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_REAL, 0, 0, real, 0, ind.data()); break;
     case K::Double: rc = SQLBindParameter(st, i, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, real, 0, ind.data()); break;

@@ -32,20 +32,31 @@ long long RowStore::appendRow()
     return r;
 }
 
-void RowStore::removeRow(long long row)
+void RowStore::removeRows(const std::vector<long long>& rows)
 {
-    dropOriginal(row);
+    if (rows.empty()) return;
+    for (long long r : rows) dropOriginal(r);
     spellMeta();
-    cells.erase(size_t(row * ncols()), size_t(ncols()));
-    meta.erase(meta.begin() + row);
+    cells.eraseGroups(size_t(ncols()), rows);
+    auto gone = rows.begin();
+    size_t to = size_t(rows.front());
+    for (size_t from = to; from < meta.size(); ++from) {
+        if (gone != rows.end() && Row(from) == *gone) { ++gone; continue; }
+        meta[to++] = meta[from];
+    }
+    meta.resize(to);
+    // A row's new index: less the removed rows before it.
+    auto below = [&](long long r) { return Row(std::lower_bound(rows.begin(), rows.end(), r) - rows.begin()); };
     for (RecordsetCore* c : cores) {
         auto& v = c->view;
-        for (auto it = v.begin(); it != v.end();) {
-            if (*it == row) { it = v.erase(it); continue; }
-            if (*it > row) --*it;
-            ++it;
+        size_t kept = 0;
+        for (int r : v) {
+            const long long n = below(r);
+            if (n < Row(rows.size()) && rows[size_t(n)] == r) continue;
+            v[kept++] = int(r - n);
         }
-        if (c->editRow > row) --c->editRow;
+        v.resize(kept);
+        if (c->editRow > rows.front()) c->editRow -= below(c->editRow);
     }
 }
 
@@ -78,7 +89,17 @@ void RowStore::keepOriginal(long long row, const std::vector<VBA::Variant>& valu
     if (m.original >= 0) return;
     m.original = int(originals.size() / size_t(std::max(1, ncols())));
     for (const VBA::Variant& v : values) originals.push_back(v);
+    edited.push_back(0);
     ++keptOriginals;
+}
+
+void RowStore::markEdited(long long row, const std::vector<VBA::Variant>& before)
+{
+    const int o = metaOf(row).original;
+    if (o < 0) return;
+    for (int c = 0; c < ncols(); ++c)
+        if (!cells.equals(index(row, c), before[size_t(c)]) || cells.varType(index(row, c)) != before[size_t(c)].varType())
+            edited[size_t(o)] |= fieldBit(c);
 }
 
 void RowStore::dropOriginal(long long row)
@@ -87,7 +108,10 @@ void RowStore::dropOriginal(long long row)
     RowMeta& m = metaAt(row);
     m.original = -1;
     // Compact once nothing refers to the kept rows any more.
-    if (--keptOriginals == 0) originals.clear();
+    if (--keptOriginals == 0) {
+        originals.clear();
+        edited.clear();
+    }
 }
 
 long long RowStore::find(long long id) const
@@ -525,9 +549,12 @@ private:
         } else {
             shape[0] = 'U';
             if (o < 0) return false;   // nothing differs from what was read
+            const uint64_t edited = s.edited[size_t(o)];
             bool anyChange = false;
             for (int f = 0; f < n; ++f) {
-                if (!(use[size_t(f)] & Settable) || s.cells.same(at + size_t(f), read, readAt + size_t(f))) continue;
+                if (!(use[size_t(f)] & Settable) || !(edited & RowStore::fieldBit(f)) ||
+                    s.cells.same(at + size_t(f), read, readAt + size_t(f)))
+                    continue;
                 set[f] = 's';
                 values.push_back(CellRef{&s.cells, at + size_t(f)});
                 anyChange = true;
@@ -625,6 +652,20 @@ void settle(RowStore& s, long long r, const std::vector<std::pair<int, VBA::Vari
     for (const auto& [f, v] : generated) s.set(r, f, v);
     s.dropOriginal(r);
     s.metaAt(r).status = adRecUnmodified;
+}
+
+// Settles written rows (ascending, with the values read back for each, or none): the deleted
+// ones go in one pass.
+void settleRows(RowStore& s, const std::vector<long long>& rows, const std::vector<std::vector<std::pair<int, VBA::Variant>>>& generated)
+{
+    static const std::vector<std::pair<int, VBA::Variant>> none;
+    std::vector<long long> deleted;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const long long r = rows[i];
+        if (s.metaOf(r).status & adRecDeleted) deleted.push_back(r);
+        else settle(s, r, generated.empty() ? none : generated[i]);
+    }
+    s.removeRows(deleted);
 }
 
 } // namespace
@@ -1081,6 +1122,7 @@ void Recordset::Update()
         if (!changed) { c.editMode = adEditNone; return; }
         if (!(s.metaOf(r).status & adRecNew)) {
             s.keepOriginal(r, c.editBackup);
+            s.markEdited(r, c.editBackup);
             s.metaAt(r).status = adRecModified;
         }
     }
@@ -1221,11 +1263,7 @@ void Recordset::UpdateBatch(AffectEnum affect)
         if (!s.fabricated)
             VBA::Raise(Provider::Unspecified, kCursorEngine, QStringLiteral("Insufficient base table information for updating or refreshing."));
         // Rows built in memory: the changes are simply accepted.
-        for (long long r = Row(rows.size()) - 1; r >= 0; --r) {
-            const long long row = rows[size_t(r)];
-            if (s.metaOf(row).status & adRecDeleted) s.removeRow(row);
-            else settle(s, row, {});
-        }
+        settleRows(s, rows, {});
         c.notifyReset();
         return;
     }
@@ -1255,11 +1293,7 @@ void Recordset::UpdateBatch(AffectEnum affect)
         for (long long r : conflicts) s.metaAt(r).status |= adRecConcurrencyViolation;
         raiseConflict(ci, int(conflicts.size()));
     }
-    for (long long i = Row(rows.size()) - 1; i >= 0; --i) {
-        const long long r = rows[size_t(i)];
-        if (s.metaOf(r).status & adRecDeleted) s.removeRow(r);
-        else settle(s, r, generated[size_t(i)]);
-    }
+    settleRows(s, rows, generated);
     if (c.owner) emit rowsReset();
     c.notifyOthers();
 }
@@ -1271,16 +1305,17 @@ void Recordset::CancelBatch(AffectEnum affect)
     if (c.editMode != adEditNone) CancelUpdate();
     RowStore& s = *c.store;
     const std::vector<long long> rows = pendingRows(c, affect);
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-        const long long r = *it;
+    std::vector<long long> added;
+    for (long long r : rows) {
         RowMeta& m = s.metaAt(r);
-        if (m.status & adRecNew) { s.removeRow(r); continue; }
+        if (m.status & adRecNew) { added.push_back(r); continue; }
         if (m.original >= 0) {
             s.setRow(r, s.originalRow(r));
             s.dropOriginal(r);
         }
         m.status = adRecUnmodified;
     }
+    s.removeRows(added);
     c.rebuildView();
     c.notifyReset();
     c.notifyOthers();

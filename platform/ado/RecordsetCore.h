@@ -22,6 +22,7 @@ struct RowStore {
     std::vector<RowMeta> meta;                  // per row, or empty while all `plainRows` are as read
     long long plainRows = 0;                    // rows as read, the id of each its position + 1
     CellVector originals;                       // values as read of the changed rows, ncols() each
+    std::vector<uint64_t> edited;               // per row of `originals`: fields edited since (bit 63: 63 on)
     long long keptOriginals = 0;                // rows whose meta refers to `originals`
     long long nextId = 1;
     bool fabricated = false;                    // Fields.Append + Open with no source
@@ -44,7 +45,9 @@ struct RowStore {
     std::vector<VBA::Variant> row(long long r) const;
     void setRow(long long r, const std::vector<VBA::Variant>& values);
     long long appendRow();
-    void removeRow(long long row);
+    // Removes the rows (ascending) in one pass; views and the row being edited follow.
+    void removeRows(const std::vector<long long>& rows);
+    void removeRow(long long row) { removeRows({row}); }
     // Values as read (or as last written back).
     std::vector<VBA::Variant> originalRow(long long row) const;
     VBA::Variant originalAt(long long row, int col) const
@@ -65,6 +68,9 @@ struct RowStore {
         return o >= 0 ? originals.isNullOrEmpty(size_t(o) * size_t(ncols()) + size_t(col)) : cells.isNullOrEmpty(index(row, col));
     }
     void keepOriginal(long long row, const std::vector<VBA::Variant>& values);
+    // Marks the fields of a changed row that differ from `before` (the row before an edit).
+    void markEdited(long long row, const std::vector<VBA::Variant>& before);
+    static uint64_t fieldBit(int col) { return uint64_t(1) << std::min(col, 63); }
     void dropOriginal(long long row);
     long long find(long long id) const;
 };

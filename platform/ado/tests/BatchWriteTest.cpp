@@ -1,6 +1,7 @@
 // UpdateBatch of many rows on every backend: the rows of one shape go to ODBC servers together,
 // and what reaches the table, the conflicts found and what stays pending are those of writing
 // the rows one by one.
+#include "AdoInternal.h"
 #include "AdoTestSupport.h"
 #include <malloc.h>
 #include <map>
@@ -191,6 +192,87 @@ TYPED_TEST(BatchWrite, UpdatesDeletesAndInsertsMixedKeepTheirOrder)
     EXPECT_EQ(this->pending(rs), 0);
     EXPECT_EQ(this->table(), expected);
     EXPECT_EQ(this->table().size(), 300u - 3 + 4);
+}
+
+TYPED_TEST(BatchWrite, ManyDeletedRowsGoInOnePassAndPositionsStay)
+{
+    // Ten times the usual rows where the server is not the slow stand-in; half of them deleted.
+    const int n = TypeParam::name == std::string("SqlServer") ? 1000 : 10000;
+    this->seed(n);
+    auto rs = this->all();
+    auto clone = rs->Clone();
+    clone->setFilter(QStringLiteral("qty < 100"));
+    clone->setSort(QStringLiteral("id DESC"));
+    std::map<int, VBA::Variant> marks;
+    for (const int id : {2, 3, n / 2, n - 1, n}) {
+        rs->setAbsolutePosition(id);
+        marks[id] = rs->Bookmark();
+    }
+    for (int r = 99; r < n; r += 10) rs->setValue(r, 1, -(r + 1));
+    for (int r = n - 1; r >= 0; r -= 2) {   // the odd ids
+        rs->setCurrentRow(r - 1);
+        rs->Delete();
+    }
+    ASSERT_EQ(rs->RecordCount(), n / 2);
+    ASSERT_EQ(clone->RecordCount(), 49);
+    rs->setBookmark(marks[n / 2]);
+    const auto expected = this->rowsOf(rs);
+    const uint64_t movedBefore = detail::CellVector::moved();
+    this->write(rs);
+    // One compaction: no value moves more than once.
+    EXPECT_LE(detail::CellVector::moved() - movedBefore, uint64_t(n) * 6);
+    // The current row, bookmarks and positions are those of the rows kept.
+    EXPECT_EQ(VBA::CLng(rs->value(QStringLiteral("id"))), n / 2);
+    EXPECT_EQ(rs->AbsolutePosition(), n / 4);
+    EXPECT_EQ(this->pending(rs), 0);
+    EXPECT_EQ(this->table(), expected);
+    EXPECT_EQ(this->rowsOf(rs), expected);
+    for (const auto& [id, mark] : marks) {
+        if (id % 2) {
+            EXPECT_NE(errorOf([&] { rs->setBookmark(mark); }), 0) << id;
+            continue;
+        }
+        rs->setBookmark(mark);
+        EXPECT_EQ(VBA::CLng(rs->value(QStringLiteral("id"))), id);
+        EXPECT_EQ(rs->AbsolutePosition(), id / 2);
+        EXPECT_EQ(rs->Status(), long(adRecUnmodified));
+    }
+    for (int r = 0; r < rs->rowCount(); ++r) {
+        const int id = 2 * (r + 1);
+        ASSERT_EQ(VBA::CLng(rs->value(r, 0)), id);
+        EXPECT_EQ(VBA::CLng(rs->value(r, 1)), id % 10 == 0 && id >= 100 ? -id : id);
+    }
+    // Filters, the clone's (made before, sorted) and a new one.
+    ASSERT_EQ(clone->RecordCount(), 49);
+    for (int r = 0; r < clone->rowCount(); ++r) EXPECT_EQ(VBA::CLng(clone->value(r, 0)), 98 - 2 * r);
+    rs->setFilter(QStringLiteral("id > %1").arg(n - 100));
+    EXPECT_EQ(rs->RecordCount(), 50);
+    EXPECT_EQ(VBA::CLng(rs->value(0, 0)), n - 98);
+    rs->setFilter(QString());
+    EXPECT_EQ(rs->RecordCount(), n / 2);
+}
+
+TYPED_TEST(BatchWrite, FieldsOfEveryEditAreWritten)
+{
+    this->seed(200);
+    auto rs = this->all();
+    for (int r = 0; r < 200; ++r) {
+        // The first edit of a row changes qty (to the ends of a Long on some rows) ...
+        rs->setValue(r, 1, r % 50 == 2 ? INT32_MIN : r % 50 == 1 ? INT32_MAX : 1000 + r);
+        // ... a second one the name on every third row, and sets qty back on every fifth.
+        if (r % 3 == 0) rs->setValue(r, 2, QStringLiteral("e%1").arg(r));
+        if (r % 5 == 0) rs->setValue(r, 1, r + 1);
+    }
+    // A value set to what the cell holds is no change.
+    rs->setValue(7, 5, rs->value(7, 5));
+    const auto expected = this->rowsOf(rs);
+    this->write(rs);
+    EXPECT_EQ(this->pending(rs), 0);
+    EXPECT_EQ(this->table(), expected);
+    EXPECT_EQ(VBA::CLng(scalar(this->conn, QStringLiteral("SELECT COUNT(*) FROM wide WHERE name LIKE 'e%'"))), 67);
+    EXPECT_EQ(VBA::CLng(scalar(this->conn, QStringLiteral("SELECT COUNT(*) FROM wide WHERE qty = id"))), 40);
+    EXPECT_EQ(VBA::CLng(scalar(this->conn, QStringLiteral("SELECT COUNT(*) FROM wide WHERE qty = 2147483647"))), 4);
+    EXPECT_EQ(VBA::CLng(scalar(this->conn, QStringLiteral("SELECT COUNT(*) FROM wide WHERE qty = -2147483648"))), 4);
 }
 
 TYPED_TEST(BatchWrite, RowsOfDifferentShapesAreEachWritten)
