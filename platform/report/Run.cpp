@@ -1227,12 +1227,12 @@ private:
     // Streaming: the page is complete; its page numbers are filled in, it goes to the sink and
     // its drawing is dropped.
     void flushPage() {
+        m_lastPageItems = m_out.m_pages[size_t(m_page)].size();
         if (m_stream->sink) {
             for (Placed& p : m_deferred) resolve(p, m_stream->total);
-            m_stream->sink->page(m_out, m_page);
+            m_stream->sink->takePage(m_out, m_page);
         }
         m_deferred.clear();
-        m_lastPageItems = m_out.m_pages[size_t(m_page)].size();
         std::vector<PageItem>().swap(m_out.m_pages[size_t(m_page)]);
     }
 
