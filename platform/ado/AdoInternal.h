@@ -71,6 +71,9 @@ public:
         return true;
     }
 
+    // A number, money or date cell's value, else false.
+    bool orderAt(size_t i, OrderValue* out) const;
+
     void push_back(const VBA::Variant& v);
     template <class... A> void emplace_back(A&&... args) { push_back(VBA::Variant(std::forward<A>(args)...)); }
     void appendNull() { append(TNull, 0); }

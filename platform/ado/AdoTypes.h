@@ -1,6 +1,7 @@
 #pragma once
 // Forward declarations and the shared-pointer names of the ADODB objects.
 #include "AdoEnums.h"
+#include <cstdint>
 #include <memory>
 
 namespace ADODB {
@@ -31,5 +32,12 @@ namespace detail {
 struct ConnectionImpl;
 struct RecordsetCore;
 }
+
+// A cell's number, money or date, for ordering rows without building their values.
+struct OrderValue {
+    enum Kind : uint8_t { None, Number, Money, Date } kind = None;
+    double real = 0;               // Number, Date
+    int64_t money = 0;             // Money: the currency's raw value
+};
 
 } // namespace ADODB

@@ -37,6 +37,25 @@ VBA::Variant CellVector::get(size_t i) const
     }
 }
 
+bool CellVector::orderAt(size_t i, OrderValue* out) const
+{
+    const uint8_t t = tag(i);
+    const uint64_t d = data(i);
+    switch (t) {
+    case TInt16: out->kind = OrderValue::Number; out->real = int16_t(d); return true;
+    case TInt32: out->kind = OrderValue::Number; out->real = int32_t(d); return true;
+    case TByte: out->kind = OrderValue::Number; out->real = double(uint8_t(d)); return true;
+    case TSingle: { float f; const uint32_t x = uint32_t(d); std::memcpy(&f, &x, 4); out->kind = OrderValue::Number; out->real = f; return true; }
+    case TDouble: case TDate: {
+        std::memcpy(&out->real, &d, 8);
+        out->kind = t == TDate ? OrderValue::Date : OrderValue::Number;
+        return true;
+    }
+    case TCurrency: out->kind = OrderValue::Money; out->money = int64_t(d); return true;
+    default: return false;
+    }
+}
+
 int CellVector::varType(size_t i) const
 {
     switch (tag(i)) {

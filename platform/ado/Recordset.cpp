@@ -1383,6 +1383,14 @@ bool Recordset::textAt(int row, int column, QStringView* out) const
     return c.store->cells.textAt(c.store->index(c.view[size_t(row)], column), out);
 }
 
+bool Recordset::orderAt(int row, int column, OrderValue* out) const
+{
+    const RecordsetCore& c = *m_core;
+    if (c.state != adStateOpen || row < 0 || row >= Row(c.view.size()) || column < 0 || column >= c.store->ncols())
+        return false;
+    return c.store->cells.orderAt(c.store->index(c.view[size_t(row)], column), out);
+}
+
 void Recordset::setValue(int row, int column, const VBA::Variant& v)
 {
     setCurrentRow(row);

@@ -169,6 +169,8 @@ public:
     // The text of a cell as the recordset keeps it, without a copy (valid until the rows
     // change); false when the cell holds no text or a long one kept apart.
     bool textAt(int row, int column, QStringView* out) const;
+    // The number, money or date of a cell; false when it holds none of these.
+    bool orderAt(int row, int column, OrderValue* out) const;
     // Writes one cell as Field.Value + Update on that row would.
     void setValue(int row, int column, const VBA::Variant& v);
     int currentRow() const;                // -1 at BOF/EOF

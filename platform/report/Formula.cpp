@@ -804,6 +804,7 @@ bool sameValue(const VBA::Variant& a, const VBA::Variant& b) { return compareVal
 int sortCompare(const VBA::Variant& a, const VBA::Variant& b) { return compareValues(a, b, true); }
 
 int compareTexts(QStringView x, QStringView y, bool sorting) {
+    if (x.size() == y.size() && (x.data() == y.data() || x == y)) return 0;
     int c = sorting ? x.compare(y, Qt::CaseInsensitive) : 0;
     if (c == 0) c = x.compare(y);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);

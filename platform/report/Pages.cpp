@@ -242,8 +242,9 @@ PdfPageSink::~PdfPageSink() {
 
 namespace {
 // The packet for page `index` (or, when it is -1, the document's start only); `sent` counts the
-// styles and images already given.
-PdfPacket packetOf(const RenderedReport& pages, int index, std::array<size_t, 3>& sent) {
+// styles and images already given; the page's items are moved out of `take` when given.
+PdfPacket packetOf(const RenderedReport& pages, int index, std::array<size_t, 3>& sent,
+                   std::vector<PageItem>* take = nullptr) {
     PdfPacket p;
     for (size_t i = sent[0]; i < pages.textStyleCount(); ++i) {
         TextStyle s = pages.textStyle(int(i));
@@ -253,7 +254,8 @@ PdfPacket packetOf(const RenderedReport& pages, int index, std::array<size_t, 3>
     for (size_t i = sent[1]; i < pages.shapeStyleCount(); ++i) p.shapes.push_back(pages.shapeStyle(int(i)));
     for (size_t i = sent[2]; i < pages.imageCount(); ++i) p.images.push_back(pages.image(int(i)));
     sent = {pages.textStyleCount(), pages.shapeStyleCount(), pages.imageCount()};
-    if (index >= 0) p.items = pages.pageItems(index);
+    if (take) p.items = std::move(*take);
+    else if (index >= 0) p.items = pages.pageItems(index);
     else p.page = false;
     p.layout = pages.pageLayout();
     p.title = pages.summary().title;
@@ -265,6 +267,12 @@ void PdfPageSink::page(const RenderedReport& pages, int index) {
     ++m_seen;
     if (index < m_first || (m_last >= 0 && index > m_last)) return;
     give(packetOf(pages, index, m_sent));
+}
+
+void PdfPageSink::takePage(RenderedReport& pages, int index) {
+    ++m_seen;
+    if (index < m_first || (m_last >= 0 && index > m_last)) return;
+    give(packetOf(pages, index, m_sent, &pages.m_pages.at(size_t(index))));
 }
 
 void PdfPageSink::give(PdfPacket&& p) {

@@ -99,6 +99,8 @@ class PageSink {
 public:
     virtual ~PageSink() = default;
     virtual void page(const RenderedReport& pages, int index) = 0;
+    // The same, when the page's drawing is dropped after the call: it may be taken.
+    virtual void takePage(RenderedReport& pages, int index) { page(pages, index); }
 };
 
 // Paints pages `first` to `last` (0-based, -1 for the last one) into a PDF document on `device`
@@ -112,6 +114,7 @@ public:
     PdfPageSink(QIODevice* device, int first = 0, int last = -1);
     ~PdfPageSink() override;
     void page(const RenderedReport& pages, int index) override;
+    void takePage(RenderedReport& pages, int index) override;
     // Ends the document (an empty range still gives a valid one-page document).
     void finish(const RenderedReport* pages = nullptr);
     int pagesSeen() const { return m_seen; }

@@ -30,6 +30,29 @@ bool RowSet::textAt(int row, int column, QStringView* out) const {
     return true;
 }
 
+bool RowSet::orderAt(int row, int column, ADODB::OrderValue* out) const {
+    if (recordset) return recordset->orderAt(row, column, out);
+    const auto& r = rows[size_t(row)];
+    if (size_t(column) >= r.size()) return false;
+    const auto& v = r[size_t(column)].raw();
+    if (const auto* c = std::get_if<VBA::Currency>(&v)) {
+        out->kind = ADODB::OrderValue::Money;
+        out->money = c->raw();
+    } else if (const auto* d = std::get_if<VBA::Date>(&v)) {
+        out->kind = ADODB::OrderValue::Date;
+        out->real = d->serial;
+    } else if (const auto* x = std::get_if<double>(&v)) {
+        out->kind = ADODB::OrderValue::Number;
+        out->real = *x;
+    } else if (const auto* i = std::get_if<int32_t>(&v)) {
+        out->kind = ADODB::OrderValue::Number;
+        out->real = *i;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 namespace runimpl {
 
 // A row of a report: the row of each of its tables, -1 where an outer join found none.
@@ -74,6 +97,13 @@ struct BaseData {
             QStringView x, y;
             if (t.textAt(ra[p.table], p.column, &x) && t.textAt(rb[p.table], p.column, &y))
                 return compareTexts(x, y, sorting);
+            // Numbers, money and dates of one kind, in the order sortCompare gives them.
+            ADODB::OrderValue u, w;
+            if (sorting && t.orderAt(ra[p.table], p.column, &u) && t.orderAt(rb[p.table], p.column, &w) &&
+                u.kind == w.kind) {
+                if (u.kind == ADODB::OrderValue::Money) return u.money < w.money ? -1 : (w.money < u.money ? 1 : 0);
+                return u.real < w.real ? -1 : (w.real < u.real ? 1 : 0);
+            }
         }
         const VBA::Variant va = value(ra, column), vb = value(rb, column);
         return sorting ? sortCompare(va, vb) : !sameValue(va, vb);
@@ -1197,12 +1227,12 @@ private:
     // Streaming: the page is complete; its page numbers are filled in, it goes to the sink and
     // its drawing is dropped.
     void flushPage() {
+        m_lastPageItems = m_out.m_pages[size_t(m_page)].size();
         if (m_stream->sink) {
             for (Placed& p : m_deferred) resolve(p, m_stream->total);
-            m_stream->sink->page(m_out, m_page);
+            m_stream->sink->takePage(m_out, m_page);
         }
         m_deferred.clear();
-        m_lastPageItems = m_out.m_pages[size_t(m_page)].size();
         std::vector<PageItem>().swap(m_out.m_pages[size_t(m_page)]);
     }
 

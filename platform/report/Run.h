@@ -23,6 +23,8 @@ struct RowSet {
     VBA::Variant value(int row, int column) const;
     // The text of a cell without a copy; false when the cell holds no text.
     bool textAt(int row, int column, QStringView* out) const;
+    // The number, money or date of a cell without a copy; false when it holds none of these.
+    bool orderAt(int row, int column, ADODB::OrderValue* out) const;
 };
 
 // What a table source is asked for.

@@ -290,6 +290,22 @@ TEST(InMemory, CellsKeepTheirKindThroughEditsAndDeletes)
             const VBA::Variant got = rs->value(i, 1);
             ASSERT_EQ(got.varType(), want.varType()) << step << " row " << k;
             ASSERT_TRUE(got == want) << step << " row " << k << ": " << VBA::TypeName(got).toStdString();
+            // The ordering read gives the same number, money or date, and nothing for the rest.
+            OrderValue o;
+            const bool ordered = rs->orderAt(i, 1, &o);
+            const int t = want.varType();
+            if (t == VBA::vbCurrency) {
+                ASSERT_TRUE(ordered && o.kind == OrderValue::Money) << step << " row " << k;
+                ASSERT_EQ(o.money, std::get<VBA::Currency>(want.raw()).raw()) << step << " row " << k;
+            } else if (t == VBA::vbDate) {
+                ASSERT_TRUE(ordered && o.kind == OrderValue::Date) << step << " row " << k;
+                ASSERT_EQ(o.real, std::get<VBA::Date>(want.raw()).serial) << step << " row " << k;
+            } else if (t == VBA::vbInteger || t == VBA::vbLong || t == VBA::vbSingle || t == VBA::vbDouble || t == VBA::vbByte) {
+                ASSERT_TRUE(ordered && o.kind == OrderValue::Number) << step << " row " << k;
+                ASSERT_EQ(o.real, VBA::CDbl(want)) << step << " row " << k;
+            } else {
+                ASSERT_FALSE(ordered) << step << " row " << k;
+            }
         }
     };
     // Every third row goes: the rest move down over the block boundaries.
