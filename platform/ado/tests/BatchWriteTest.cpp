@@ -353,16 +353,20 @@ long questions(const ConnectionPtr& c)
     return VBA::CLng(rs->Fields(1)->Value());
 }
 
-TEST(MariaBatchWrite, RowsOfOneShapeGoInAHandfulOfStatements)
+// The wide table on MariaDB, filled with rows 1..n: qty = id, name "n<id>".
+class MariaBatchWrite : public BatchWrite<MariaBackend> {
+protected:
+    void fill(int n)
+    {
+        QStringList values;
+        for (int id = 1; id <= n; ++id) values << QStringLiteral("(%1, %1, 'n%1')").arg(id);
+        exec(conn, QStringLiteral("INSERT INTO wide (id, qty, name) VALUES ") + values.join(u','));
+    }
+};
+
+TEST_F(MariaBatchWrite, RowsOfOneShapeGoInAHandfulOfStatements)
 {
-    QString why;
-    if (!MariaBackend::available(&why)) GTEST_SKIP() << why.toStdString();
-    auto conn = MariaBackend::open({});
-    exec(conn, QStringLiteral("DROP TABLE IF EXISTS wide"));
-    for (const QString& s : wideSchema<MariaBackend>()) exec(conn, s);
-    QStringList values;
-    for (int id = 1; id <= 1000; ++id) values << QStringLiteral("(%1, %1, 'n%1')").arg(id);
-    exec(conn, QStringLiteral("INSERT INTO wide (id, qty, name) VALUES ") + values.join(u','));
+    fill(1000);
     auto rs = disconnected(conn, QStringLiteral("SELECT id, qty, name FROM wide ORDER BY id"));
     for (int r = 0; r < 1000; ++r) {
         rs->setValue(r, 1, r % 10 == 0 ? VBA::Variant::Null() : VBA::Variant(r * 7));
@@ -376,22 +380,14 @@ TEST(MariaBatchWrite, RowsOfOneShapeGoInAHandfulOfStatements)
     EXPECT_EQ(VBA::CLng(scalar(conn, QStringLiteral("SELECT COUNT(*) FROM wide WHERE qty IS NULL"))), 100);
     EXPECT_EQ(VBA::CLng(scalar(conn, QStringLiteral("SELECT SUM(qty) FROM wide"))), 7 * (999 * 1000 / 2 - 10 * (99 * 100 / 2)));
     EXPECT_EQ(VBA::CLng(scalar(conn, QStringLiteral("SELECT COUNT(*) FROM wide WHERE name LIKE 'm%'"))), 500);
-    exec(conn, QStringLiteral("DROP TABLE wide"));
 }
 
 // MariaDB's driver loses a converted time for each row of an array of timestamps; batches of
 // dates sent over and over must hold no more memory.
-TEST(MariaBatchWrite, DatesWrittenOverAndOverHoldNoMoreMemory)
+TEST_F(MariaBatchWrite, DatesWrittenOverAndOverHoldNoMoreMemory)
 {
-    QString why;
-    if (!MariaBackend::available(&why)) GTEST_SKIP() << why.toStdString();
-    auto conn = MariaBackend::open({});
-    exec(conn, QStringLiteral("DROP TABLE IF EXISTS wide"));
-    for (const QString& s : wideSchema<MariaBackend>()) exec(conn, s);
     constexpr int rows = 5000;
-    QStringList values;
-    for (int id = 1; id <= rows; ++id) values << QStringLiteral("(%1, %1, 'n%1')").arg(id);
-    exec(conn, QStringLiteral("INSERT INTO wide (id, qty, name) VALUES ") + values.join(u','));
+    fill(rows);
     auto rs = disconnected(conn, QStringLiteral("SELECT id, made FROM wide ORDER BY id"));
     rs->setActiveConnection(conn);
     auto round = [&](int n) {
@@ -405,7 +401,6 @@ TEST(MariaBatchWrite, DatesWrittenOverAndOverHoldNoMoreMemory)
     const size_t after = mallinfo2().uordblks;
     EXPECT_LT(after > before ? after - before : 0, size_t(rows) * 40) << "bytes held after four more batches";
     EXPECT_EQ(VBA::CLng(scalar(conn, QStringLiteral("SELECT COUNT(*) FROM wide WHERE made = '2024-06-06'"))), rows / 84 + 1);
-    exec(conn, QStringLiteral("DROP TABLE wide"));
 }
 
 } // namespace
