@@ -229,7 +229,8 @@ TYPED_TEST(BatchWrite, ManyDeletedRowsGoInOnePassAndPositionsStay)
     EXPECT_EQ(this->rowsOf(rs), expected);
     for (const auto& [id, mark] : marks) {
         if (id % 2) {
-            EXPECT_NE(errorOf([&] { rs->setBookmark(mark); }), 0) << id;
+            const auto gone = mark;
+            EXPECT_NE(errorOf([&] { rs->setBookmark(gone); }), 0) << id;
             continue;
         }
         rs->setBookmark(mark);
