@@ -32,6 +32,8 @@ QList<int> runSelves(const QString& test, const QList<QStringList>& envs) {
     for (const QStringList& settings : envs) {
         auto p = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // A child does its share once, however the parent was asked to repeat.
+        env.remove(QStringLiteral("GTEST_REPEAT"));
         for (const QString& s : settings) env.insert(s.section(QLatin1Char('='), 0, 0), s.section(QLatin1Char('='), 1));
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
