@@ -7,6 +7,19 @@
 
 namespace TestSupport {
 
+// Under a memory checker the allocator pads and holds freed blocks: sizes are its, not ours.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kPeakIsOurs = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kPeakIsOurs = false;
+#else
+inline constexpr bool kPeakIsOurs = true;
+#endif
+#else
+inline constexpr bool kPeakIsOurs = true;
+#endif
+
 // A "VmRSS"-like line of /proc/self/status, in KB (0 when missing).
 inline long statusKb(const char* key) {
     QFile f(QStringLiteral("/proc/self/status"));

@@ -302,7 +302,8 @@ TEST_F(ReportTest, ManyRowsExportWithinAFewBytesARow) {
         EXPECT_GT(inOrder(text, {"Região: Centro", "Total Centro", "Região: Norte", "Região: Sul", "Total geral",
                                  QStringLiteral("Registos: %1.000").arg(thousands)}), 0) << text.toStdString();
     }
-    EXPECT_LT((grown[300] - grown[60]) * 1024.0 / 240000, 64.0) << grown[60] << " KB, then " << grown[300] << " KB";
+    if (TestSupport::kPeakIsOurs)
+        EXPECT_LT((grown[300] - grown[60]) * 1024.0 / 240000, 64.0) << grown[60] << " KB, then " << grown[300] << " KB";
 }
 
 TEST_F(ReportTest, RecordsetFeedsTheFirstTableAndWritesItsFieldFile) {
