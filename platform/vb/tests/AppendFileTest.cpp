@@ -1,4 +1,5 @@
 #include "AppendFile.h"
+#include "FileSizeLimit.h"
 #include "FullDisk.h"
 #include "TestSupport.h"
 #include <QFile>
@@ -101,20 +102,12 @@ TEST(AppendFile, AFileSizeLimitFailsTheAppendWithoutASignal) {
     QTemporaryDir dir;
     const QString log = dir.filePath("api.log");
     ASSERT_TRUE(appendBlock(log, "first\r\n"));
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const rlimit limit{4096, 4096};
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(10);
-        if (appendBlock(log, QByteArray(64 * 1024, 'x'))) ::_exit(11);
-        if (!appendBlock(log, "second\r\n")) ::_exit(12);   // under the limit it works
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const int code = TestSupport::childUnderFileSizeLimit(4096, [&] {
+        if (appendBlock(log, QByteArray(64 * 1024, 'x'))) return 11;
+        if (!appendBlock(log, "second\r\n")) return 12;   // under the limit it works
+        return 0;
+    });
+    EXPECT_EQ(code, 0) << "a negative code is the signal that ended the child";
     EXPECT_EQ(appendtest::bytesOf(log), QByteArray("first\r\nsecond\r\n"));
 }
 

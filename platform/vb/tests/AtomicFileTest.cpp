@@ -1,4 +1,5 @@
 #include "AtomicFile.h"
+#include "FileSizeLimit.h"
 #include "FullDisk.h"
 #include <QDir>
 #include <QFile>
@@ -291,25 +292,17 @@ TEST(AtomicFile, AFileSizeLimitFailsTheWriteWithoutASignal) {
     QTemporaryDir dir;
     const QString path = dir.filePath("f");
     ASSERT_TRUE(writeFileAtomically(path, "old"));
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const rlimit limit{4096, 4096};
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(10);
+    const int code = TestSupport::childUnderFileSizeLimit(4096, [&] {
         AtomicFile file(path);
-        if (!file.open()) ::_exit(11);
+        if (!file.open()) return 11;
         file.device()->write(big(64 * 1024));
-        if (file.commit()) ::_exit(12);
-        if (file.errorNumber() != EFBIG) ::_exit(13);
-        if (writeFileAtomically(path, big(8192))) ::_exit(14);
-        if (!writeFileAtomically(path, "small")) ::_exit(15);   // under the limit it works
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        if (file.commit()) return 12;
+        if (file.errorNumber() != EFBIG) return 13;
+        if (writeFileAtomically(path, big(8192))) return 14;
+        if (!writeFileAtomically(path, "small")) return 15;   // under the limit it works
+        return 0;
+    });
+    EXPECT_EQ(code, 0) << "a negative code is the signal that ended the child";
     EXPECT_EQ(bytesOf(path), QByteArray("small"));
     EXPECT_EQ(filesIn(dir.path()), QStringList{"f"});
 }
