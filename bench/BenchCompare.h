@@ -8,6 +8,7 @@
 // Scaling runs go to a child process per side and size (the program runs itself again), so that
 // each one's peak memory is its own: the child resets the peak after its set-up and reports the
 // growth while it works.
+#include "PeakMemory.h"
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <chrono>
@@ -145,25 +146,8 @@ inline int runAll(Reporter& reporter)
     return reporter.exitCode();
 }
 
-inline long statusKb(const char* key)
-{
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    const std::string k = std::string(key) + ":";
-    while (std::getline(f, line))
-        if (line.compare(0, k.size(), k) == 0) return std::strtol(line.c_str() + k.size(), nullptr, 10);
-    return 0;
-}
-
-// Sets the peak resident size back to the current one; false when the kernel does not allow it.
-inline bool resetPeak()
-{
-    std::ofstream f("/proc/self/clear_refs");
-    if (!f) return false;
-    f << "5";
-    f.flush();
-    return bool(f);
-}
+using TestSupport::resetPeak;
+using TestSupport::statusKb;
 
 // What a child reports: times of its repetitions and the memory it grew by.
 struct ScaleResult {

@@ -1,7 +1,7 @@
 #include "Form1.h"
 #include "CDataAccess.h"
 #include "FormataLigacao.h"
-#include "Imagens.h"
+#include "Form1Imagens.h"
 #include "Leituras.h"
 #include "SGGrid.h"
 #include "Services.h"

@@ -14,7 +14,7 @@
 // ratios and goals are printed at the end (BenchCompare::Reporter).
 #include "AtomicFile.h"
 #include "BenchCompare.h"
-#include "Parametros.h"
+#include "ParametrosComunic.h"
 #include "SftpClient.h"
 #include "WinInet.h"
 #include "cFTP.h"

@@ -61,6 +61,10 @@ struct BareReader {
     qint32 i32() { const qint32 v = qFromLittleEndian<qint32>(p); p += 4; return v; }
     QString text(int n) { const QString s = VBA::Cp1252::decode(QByteArray::fromRawData(p, n)); p += n; return s; }
     QString text16() { return text(quint16(i16())); }
+    void text(QString& s) { s = text16(); }
+    void i16(qint16& n) { n = i16(); }
+    void i32(qint32& n) { n = i32(); }
+    void flag(bool& b) { b = i16() != 0; }
 };
 
 void BM_RestoreBareDecode(benchmark::State& state) {
@@ -77,35 +81,7 @@ void BM_RestoreBareDecode(benchmark::State& state) {
             QList<tMenuItem> items;
             for (qint32 i = 0; i < n; ++i) {
                 tMenuItem it;
-                it.sHelpText = r.text16();
-                it.sInputCaption = r.text16();
-                it.sCaption = r.text16();
-                it.sMnemonic = r.text16();
-                it.sShortcutText = r.text16();
-                it.iShortcutShift = r.i16();
-                it.iShortcutKey = r.i16();
-                it.lCommandID = r.i32();
-                it.lNativeID = r.i32();
-                it.lItemData = r.i32();
-                it.lReserved = r.i32();
-                it.lParentNativeID = r.i32();
-                it.lIconIndex = r.i32();
-                it.bChecked = r.i16();
-                it.bRadioCheck = r.i16();
-                it.bEnabled = r.i16();
-                it.hMenu = r.i32();
-                it.lHeight = r.i32();
-                it.lWidth = r.i32();
-                it.bReserved1 = r.i16();
-                it.bReserved2 = r.i16();
-                it.lTextOffset = r.i32();
-                it.bRemoving = r.i16();
-                it.sKey = r.text16();
-                it.lParentIndex = r.i32();
-                bool* flags[] = {&it.bHeader, &it.bDefault, &it.bOwnerDraw, &it.bMenuBarBreak, &it.bMenuBreak,
-                                 &it.bVisible, &it.bHeaderSelectable, &it.bInfrequentlyUsed, &it.bReserved3,
-                                 &it.bReserved4, &it.bChevron, &it.bRedisplayMenuOnClick, &it.bShowCheckAndIcon};
-                for (bool* f : flags) *f = r.i16();
+                forEachStoredField(it, r);
                 items.append(std::move(it));
             }
             all.append({key, std::move(items)});

@@ -1,5 +1,5 @@
 #include "cl_SFtp.h"
-#include "Parametros.h"
+#include "ParametrosComunic.h"
 #include "SftpClient.h"
 #include "Twips.h"
 #include "Variant.h"

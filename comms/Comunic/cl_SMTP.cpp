@@ -1,6 +1,6 @@
 #include "cl_SMTP.h"
 #include "MailManager.h"
-#include "Parametros.h"
+#include "ParametrosComunic.h"
 #include "Registry.h"
 #include "clsSendMail.h"
 #include "frmProgresso.h"

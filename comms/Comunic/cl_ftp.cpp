@@ -1,6 +1,6 @@
 #include "cl_ftp.h"
 #include "Format.h"
-#include "Parametros.h"
+#include "ParametrosComunic.h"
 #include "Services.h"
 #include "VbError.h"
 #include "cFTP.h"

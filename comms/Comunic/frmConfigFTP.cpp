@@ -1,6 +1,6 @@
 #include "frmConfigFTP.h"
 #include "FormSupport.h"
-#include "Parametros.h"
+#include "ParametrosComunic.h"
 #include <QGroupBox>
 #include <QRadioButton>
 

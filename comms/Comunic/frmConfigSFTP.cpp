@@ -1,5 +1,5 @@
 #include "frmConfigSFTP.h"
-#include "Parametros.h"
+#include "ParametrosComunic.h"
 
 namespace vexCom {
 

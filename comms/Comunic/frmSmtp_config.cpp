@@ -1,7 +1,7 @@
 #include "frmSmtp_config.h"
 #include "FitText.h"
 #include "FormSupport.h"
-#include "Parametros.h"
+#include "ParametrosComunic.h"
 #include "Services.h"
 #include "Twips.h"
 #include <QCheckBox>

@@ -1,5 +1,5 @@
 // The library's public classes, created by their registered names ("vex_listasX.<class>").
-#include "Listas.h"
+#include "ListasX.h"
 #include "Registry.h"
 
 namespace vex_listasX {

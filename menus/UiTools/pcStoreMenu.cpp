@@ -42,46 +42,7 @@ struct BlockWriter {
     }
 };
 
-void writeItem(BlockWriter& w, const tMenuItem& it) {
-    w.text(it.sHelpText);
-    w.text(it.sInputCaption);
-    w.text(it.sCaption);
-    w.text(it.sMnemonic);
-    w.text(it.sShortcutText);
-    w.i16(it.iShortcutShift);
-    w.i16(it.iShortcutKey);
-    w.i32(it.lCommandID);
-    w.i32(it.lNativeID);
-    w.i32(it.lItemData);
-    w.i32(it.lReserved);
-    w.i32(it.lParentNativeID);
-    w.i32(it.lIconIndex);
-    w.flag(it.bChecked);
-    w.flag(it.bRadioCheck);
-    w.flag(it.bEnabled);
-    w.i32(it.hMenu);
-    w.i32(it.lHeight);
-    w.i32(it.lWidth);
-    w.flag(it.bReserved1);
-    w.flag(it.bReserved2);
-    w.i32(it.lTextOffset);
-    w.flag(it.bRemoving);
-    w.text(it.sKey);
-    w.i32(it.lParentIndex);
-    w.flag(it.bHeader);
-    w.flag(it.bDefault);
-    w.flag(it.bOwnerDraw);
-    w.flag(it.bMenuBarBreak);
-    w.flag(it.bMenuBreak);
-    w.flag(it.bVisible);
-    w.flag(it.bHeaderSelectable);
-    w.flag(it.bInfrequentlyUsed);
-    w.flag(it.bReserved3);
-    w.flag(it.bReserved4);
-    w.flag(it.bChevron);
-    w.flag(it.bRedisplayMenuOnClick);
-    w.flag(it.bShowCheckAndIcon);
-}
+void writeItem(BlockWriter& w, const tMenuItem& it) { forEachStoredField(it, w); }
 
 // ---- reading ----
 
@@ -144,45 +105,15 @@ struct BlockReader {
 };
 
 tMenuItem readItem(BlockReader& r) {
+    struct Into {
+        BlockReader& r;
+        void text(QString& s) { s = r.text(); }
+        void i16(qint16& n) { n = r.i16(); }
+        void i32(qint32& n) { n = r.i32(); }
+        void flag(bool& b) { b = r.flag(); }
+    };
     tMenuItem it;
-    it.sHelpText = r.text();
-    it.sInputCaption = r.text();
-    it.sCaption = r.text();
-    it.sMnemonic = r.text();
-    it.sShortcutText = r.text();
-    it.iShortcutShift = r.i16();
-    it.iShortcutKey = r.i16();
-    it.lCommandID = r.i32();
-    it.lNativeID = r.i32();
-    it.lItemData = r.i32();
-    it.lReserved = r.i32();
-    it.lParentNativeID = r.i32();
-    it.lIconIndex = r.i32();
-    it.bChecked = r.flag();
-    it.bRadioCheck = r.flag();
-    it.bEnabled = r.flag();
-    it.hMenu = r.i32();
-    it.lHeight = r.i32();
-    it.lWidth = r.i32();
-    it.bReserved1 = r.flag();
-    it.bReserved2 = r.flag();
-    it.lTextOffset = r.i32();
-    it.bRemoving = r.flag();
-    it.sKey = r.text();
-    it.lParentIndex = r.i32();
-    it.bHeader = r.flag();
-    it.bDefault = r.flag();
-    it.bOwnerDraw = r.flag();
-    it.bMenuBarBreak = r.flag();
-    it.bMenuBreak = r.flag();
-    it.bVisible = r.flag();
-    it.bHeaderSelectable = r.flag();
-    it.bInfrequentlyUsed = r.flag();
-    it.bReserved3 = r.flag();
-    it.bReserved4 = r.flag();
-    it.bChevron = r.flag();
-    it.bRedisplayMenuOnClick = r.flag();
-    it.bShowCheckAndIcon = r.flag();
+    forEachStoredField(it, Into{r});
     return it;
 }
 

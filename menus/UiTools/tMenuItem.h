@@ -46,4 +46,39 @@ struct tMenuItem {
     bool bShowCheckAndIcon = false;
 };
 
+// Hands every stored field of `it` to `v`, in the file's order: v.text(s), v.i16(n), v.i32(n) and
+// v.flag(b) for texts, 16- and 32-bit integers and booleans. `Item` is tMenuItem to read into, or
+// const tMenuItem to write from.
+template <class Item, class Visitor> void forEachStoredField(Item& it, Visitor&& v) {
+    v.text(it.sHelpText);
+    v.text(it.sInputCaption);
+    v.text(it.sCaption);
+    v.text(it.sMnemonic);
+    v.text(it.sShortcutText);
+    v.i16(it.iShortcutShift);
+    v.i16(it.iShortcutKey);
+    v.i32(it.lCommandID);
+    v.i32(it.lNativeID);
+    v.i32(it.lItemData);
+    v.i32(it.lReserved);
+    v.i32(it.lParentNativeID);
+    v.i32(it.lIconIndex);
+    v.flag(it.bChecked);
+    v.flag(it.bRadioCheck);
+    v.flag(it.bEnabled);
+    v.i32(it.hMenu);
+    v.i32(it.lHeight);
+    v.i32(it.lWidth);
+    v.flag(it.bReserved1);
+    v.flag(it.bReserved2);
+    v.i32(it.lTextOffset);
+    v.flag(it.bRemoving);
+    v.text(it.sKey);
+    v.i32(it.lParentIndex);
+    for (auto* f : {&it.bHeader, &it.bDefault, &it.bOwnerDraw, &it.bMenuBarBreak, &it.bMenuBreak, &it.bVisible,
+                    &it.bHeaderSelectable, &it.bInfrequentlyUsed, &it.bReserved3, &it.bReserved4, &it.bChevron,
+                    &it.bRedisplayMenuOnClick, &it.bShowCheckAndIcon})
+        v.flag(*f);
+}
+
 } // namespace Quarnel_UITools

@@ -496,22 +496,42 @@ double XlsWriter::sumOf(const Sheet& s, const Range& r, int depth) const {
     return total;
 }
 
-QByteArray XlsWriter::workbookStream() const {
-    auto bof = [](uint16_t kind) {
-        Bytes b;
-        b.u16(0x0600).u16(kind).u16(0x0DBB).u16(0x07CC).u32(0).u32(6);
-        return b.data;
-    };
-    auto u16 = [](unsigned v) { Bytes b; b.u16(v); return b.data; };
+namespace {
+QByteArray bofData(uint16_t kind) {
+    Bytes b;
+    b.u16(0x0600).u16(kind).u16(0x0DBB).u16(0x07CC).u32(0).u32(6);
+    return b.data;
+}
+QByteArray u16Data(unsigned v) {
+    Bytes b;
+    b.u16(v);
+    return b.data;
+}
+} // namespace
 
-    // --- the workbook's globals
+// How many cells hold shared strings, and the most bytes the cell records can take (a FORMULA
+// record is the longest).
+XlsWriter::CellTotals XlsWriter::cellTotals() const {
+    CellTotals t;
+    for (const Sheet& s : m_sheets)
+        for (const auto& cells : s.rows)
+            for (const Cell& c : cells) {
+                t.textCells += c.kind == Kind::Text;
+                t.cellBytes += c.kind == Kind::Sum ? 4 + 22 + kSumTokenBytes : 18;
+            }
+    return t;
+}
+
+// The workbook's globals, up to their EOF; `sheetOffsetAt` gets where each BOUNDSHEET's offset
+// field lies in them.
+QByteArray XlsWriter::globals(uint32_t textCells, std::vector<int>& sheetOffsetAt) const {
     QByteArray g;
-    record(g, 0x0809, bof(0x0005));
-    record(g, 0x00E1, u16(1200));          // INTERFACEHDR: UTF-16 code page
-    record(g, 0x00C1, u16(0));             // MMS
+    record(g, 0x0809, bofData(0x0005));
+    record(g, 0x00E1, u16Data(1200));      // INTERFACEHDR: UTF-16 code page
+    record(g, 0x00C1, u16Data(0));         // MMS
     record(g, 0x00E2);                     // INTERFACEEND
-    record(g, 0x0042, u16(1200));          // CODEPAGE
-    record(g, 0x0161, u16(0));             // DSF
+    record(g, 0x0042, u16Data(1200));      // CODEPAGE
+    record(g, 0x0161, u16Data(0));         // DSF
     {
         Bytes tabs;
         for (int i = 0; i < sheetCount(); ++i) tabs.u16(unsigned(i + 1));
@@ -522,11 +542,11 @@ QByteArray XlsWriter::workbookStream() const {
         w.u16(0).u16(0).u16(0x3000).u16(0x1E00).u16(0x0038).u16(0).u16(0).u16(1).u16(0x0258);
         record(g, 0x003D, w.data);         // WINDOW1
     }
-    record(g, 0x0040, u16(0));             // BACKUP
-    record(g, 0x008D, u16(0));             // HIDEOBJ
-    record(g, 0x0022, u16(0));             // DATEMODE: dates count from 1900
-    record(g, 0x000E, u16(1));             // PRECISION: as shown
-    record(g, 0x00DA, u16(0));             // BOOKBOOL
+    record(g, 0x0040, u16Data(0));         // BACKUP
+    record(g, 0x008D, u16Data(0));         // HIDEOBJ
+    record(g, 0x0022, u16Data(0));         // DATEMODE: dates count from 1900
+    record(g, 0x000E, u16Data(1));         // PRECISION: as shown
+    record(g, 0x00DA, u16Data(0));         // BOOKBOOL
     for (int i = 0; i < 4; ++i) record(g, 0x0031, font(false));
     record(g, 0x0031, font(true));         // number 5
     for (int i = 0; i < m_formats.size(); ++i) {
@@ -543,134 +563,139 @@ QByteArray XlsWriter::workbookStream() const {
         st.u16(0x8000).u8(0).u8(0xFF);
         record(g, 0x0293, st.data);        // STYLE: "Normal"
     }
-    std::vector<int> sheetOffsetAt;        // where each BOUNDSHEET's offset field lies in `g`
     for (const Sheet& s : m_sheets) {
         sheetOffsetAt.push_back(int(g.size()) + 4);
         Bytes b;
         b.u32(0).u8(0).u8(0).raw(shortString(s.name));
         record(g, 0x0085, b.data);
     }
-    uint32_t textCells = 0;
-    qsizetype cellBytes = 0;   // at most, per cell: a FORMULA record is the longest
-    for (const Sheet& s : m_sheets)
-        for (const auto& cells : s.rows)
-            for (const Cell& c : cells) {
-                textCells += c.kind == Kind::Text;
-                cellBytes += c.kind == Kind::Sum ? 4 + 22 + kSumTokenBytes : 18;
-            }
     g.append(sharedStrings(m_strings, textCells, int(g.size())));
     record(g, 0x000A);                     // EOF
+    return g;
+}
 
-    // --- the sheets
-    Bytes w;   // the whole stream: the globals, then each sheet
-    w.data.reserve(g.size() + cellBytes + qsizetype(m_sheets.size()) * 8192);
-    w.data.append(g);
-    for (size_t si = 0; si < m_sheets.size(); ++si) {
-        const Sheet& s = m_sheets[si];
-        qToLittleEndian<uint32_t>(uint32_t(w.data.size()), w.data.data() + sheetOffsetAt[si]);
-        record(w.data, 0x0809, bof(0x0010));
-        record(w.data, 0x000D, u16(1));    // CALCMODE: automatic
-        record(w.data, 0x000C, u16(100));  // CALCCOUNT
-        record(w.data, 0x000F, u16(1));    // REFMODE: A1
-        record(w.data, 0x0011, u16(0));    // ITERATION
-        record(w.data, 0x005F, u16(1));    // SAVERECALC
-        {
-            Bytes h;
-            h.u16(0).u16(255);
-            record(w.data, 0x0225, h.data);   // DEFAULTROWHEIGHT
-        }
-        record(w.data, 0x0055, u16(8));       // DEFCOLWIDTH
-        for (const auto& [col, width] : s.widths) {
-            Bytes c;
-            c.u16(unsigned(col)).u16(unsigned(col)).u16(width).u16(kFirstCellXf - 1).u16(0).u16(0);
-            record(w.data, 0x007D, c.data);   // COLINFO
-        }
-        int lastCol = -1;
-        for (const auto& cells : s.rows)
-            if (!cells.empty()) lastCol = std::max(lastCol, int(cells.back().col));
-        {
-            Bytes d;
-            const bool empty = s.lastRow < 0 || lastCol < 0;
-            d.u32(empty ? 0 : uint32_t(s.firstRow)).u32(empty ? 0 : uint32_t(s.lastRow + 1))
-             .u16(0).u16(empty ? 0 : unsigned(lastCol + 1)).u16(0);
-            record(w.data, 0x0200, d.data);   // DIMENSIONS
-        }
-        // The cells, straight into the stream's buffer (reserved above for the longest records).
-        const qsizetype start = w.data.size();
-        w.data.resize(start + cellBytes);
-        char* const begin = w.data.data() + start;
-        char* p = begin;
-        auto put16 = [&p](unsigned v) { qToLittleEndian<uint16_t>(uint16_t(v), p); p += 2; };
-        auto put32 = [&p](uint32_t v) { qToLittleEndian<uint32_t>(v, p); p += 4; };
-        auto put64 = [&p](double v) {
-            uint64_t bits;
-            std::memcpy(&bits, &v, sizeof bits);
-            qToLittleEndian<uint64_t>(bits, p);
-            p += 8;
-        };
-        for (int row = std::max(s.firstRow, 0); row <= s.lastRow; ++row) {
-            const std::vector<Cell>& cells = s.rows[size_t(row)];
-            for (size_t i = 0; i < cells.size(); ++i) {
-                const Cell& c = cells[i];
-                uint32_t rk;
-                if (c.kind == Kind::Number && rkOf(c.number, &rk)) {
-                    // Numbers in adjacent columns that all fit RK share one MULRK record.
-                    size_t j = i + 1;
-                    uint32_t next;
-                    while (j < cells.size() && cells[j].kind == Kind::Number && cells[j].col == cells[j - 1].col + 1 &&
-                           rkOf(cells[j].number, &next) && 6 + 6 * (j - i + 1) <= size_t(kMaxRecordData))
-                        ++j;
-                    if (j - i == 1) {
-                        put16(0x027E); put16(10);                        // RK
-                        put16(unsigned(row)); put16(c.col); put16(c.xf); put32(rk);
-                        continue;
-                    }
-                    put16(0x00BD); put16(unsigned(6 + 6 * (j - i)));   // MULRK
-                    put16(unsigned(row)); put16(c.col);
-                    for (size_t k = i; k < j; ++k) {
-                        rkOf(cells[k].number, &rk);
-                        put16(cells[k].xf); put32(rk);
-                    }
-                    put16(cells[j - 1].col);
-                    i = j - 1;
+// A sheet's records before its cells: calculation settings, column widths, dimensions.
+void XlsWriter::sheetHead(QByteArray& out, const Sheet& s) const {
+    record(out, 0x0809, bofData(0x0010));
+    record(out, 0x000D, u16Data(1));       // CALCMODE: automatic
+    record(out, 0x000C, u16Data(100));     // CALCCOUNT
+    record(out, 0x000F, u16Data(1));       // REFMODE: A1
+    record(out, 0x0011, u16Data(0));       // ITERATION
+    record(out, 0x005F, u16Data(1));       // SAVERECALC
+    {
+        Bytes h;
+        h.u16(0).u16(255);
+        record(out, 0x0225, h.data);       // DEFAULTROWHEIGHT
+    }
+    record(out, 0x0055, u16Data(8));       // DEFCOLWIDTH
+    for (const auto& [col, width] : s.widths) {
+        Bytes c;
+        c.u16(unsigned(col)).u16(unsigned(col)).u16(width).u16(kFirstCellXf - 1).u16(0).u16(0);
+        record(out, 0x007D, c.data);       // COLINFO
+    }
+    int lastCol = -1;
+    for (const auto& cells : s.rows)
+        if (!cells.empty()) lastCol = std::max(lastCol, int(cells.back().col));
+    Bytes d;
+    const bool empty = s.lastRow < 0 || lastCol < 0;
+    d.u32(empty ? 0 : uint32_t(s.firstRow)).u32(empty ? 0 : uint32_t(s.lastRow + 1))
+     .u16(0).u16(empty ? 0 : unsigned(lastCol + 1)).u16(0);
+    record(out, 0x0200, d.data);           // DIMENSIONS
+}
+
+// The sheet's cell records written from `p` on; gives where they end. The room for them was
+// reserved for the longest records (cellTotals).
+char* XlsWriter::sheetCells(const Sheet& s, char* p) const {
+    auto put16 = [&p](unsigned v) { qToLittleEndian<uint16_t>(uint16_t(v), p); p += 2; };
+    auto put32 = [&p](uint32_t v) { qToLittleEndian<uint32_t>(v, p); p += 4; };
+    auto put64 = [&p](double v) {
+        uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        qToLittleEndian<uint64_t>(bits, p);
+        p += 8;
+    };
+    for (int row = std::max(s.firstRow, 0); row <= s.lastRow; ++row) {
+        const std::vector<Cell>& cells = s.rows[size_t(row)];
+        for (size_t i = 0; i < cells.size(); ++i) {
+            const Cell& c = cells[i];
+            uint32_t rk;
+            if (c.kind == Kind::Number && rkOf(c.number, &rk)) {
+                // Numbers in adjacent columns that all fit RK share one MULRK record.
+                size_t j = i + 1;
+                uint32_t next;
+                while (j < cells.size() && cells[j].kind == Kind::Number && cells[j].col == cells[j - 1].col + 1 &&
+                       rkOf(cells[j].number, &next) && 6 + 6 * (j - i + 1) <= size_t(kMaxRecordData))
+                    ++j;
+                if (j - i == 1) {
+                    put16(0x027E); put16(10);                        // RK
+                    put16(unsigned(row)); put16(c.col); put16(c.xf); put32(rk);
                     continue;
                 }
-                switch (c.kind) {
-                case Kind::Number: put16(0x0203); put16(14); break;     // NUMBER
-                case Kind::Text: put16(0x00FD); put16(10); break;       // LABELSST
-                case Kind::Boolean: put16(0x0205); put16(8); break;     // BOOLERR
-                case Kind::Sum: put16(0x0006); put16(22 + kSumTokenBytes); break;   // FORMULA
-                case Kind::Blank: put16(0x0201); put16(6); break;       // BLANK
+                put16(0x00BD); put16(unsigned(6 + 6 * (j - i)));   // MULRK
+                put16(unsigned(row)); put16(c.col);
+                for (size_t k = i; k < j; ++k) {
+                    rkOf(cells[k].number, &rk);
+                    put16(cells[k].xf); put32(rk);
                 }
-                put16(unsigned(row)); put16(c.col); put16(c.xf);
-                switch (c.kind) {
-                case Kind::Number: put64(c.number); break;
-                case Kind::Text: put32(c.index); break;
-                case Kind::Boolean: *p++ = char(c.number != 0); *p++ = 0; break;
-                case Kind::Sum: {
-                    const Range& r = s.sums[c.index];
-                    const QByteArray tokens = sumFormula(r.firstRow, r.firstCol, r.lastRow, r.lastCol);
-                    put64(sumOf(s, r, 0)); put16(0x0003); put32(0); put16(unsigned(tokens.size()));
-                    std::memcpy(p, tokens.constData(), size_t(tokens.size()));
-                    p += tokens.size();
-                    break;
-                }
-                case Kind::Blank: break;
-                }
+                put16(cells[j - 1].col);
+                i = j - 1;
+                continue;
+            }
+            switch (c.kind) {
+            case Kind::Number: put16(0x0203); put16(14); break;     // NUMBER
+            case Kind::Text: put16(0x00FD); put16(10); break;       // LABELSST
+            case Kind::Boolean: put16(0x0205); put16(8); break;     // BOOLERR
+            case Kind::Sum: put16(0x0006); put16(22 + kSumTokenBytes); break;   // FORMULA
+            case Kind::Blank: put16(0x0201); put16(6); break;       // BLANK
+            }
+            put16(unsigned(row)); put16(c.col); put16(c.xf);
+            switch (c.kind) {
+            case Kind::Number: put64(c.number); break;
+            case Kind::Text: put32(c.index); break;
+            case Kind::Boolean: *p++ = char(c.number != 0); *p++ = 0; break;
+            case Kind::Sum: {
+                const Range& r = s.sums[c.index];
+                const QByteArray tokens = sumFormula(r.firstRow, r.firstCol, r.lastRow, r.lastCol);
+                put64(sumOf(s, r, 0)); put16(0x0003); put32(0); put16(unsigned(tokens.size()));
+                std::memcpy(p, tokens.constData(), size_t(tokens.size()));
+                p += tokens.size();
+                break;
+            }
+            case Kind::Blank: break;
             }
         }
-        w.data.resize(start + (p - begin));
-        {
-            Bytes win;
-            // Shown: formulas' values, gridlines (0x02), headings, zeros, outline symbols; the
-            // first sheet selected and active.
-            const unsigned flags = (si == 0 ? 0x06B6u : 0x00B6u) & (s.gridlines ? 0xFFFFu : ~0x0002u);
-            win.u16(flags).u16(0).u16(0).u16(64).u16(0).u16(0).u16(0).u32(0);
-            record(w.data, 0x023E, win.data);   // WINDOW2
-        }
-        record(w.data, 0x000A);
     }
-    return w.data;
+    return p;
+}
+
+// A sheet's records after its cells: the window settings and EOF.
+void XlsWriter::sheetTail(QByteArray& out, const Sheet& s, bool first) const {
+    Bytes win;
+    // Shown: formulas' values, gridlines (0x02), headings, zeros, outline symbols; the first
+    // sheet selected and active.
+    const unsigned flags = (first ? 0x06B6u : 0x00B6u) & (s.gridlines ? 0xFFFFu : ~0x0002u);
+    win.u16(flags).u16(0).u16(0).u16(64).u16(0).u16(0).u16(0).u32(0);
+    record(out, 0x023E, win.data);         // WINDOW2
+    record(out, 0x000A);
+}
+
+QByteArray XlsWriter::workbookStream() const {
+    const CellTotals totals = cellTotals();
+    std::vector<int> sheetOffsetAt;
+    QByteArray w = globals(totals.textCells, sheetOffsetAt);
+    w.reserve(w.size() + totals.cellBytes + qsizetype(m_sheets.size()) * 8192);
+    for (size_t si = 0; si < m_sheets.size(); ++si) {
+        const Sheet& s = m_sheets[si];
+        qToLittleEndian<uint32_t>(uint32_t(w.size()), w.data() + sheetOffsetAt[si]);
+        sheetHead(w, s);
+        // The cells go straight into the stream's buffer.
+        const qsizetype start = w.size();
+        w.resize(start + totals.cellBytes);
+        const char* end = sheetCells(s, w.data() + start);
+        w.resize(end - w.constData());
+        sheetTail(w, s, si == 0);
+    }
+    return w;
 }
 
 QByteArray XlsWriter::toBytes() const {

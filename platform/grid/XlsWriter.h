@@ -92,6 +92,16 @@ private:
     uint32_t stringIndex(const QString& text);
     double sumOf(const Sheet& s, const Range& r, int depth) const;
 
+    // The workbook stream: the globals, then each sheet's head, cells and tail.
+    struct CellTotals {
+        uint32_t textCells = 0;
+        qsizetype cellBytes = 0;
+    };
+    CellTotals cellTotals() const;
+    QByteArray globals(uint32_t textCells, std::vector<int>& sheetOffsetAt) const;
+    void sheetHead(QByteArray& out, const Sheet& s) const;
+    char* sheetCells(const Sheet& s, char* p) const;
+    void sheetTail(QByteArray& out, const Sheet& s, bool first) const;
     QByteArray workbookStream() const;
 
     std::vector<Sheet> m_sheets;

@@ -1,3 +1,4 @@
+#include "TestSupport.h"
 #include "Locale.h"
 #include "ScriptedServices.h"
 #include <QApplication>
@@ -11,5 +12,6 @@ int main(int argc, char** argv) {
     // Every test program runs with the scripted doubles: no modal window can ever block.
     Ui::ScriptedServices services;
     ::testing::InitGoogleTest(&argc, argv);
+    TestSupport::registerChildTests();
     return RUN_ALL_TESTS();
 }

@@ -1,9 +1,10 @@
 #pragma once
-// The peak resident size of this process, measured from a point on.
-#include <QByteArray>
-#include <QFile>
+// The peak resident size of this process, measured from a point on. Shared by the tests and the
+// benchmarks: only the standard library and /proc.
+#include <cstdlib>
 #include <fstream>
 #include <malloc.h>
+#include <string>
 
 namespace TestSupport {
 
@@ -22,18 +23,27 @@ inline constexpr bool kPeakIsOurs = true;
 
 // A "VmRSS"-like line of /proc/self/status, in KB (0 when missing).
 inline long statusKb(const char* key) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    const QByteArray k = QByteArray(key) + ':';
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(k)) return line.mid(k.size()).trimmed().split(' ').value(0).toLong();
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    const std::string k = std::string(key) + ":";
+    while (std::getline(f, line))
+        if (line.compare(0, k.size(), k) == 0) return std::strtol(line.c_str() + k.size(), nullptr, 10);
     return 0;
+}
+
+// Sets the peak resident size back to the current one; false when the kernel does not allow it.
+inline bool resetPeak() {
+    std::ofstream f("/proc/self/clear_refs");
+    if (!f) return false;
+    f << "5";
+    f.flush();
+    return bool(f);
 }
 
 // Hands freed memory back and starts the peak again from the resident size, which it gives (KB).
 inline long restartPeak() {
     malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
+    resetPeak();
     return statusKb("VmRSS");
 }
 

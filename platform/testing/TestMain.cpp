@@ -1,3 +1,4 @@
+#include "TestSupport.h"
 #include "Locale.h"
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -7,5 +8,6 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName("VeltrixTests");
     VBA::Locale::set(VBA::LocaleProfile::portuguese());
     ::testing::InitGoogleTest(&argc, argv);
+    TestSupport::registerChildTests();
     return RUN_ALL_TESTS();
 }

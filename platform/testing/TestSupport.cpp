@@ -27,6 +27,45 @@ QString runProgram(const QString& program, const QStringList& args, int* exitCod
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+namespace {
+// The variable that tells a child which child test it was started for.
+const char* const childTestVariable = "VELTRIX_CHILD_TEST";
+
+struct ChildEntry {
+    const char* suite;
+    const char* name;
+    void (*body)();
+};
+std::vector<ChildEntry>& childEntries() {
+    static std::vector<ChildEntry> entries;
+    return entries;
+}
+
+class ChildTestCase : public ::testing::Test {
+public:
+    explicit ChildTestCase(void (*body)()) : body_(body) {}
+    void TestBody() override { body_(); }
+
+private:
+    void (*body_)();
+};
+} // namespace
+
+ChildTest::ChildTest(const char* suite, const char* name, void (*body)()) {
+    childEntries().push_back({suite, name, body});
+}
+
+void registerChildTests() {
+    const QString wanted = qEnvironmentVariable(childTestVariable);
+    if (wanted.isEmpty()) return;
+    for (const ChildEntry& e : childEntries()) {
+        if (wanted != QLatin1String(e.suite) + QLatin1Char('.') + QLatin1String(e.name)) continue;
+        void (*body)() = e.body;
+        ::testing::RegisterTest(e.suite, e.name, nullptr, nullptr, __FILE__, __LINE__,
+                                [body]() -> ::testing::Test* { return new ChildTestCase(body); });
+    }
+}
+
 QList<int> runSelves(const QString& test, const QList<QStringList>& envs) {
     std::vector<std::unique_ptr<QProcess>> children;
     for (const QStringList& settings : envs) {
@@ -34,6 +73,7 @@ QList<int> runSelves(const QString& test, const QList<QStringList>& envs) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         // A child does its share once, however the parent was asked to repeat.
         env.remove(QStringLiteral("GTEST_REPEAT"));
+        env.insert(QString::fromLatin1(childTestVariable), test);
         for (const QString& s : settings) env.insert(s.section(QLatin1Char('='), 0, 0), s.section(QLatin1Char('='), 1));
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);

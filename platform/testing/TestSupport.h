@@ -19,6 +19,19 @@ QString python();
 // (-1 for one that crashed or did not end). For tests of several processes on one file.
 QList<int> runSelves(const QString& test, const QList<QStringList>& envs);
 
+// A test that only the children of runSelves run: `VELTRIX_CHILD_TEST(Suite, Name) { ... }`
+// declares it; the test mains register it (registerChildTests) only in a child started for it,
+// so an ordinary run neither lists nor skips it.
+struct ChildTest {
+    ChildTest(const char* suite, const char* name, void (*body)());
+};
+void registerChildTests();
+#define VELTRIX_CHILD_TEST(Suite, Name)                                                              \
+    static void Suite##_##Name##_child();                                                          \
+    static const TestSupport::ChildTest Suite##_##Name##_registration(#Suite, #Name,                \
+                                                                      &Suite##_##Name##_child);    \
+    static void Suite##_##Name##_child()
+
 // The number, source and description of the error `f` raises (all empty when none).
 struct Raised {
     long number = 0;

@@ -1,6 +1,6 @@
 // The library's public class, created by its registered name.
 #include "Registry.h"
-#include "modCrystal.h"
+#include "modCrystal3.h"
 
 namespace vex_Cristal3 {
 namespace {

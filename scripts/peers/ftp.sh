@@ -17,27 +17,15 @@ stop() {
   rm -rf "$dir"
 }
 
-case "$cmd" in
-start)
-  stop
-  if ! /usr/bin/python3 -c 'import pyftpdlib' 2>/dev/null; then
-    echo "ftp: python3-pyftpdlib is not installed; the FTP tests will skip" >&2
-    exit 0
-  fi
+start() {
+  has_python_module ftp pyftpdlib python3-pyftpdlib || exit 0
+  new_peer_dir "$dir"
   mkdir -p "$dir/root"
-  chmod 700 "$dir"
   ports=$(free_ports 2)
   random_password >"$dir/password"
   chmod 600 "$dir/password"
-  /usr/bin/python3 "$here/ftp_server.py" --state "$dir" --root "$dir/root" --ports "$ports" \
-    --user veltrix --password-file "$dir/password" >"$dir/server.log" 2>&1 &
-  echo $! >"$dir/server.pid"
-  for _ in $(seq 1 100); do [ -f "$dir/ready" ] && break; sleep 0.1; done
-  if [ ! -f "$dir/ready" ]; then
-    echo "ftp: the server did not start" >&2
-    tail -n 20 "$dir/server.log" >&2 || true
-    exit 1
-  fi
+  start_python_peer ftp "$dir" "$here/ftp_server.py" --state "$dir" --root "$dir/root" --ports "$ports" \
+    --user veltrix --password-file "$dir/password" || exit 1
   IFS=, read -r full plain <<<"$ports"
   cat >>"$state/env" <<ENV
 export VELTRIX_FTP_PORT=$full
@@ -47,12 +35,6 @@ export VELTRIX_FTP_PASSWORD=$(cat "$dir/password")
 export VELTRIX_FTP_ROOT=$dir/root
 ENV
   echo "ftp: listening on 127.0.0.1:$ports"
-  ;;
-stop)
-  stop
-  ;;
-*)
-  echo "usage: $0 start|stop STATE_DIR" >&2
-  exit 2
-  ;;
-esac
+}
+
+peer_main "$cmd"

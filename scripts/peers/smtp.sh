@@ -18,30 +18,17 @@ stop() {
   rm -rf "$dir"
 }
 
-case "$cmd" in
-start)
-  stop
-  if ! /usr/bin/python3 -c 'import aiosmtpd' 2>/dev/null; then
-    echo "smtp: python3-aiosmtpd is not installed; the SMTP tests will skip" >&2
-    exit 0
-  fi
+start() {
+  has_python_module smtp aiosmtpd python3-aiosmtpd || exit 0
   [ -f "$state/ca/server.pem" ] || bash "$here/ca.sh" start "$state" >/dev/null
-  mkdir -p "$dir"
-  chmod 700 "$dir"
+  new_peer_dir "$dir"
   ports=$(free_ports 3)
   random_password >"$dir/password"
   chmod 600 "$dir/password"
-  /usr/bin/python3 "$here/smtp_server.py" --state "$dir" --ports "$ports" \
+  start_python_peer smtp "$dir" "$here/smtp_server.py" --state "$dir" --ports "$ports" \
     --cert "$state/ca/server.pem" --key "$state/ca/server.key" \
     --untrusted-cert "$state/ca/untrusted.pem" --untrusted-key "$state/ca/untrusted.key" \
-    --user veltrix --password-file "$dir/password" >"$dir/server.log" 2>&1 &
-  echo $! >"$dir/server.pid"
-  for _ in $(seq 1 100); do [ -f "$dir/ready" ] && break; sleep 0.1; done
-  if [ ! -f "$dir/ready" ]; then
-    echo "smtp: the server did not start" >&2
-    tail -n 20 "$dir/server.log" >&2 || true
-    exit 1
-  fi
+    --user veltrix --password-file "$dir/password" || exit 1
   IFS=, read -r plain starttls untrusted <<<"$ports"
   cat >>"$state/env" <<ENV
 export VELTRIX_SMTP_PORT=$plain
@@ -52,12 +39,6 @@ export VELTRIX_SMTP_PASSWORD=$(cat "$dir/password")
 export VELTRIX_SMTP_DIR=$dir
 ENV
   echo "smtp: listening on 127.0.0.1:$ports"
-  ;;
-stop)
-  stop
-  ;;
-*)
-  echo "usage: $0 start|stop STATE_DIR" >&2
-  exit 2
-  ;;
-esac
+}
+
+peer_main "$cmd"

@@ -192,11 +192,10 @@ TEST(Ini, TwoProcessesWritingAtOnceKeepEveryKey) {
     EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"partilhado.ini"});
 }
 
-// The writer that TwoProcessesWritingAtOnceKeepEveryKey starts twice; on its own it does nothing.
-TEST(Ini, OneOfTwoWriters) {
+// The writer that TwoProcessesWritingAtOnceKeepEveryKey starts twice.
+VELTRIX_CHILD_TEST(Ini, OneOfTwoWriters) {
     const QString path = qEnvironmentVariable("VELTRIX_INI_WRITER");
     const QString who = qEnvironmentVariable("VELTRIX_INI_WRITER_NAME");
-    if (path.isEmpty()) GTEST_SKIP() << "run by Ini.TwoProcessesWritingAtOnceKeepEveryKey";
     Cl_ini ini;
     ini.setPercurso(path);
     for (int i = 0; i < 300; ++i)

@@ -2,7 +2,7 @@
 // what they write on confirm (and do not write otherwise), keys, focus and layout.
 #include "LayoutCheck.h"
 #include "Cl_ini.h"
-#include "Parametros.h"
+#include "ParametrosComunic.h"
 #include "ScriptedServices.h"
 #include "TestSupport.h"
 #include "Twips.h"

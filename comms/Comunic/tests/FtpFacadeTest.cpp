@@ -3,7 +3,7 @@
 #include "AtomicFile.h"
 #include "Locale.h"
 #include "LoopPasses.h"
-#include "Parametros.h"
+#include "ParametrosComunic.h"
 #include "ScriptedFtp.h"
 #include "ScriptedServices.h"
 #include "TestSupport.h"

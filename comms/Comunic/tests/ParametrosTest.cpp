@@ -3,7 +3,7 @@
 // folders, and the file-name routine.
 #include "Cl_Seg.h"
 #include "Cl_ini.h"
-#include "Parametros.h"
+#include "ParametrosComunic.h"
 #include "TestSupport.h"
 #include <QFile>
 #include <QTemporaryDir>

@@ -4,7 +4,7 @@
 #include "AtomicFile.h"
 #include "LoopPasses.h"
 #include "LayoutCheck.h"
-#include "Parametros.h"
+#include "ParametrosComunic.h"
 #include "ScriptedServices.h"
 #include "SftpClient.h"
 #include "TestSupport.h"

@@ -4,7 +4,7 @@
 // Without the server (VELTRIX_SMTP_PORT unset) the peer tests skip.
 #include "MailManager.h"
 #include "MailSettings.h"
-#include "Parametros.h"
+#include "ParametrosComunic.h"
 #include "ScriptedServices.h"
 #include "SmtpPeer.h"
 #include "TestSupport.h"

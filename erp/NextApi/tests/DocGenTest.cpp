@@ -355,11 +355,10 @@ TEST_F(DocGen, TwoProcessesNumberOneSeriesWithoutGapOrRepeat)
 }
 
 // A process that TwoProcessesNumberOneSeriesWithoutGapOrRepeat starts twice: a session of its own
-// on the database it is given, inserting its share of the invoices. On its own it does nothing.
-TEST(DocGenProcess, InsertsItsShareOfOneSeries)
+// on the database it is given, inserting its share of the invoices.
+VELTRIX_CHILD_TEST(DocGenProcess, InsertsItsShareOfOneSeries)
 {
     const QString connection = qEnvironmentVariable("VELTRIX_DOCGEN_CONNECTION");
-    if (connection.isEmpty()) GTEST_SKIP() << "run by DocGen.TwoProcessesNumberOneSeriesWithoutGapOrRepeat";
     Ui::ScriptedServices ui;
     SageApiNextPlus::registerClasses();
     VBA::ScopedLocale pt{VBA::LocaleProfile::portuguese()};
@@ -383,7 +382,7 @@ TEST(DocGenProcess, InsertsItsShareOfOneSeries)
                 << e.sTextoErro.toStdString();
         });
         ASSERT_EQ(r.number, 0) << r.description.toStdString();
-        if (HasFatalFailure()) return;
+        if (::testing::Test::HasFatalFailure()) return;
     }
 }
 

@@ -141,7 +141,7 @@ TEST_F(ApiLog, ConcurrentProcessesKeepEveryBlockWhole)
     for (int p = 0; p < processes; ++p)
         savers << QStringList{QStringLiteral("VELTRIX_API_LOG_FOLDER=") + dir.path(), QStringLiteral("VELTRIX_API_LOG_SAVER=%1").arg(p),
                               QStringLiteral("VELTRIX_API_LOG_BLOCKS=%1").arg(blocks)};
-    EXPECT_EQ(TestSupport::runSelves(QStringLiteral("ApiLog.OneOfTheSavingProcesses"), savers), QList<int>(processes, 0));
+    EXPECT_EQ(TestSupport::runSelves(QStringLiteral("ApiLogProcess.SavesItsShareOfBlocks"), savers), QList<int>(processes, 0));
     const QStringList lines = QString::fromLatin1(readAll(logIn(dir))).split(QStringLiteral("\r\n"));
     // Every block is whole: its error line follows its stamp, and its own header and line follow.
     QSet<QString> seen;
@@ -157,21 +157,26 @@ TEST_F(ApiLog, ConcurrentProcessesKeepEveryBlockWhole)
     EXPECT_EQ(seen.size(), processes * blocks);
 }
 
-// The process that ConcurrentProcessesKeepEveryBlockWhole starts three times; on its own it does
-// nothing.
-TEST_F(ApiLog, OneOfTheSavingProcesses)
+// The process that ConcurrentProcessesKeepEveryBlockWhole starts three times.
+VELTRIX_CHILD_TEST(ApiLogProcess, SavesItsShareOfBlocks)
 {
     const QString folder = qEnvironmentVariable("VELTRIX_API_LOG_FOLDER");
-    if (folder.isEmpty()) GTEST_SKIP() << "run by ApiLog.ConcurrentProcessesKeepEveryBlockWhole";
     const int p = qEnvironmentVariableIntValue("VELTRIX_API_LOG_SAVER");
     const int blocks = qEnvironmentVariableIntValue("VELTRIX_API_LOG_BLOCKS");
+    VBA::ScopedLocale pt{VBA::LocaleProfile::portuguese()};
+    clock::set([] { return QDateTime(QDate(2024, 3, 15), QTime(14, 5, 9)); });
     for (int i = 0; i < blocks; ++i) {
         LogErrosApi log;
         log.setErroTxt(QStringLiteral("P%1 B%2").arg(p).arg(i));
-        hdr(log, QStringLiteral("Processo"), QString::number(p));
-        line(log, 1, QStringLiteral("ART%1").arg(i), {}, 1, 2, QStringLiteral("A1"));
+        QString value = QString::number(p), name = QStringLiteral("Processo");
+        log.HdrAdd(value, name);
+        int16_t n = 1;
+        QString art = QStringLiteral("ART%1").arg(i), nom, arm = QStringLiteral("A1");
+        double price = 1, quantity = 2;
+        log.LinAdd(n, art, nom, price, quantity, arm);
         log.Save(folder);
     }
+    clock::set({});
 }
 
 TEST_F(ApiLog, ALogOfAnySizeIsAppendedTo)

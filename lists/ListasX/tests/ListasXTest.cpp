@@ -1,13 +1,13 @@
 // The compact pick list, driven offscreen with real key and mouse events: picks, Esc, a blank
 // key, the event, no rows, column formats and the window's layout.
 #include "LayoutCheck.h"
-#include "Listas.h"
+#include "ListasX.h"
 #include "ListsTestDb.h"
 #include "Locale.h"
 #include "ScriptedServices.h"
 #include "TestSupport.h"
 #include "WindowScript.h"
-#include "frmNewList.h"
+#include "frmNewListX.h"
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>

@@ -66,11 +66,9 @@ TEST(AppendFile, ConcurrentProcessesAndThreadsKeepEveryBlockWhole) {
     for (int c : counts) EXPECT_EQ(c, appendtest::kBlocks);
 }
 
-// The process that ConcurrentProcessesAndThreadsKeepEveryBlockWhole starts three times; on its
-// own it does nothing.
-TEST(AppendFile, OneOfTheAppendingProcesses) {
+// The process that ConcurrentProcessesAndThreadsKeepEveryBlockWhole starts three times.
+VELTRIX_CHILD_TEST(AppendFile, OneOfTheAppendingProcesses) {
     const QString log = qEnvironmentVariable("VELTRIX_APPEND_LOG");
-    if (log.isEmpty()) GTEST_SKIP() << "run by AppendFile.ConcurrentProcessesAndThreadsKeepEveryBlockWhole";
     const int p = qEnvironmentVariableIntValue("VELTRIX_APPEND_WRITER");
     std::vector<std::thread> ts;
     std::atomic<int> failed{0};

@@ -129,11 +129,10 @@ TEST(UserRegistry, TwoProcessesWritingAtOnceKeepEveryValue) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"hkcu.ini"});
 }
 
-// The writer that TwoProcessesWritingAtOnceKeepEveryValue starts twice; on its own it does nothing.
-TEST(UserRegistry, OneOfTwoWriters) {
+// The writer that TwoProcessesWritingAtOnceKeepEveryValue starts twice.
+VELTRIX_CHILD_TEST(UserRegistry, OneOfTwoWriters) {
     const QString path = qEnvironmentVariable("VELTRIX_REGISTRY_WRITER");
     const QString who = qEnvironmentVariable("VELTRIX_REGISTRY_WRITER_NAME");
-    if (path.isEmpty()) GTEST_SKIP() << "run by UserRegistry.TwoProcessesWritingAtOnceKeepEveryValue";
     RegistryKey::setFile(path);
     for (int i = 0; i < 300; ++i)
         RegistryKey::setValue(i % 2 ? QStringLiteral("Software\\Veltrix\\Shared") : QStringLiteral("Software\\Veltrix\\%1").arg(who),

@@ -20,7 +20,7 @@
 #include "TestSupport.h"
 #include "WindowScript.h"
 #include "frmNewList.h"
-#include "modCrystal.h"
+#include "modCrystal3.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "Parametros.h"
+#include "ParametrosComunic.h"
 #include "Cl_Seg.h"
 #include "Cl_ini.h"
 

@@ -1,5 +1,5 @@
-#include "Listas.h"
-#include "frmNewList.h"
+#include "ListasX.h"
+#include "frmNewListX.h"
 #include "AdoHelpers.h"
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "frmNewList.h"
+#include "frmNewListX.h"
 #include "AdoHelpers.h"
 #include "FitText.h"
 #include "Placement.h"

@@ -1,4 +1,4 @@
-#include "Imagens.h"
+#include "Form1Imagens.h"
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>

@@ -1,4 +1,4 @@
-#include "modCrystal.h"
+#include "modCrystal3.h"
 #include "CDataAccess.h"
 #include "Caixas.h"
 #include "Controlos.h"
