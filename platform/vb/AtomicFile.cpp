@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
@@ -358,7 +359,27 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
     return ok;
 }
 
-FileLock::FileLock(const QString& path) {
+namespace {
+// Takes the lock on `fd`, trying again with growing pauses until `deadline`; 0 or an errno.
+int lockUntil(int fd, Clock::time_point deadline) {
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return errno;
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline) return ETIMEDOUT;
+        const auto wait = std::min<Clock::duration>(pause, deadline - now);
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
+        const timespec ts{time_t(ns / 1000000000), long(ns % 1000000000)};
+        ::nanosleep(&ts, nullptr);
+        pause = std::min(pause * 2, std::chrono::milliseconds(20));
+    }
+}
+} // namespace
+
+FileLock::FileLock(const QString& path, int waitMs) : m_waitMs(qMax(0, waitMs)) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(m_waitMs);
     const QFileInfo info(path);
     const QString real = info.isSymLink() ? info.canonicalFilePath() : QString();
     const QFileInfo target(real.isEmpty() ? info.absoluteFilePath() : real);
@@ -369,10 +390,8 @@ FileLock::FileLock(const QString& path) {
             m_errno = errno;
             return;
         }
-        int rc;
-        while ((rc = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {}
-        if (rc != 0) {
-            m_errno = errno;
+        if (const int err = lockUntil(fd, deadline)) {
+            m_errno = err;
             ::close(fd);
             return;
         }
@@ -396,6 +415,9 @@ FileLock::~FileLock() {
 
 QString FileLock::errorString() const {
     if (!m_errno) return {};
+    if (m_errno == ETIMEDOUT)
+        return QStringLiteral("cannot lock '%1': another process has held it for more than %2 ms")
+            .arg(QFile::decodeName(m_lockPath), QString::number(m_waitMs));
     return QStringLiteral("cannot lock '%1': %2").arg(QFile::decodeName(m_lockPath), systemError(m_errno));
 }
 

@@ -420,3 +420,30 @@ TEST(AtomicFile, ChangesUnderTheLockFollowEachOther) {
     EXPECT_EQ(missing.errorNumber(), ENOENT);
     EXPECT_TRUE(missing.errorString().contains("cannot lock")) << qPrintable(missing.errorString());
 }
+
+// A holder that was stopped (here a child that took the lock and stopped itself) keeps the
+// lock: the next one waits only as long as it was told and says why it has no lock.
+TEST(AtomicFile, TheLockIsWaitedForOnlyAsLongAsAsked) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings.ini");
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        FileLock lock(path);
+        ::raise(SIGSTOP);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(holder, &status, WUNTRACED), holder);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    {
+        FileLock late(path, 100);
+        EXPECT_FALSE(late.locked());
+        EXPECT_EQ(late.errorNumber(), ETIMEDOUT);
+        EXPECT_TRUE(late.errorString().contains("another process has held it")) << qPrintable(late.errorString());
+    }
+    ::kill(holder, SIGKILL);
+    ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+    FileLock free(path, 100);   // the lock went with its holder
+    EXPECT_TRUE(free.locked()) << qPrintable(free.errorString());
+}
