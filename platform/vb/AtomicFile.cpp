@@ -57,9 +57,17 @@ QByteArray tempStem(const QByteArray& fileName) {
     return '#' + QByteArray::number(fnv1a(fileName), 16);
 }
 
-// The writer's pid in the name of a temporary file made on this host, or 0 for any other name.
+// The writer's pid in the name of a temporary file made on this host (or of the journal a
+// database engine keeps beside one it fills), or 0 for any other name.
 pid_t writerOf(const char* name) {
-    const size_t len = std::strlen(name);
+    size_t len = std::strlen(name);
+    for (const char* companion : {"-journal", "-wal", "-shm"}) {
+        const size_t n = std::strlen(companion);
+        if (len > n && std::memcmp(name + len - n, companion, n) == 0) {
+            len -= n;
+            break;
+        }
+    }
     if (name[0] != '.' || len < 2 + 2 + kTempTail) return 0;
     const char* tail = name + len - kTempTail;
     if (tail[0] != '-' || std::memcmp(tail + 1, hostTag().constData(), 8) != 0 || tail[9] != '-'

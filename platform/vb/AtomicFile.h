@@ -15,7 +15,8 @@
 //
 // The temporary file is ".<name>.<pid>-<host>-<random>.tmp". A write that starts removes the
 // temporary files that writers which died in the middle of a write (killed, power lost) left in
-// the same folder: those whose process no longer runs on this host.
+// the same folder: those whose process no longer runs on this host, with the "-journal", "-wal"
+// and "-shm" files a database engine may have kept beside one (see temporaryPath).
 //
 // A file-size limit (RLIMIT_FSIZE) fails the write with EFBIG like a full disk; it does not kill
 // the program.

@@ -340,6 +340,8 @@ TEST(AtomicFile, TemporariesOfDeadWritersAreRemoved) {
     };
     const QString deadOne = temp("settings.ini", dead, host, "aB3dE9");
     const QString deadOther = temp("other.ini", dead, host, "Zz0000");
+    const QString deadJournal = temp("db.mdb", dead, host, "Jj0000") + QStringLiteral("-journal");
+    ASSERT_TRUE(QFile(dir.filePath(deadJournal)).open(QIODevice::WriteOnly));
     QStringList kept{
         temp("settings.ini", running, host, "liveOn"),
         temp("settings.ini", dead, host == "00000000" ? "11111111" : "00000000", "elsewh"),   // another host
@@ -359,9 +361,11 @@ TEST(AtomicFile, TemporariesOfDeadWritersAreRemoved) {
     const QStringList left = filesIn(dir.path());
     EXPECT_FALSE(left.contains(deadOne));
     EXPECT_FALSE(left.contains(deadOther));
+    EXPECT_FALSE(left.contains(deadJournal));
+    EXPECT_FALSE(left.contains(deadJournal.chopped(8)));
     for (const QString& k : kept) EXPECT_TRUE(left.contains(k)) << qPrintable(k);
     for (const QString& k : oursToo) {
-        if (k != deadOne && k != deadOther) {
+        if (k != deadOne && k != deadOther && !deadJournal.startsWith(k)) {
             EXPECT_TRUE(left.contains(k)) << qPrintable(k);
         }
     }
