@@ -48,12 +48,17 @@ void openFile(const QString& path) {
     if (!f.open(QIODevice::ReadOnly)) VBA::Raise(VBA::errPermissionDenied, kSource);
 }
 
-QString readContent(const QString& path) {
-    try {
-        return VBA::Cp1252::readText(path);
-    } catch (const VBA::Error& e) {
-        VBA::ReRaise(e, kSource);
-    }
+// The file's bytes, never more than MaxBytes: a larger file is refused with 75 before more of it
+// is read.
+QByteArray readBytes(const QString& path) {
+    if (!VBA::isRegularFile(path)) VBA::Raise(75, kSource);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) VBA::Raise(VBA::errPermissionDenied, kSource);
+    QByteArray bytes = f.read(MaxBytes + 1);
+    if (bytes.size() > MaxBytes)
+        VBA::Raise(75, kSource, QStringLiteral("Path/File access error (%1 is larger than %2 bytes)")
+                                    .arg(path, QString::number(MaxBytes)));
+    return bytes;
 }
 
 bool holdsLineBreak(const QString& s) {
@@ -79,7 +84,15 @@ QString Ler(const QString& percurso, const QString& Grupo, const QString& Variav
     const QString header = QLatin1Char('[') + Grupo.toLower() + QLatin1Char(']');
     const QString key = Variavel.toLower() + QLatin1Char('=');
     bool inSection = false;
-    for (const QString& line : VBA::Cp1252::splitLines(readContent(percurso))) {
+    // Line by line (ended by CR LF, LF or a lone CR), each decoded only when it is reached: the
+    // scan stops at the key.
+    const QByteArray bytes = readBytes(percurso);
+    const qsizetype size = bytes.size();
+    for (qsizetype at = 0; at < size;) {
+        qsizetype end = at;
+        while (end < size && bytes[end] != '\r' && bytes[end] != '\n') ++end;
+        const QString line = VBA::Cp1252::decode(QByteArray::fromRawData(bytes.constData() + at, end - at));
+        at = end + (end + 1 < size && bytes[end] == '\r' && bytes[end + 1] == '\n' ? 2 : 1);
         const QString lower = line.toLower();
         const bool opensSection = lower.startsWith(QLatin1Char('['));
         if (opensSection) inSection = false;
@@ -103,7 +116,7 @@ bool Escrever(const QString& percurso, const QString& Grupo, const QString& Vari
 
     // Line ends of older or hand-edited files (LF or CR alone) are read as CR LF, and the last
     // line is given its line end.
-    QString content = readContent(percurso);
+    QString content = VBA::Cp1252::decode(readBytes(percurso));
     content.replace(kCrLf, QStringLiteral("\n"));
     content.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     content.replace(QLatin1Char('\n'), kCrLf);
@@ -147,6 +160,9 @@ bool Escrever(const QString& percurso, const QString& Grupo, const QString& Vari
     while (!t.isEmpty() && isBreak(t.back())) t.chop(1);
     while (!t.isEmpty() && isBreak(t.front())) t.remove(0, 1);
     t += kCrLf;
+    if (t.size() > MaxBytes)   // one byte a character: the file would be refused when read
+        VBA::Raise(75, kSource, QStringLiteral("Path/File access error (%1 would be larger than %2 bytes)")
+                                    .arg(percurso, QString::number(MaxBytes)));
 
     // A read-only file becomes writable by its owner again; other modes are kept.
     std::optional<unsigned> mode;

@@ -13,6 +13,9 @@ namespace vex_geral {
 // unusable path, 70 no access). A write holds the file's lock (FileLock) from reading the old
 // file to replacing it, so writers in several processes at once lose no key.
 namespace TrataIni {
+// The largest settings file either operation takes (1 MiB, as the user registry's store): a
+// larger one is refused with error 75, unread and unchanged.
+constexpr qint64 MaxBytes = 1 << 20;
 // Sets key `Variavel` of section `Grupo` to `Valor`: the key's line is replaced in place, a new
 // key goes first in its section, a new section at the end after one empty line. The file then
 // has no empty line at either end, never two in a row, and ends with CR LF. The new file

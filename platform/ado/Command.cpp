@@ -82,7 +82,7 @@ RecordsetPtr Command::Execute(long* recordsAffected, const VBA::Variant& paramet
         }
         if (v.isString() && detail::isTextType(p->Type()) && p->Size() > 0 && std::get<QString>(v.raw()).size() > p->Size())
             VBA::Raise(Provider::TextTooLong, QStringLiteral("ADODB.Command"),
-                       QStringLiteral("The value of parameter '%1' is longer than its size (%2).").arg(p->Name()).arg(p->Size()));
+                       QStringLiteral("The value of parameter '%1' is longer than its size (%2).").arg(p->Name(), QString::number(p->Size())));
         params.append(detail::BoundParam{p->Name(), p->Type(), p->Direction(), p->Size(), p->Precision(), p->NumericScale(), v});
     }
     const bool noRecords = options != adOptionUnspecified && (options & adExecuteNoRecords);

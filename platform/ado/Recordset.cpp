@@ -288,7 +288,7 @@ void Field::setValue(const VBA::Variant& in)
         std::get<QString>(v.raw()).size() > col.definedSize)
         VBA::Raise(Provider::TextTooLong, kCursorEngine,
                    QStringLiteral("The text is too long for field '%1': %2 characters, at most %3.")
-                       .arg(col.name).arg(std::get<QString>(v.raw()).size()).arg(col.definedSize));
+                       .arg(col.name, QString::number(std::get<QString>(v.raw()).size()), QString::number(col.definedSize)));
     if (isBinaryType(col.type) && !isLongType(col.type) && v.isByteArray() && col.definedSize > 0 &&
         std::get<QByteArray>(v.raw()).size() > col.definedSize)
         VBA::Raise(Provider::TextTooLong, kCursorEngine,

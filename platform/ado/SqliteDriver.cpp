@@ -1,6 +1,7 @@
 // The "Access" provider: SQLite files with the Access SQL dialect and Access behaviours.
 #include "AccessSql.h"
 #include "AdoInternal.h"
+#include "AtomicFile.h"
 #include "Format.h"
 #include "Text1252.h"
 #include <QCryptographicHash>
@@ -1224,12 +1225,12 @@ void compactAccessFile(const QString& sourcePath, const QString& sourcePassword,
         throw ProviderError(hresultNumber(0x80040E17u), QStringLiteral("Database already exists."));
     const QString folder = di.absolutePath();
     if (!QFileInfo(folder).isDir()) fileError(QStringLiteral("Could not find file '%1'.").arg(dest));
-    const QString temp = QStringLiteral("%1/.%2.%3.tmp").arg(folder, di.fileName()).arg(QRandomGenerator::system()->generate64(), 0, 16);
+    // The copy is made under the atomic writer's temporary name (created empty, which VACUUM INTO
+    // accepts): a compaction killed on the way leaves a file the next writer in the folder removes.
+    VBA::AtomicFile made(dest);
+    if (!made.open()) fileError(QStringLiteral("Could not create file '%1'.").arg(dest));
+    const QString temp = made.temporaryPath();
     const QByteArray tempNative = QFile::encodeName(temp);
-    struct Remove {
-        QByteArray path;
-        ~Remove() { if (!path.isEmpty()) ::unlink(path.constData()); }
-    } cleanup{tempNative};
     BoundParam into;
     into.value = VBA::Variant(temp);
     static_cast<SqliteDriver&>(*source).runNative(QStringLiteral("VACUUM INTO ?"), {into}, nullptr);

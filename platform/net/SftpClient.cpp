@@ -144,7 +144,7 @@ int SftpClient::Connect(const QString& host, int port) {
     if (const QString refused = refusalFor(address); !refused.isEmpty()) return fail(method, refused);
     const int fd = sftpTcpConnect(address, port, m_connectTimeoutMs, why);
     if (fd < 0)
-        return fail(method, QStringLiteral("No connection to %1 port %2: %3").arg(address.toString()).arg(port).arg(why));
+        return fail(method, QStringLiteral("No connection to %1 port %2: %3").arg(address.toString(), QString::number(port), why));
 
     auto s = std::make_unique<Session>();
     s->fd = fd;
@@ -184,7 +184,7 @@ int SftpClient::Connect(const QString& host, int port) {
 
 bool SftpClient::checkHostKey() {
     const QString method = QStringLiteral("Connect");
-    const QString where = QStringLiteral("%1 port %2").arg(m_s->host).arg(m_s->port);
+    const QString where = QStringLiteral("%1 port %2").arg(m_s->host, QString::number(m_s->port));
     switch (ssh_session_is_known_server(m_s->ssh)) {
     case SSH_KNOWN_HOSTS_OK:
         return true;

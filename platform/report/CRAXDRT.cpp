@@ -14,7 +14,7 @@ namespace {
 template <class T> T* itemAt(const std::vector<T*>& items, int index, const char* what) {
     if (index < 1 || index > int(items.size()))
         VBA::Raise(VBA::errSubscriptOutOfRange, ErrorSource,
-                   QStringLiteral("%1: não há o elemento %2 (há %3)").arg(QLatin1String(what)).arg(index).arg(items.size()));
+                   QStringLiteral("%1: não há o elemento %2 (há %3)").arg(QLatin1String(what), QString::number(index), QString::number(items.size())));
     return items[size_t(index - 1)];
 }
 
@@ -258,14 +258,14 @@ VBA::Variant ParameterFieldDefinition::GetNthDefaultValue(int n) const {
     const auto& d = def().defaults;
     if (n < 1 || n > d.size())
         VBA::Raise(VBA::errSubscriptOutOfRange, ErrorSource,
-                   QStringLiteral("O parâmetro '%1' não tem o valor por defeito %2").arg(def().name).arg(n));
+                   QStringLiteral("O parâmetro '%1' não tem o valor por defeito %2").arg(def().name, QString::number(n)));
     return d[n - 1];
 }
 
 VBA::Variant ParameterFieldDefinition::GetNthCurrentValue(int n) const {
     if (n < 1 || n > int(m_values.size()))
         VBA::Raise(VBA::errSubscriptOutOfRange, ErrorSource,
-                   QStringLiteral("O parâmetro '%1' não tem o valor %2").arg(def().name).arg(n));
+                   QStringLiteral("O parâmetro '%1' não tem o valor %2").arg(def().name, QString::number(n)));
     return m_values[size_t(n - 1)];
 }
 

@@ -271,7 +271,7 @@ std::shared_ptr<const CompiledReport> CompiledReport::compile(std::shared_ptr<co
                     subreportNames << o.name;
                     co.subreport = compile(o.subreport);
                     for (int l = 0; l < o.links.size(); ++l) {
-                        const QString lp = QStringLiteral("%1.links[%2]").arg(o.place).arg(l);
+                        const QString lp = QStringLiteral("%1.links[%2]").arg(o.place, QString::number(l));
                         Expression m = scope.compile(o.links[l].mainField, lp + ".main");
                         if (m.isEmpty()) invalid(def, lp + ".main", QStringLiteral("falta o campo do mapa principal"));
                         requireNoPage(def, m, lp + ".main", QStringLiteral("a ligação a um sub-mapa"));

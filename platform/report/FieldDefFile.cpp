@@ -22,7 +22,7 @@ QList<FieldDef> readFieldDefFile(const QString& path) {
         if (line.trimmed().isEmpty() || line.startsWith(';')) continue;
         const QStringList parts = line.split('\t');
         auto bad = [&](const QString& why) {
-            raise(errFieldDefFile, QStringLiteral("%1: linha %2: %3").arg(path).arg(i + 1).arg(why));
+            raise(errFieldDefFile, QStringLiteral("%1: linha %2: %3").arg(path, QString::number(i + 1), why));
         };
         if (parts.size() < 2 || parts.size() > 3) bad(QStringLiteral("esperava-se nome, tipo e tamanho separados por tabulações"));
         FieldDef f;
@@ -51,7 +51,7 @@ void writeFieldDefFile(const QString& path, const QList<FieldDef>& fields, bool 
         if (f.name.isEmpty() || f.name.contains('\t') || f.name.contains('\r') || f.name.contains('\n') ||
             f.name.startsWith(';') || !VBA::Cp1252::canEncode(f.name))
             raise(errFieldDefFile, QStringLiteral("%1: o nome de campo '%2' não pode ser escrito no ficheiro").arg(path, f.name));
-        lines << QStringLiteral("%1\t%2\t%3").arg(f.name, columnTypeName(f.type)).arg(f.size);
+        lines << QStringLiteral("%1\t%2\t%3").arg(f.name, columnTypeName(f.type), QString::number(f.size));
     }
     try {
         VBA::Cp1252::writeLines(path, lines);

@@ -92,7 +92,7 @@ private:
         for (int i = 0; i < pos && i < m_text.size(); ++i) {
             if (m_text[i] == '\n') { ++line; column = 1; } else ++column;
         }
-        raise(errTemplateInvalid, QStringLiteral("%1: linha %2, coluna %3 da fórmula: %4").arg(m_place).arg(line).arg(column).arg(why));
+        raise(errTemplateInvalid, QStringLiteral("%1: linha %2, coluna %3 da fórmula: %4").arg(m_place, QString::number(line), QString::number(column), why));
     }
 
     QString tokenText() const {
@@ -408,7 +408,7 @@ private:
     const Expression& formulaNamed(const Token& t, int index) {
         static thread_local int chain = 0;
         if (chain >= MaxFormulaChain)
-            fail(t.pos, QStringLiteral("demasiadas fórmulas encadeadas em %1 (o máximo é %2)").arg(t.text).arg(MaxFormulaChain));
+            fail(t.pos, QStringLiteral("demasiadas fórmulas encadeadas em %1 (o máximo é %2)").arg(t.text, QString::number(MaxFormulaChain)));
         const Nest nest(*this);
         ++chain;
         struct Leave { ~Leave() { --chain; } } leave;
@@ -598,7 +598,7 @@ public:
                 if (m_e.text[i] == '\n') { ++line; column = 1; } else ++column;
             }
             raise(errFormula, QStringLiteral("%1: erro ao calcular a fórmula (linha %2, coluna %3): %4 [Erro nº %5]")
-                                  .arg(m_e.place).arg(line).arg(column).arg(err.Description()).arg(err.Number()));
+                                  .arg(m_e.place, QString::number(line), QString::number(column), err.Description(), QString::number(err.Number())));
         }
     }
 

@@ -296,7 +296,7 @@ std::vector<VBA::Variant> resolveParameters(const CompiledReport& cr, const RunI
         } else {
             if (values.size() > 1)
                 raise(errParameterValue, QStringLiteral("%1: o parâmetro '%2' aceita um só valor e recebeu %3")
-                                             .arg(def.file, p.name).arg(values.size()));
+                                             .arg(def.file, p.name, QString::number(values.size())));
             params.push_back(values.front());
         }
     }

@@ -157,7 +157,7 @@ private:
     }
 
     static QString at(const QString& base, const QString& key) { return base.isEmpty() ? key : base + '.' + key; }
-    static QString at(const QString& base, int index) { return QStringLiteral("%1[%2]").arg(base).arg(index); }
+    static QString at(const QString& base, int index) { return QStringLiteral("%1[%2]").arg(base, QString::number(index)); }
 
     void checkKeys(const QJsonObject& o, std::initializer_list<const char*> allowed, const QString& place) const {
         for (auto it = o.begin(); it != o.end(); ++it) {
@@ -787,7 +787,7 @@ std::shared_ptr<ReportDef> readTemplate(const QByteArray& json, const QString& p
             else if ((uchar(json[i]) & 0xC0) != 0x80) ++column;
         }
         raise(errTemplateSyntax, QStringLiteral("%1: linha %2, coluna %3: documento mal formado (%4)")
-                                     .arg(path).arg(line).arg(column).arg(err.errorString()));
+                                     .arg(path, QString::number(line), QString::number(column), err.errorString()));
     }
     if (!doc.isObject()) raise(errTemplateSyntax, QStringLiteral("%1: o mapa não é um objeto JSON").arg(path));
     Reader reader(path);

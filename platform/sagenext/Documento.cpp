@@ -154,7 +154,7 @@ std::optional<QDate> documentDate(const VBA::Variant& value)
     return d;
 }
 
-QString DocKey::text() const { return QStringLiteral("%1 %2/%3 de %4").arg(tipo).arg(serie).arg(numero).arg(ano); }
+QString DocKey::text() const { return QStringLiteral("%1 %2/%3 de %4").arg(tipo, QString::number(serie), QString::number(numero), QString::number(ano)); }
 
 DocumentosGcLin::DocumentosGcLin() : NextObject(QStringLiteral("DocumentosGcLin"), kLinFields)
 {
@@ -337,11 +337,11 @@ long DocumentoComercial::validate(bool)
         const QString artigo = s(*lines[i], "Artigo");
         if (artigo.isEmpty()) continue;   // a text line
         if (!ss->exists(QStringLiteral("SELECT 1 FROM ARTIGOS WHERE CODIGO = ?"), {artigo}))
-            return refuse(erpArtigoDesconhecido, QStringLiteral("Artigo desconhecido: %1 (linha %2)").arg(artigo).arg(i + 1));
+            return refuse(erpArtigoDesconhecido, QStringLiteral("Artigo desconhecido: %1 (linha %2)").arg(artigo, QString::number(i + 1)));
         const QString armazem = s(*lines[i], "Armazem");
         if ((type->movstk != 0 || !armazem.isEmpty())
             && !ss->exists(QStringLiteral("SELECT 1 FROM ARMAZENS WHERE CODIGO = ?"), {armazem}))
-            return refuse(erpArmazemDesconhecido, QStringLiteral("Armazém desconhecido: %1 (linha %2)").arg(armazem).arg(i + 1));
+            return refuse(erpArmazemDesconhecido, QStringLiteral("Armazém desconhecido: %1 (linha %2)").arg(armazem, QString::number(i + 1)));
     }
 
     const QList<int> articles = articleLines(lines);
@@ -350,7 +350,7 @@ long DocumentoComercial::validate(bool)
         const QString codigo = s(c, "CodigoLote"), artigo = s(c, "Artigo"), armazem = s(c, "Armazem");
         const int n = VBA::CInt(lot->field(QStringLiteral("NumeroLinhaDocComercial")));
         if (n < 1 || n > articles.size())
-            return refuse(erpLoteSemLinha, QStringLiteral("O lote %1 não corresponde a nenhuma linha de artigo (%2).").arg(codigo).arg(n));
+            return refuse(erpLoteSemLinha, QStringLiteral("O lote %1 não corresponde a nenhuma linha de artigo (%2).").arg(codigo, QString::number(n)));
         if (!ss->exists(QStringLiteral("SELECT 1 FROM ARTIGOS WHERE CODIGO = ?"), {artigo}))
             return refuse(erpArtigoDesconhecido, QStringLiteral("Artigo desconhecido: %1 (lote %2)").arg(artigo, codigo));
         if (!ss->exists(QStringLiteral("SELECT 1 FROM ARMAZENS WHERE CODIGO = ?"), {armazem}))

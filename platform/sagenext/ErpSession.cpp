@@ -245,7 +245,7 @@ QString Session::overlongText(const NextObject& values, const QString& table) co
         const int size = found->value(QString::fromLatin1(d.column).toUpper(), 0);
         const qsizetype length = databaseCharacters(VBA::CStr(values.fieldAt(i)));
         if (size > 0 && length > size)
-            return QStringLiteral("%1 (%2 caracteres, máximo %3)").arg(QLatin1String(d.name)).arg(length).arg(size);
+            return QStringLiteral("%1 (%2 caracteres, máximo %3)").arg(QLatin1String(d.name), QString::number(length), QString::number(size));
     }
     return {};
 }

@@ -72,14 +72,14 @@ void checkContainer(const QWidget* parent, QStringList& out) {
         const QSize need = Ui::TextBoxNeeded(w);
         if (need.isValid() && (need.width() > w->width() || need.height() > w->height()))
             out << QStringLiteral("%1: text needs %2x%3 px, its box is %4x%5")
-                       .arg(describe(w)).arg(need.width()).arg(need.height()).arg(w->width()).arg(w->height());
+                       .arg(describe(w), QString::number(need.width()), QString::number(need.height()), QString::number(w->width()), QString::number(w->height()));
         // Pictures may be cropped by design; texts and fields may not.
         const bool hasText = need.isValid() || qobject_cast<const QAbstractButton*>(w) ||
                              qobject_cast<const QComboBox*>(w) || qobject_cast<const QLineEdit*>(w) ||
                              qobject_cast<const QAbstractSpinBox*>(w);
         if (hasText && !inside.contains(w->geometry()))
             out << QStringLiteral("%1 at %2 reaches past the edge of %3 (%4x%5)")
-                       .arg(describe(w), rect(w->geometry()), describe(parent)).arg(parent->width()).arg(parent->height());
+                       .arg(describe(w), rect(w->geometry()), describe(parent), QString::number(parent->width()), QString::number(parent->height()));
         for (int j = i + 1; j < shown.size(); ++j)
             if (w->geometry().intersects(shown[j]->geometry()))
                 out << QStringLiteral("%1 at %2 overlaps %3 at %4")

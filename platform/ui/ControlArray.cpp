@@ -110,7 +110,7 @@ QWidget* ControlArrayBase::widget(int index) const {
 void ControlArrayBase::addElement(int index, QWidget* w, bool loaded) {
     if (index < 0 || index > 32767) VBA::Raise(VBA::errSubscriptOutOfRange, m_name);
     if (exists(index)) VBA::Raise(360, m_name, QStringLiteral("Object already loaded"));
-    w->setObjectName(QStringLiteral("%1_%2").arg(m_name).arg(index));
+    w->setObjectName(QStringLiteral("%1_%2").arg(m_name, QString::number(index)));
     w->setProperty("Index", index);
     w->setProperty("Name", m_name);
     m_elements[index] = Element{w, loaded};

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
@@ -56,9 +57,17 @@ QByteArray tempStem(const QByteArray& fileName) {
     return '#' + QByteArray::number(fnv1a(fileName), 16);
 }
 
-// The writer's pid in the name of a temporary file made on this host, or 0 for any other name.
+// The writer's pid in the name of a temporary file made on this host (or of the journal a
+// database engine keeps beside one it fills), or 0 for any other name.
 pid_t writerOf(const char* name) {
-    const size_t len = std::strlen(name);
+    size_t len = std::strlen(name);
+    for (const char* companion : {"-journal", "-wal", "-shm"}) {
+        const size_t n = std::strlen(companion);
+        if (len > n && std::memcmp(name + len - n, companion, n) == 0) {
+            len -= n;
+            break;
+        }
+    }
     if (name[0] != '.' || len < 2 + 2 + kTempTail) return 0;
     const char* tail = name + len - kTempTail;
     if (tail[0] != '-' || std::memcmp(tail + 1, hostTag().constData(), 8) != 0 || tail[9] != '-'
@@ -358,7 +367,27 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
     return ok;
 }
 
-FileLock::FileLock(const QString& path) {
+namespace {
+// Takes the lock on `fd`, trying again with growing pauses until `deadline`; 0 or an errno.
+int lockUntil(int fd, Clock::time_point deadline) {
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return errno;
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline) return ETIMEDOUT;
+        const auto wait = std::min<Clock::duration>(pause, deadline - now);
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
+        const timespec ts{time_t(ns / 1000000000), long(ns % 1000000000)};
+        ::nanosleep(&ts, nullptr);
+        pause = std::min(pause * 2, std::chrono::milliseconds(20));
+    }
+}
+} // namespace
+
+FileLock::FileLock(const QString& path, int waitMs) : m_waitMs(qMax(0, waitMs)) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(m_waitMs);
     const QFileInfo info(path);
     const QString real = info.isSymLink() ? info.canonicalFilePath() : QString();
     const QFileInfo target(real.isEmpty() ? info.absoluteFilePath() : real);
@@ -369,10 +398,8 @@ FileLock::FileLock(const QString& path) {
             m_errno = errno;
             return;
         }
-        int rc;
-        while ((rc = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {}
-        if (rc != 0) {
-            m_errno = errno;
+        if (const int err = lockUntil(fd, deadline)) {
+            m_errno = err;
             ::close(fd);
             return;
         }
@@ -396,6 +423,9 @@ FileLock::~FileLock() {
 
 QString FileLock::errorString() const {
     if (!m_errno) return {};
+    if (m_errno == ETIMEDOUT)
+        return QStringLiteral("cannot lock '%1': another process has held it for more than %2 ms")
+            .arg(QFile::decodeName(m_lockPath), QString::number(m_waitMs));
     return QStringLiteral("cannot lock '%1': %2").arg(QFile::decodeName(m_lockPath), systemError(m_errno));
 }
 

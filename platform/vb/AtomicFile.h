@@ -15,7 +15,8 @@
 //
 // The temporary file is ".<name>.<pid>-<host>-<random>.tmp". A write that starts removes the
 // temporary files that writers which died in the middle of a write (killed, power lost) left in
-// the same folder: those whose process no longer runs on this host.
+// the same folder: those whose process no longer runs on this host, with the "-journal", "-wal"
+// and "-shm" files a database engine may have kept beside one (see temporaryPath).
 //
 // A file-size limit (RLIMIT_FSIZE) fails the write with EFBIG like a full disk; it does not kill
 // the program.
@@ -53,6 +54,10 @@ public:
     // Drops the temporary file.
     void cancel();
 
+    // The temporary file between open() and commit(), for a writer that fills it by name (a
+    // database engine writing its own file); it is removed with this object unless committed.
+    QString temporaryPath() const { return m_tempPath; }
+
     QString errorString() const { return m_error; }
     // The system's error number of the failed step (ENOSPC, EACCES, ...); ENOTSUP when the
     // target is refused for not being a regular file, 0 after success.
@@ -76,11 +81,14 @@ private:
 // Holds an exclusive advisory lock (flock) on ".<name>.lock" beside `path` (beside the file a
 // link points to) from construction to destruction, so read, change and replace of one file by
 // several processes or threads follow each other and lose nothing. The lock file is removed
-// again when released. Construction waits for the lock; locked() is false when the lock file
-// cannot be made (errorNumber tells why), and the caller's write would fail there too.
+// again when released. Construction waits for the lock up to `waitMs` (a holder that was
+// stopped or hangs must not stop every other writer for good); locked() is false when the
+// lock file cannot be made or the wait ran out (errorNumber tells why: ETIMEDOUT for the wait),
+// and the caller's write would fail there too.
 class FileLock {
 public:
-    explicit FileLock(const QString& path);
+    static constexpr int DefaultWaitMs = 30000;
+    explicit FileLock(const QString& path, int waitMs = DefaultWaitMs);
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
@@ -93,6 +101,7 @@ private:
     QByteArray m_lockPath;
     int m_fd = -1;
     int m_errno = 0;
+    int m_waitMs = 0;
 };
 
 // Writes `bytes` as the whole file `path`. False with `why` (when given) on any failure.

@@ -1,6 +1,7 @@
 // Numbered files: output files created through the atomic writer, binary files written in place.
 #include "FileNumbers.h"
 #include "AtomicFile.h"
+#include "FileSizeSignal.h"
 #include "VbError.h"
 
 #include <QDir>
@@ -132,12 +133,17 @@ void PutBytes(int number, qint64 position, const QByteArray& bytes) {
     if (!old.isEmpty() && ::pread(file.fd, old.data(), size_t(old.size()), off_t(start)) != old.size())
         raiseFor(errPathFileAccess, file.path, systemError(errno));
     int err = 0;
-    if (!writeAllAt(file.fd, bytes.constData(), bytes.size(), start, &err) || (::fdatasync(file.fd) != 0 && (err = errno))) {
-        int ignored = 0;
-        writeAllAt(file.fd, old.constData(), old.size(), start, &ignored);
-        if (::ftruncate(file.fd, off_t(oldSize)) == 0) ::fdatasync(file.fd);
-        raiseFor(errPathFileAccess, file.path, systemError(err));
+    {
+        // Past the file-size limit: EFBIG, as on a full disk, so the roll-back below still runs.
+        detail::FileSizeSignalHeld held;
+        if (!writeAllAt(file.fd, bytes.constData(), bytes.size(), start, &err) || (::fdatasync(file.fd) != 0 && (err = errno))) {
+            int ignored = 0;
+            writeAllAt(file.fd, old.constData(), old.size(), start, &ignored);
+            if (::ftruncate(file.fd, off_t(oldSize)) == 0) ::fdatasync(file.fd);
+            if (err == EFBIG || ignored == EFBIG) held.raised();
+        }
     }
+    if (err) raiseFor(errPathFileAccess, file.path, systemError(err));
 }
 
 void CloseFile(int number) {

@@ -180,7 +180,7 @@ QBrush qbrushOf(const DCObj& dc, HBRUSH h) {
 
 [[noreturn]] void unsupportedRop(const char* what, quint32 rop) {
     VBA::Raise(VBA::errInvalidProcedureCall, kSource,
-               QStringLiteral("%1: raster operation 0x%2 is not supported").arg(QLatin1String(what)).arg(rop, 8, 16, QLatin1Char('0')));
+               QStringLiteral("%1: raster operation 0x%2 is not supported").arg(QLatin1String(what), QStringLiteral("%1").arg(rop, 8, 16, QLatin1Char('0'))));
 }
 
 int gdiBytesPerLine(const BitmapObj& b) {

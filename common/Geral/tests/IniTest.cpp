@@ -245,6 +245,33 @@ TEST(Ini, FileErrors) {
     EXPECT_VB_ERROR(ini.Ler("a", "b"), 75);
 }
 
+// A file up to the limit is read and written; past it both operations refuse it with 75 and
+// leave it as it was, and a write that would take a file past it is refused the same way.
+TEST(Ini, FilesPastTheLimitAreRefused) {
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath("s.ini");
+    QByteArray fits = "[S]\r\nk=1\r\n";
+    fits += "x=" + QByteArray(TrataIni::MaxBytes - fits.size() - 4, 'y') + "\r\n";
+    ASSERT_EQ(fits.size(), TrataIni::MaxBytes);
+    writeBytes(path, fits);
+    Cl_ini ini;
+    ini.setPercurso(path);
+    EXPECT_EQ(ini.Ler("S", "k"), QStringLiteral("1"));
+    EXPECT_EQ(ini.Ler("S", "x").size(), TrataIni::MaxBytes - 14);
+    EXPECT_VB_ERROR(ini.Escrever("S", "k", "22"), 75);
+    EXPECT_EQ(bytesOf(path), fits);
+    ini.Escrever("S", "k", "2");
+    EXPECT_EQ(ini.Ler("S", "k"), QStringLiteral("2"));
+
+    const QByteArray over = fits + "z";
+    writeBytes(path, over);
+    const TestSupport::Raised read = TestSupport::raised([&] { ini.Ler("S", "k"); });
+    EXPECT_EQ(read.number, 75);
+    EXPECT_TRUE(read.description.contains("larger than 1048576 bytes")) << qPrintable(read.description);
+    EXPECT_VB_ERROR(ini.Escrever("S", "k", "3"), 75);
+    EXPECT_EQ(bytesOf(path), over);
+}
+
 // A full disk: error 75 and the old file byte for byte, for reads that create and for rewrites.
 TEST(Ini, AFullDiskRaises75AndKeepsTheOldFile) {
     TestSupport::FullDisk disk(8192);

@@ -276,6 +276,9 @@ TEST(ProvCTB, ARefusedValueIsNeitherKeptNorWritten) {
     EXPECT_EQ(bytes.mid(95 + 87, 6), "      ");
 }
 
+// Past the file-size limit (run in a child that takes it, the signal at its default) the add
+// fails with the file error and the file keeps its whole records; the line stays, unwritten, and
+// the next add takes its place in the file.
 TEST(ProvCTB, AFailedWriteLeavesTheFileAndTakesThePositionAgain) {
     QTemporaryDir dir;
     const QString path = dir.filePath("01P1231.711");
@@ -283,21 +286,22 @@ TEST(ProvCTB, AFailedWriteLeavesTheFileAndTakesThePositionAgain) {
     immediate(batch, dir.path());
     add(batch, Entry{});
     const QByteArray before = contents(path);
-    Entry lost;
-    lost.Conta = "lost";
-    Error e(0, {}, {});
-    {
-        TestSupport::FileSizeLimit limit(100);             // the write stops within the second record
-        e = failedAdd(batch, lost);
-    }
-    EXPECT_EQ(e.Number(), errPathFileAccess);
-    EXPECT_EQ(e.Source(), "ProvCTB:Add");
+    const int code = TestSupport::childUnderFileSizeLimit(100, [&] {   // stops within the second record
+        Entry lost;
+        lost.Conta = "lost";
+        const Error e = failedAdd(batch, lost);
+        if (e.Number() != errPathFileAccess) return 11;
+        if (e.Source() != "ProvCTB:Add") return 12;
+        if (contents(path) != before) return 13;
+        if (batch.colLinhas()->Count() != 2) return 14;            // the line stays, unwritten
+        return 0;
+    });
+    ASSERT_EQ(code, 0) << "a negative code is the signal that ended the child";
     EXPECT_EQ(contents(path), before);
-    EXPECT_EQ(batch.colLinhas()->Count(), 2);              // the line stays, unwritten
     Entry next;
     next.Conta = "next";
     add(batch, next);
-    EXPECT_EQ(contents(path), before + ctbRecordOf(*batch.colLinhas()->Item(Variant(3))));
+    EXPECT_EQ(contents(path), before + ctbRecordOf(*batch.colLinhas()->Item(Variant(2))));
 }
 
 // The entries file is written in place: the accounting program (here a second process) that

@@ -1,6 +1,9 @@
 #include "ADODB.h"
 #include "Adox.h"
+#include "AtomicFile.h"
+#include "FileSizeLimit.h"
 #include "TestSupport.h"
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -108,6 +111,32 @@ TEST_F(Adox, CompactDatabaseWritesAWholeCopyAndKeepsTheSource)
     // The destination is never overwritten.
     EXPECT_ANY_THROW(jro->CompactDatabase(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1").arg(path),
                                           QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1").arg(copy)));
+}
+
+// A compaction killed on the way (here by the file-size limit of its process, the signal at its
+// default) leaves its copy under a temporary name that the next write into the folder removes.
+TEST_F(Adox, AKilledCompactionLeavesNothingThatStays)
+{
+    connection->Execute(QStringLiteral("CREATE TABLE T (A MEMO)"));
+    for (int i = 0; i < 50; ++i)
+        connection->Execute(QStringLiteral("INSERT INTO T VALUES ('%1')").arg(QString(1000, QLatin1Char('a' + i % 26))));
+    connection->Close();
+    const QDir into(dir.filePath(QStringLiteral("copias")));
+    ASSERT_TRUE(into.mkpath(QStringLiteral(".")));
+    const int code = TestSupport::childUnderFileSizeLimit(16 * 1024, [&] {
+        try {
+            JRO::JetEngine::create()->CompactDatabase(
+                QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1").arg(path),
+                QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1").arg(into.filePath(QStringLiteral("copia.mdb"))));
+        } catch (...) {   // only a kill leaves the temporary file behind
+            return 1;
+        }
+        return 0;
+    });
+    ASSERT_LT(code, 0) << "the compaction was to be killed";
+    ASSERT_FALSE(into.entryList(QDir::Files | QDir::Hidden).isEmpty());
+    ASSERT_TRUE(VBA::writeFileAtomically(into.filePath(QStringLiteral("outro")), "x"));
+    EXPECT_EQ(into.entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("outro")});
 }
 
 } // namespace

@@ -371,6 +371,35 @@ TEST_F(ReportTest, RecordsetFeedsTheFirstTableAndWritesItsFieldFile) {
     EXPECT_VB_ERROR(r->Database()->Tables()->Item(1)->SetDataSource(rs, 2), VBA::errInvalidProcedureCall);
 }
 
+// Placeholders of the message texts inside names ("%1", "%0", "%2") are written and read back as
+// they are, and a message that names such a file keeps its line and reason.
+TEST_F(ReportTest, FieldFileNamesHoldingPlaceholdersReadBackAsWritten) {
+    const QList<FieldDef> fields{{"a%1b", ColumnType::String, 12}, {"%0", ColumnType::Long, 0},
+                                 {"%2%1", ColumnType::String, 7}, {"c%3", ColumnType::Number, 0}};
+    const QDir folder(path("pasta %1"));
+    ASSERT_TRUE(folder.mkpath("."));
+    const QString file = folder.filePath("campos %1.ttx");
+    writeFieldDefFile(file, fields, true);
+    const QList<FieldDef> back = readFieldDefFile(file);
+    ASSERT_EQ(back.size(), fields.size());
+    for (int i = 0; i < back.size(); ++i) {
+        EXPECT_EQ(back[i].name, fields[i].name);
+        EXPECT_EQ(back[i].type, fields[i].type) << fields[i].name.toStdString();
+        EXPECT_EQ(back[i].size, fields[i].size) << fields[i].name.toStdString();
+    }
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write("d\tnada\r\n");
+    f.close();
+    try {
+        readFieldDefFile(file);
+        ADD_FAILURE() << "an unknown type was read";
+    } catch (const VBA::Error& e) {
+        EXPECT_EQ(e.Number(), errFieldDefFile);
+        EXPECT_TRUE(e.Description().startsWith(file + QStringLiteral(": linha 7: tipo desconhecido 'nada'"))) << e.what();
+    }
+}
+
 TEST_F(ReportTest, SubreportsFollowTheirMainRowAndLogOnLikeTheMainReport) {
     ADODB::ConnectionPtr c = createAccessDatabase(path("encomendas.mdb"));
     c->Execute("CREATE TABLE Clientes (Id LONG PRIMARY KEY, Nome TEXT(40))");

@@ -109,6 +109,33 @@ TEST(AppendFile, AFileSizeLimitFailsTheAppendWithoutASignal) {
     EXPECT_EQ(appendtest::bytesOf(log), QByteArray("first\r\nsecond\r\n"));
 }
 
+// A writer killed in the middle of a block leaves the log ending inside a line: the next block
+// that ends a line starts on a line of its own, with its own line end; a log that ends where a
+// block ends, and blocks that end no line, are appended to as they are.
+TEST(AppendFile, ABlockAfterATornOneStartsOnALineOfItsOwn) {
+    const struct {
+        const char* name;
+        QByteArray before, block, after;
+    } cases[] = {
+        {"torn CR LF", "first\r\nsec", "third\r\n", "first\r\nsec\r\nthird\r\n"},
+        {"torn LF", "first\nsec", "third\n", "first\nsec\nthird\n"},
+        {"torn after CR", "first\r\nsecond\r", "third\r\n", "first\r\nsecond\r\r\nthird\r\n"},
+        {"whole", "first\r\n", "third\r\n", "first\r\nthird\r\n"},
+        {"empty", "", "third\r\n", "third\r\n"},
+        {"no line end in the block", "first", "x", "firstx"},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        const QString log = dir.filePath("api.log");
+        QFile f(log);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.before);
+        f.close();
+        EXPECT_TRUE(appendBlock(log, c.block)) << c.name;
+        EXPECT_EQ(appendtest::bytesOf(log), c.after) << c.name;
+    }
+}
+
 TEST(AppendFile, RefusesWhatIsNotARegularFile) {
     QTemporaryDir dir;
     const QString fifo = dir.filePath("fifo");

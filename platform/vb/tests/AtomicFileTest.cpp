@@ -340,6 +340,8 @@ TEST(AtomicFile, TemporariesOfDeadWritersAreRemoved) {
     };
     const QString deadOne = temp("settings.ini", dead, host, "aB3dE9");
     const QString deadOther = temp("other.ini", dead, host, "Zz0000");
+    const QString deadJournal = temp("db.mdb", dead, host, "Jj0000") + QStringLiteral("-journal");
+    ASSERT_TRUE(QFile(dir.filePath(deadJournal)).open(QIODevice::WriteOnly));
     QStringList kept{
         temp("settings.ini", running, host, "liveOn"),
         temp("settings.ini", dead, host == "00000000" ? "11111111" : "00000000", "elsewh"),   // another host
@@ -359,9 +361,11 @@ TEST(AtomicFile, TemporariesOfDeadWritersAreRemoved) {
     const QStringList left = filesIn(dir.path());
     EXPECT_FALSE(left.contains(deadOne));
     EXPECT_FALSE(left.contains(deadOther));
+    EXPECT_FALSE(left.contains(deadJournal));
+    EXPECT_FALSE(left.contains(deadJournal.chopped(8)));
     for (const QString& k : kept) EXPECT_TRUE(left.contains(k)) << qPrintable(k);
     for (const QString& k : oursToo) {
-        if (k != deadOne && k != deadOther) {
+        if (k != deadOne && k != deadOther && !deadJournal.startsWith(k)) {
             EXPECT_TRUE(left.contains(k)) << qPrintable(k);
         }
     }
@@ -419,4 +423,31 @@ TEST(AtomicFile, ChangesUnderTheLockFollowEachOther) {
     EXPECT_FALSE(missing.locked());
     EXPECT_EQ(missing.errorNumber(), ENOENT);
     EXPECT_TRUE(missing.errorString().contains("cannot lock")) << qPrintable(missing.errorString());
+}
+
+// A holder that was stopped (here a child that took the lock and stopped itself) keeps the
+// lock: the next one waits only as long as it was told and says why it has no lock.
+TEST(AtomicFile, TheLockIsWaitedForOnlyAsLongAsAsked) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("settings.ini");
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        FileLock lock(path);
+        ::raise(SIGSTOP);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(holder, &status, WUNTRACED), holder);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    {
+        FileLock late(path, 100);
+        EXPECT_FALSE(late.locked());
+        EXPECT_EQ(late.errorNumber(), ETIMEDOUT);
+        EXPECT_TRUE(late.errorString().contains("another process has held it")) << qPrintable(late.errorString());
+    }
+    ::kill(holder, SIGKILL);
+    ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+    FileLock free(path, 100);   // the lock went with its holder
+    EXPECT_TRUE(free.locked()) << qPrintable(free.errorString());
 }

@@ -73,6 +73,8 @@ TEST(FileNumbers, FailuresCarryTheRuntimesNumbers) {
     CloseFile(n);
 }
 
+// Past the file-size limit the put fails with EFBIG and is rolled back: the program goes on and
+// the file is as it was. Run in a child, which takes the limit with the signal at its default.
 TEST(FileNumbers, AFailedPutLeavesFileAndImageAsTheyWere) {
     QTemporaryDir dir;
     const QString path = dir.filePath("f.bin");
@@ -80,14 +82,17 @@ TEST(FileNumbers, AFailedPutLeavesFileAndImageAsTheyWere) {
     OpenFile(path, FileMode::Binary, n);
     PutBytes(n, 1, "first;");
     for (const qint64 at : {7, 3}) {                // a new end, then over bytes already there
-        try {
-            TestSupport::FileSizeLimit limit(8);    // the write stops short at the eighth byte
-            PutBytes(n, at, "second;");
-            ADD_FAILURE() << "a failed write was not reported";
-        } catch (const Error& e) {
-            EXPECT_EQ(e.Number(), errPathFileAccess);
-            EXPECT_TRUE(e.Description().contains(path)) << e.what();
-        }
+        const int code = TestSupport::childUnderFileSizeLimit(8, [&] {   // stops at the eighth byte
+            try {
+                PutBytes(n, at, "second;");
+                return 11;                          // a failed write was not reported
+            } catch (const Error& e) {
+                if (e.Number() != errPathFileAccess) return 12;
+                if (!e.Description().contains(path)) return 13;
+            }
+            return 0;
+        });
+        EXPECT_EQ(code, 0) << at << ": a negative code is the signal that ended the child";
         EXPECT_EQ(contents(path), QByteArray("first;")) << at;
     }
     PutBytes(n, 7, "third");
