@@ -7,7 +7,7 @@ PACKAGES=(
   # toolchain
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev ccache
   # libraries
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-translations-l10n
   unixodbc unixodbc-dev libsqlite3-dev sqlite3 libzip-dev zip unzip p7zip-full libssh-dev libssl-dev
   # ODBC drivers
   odbc-mariadb tdsodbc

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <cmath>
 #include <exception>
 #include <new>
 
@@ -31,16 +32,38 @@ QString filePath(const QString& ficheiro) {
     return p;
 }
 
-// The picture of a file; an empty path gives an empty picture.
-QImage loadPicture(const QString& ficheiro) {
+// The picture of a file, decoded no larger than `fit` (device pixels; proportions kept), so a
+// camera photo costs only what is shown. `natural` gets the picture's own size, upright. An
+// empty path gives an empty picture.
+QImage loadPicture(const QString& ficheiro, const QSize& fit, QSize* natural = nullptr) {
     if (ficheiro.isEmpty()) return {};
     const QString path = filePath(ficheiro);
     if (path.isEmpty()) VBA::Raise(VBA::errBadFileName);
     if (!QFileInfo(path).isFile()) VBA::Raise(VBA::errFileNotFound);
     QImageReader reader(path);
     reader.setAutoTransform(true);
+    const QSize stored = reader.size();
+    if (stored.isValid()) {
+        const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+        const QSize upright = turned ? stored.transposed() : stored;
+        if (natural) *natural = upright;
+        QSize decoded = stored;
+        if (fit.isValid() && (upright.width() > fit.width() || upright.height() > fit.height())) {
+            const QSize scaled = upright.scaled(fit, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+            reader.setScaledSize(turned ? scaled.transposed() : scaled);
+            // A reader that cannot decode at a smaller size decodes the whole picture first.
+            if (reader.supportsOption(QImageIOHandler::ScaledSize)) decoded = scaled;
+        }
+        // Four bytes a pixel, against the reader's allocation limit (MB; 0: none).
+        const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
+        if (limit > 0 && qint64(decoded.width()) * decoded.height() * 4 > limit)
+            VBA::Raise(VBA::errOutOfMemory, {},
+                       QStringLiteral("A imagem é grande demais para ser mostrada (%1 x %2 píxeis).")
+                           .arg(upright.width()).arg(upright.height()));
+    }
     QImage img = reader.read();
     if (img.isNull()) VBA::Raise(481, {}, QStringLiteral("Invalid picture"));
+    if (natural && !stored.isValid()) *natural = img.size();
     return img;
 }
 
@@ -123,6 +146,12 @@ ShowImg::ShowImg(QWidget* parent) : QFrame(parent) {
 
 ShowImg::~ShowImg() = default;
 
+QSize ShowImg::shownSize(const QRectF& twips) const {
+    const double ratio = devicePixelRatioF();
+    return QSize(int(std::ceil(Ui::twipsToPx(twips.width()) * ratio)), int(std::ceil(Ui::twipsToPx(twips.height()) * ratio)))
+        .expandedTo(QSize(1, 1));
+}
+
 void ShowImg::place(QWidget* w, const QRectF& t) {
     const QPoint origin = contentsRect().topLeft();
     w->setGeometry(origin.x() + Ui::twipsToPx(t.left()), origin.y() + Ui::twipsToPx(t.top()),
@@ -173,16 +202,17 @@ bool ShowImg::Mostra() {
         QCoreApplication::processEvents();
 
         m_caixa->hide();
-        m_caixa->picture = loadPicture(m_ficheiro);
+        QSize natural;
+        m_caixa->picture = loadPicture(m_ficheiro, shownSize(m_contentor), &natural);
         if (!m_caixa->picture.isNull()) {
-            m_natural = QSizeF(Ui::pxToTwips(m_caixa->picture.width()), Ui::pxToTwips(m_caixa->picture.height()));
+            m_natural = QSizeF(Ui::pxToTwips(natural.width()), Ui::pxToTwips(natural.height()));
             m_invisivel.setSize(m_natural);
         }
         const float w = float(m_natural.width()), h = float(m_natural.height());
         if (h > w) m_contentor.setWidth(float(float(m_contentor.width()) * (double(w) / double(h))));
         else m_contentor.setHeight(float(float(m_contentor.height()) * (double(h) / double(w))));
 
-        m_imagem->picture = loadPicture(Ficheiro());
+        m_imagem->picture = loadPicture(Ficheiro(), shownSize(m_contentor));
         m_caixa->picture = QImage();
 
         m_contentor.moveLeft((width - float(m_contentor.width())) / 2);

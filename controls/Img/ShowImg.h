@@ -53,6 +53,8 @@ private:
     bool falhou(const VBA::Error& e);
     class ImageBox;
     void place(QWidget* w, const QRectF& twips);
+    // Device pixels of a part of `twips` (the size a picture is decoded at).
+    QSize shownSize(const QRectF& twips) const;
     void setOwnBorderStyle(short style);
     void setBackground(Ui::OleColor c);
     void openFile();

@@ -110,22 +110,19 @@ Viewer::PrintOptions printOptions(const CRAXDRT::Report& report) {
 
 void PrintOut(CRAXDRT::Report& report, bool prompt, int copies, bool collated, int startPage, int stopPage) {
     Viewer::PrintOptions o = printOptions(report);
-    if (prompt) {
-        const auto chosen = Viewer::choosePrinter(o.printerName.isEmpty() ? Viewer::defaultPrinterName() : o.printerName);
-        if (!chosen) return;
-        o.printerName = *chosen;
-    }
     o.copies = std::max(1, copies);
     o.collate = collated;
     o.fromPage = std::max(0, startPage);
     o.toPage = std::max(0, stopPage);
+    if (prompt && !Viewer::choosePrinter(o)) return;
     ReportPages pages(report.render());
     Viewer::printPages(pages, o);
 }
 
 void PrinterSetup(CRAXDRT::Report& report) {
-    const QString current = report.PrinterName().trimmed().isEmpty() ? Viewer::defaultPrinterName() : report.PrinterName();
-    if (const auto chosen = Viewer::choosePrinter(current)) report.SelectPrinter(QString(), *chosen, QString());
+    // The report keeps a printer only: a file chosen here is not a printer to keep.
+    Viewer::PrintOptions o = printOptions(report);
+    if (Viewer::choosePrinter(o) && !o.printerName.isEmpty()) report.SelectPrinter(QString(), o.printerName, QString());
 }
 
 void writeExcel(const ReportEngine::RenderedReport& pages, const CRAXDRT::ExportOptions& o, const QString& path) {

@@ -49,9 +49,9 @@ std::optional<QString> ScriptedFolderDialog::chooseFolder(const QString& title, 
     return next<std::optional<QString>>(answers, std::nullopt);
 }
 
-std::optional<QString> ScriptedPrinter::choosePrinter(const QString& current) {
+std::optional<PrintChoice> ScriptedPrinter::choosePrinter(const PrintChoice& current) {
     asked << current;
-    return next<std::optional<QString>>(answers, std::nullopt);
+    return next<std::optional<PrintChoice>>(answers, std::nullopt);
 }
 
 std::optional<QFont> ScriptedFontDialog::chooseFont(const QFont& current) {

@@ -49,11 +49,17 @@ class ScriptedPrinter : public PrinterService {
 public:
     QStringList printers() override { return list; }
     QString defaultPrinter() override { return defaultName; }
-    std::optional<QString> choosePrinter(const QString& current) override;
+    std::optional<PrintChoice> choosePrinter(const PrintChoice& current) override;
+    // Queues the answer of a user who picks `printer` and changes nothing else.
+    void answerPrinter(const QString& printer) {
+        PrintChoice c;
+        c.printerName = printer;
+        answers.push_back(c);
+    }
     QStringList list;
     QString defaultName;
-    std::deque<std::optional<QString>> answers;
-    QStringList asked;
+    std::deque<std::optional<PrintChoice>> answers;
+    QList<PrintChoice> asked;
 };
 
 class ScriptedShell : public ShellService {

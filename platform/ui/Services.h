@@ -61,13 +61,23 @@ public:
     virtual std::optional<QString> chooseFolder(const QString& title, const QString& startFolder) = 0;
 };
 
+// What the printer dialog starts from and what the user chose in it: a printer, or a PDF file
+// ("Print to File"), with copies and page range.
+struct PrintChoice {
+    QString printerName;    // empty when printing to a file
+    QString outputFile;     // the PDF's path when printing to a file; empty for a printer
+    int copies = 1;
+    bool collate = true;
+    int fromPage = 0;       // 1-based; 0 = the first
+    int toPage = 0;         // 1-based; 0 = the last
+};
 class PrinterService {
 public:
     virtual ~PrinterService() = default;
     virtual QStringList printers() = 0;
     virtual QString defaultPrinter() = 0;
-    // The printer dialog: the chosen printer's name, nothing when cancelled.
-    virtual std::optional<QString> choosePrinter(const QString& current) = 0;
+    // The printer dialog started at `current`: the user's whole choice, nothing when cancelled.
+    virtual std::optional<PrintChoice> choosePrinter(const PrintChoice& current) = 0;
 };
 
 class ShellService {

@@ -732,19 +732,13 @@ void PageViewer::runExportTool() {
 }
 
 void PageViewer::runPrinterSetup() {
-    const QString current = m_printOptions.printerName.isEmpty() ? defaultPrinterName() : m_printOptions.printerName;
-    if (auto chosen = choosePrinter(current)) m_printOptions.printerName = *chosen;
+    choosePrinter(m_printOptions);
 }
 
 void PageViewer::printOut(bool prompt) {
     if (!m_source) return;
     PrintOptions options = m_printOptions;
-    if (prompt) {
-        const QString current = options.printerName.isEmpty() ? defaultPrinterName() : options.printerName;
-        const auto chosen = choosePrinter(current);
-        if (!chosen) return;
-        options.printerName = *chosen;
-    }
+    if (prompt && !choosePrinter(options)) return;
     if (options.documentName.isEmpty()) options.documentName = window()->windowTitle();
     printPages(*m_source, options);
 }

@@ -97,6 +97,23 @@ void renderPages(QPagedPaintDevice& device, const PageSource& source, const QLis
     if (painter.isActive()) painter.end();
 }
 
+// Writes `order` as a PDF file, replacing `path` only once the file is complete.
+void savePdf(const PageSource& source, const QString& path, const QString& title, const QList<int>& order,
+             const std::optional<QPageLayout>& sheet) {
+    VBA::AtomicFile file(path);
+    if (!file.open())
+        VBA::Raise(75, kPrintingSource, QStringLiteral("Não foi possível escrever o ficheiro \"%1\".").arg(path));
+    {
+        QPdfWriter pdf(file.device());
+        pdf.setTitle(title);
+        pdf.setCreator(QStringLiteral("Veltrix"));
+        pdf.setResolution(72);
+        renderPages(pdf, source, order, sheet, path);
+    }
+    if (!file.commit())
+        VBA::Raise(75, kPrintingSource, QStringLiteral("Não foi possível escrever o ficheiro \"%1\".").arg(path));
+}
+
 } // namespace
 
 QStringList installedPrinters() { return QPrinterInfo::availablePrinterNames(); }
@@ -124,6 +141,13 @@ void waitForPages(PageSource& source) {
 }
 
 void printPages(PageSource& source, const PrintOptions& options) {
+    if (!options.outputFile.isEmpty()) {
+        waitForPages(source);
+        const QList<int> order = pageOrder(source.pageCount(), options);
+        if (order.isEmpty()) VBA::Raise(errPrinter, kPrintingSource, QStringLiteral("Não há páginas para imprimir."));
+        savePdf(source, options.outputFile, options.documentName, order, jobPaper(source, order.first(), options));
+        return;
+    }
     QString printer;
     if (options.printerName.trimmed().isEmpty()) {
         printer = defaultPrinterName();
@@ -171,24 +195,29 @@ void printPages(PageSource& source, const PrintOptions& options) {
 void writePdf(PageSource& source, const QString& path, const QString& title) {
     waitForPages(source);
     if (source.pageCount() == 0) VBA::Raise(errPrinter, kPrintingSource, QStringLiteral("Não há páginas para exportar."));
-    VBA::AtomicFile file(path);
-    if (!file.open())
-        VBA::Raise(75, kPrintingSource, QStringLiteral("Não foi possível escrever o ficheiro \"%1\".").arg(path));
-    {
-        QPdfWriter pdf(file.device());
-        pdf.setTitle(title);
-        pdf.setCreator(QStringLiteral("Veltrix"));
-        pdf.setResolution(72);
-        QList<int> order;
-        for (int i = 0; i < source.pageCount(); ++i) order << i;
-        renderPages(pdf, source, order, std::nullopt, path);
-    }
-    if (!file.commit())
-        VBA::Raise(75, kPrintingSource, QStringLiteral("Não foi possível escrever o ficheiro \"%1\".").arg(path));
+    QList<int> order;
+    for (int i = 0; i < source.pageCount(); ++i) order << i;
+    savePdf(source, path, title, order, std::nullopt);
 }
 
-std::optional<QString> choosePrinter(const QString& current) {
-    return Ui::Services::printer().choosePrinter(current);
+bool choosePrinter(PrintOptions& options) {
+    Ui::PrintChoice current;
+    current.printerName = options.printerName.trimmed().isEmpty() && options.outputFile.isEmpty() ? defaultPrinterName()
+                                                                                                   : options.printerName;
+    current.outputFile = options.outputFile;
+    current.copies = options.copies;
+    current.collate = options.collate;
+    current.fromPage = options.fromPage;
+    current.toPage = options.toPage;
+    const auto chosen = Ui::Services::printer().choosePrinter(current);
+    if (!chosen) return false;
+    options.printerName = chosen->printerName;
+    options.outputFile = chosen->outputFile;
+    options.copies = std::max(1, chosen->copies);
+    options.collate = chosen->collate;
+    options.fromPage = std::max(0, chosen->fromPage);
+    options.toPage = std::max(0, chosen->toPage);
+    return true;
 }
 
 } // namespace Viewer

@@ -2,6 +2,7 @@
 // Printing a page source through QPrinter, and writing it as a PDF file.
 // Printers are the system's (CUPS) queues, found by name without regard to case.
 #include "PageSource.h"
+#include "Services.h"
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
@@ -15,6 +16,7 @@ constexpr long errPrinter = 482;
 
 struct PrintOptions {
     QString printerName;            // empty: the system's default printer
+    QString outputFile;             // a PDF file to print to instead of a printer
     int copies = 1;
     bool collate = true;            // copies as whole sets (1 2 3, 1 2 3) or page by page (1 1, 2 2, 3 3)
     // A job has one paper: these, or else the first printed page's size and orientation.
@@ -36,7 +38,7 @@ QString findPrinter(const QString& name);
 // Waits, letting the interface process its messages, until the source has all its pages.
 void waitForPages(PageSource& source);
 
-// Prints the source. A missing printer, a source without pages to print or a failed job raise
+// Prints the source, on the printer or into the PDF file of the options. A missing printer, a source without pages to print or a failed job raise
 // errPrinter with a description; nothing is sent then. Copies are laid out in the job itself,
 // so every queue delivers them whatever its driver does with a copies option.
 void printPages(PageSource& source, const PrintOptions& options);
@@ -45,8 +47,9 @@ void printPages(PageSource& source, const PrintOptions& options);
 // when it cannot be written). Pages keep their own paper and orientation.
 void writePdf(PageSource& source, const QString& path, const QString& title = {});
 
-// The printer set-up dialog (through the printer service): the chosen printer, or nothing when
-// cancelled.
-std::optional<QString> choosePrinter(const QString& current);
+// The printer dialog (through the printer service), started at `options` (no printer: the
+// default one). Takes the user's choice (printer or file, copies, page range) into `options`;
+// false, leaving them alone, when cancelled.
+bool choosePrinter(PrintOptions& options);
 
 } // namespace Viewer

@@ -2,6 +2,8 @@
 #include "ScriptedServices.h"
 #include "Twips.h"
 #include <QFile>
+#include <QImageReader>
+#include <zlib.h>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -44,6 +46,70 @@ void writeGif(const QString& path, int w, int h, const QList<QRgb>& colours) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(g);
 }
+
+// A PNG of w x h RGB pixels, left half red and right half blue, written row by row (every row
+// after the first repeats the one above, "Up" filter), so making it takes little memory.
+void writeStripedPng(const QString& path, int w, int h) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    auto be32 = [](quint32 v) {
+        const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        return QByteArray(b, 4);
+    };
+    auto chunk = [&](const char* type, const QByteArray& data) {
+        const QByteArray body = QByteArray(type) + data;
+        f.write(be32(quint32(data.size())) + body + be32(quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size())))));
+    };
+    f.write("\x89PNG\r\n\x1a\n", 8);
+    chunk("IHDR", be32(quint32(w)) + be32(quint32(h)) + QByteArray("\x08\x02\x00\x00\x00", 5));
+    z_stream z{};
+    ASSERT_EQ(deflateInit(&z, Z_BEST_SPEED), Z_OK);
+    QByteArray row(1 + 3 * w, '\0');
+    QByteArray out(1 << 20, '\0');
+    for (int y = 0; y < h; ++y) {
+        if (y == 0) {
+            for (int x = 0; x < w; ++x) {
+                row[1 + 3 * x] = char(x < w / 2 ? 255 : 0);
+                row[3 + 3 * x] = char(x < w / 2 ? 0 : 255);
+            }
+        } else if (y == 1) {
+            row.fill('\0');
+            row[0] = 2;   // Up: the same as the row above
+        }
+        z.next_in = reinterpret_cast<Bytef*>(row.data());
+        z.avail_in = uInt(row.size());
+        const int flush = y == h - 1 ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(out.data());
+            z.avail_out = uInt(out.size());
+            deflate(&z, flush);
+            if (out.size() - qsizetype(z.avail_out) > 0) chunk("IDAT", out.left(out.size() - qsizetype(z.avail_out)));
+        } while (z.avail_out == 0 || (flush == Z_FINISH && z.avail_in > 0));
+    }
+    deflateEnd(&z);
+    chunk("IEND", {});
+}
+
+// Camera-sized pictures, made once for the suite.
+class LargePictures : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir = new QTemporaryDir;
+        QImage photo(8000, 6000, QImage::Format_RGB888);
+        photo.fill(qRgb(0, 0, 255));
+        for (int y = 0; y < photo.height(); ++y) {
+            uchar* line = photo.scanLine(y);
+            for (int x = 0; x < photo.width() / 2; ++x) {
+                line[3 * x] = 255;
+                line[3 * x + 2] = 0;
+            }
+        }
+        ASSERT_TRUE(photo.save(dir->filePath(QStringLiteral("foto.jpg")), "JPG", 60));
+        writeStripedPng(dir->filePath(QStringLiteral("grande.png")), 10000, 10000);
+    }
+    static void TearDownTestSuite() { delete dir; dir = nullptr; }
+    static inline QTemporaryDir* dir = nullptr;
+};
 
 class ShowImgTest : public ::testing::Test {
 protected:
@@ -258,4 +324,63 @@ TEST_F(ShowImgTest, SavedProperties) {
     again.ReadProperties(bag2);
     EXPECT_EQ(again.Ficheiro(), "C:\\logos\\empresa.jpg");
     EXPECT_EQ(again.CorDeFundo(), Ui::OleColor(Ui::vbButtonFace));
+}
+
+// Photos far above the reader's allocation limit show, decoded at the size the control shows.
+TEST_F(LargePictures, ShowsPhotosLargerThanTheReadersLimit) {
+    const int limit = QImageReader::allocationLimit();
+    struct Case { const char* file; QRectF contentor; };
+    const Case cases[] = {
+        {"foto.jpg", QRectF(600, 450, 3600, 2700)},
+        {"grande.png", QRectF(600, 0, 3600, 3600)},
+    };
+    for (const Case& c : cases) {
+        auto& msg = dynamic_cast<Ui::ScriptedMessageBox&>(Ui::Services::messageBox());
+        msg.asked.clear();
+        ShowImg img;
+        img.InitProperties();
+        img.resize(Ui::twipsToPx(4800), Ui::twipsToPx(3600));
+        img.setFicheiro(dir->filePath(QString::fromUtf8(c.file)));
+        EXPECT_TRUE(img.Mostra()) << c.file;
+        EXPECT_TRUE(msg.asked.isEmpty()) << c.file << ": " << (msg.asked.isEmpty() ? "" : msg.asked[0].prompt.toStdString());
+        EXPECT_EQ(img.ContentorTwips(), c.contentor) << c.file;
+        const QImage shown = img.Picture();
+        ASSERT_FALSE(shown.isNull()) << c.file;
+        const QSize box(Ui::twipsToPx(c.contentor.width()), Ui::twipsToPx(c.contentor.height()));
+        EXPECT_LE(shown.width(), box.width() + 1) << c.file;
+        EXPECT_LE(shown.height(), box.height() + 1) << c.file;
+        const QColor left = shown.pixelColor(shown.width() / 4, shown.height() / 2);
+        const QColor right = shown.pixelColor(3 * shown.width() / 4, shown.height() / 2);
+        EXPECT_GT(left.red(), 200) << c.file;
+        EXPECT_LT(left.blue(), 60) << c.file;
+        EXPECT_GT(right.blue(), 200) << c.file;
+        EXPECT_LT(right.red(), 60) << c.file;
+    }
+    EXPECT_EQ(QImageReader::allocationLimit(), limit);   // the process's limit is left alone
+}
+
+// A picture that cannot be decoded within the limit says it is too large; a file that is no
+// picture is still an invalid picture.
+TEST_F(ShowImgTest, APictureTooLargeSaysSo) {
+    // A BMP (a format read only whole) of 12000 x 12000 pixels: its header is all it takes.
+    QByteArray bmp("BM");
+    auto le32 = [&](quint32 v) { for (int i = 0; i < 4; ++i) bmp.append(char(v >> (8 * i))); };
+    auto le16 = [&](quint16 v) { bmp.append(char(v & 0xFF)).append(char(v >> 8)); };
+    const quint32 side = 12000, rowBytes = side * 3;
+    le32(54 + rowBytes * side); le32(0); le32(54);
+    le32(40); le32(side); le32(side); le16(1); le16(24); le32(0); le32(rowBytes * side); le32(2835); le32(2835); le32(0); le32(0);
+    bmp.append(QByteArray(4096, '\x7f'));
+    QFile f(path("enorme.bmp"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bmp);
+    f.close();
+
+    ShowImg img;
+    img.InitProperties();
+    sizeTwips(img, 4800, 3600);
+    img.setFicheiro(path("enorme.bmp"));
+    EXPECT_FALSE(img.Mostra());
+    ASSERT_EQ(msg().asked.size(), 1);
+    EXPECT_EQ(msg().asked[0].prompt,
+              QString::fromUtf8("Erro 7\r\n(A imagem é grande demais para ser mostrada (12000 x 12000 píxeis).)\r\nNa função Mostra do ShowImg"));
 }

@@ -230,19 +230,43 @@ TEST_F(ReportOutputTest, RefusesWhatItCannotDo) {
 }
 
 TEST_F(ReportOutputTest, PrinterSetupChoosesTheReportsPrinter) {
-    printerDouble().answers.push_back(QStringLiteral("Veltrix_PDF"));
+    printerDouble().answerPrinter(QStringLiteral("Veltrix_PDF"));
     report->PrinterSetup();
     EXPECT_EQ(report->PrinterName(), QStringLiteral("Veltrix_PDF"));
     printerDouble().answers.push_back(std::nullopt);
     report->PrinterSetup();
     EXPECT_EQ(report->PrinterName(), QStringLiteral("Veltrix_PDF"));
     ASSERT_EQ(printerDouble().asked.size(), 2);
-    EXPECT_EQ(printerDouble().asked[1], QStringLiteral("Veltrix_PDF"));
+    EXPECT_EQ(printerDouble().asked[1].printerName, QStringLiteral("Veltrix_PDF"));
 
     // A cancelled printer dialog prints nothing and raises nothing.
     printerDouble().answers.push_back(std::nullopt);
     report->PrintOut(true);
     EXPECT_EQ(printerDouble().asked.size(), 3);
+}
+
+// "Print to File" in the printer dialog: the report's pages of the chosen range go to the file.
+TEST_F(ReportOutputTest, PrintsToTheFileChosenInTheDialog) {
+    QTemporaryDir out;
+    Ui::PrintChoice all;
+    all.outputFile = out.filePath(QStringLiteral("todas.pdf"));
+    printerDouble().answers.push_back(all);
+    report->PrintOut(true);
+    const int pages = pdfInfo(all.outputFile).pages;
+    ASSERT_EQ(pages, report->render()->pageCount());
+    ASSERT_GE(pages, 2);
+    const QStringList texts = pageTexts(all.outputFile, pages);
+
+    Ui::PrintChoice range;
+    range.outputFile = out.filePath(QStringLiteral("segunda.pdf"));
+    range.fromPage = 2;
+    range.toPage = 2;
+    printerDouble().answers.push_back(range);
+    report->PrintOut(true, 1, true, 1, 1);
+    ASSERT_EQ(printerDouble().asked.size(), 2);
+    EXPECT_EQ(printerDouble().asked[1].fromPage, 1);   // the dialog starts from the caller's range
+    EXPECT_EQ(pdfInfo(range.outputFile).pages, 1);
+    EXPECT_EQ(pageTexts(range.outputFile, 1), texts.mid(1, 1));
 }
 
 // Whether the lines of text on a printed sheet run across it (an upright page) rather than
@@ -301,6 +325,22 @@ TEST_F(ReportPrinting, CopiesPaperAndOrientationOnAPrinterNamedInOtherLetters) {
     EXPECT_EQ(pdfInfo(second).pages, 1);
     EXPECT_TRUE(near(pdfInfo(second).sizes.value(0), kA4));
     EXPECT_TRUE(textRunsAcross(pageImage(second, 1, 50)));
+}
+
+TEST_F(ReportPrinting, AFileChosenInTheDialogSendsNothingToTheDefaultPrinter) {
+    ASSERT_EQ(Viewer::defaultPrinterName(), QStringLiteral("Veltrix_PDF"));
+    auto& printer = printerDouble();
+    printer.answers.clear();
+    CRAXDRT::ReportPtr report = ReportTestData::openReport(dir->filePath(QStringLiteral("artigos.mdb")));
+    const QString title = jobTitle();
+    report->setReportTitle(title);
+    QTemporaryDir out;
+    Ui::PrintChoice choice;
+    choice.outputFile = out.filePath(QStringLiteral("mapa.pdf"));
+    printer.answers.push_back(choice);
+    report->PrintOut(true);
+    EXPECT_EQ(pdfInfo(choice.outputFile).pages, report->render()->pageCount());
+    EXPECT_TRUE(printedNothing(QStringLiteral("Veltrix_PDF"), title));
 }
 
 TEST_F(ReportPrinting, AMissingPrinterIsAClearError) {

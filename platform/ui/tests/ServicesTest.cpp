@@ -1,9 +1,11 @@
 #include "ScriptedServices.h"
+#include "Translations.h"
 #include "Twips.h"
 #include "VbError.h"
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <gtest/gtest.h>
 
 using namespace Ui;
@@ -110,4 +112,24 @@ TEST(Twips, ConversionIsFifteenPerPixel) {
     EXPECT_EQ(twipsToPx(7), 0);
     EXPECT_EQ(twipsToPx(8), 1);
     EXPECT_EQ(pxToTwips(10), 150);
+}
+
+// Qt's dialogs speak the user's language once the program installs Qt's translations.
+TEST(Translations, QtDialogsFollowTheLocale) {
+    struct Case { const char* locale; bool installed; const char* print; };
+    const Case cases[] = {
+        {"pt_PT", true, "Imprimir"},
+        {"pt_BR", true, "Imprimir"},
+        {"C", false, "Print"},
+    };
+    for (const Case& c : cases) {
+        QTranslator* t = installQtTranslations(QLocale(QString::fromLatin1(c.locale)));
+        EXPECT_EQ(t != nullptr, c.installed) << c.locale;
+        EXPECT_EQ(QCoreApplication::translate("QPrintDialog", "Print"), QString::fromUtf8(c.print)) << c.locale;
+        if (t) {
+            QCoreApplication::removeTranslator(t);
+            delete t;
+        }
+        EXPECT_EQ(QCoreApplication::translate("QPrintDialog", "Print"), QStringLiteral("Print"));
+    }
 }

@@ -1,4 +1,5 @@
 #include "PageViewer.h"
+#include "PrintTestSupport.h"
 #include "ScriptedServices.h"
 #include "TestPages.h"
 #include "TestSupport.h"
@@ -215,15 +216,54 @@ TEST_F(ViewerFixture, ExportButtonWritesPdfUnlessTakenOver) {
 
 TEST_F(ViewerFixture, PrinterSetupAsksThePrinterService) {
     show(1);
-    printerDouble().answers.push_back(QStringLiteral("Escritorio-PDF"));
+    printerDouble().answerPrinter(QStringLiteral("Escritorio-PDF"));
     viewer.clickTool(ToolPrinterSetup);
     EXPECT_EQ(viewer.printOptions().printerName, QStringLiteral("Escritorio-PDF"));
     printerDouble().answers.push_back(std::nullopt);
     viewer.clickTool(ToolPrinterSetup);
     EXPECT_EQ(viewer.printOptions().printerName, QStringLiteral("Escritorio-PDF"));
     ASSERT_EQ(printerDouble().asked.size(), 2);
-    EXPECT_EQ(printerDouble().asked[1], QStringLiteral("Escritorio-PDF"));
+    EXPECT_EQ(printerDouble().asked[1].printerName, QStringLiteral("Escritorio-PDF"));
 }
+
+struct FileChoiceCase {
+    int copies;
+    bool collate;
+    int fromPage, toPage;
+    QStringList texts;   // of the file's pages, in order
+};
+
+class PrintToFile : public ViewerFixture, public ::testing::WithParamInterface<FileChoiceCase> {};
+
+// "Print to File" in the printer dialog: the file gets the pages chosen there, and the
+// dialog starts from the viewer's options.
+TEST_P(PrintToFile, WritesTheChosenPagesToTheChosenFile) {
+    const FileChoiceCase& c = GetParam();
+    show(4);
+    viewer.printOptions().printerName = QStringLiteral("Nenhuma");
+    QTemporaryDir dir;
+    Ui::PrintChoice choice;
+    choice.outputFile = dir.filePath(QStringLiteral("impresso.pdf"));
+    choice.copies = c.copies;
+    choice.collate = c.collate;
+    choice.fromPage = c.fromPage;
+    choice.toPage = c.toPage;
+    printerDouble().answers.push_back(choice);
+    viewer.clickTool(ToolPrint);
+    ASSERT_EQ(printerDouble().asked.size(), 1);
+    EXPECT_EQ(printerDouble().asked[0].printerName, QStringLiteral("Nenhuma"));
+    ASSERT_TRUE(QFile::exists(choice.outputFile));
+    const PrintTest::PdfInfo info = PrintTest::pdfInfo(choice.outputFile);
+    ASSERT_EQ(info.pages, c.texts.size());
+    EXPECT_EQ(PrintTest::pageTexts(choice.outputFile, info.pages), c.texts);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("impresso.pdf")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, PrintToFile, ::testing::Values(
+    FileChoiceCase{1, true, 0, 0, {"Página 1", "Página 2", "Página 3", "Página 4"}},
+    FileChoiceCase{1, true, 2, 3, {"Página 2", "Página 3"}},
+    FileChoiceCase{2, true, 3, 0, {"Página 3", "Página 4", "Página 3", "Página 4"}},
+    FileChoiceCase{2, false, 1, 2, {"Página 1", "Página 1", "Página 2", "Página 2"}}));
 
 TEST_F(ViewerFixture, FindsTextOnLaterPages) {
     show(6);

@@ -1,6 +1,8 @@
 #include "PrintTestSupport.h"
 #include "CupsPeer.h"
 #include "TestSupport.h"
+#include <QPainter>
+#include <QPdfWriter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -51,6 +53,22 @@ QString Cups::jobTitle() { return QStringLiteral("vx") + QUuid::createUuid().toS
 
 QString Cups::waitForOutput(const QString& queue, const QString& title) const {
     return CupsPeer::waitForJob(queue, title);
+}
+
+bool Cups::printedNothing(const QString& queue, const QString& title) const {
+    QTemporaryDir dir;
+    const QString marker = jobTitle();
+    const QString file = dir.filePath(QStringLiteral("marca.pdf"));
+    {
+        QPdfWriter pdf(file);
+        QPainter painter(&pdf);
+        painter.drawText(QPointF(100, 100), marker);
+    }
+    int code = -1;
+    TestSupport::runProgram(QStringLiteral("lp"), {QStringLiteral("-d"), queue, QStringLiteral("-t"), marker, file}, &code);
+    EXPECT_EQ(code, 0) << "lp could not send the marker job";
+    EXPECT_FALSE(waitForOutput(queue, marker).isEmpty()) << "the marker job did not come out";
+    return CupsPeer::queueFolder(queue).entryList({title + QStringLiteral("*")}, QDir::Files).isEmpty();
 }
 
 } // namespace PrintTest

@@ -31,6 +31,9 @@ protected:
     static QString jobTitle();
     // The PDF that cups-pdf wrote for the job titled `title` on `queue`; "" after a minute.
     QString waitForOutput(const QString& queue, const QString& title) const;
+    // Whether `queue` printed nothing titled `title`: a marker job sent after it (the queue
+    // prints in order) comes out, and no job of that title came before it.
+    bool printedNothing(const QString& queue, const QString& title) const;
     QString out;
 };
 

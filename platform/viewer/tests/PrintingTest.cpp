@@ -169,12 +169,14 @@ INSTANTIATE_TEST_SUITE_P(Queues, CupsPrint, ::testing::Values(
 TEST_F(Cups, ViewerPrintsOnThePrinterChosenInTheDialog) {
     auto& printer = dynamic_cast<Ui::ScriptedPrinter&>(Ui::Services::printer());
     printer.answers.clear();
-    printer.answers.push_back(QStringLiteral("escritorio-pdf"));
+    Ui::PrintChoice choice;
+    choice.printerName = QStringLiteral("escritorio-pdf");
+    choice.fromPage = 2;
+    printer.answers.push_back(choice);
     PageViewer viewer;
     auto pages = std::make_shared<TestPages>(3);
     viewer.setSource(pages);
     viewer.printOptions().documentName = jobTitle();
-    viewer.printOptions().fromPage = 2;
     viewer.clickTool(ToolPrint);
     const QString path = waitForOutput(QStringLiteral("Escritorio-PDF"), viewer.printOptions().documentName);
     ASSERT_FALSE(path.isEmpty());
@@ -182,6 +184,25 @@ TEST_F(Cups, ViewerPrintsOnThePrinterChosenInTheDialog) {
     ASSERT_EQ(info.pages, 2);
     EXPECT_EQ(bandOf(path, 1, 842)->page, 1);
     EXPECT_EQ(bandOf(path, 2, 842)->page, 2);
+}
+
+// With a default printer present, a file chosen in the dialog gets the job and the printer
+// gets nothing.
+TEST_F(Cups, ViewerPrintsToTheFileChosenInTheDialogNotThePrinter) {
+    ASSERT_EQ(defaultPrinterName(), QStringLiteral("Veltrix_PDF"));
+    auto& printer = dynamic_cast<Ui::ScriptedPrinter&>(Ui::Services::printer());
+    printer.answers.clear();
+    QTemporaryDir dir;
+    Ui::PrintChoice choice;
+    choice.outputFile = dir.filePath(QStringLiteral("escolhido.pdf"));
+    choice.toPage = 2;
+    printer.answers.push_back(choice);
+    PageViewer viewer;
+    viewer.setSource(std::make_shared<TestPages>(3));
+    viewer.printOptions().documentName = jobTitle();
+    viewer.clickTool(ToolPrint);
+    EXPECT_EQ(pageTexts(choice.outputFile, pdfInfo(choice.outputFile).pages), (QStringList{"Página 1", "Página 2"}));
+    EXPECT_TRUE(printedNothing(QStringLiteral("Veltrix_PDF"), viewer.printOptions().documentName));
 }
 
 } // namespace
