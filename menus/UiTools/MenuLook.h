@@ -182,6 +182,8 @@ private:
     void drawIcon(Win32::HDC dc, int index, const Win32::RECT& m, bool disabled, bool selected);
     qint32 menuWidthOf(const MenuItemList& list, const tMenuItem& entry);
     int textWidth(const QString& text, bool bold);
+    // The size a header's caption takes in the header font.
+    QSize headerTextSize(const QString& caption);
 };
 
 } // namespace Quarnel_UITools
