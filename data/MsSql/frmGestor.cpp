@@ -1,4 +1,5 @@
 #include "frmGestor.h"
+#include "Placement.h"
 #include "Services.h"
 #include "Twips.h"
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -312,6 +314,7 @@ void frmGestor::CarregaArvores()
     m_tree->expandAll();
     m_tree->setCurrentItem(root);
     Mensagem(QStringLiteral("bases de dados carregadas..."));
+    fitTreeToNames();
     m_tree->show();
     QApplication::restoreOverrideCursor();
     repaint();
@@ -380,11 +383,35 @@ void frmGestor::closeEvent(QCloseEvent* e)
     });
 }
 
-// Escape closes the window as its close box does (a dialog would only hide itself).
+// The tree as wide as its widest name (never narrower than designed); the window widens, within
+// the screen, so that the work frames beside it stay whole.
+void frmGestor::fitTreeToNames()
+{
+    m_tree->resizeColumnToContents(0);
+    const int names = m_tree->header()->sectionSize(0) + 2 * m_tree->frameWidth() +
+                      m_tree->verticalScrollBar()->sizeHint().width();
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    const int room = s ? s->availableGeometry().width() - Ui::NonClientSize(*this).width() : width();
+    // Beside a frame the screen leaves so much; a longer name scrolls in the tree.
+    const int beside = pxToTwips(std::max(width(), room)) - 100 - kFrameWidth - 120;
+    float tree = float(std::max(kTreeWidth, std::min(pxToTwips(names), beside)));
+    const int wanted = twipsToPx(int(tree) + 100 + kFrameWidth + 120);
+    if (wanted > width()) resize(std::min(wanted, room), height());
+    SizeControls(tree);
+}
+
+// Escape closes an open work frame as its Cancel button does; with none open (or while the server
+// works) it closes the window as its close box does (a dialog would only hide itself).
 void frmGestor::keyPressEvent(QKeyEvent* e)
 {
     if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
         e->accept();
+        for (int i = 0; i < 4; ++i) {
+            if (m_frames[i]->isVisible() && !m_running && !m_server.busy()) {
+                guarded([&] { desactivaFRames(); });
+                return;
+            }
+        }
         close();
         return;
     }

@@ -36,6 +36,7 @@ public:
     void Mensagem(const QString& texto);   // status line
     void desactivaFRames();                // hides the work frames, enables the toolbar
     void SizeControls(float& width);       // tree width in twips; at least 1500
+    void fitTreeToNames();
 
     void ActivaFrameCriacao();
     void CriarBaseDados();

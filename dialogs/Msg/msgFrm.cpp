@@ -8,6 +8,7 @@
 #include "VbError.h"
 #include <QCloseEvent>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -80,6 +81,34 @@ QString brokenIntoLines(const QFontMetrics& fm, const QString& text, int width) 
     }
     if (!line.isEmpty()) lines << line;
     return lines.join(QLatin1Char('\n'));
+}
+
+// `text` with every word wider than `width` pixels made breakable after each of its characters
+// (a zero-width space), so that a wrapped label shows the whole word over several lines.
+QString breakableWords(const QFontMetrics& fm, const QString& text, int width) {
+    QString out;
+    QString word;
+    const auto flush = [&] {
+        if (fm.horizontalAdvance(word) <= width) {
+            out += word;
+        } else {
+            for (qsizetype i = 0; i < word.size(); ++i) {
+                out += word[i];
+                if (!word[i].isHighSurrogate() && i + 1 < word.size()) out += QChar(0x200B);
+            }
+        }
+        word.clear();
+    };
+    for (QChar c : text) {
+        if (c.isSpace()) {
+            flush();
+            out += c;
+        } else {
+            word += c;
+        }
+    }
+    flush();
+    return out;
 }
 
 // Room kept between a panel's texts and its right edge, as the message labels keep it.
@@ -162,6 +191,8 @@ msgFrm::msgFrm(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWind
     });
 
     // Watched only now that every control the filter looks at exists.
+    for (QWidget* w : {cmd1[0], cmd1[1], cmd1[2], iCmd[0], iCmd[1]}) w->installEventFilter(this);
+    iTxt->installEventFilter(this);
     for (QWidget* watched : {static_cast<QWidget*>(F1[0]), static_cast<QWidget*>(F1[1]), static_cast<QWidget*>(F1[2]),
                              static_cast<QWidget*>(lblmsg), static_cast<QWidget*>(iMsg), static_cast<QWidget*>(command1)})
         watched->installEventFilter(this);
@@ -188,6 +219,7 @@ void msgFrm::sizeClient(int heightPx) {
 void msgFrm::growLabel(QLabel* lb, int widthTwips) {
     lb->setWordWrap(true);
     const int w = Balloon::toPixels(widthTwips, TwipsX);
+    lb->setText(breakableWords(lb->fontMetrics(), lb->text(), w));
     int h = lb->heightForWidth(w);
     if (h < 0) h = lb->sizeHint().height();
     lb->setGeometry(lb->x(), lb->y(), w, h);
@@ -559,6 +591,7 @@ int msgFrm::intensityFromTag() const { return tagText.isEmpty() ? 0 : tagText.to
 // ---- focus, dragging, closing ----
 
 void msgFrm::focusDefault() {
+    if (!F1[1]->isHidden()) iTxt->setFocus(Qt::ActiveWindowFocusReason);
     if (F1[0]->isHidden()) return;
     if (DefaultButton > 0) cmd1[DefaultButton - 1]->setFocus(Qt::ActiveWindowFocusReason);
     else setFocus(Qt::ActiveWindowFocusReason);
@@ -570,7 +603,56 @@ bool msgFrm::event(QEvent* e) {
     return r;
 }
 
+QPushButton* msgFrm::enterButton() const {
+    QWidget* f = focusWidget();
+    if (!f || !isAncestorOf(f)) return nullptr;
+    if (f == iTxt) return iCmd[1];
+    for (QPushButton* b : {cmd1[0], cmd1[1], cmd1[2], iCmd[0], iCmd[1]})
+        if (b == f) return b;
+    return nullptr;
+}
+
+void msgFrm::showEnterButton() {
+    QPushButton* chosen = enterButton();
+    for (QPushButton* b : {cmd1[0], cmd1[1], cmd1[2], iCmd[0], iCmd[1]}) b->setDefault(b == chosen);
+}
+
+void msgFrm::focusInEvent(QFocusEvent* e) {
+    QWidget::focusInEvent(e);
+    showEnterButton();
+}
+
+void msgFrm::keyPressEvent(QKeyEvent* e) {
+    if (!F1[2]->isHidden()) return QWidget::keyPressEvent(e);
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // A focused button presses itself; the input box's text presses OK.
+        if (QPushButton* b = enterButton()) b->click();
+        return;
+    case Qt::Key_Escape:
+        if (!F1[1]->isHidden()) {
+            iCmd[0]->click();
+            return;
+        }
+        for (QPushButton* b : cmd1) {
+            if (!b->isHidden() && b->text() == QLatin1String("Cancel")) {
+                b->click();
+                return;
+            }
+        }
+        return;
+    default: QWidget::keyPressEvent(e);
+    }
+}
+
 bool msgFrm::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::FocusIn) {
+        showEnterButton();
+        if (watched != F1[0] && watched != F1[1] && watched != F1[2] && watched != lblmsg && watched != iMsg &&
+            watched != command1)
+            return false;
+    }
     if (watched == command1) {
         onCloseButtonEvent(e);
         return false;

@@ -106,6 +106,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
 
 private:
     void prepare(Ui::OleColor mColor, int Intensity, int panel);
@@ -127,6 +129,10 @@ private:
     bool runModal();
     void finishModal();
     void focusDefault();
+    // The button Enter presses (the focused one; the input box's OK while its text has the
+    // focus), or none; it is drawn as the default button.
+    QPushButton* enterButton() const;
+    void showEnterButton();
     void beginDrag(const QPoint& globalPos);
     void dragTo(const QPoint& globalPos);
     void endDrag();

@@ -180,8 +180,18 @@ private:
     void solid(Win32::HDC dc, const Win32::RECT& r, qint32 color);
     void line(Win32::HDC dc, int x1, int y1, int x2, int y2, qint32 color);
     void drawIcon(Win32::HDC dc, int index, const Win32::RECT& m, bool disabled, bool selected);
+    // ---- the steps of DrawMenuItem, on the scratch surface ----
+    struct ItemPaint;
+    void paintItemBackground(const ItemPaint& p, const MenuItemList& list, int index);
+    void paintSeparatorLine(const ItemPaint& p);
+    void paintChevron(const ItemPaint& p);
+    void paintHeader(const ItemPaint& p);
+    void paintMarksAndIcon(const ItemPaint& p);
+    void paintCaption(const ItemPaint& p);
     qint32 menuWidthOf(const MenuItemList& list, const tMenuItem& entry);
     int textWidth(const QString& text, bool bold);
+    // The size a header's caption takes in the header font.
+    QSize headerTextSize(const QString& caption);
 };
 
 } // namespace Quarnel_UITools

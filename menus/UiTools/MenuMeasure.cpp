@@ -20,6 +20,15 @@ int MenuLook::textWidth(const QString& text, bool bold) {
     return width;
 }
 
+QSize MenuLook::headerTextSize(const QString& caption) {
+    const HDC dc = m_scratch->hdc();
+    const HGDIOBJ old = SelectObject(dc, m_metrics->FontHandle(SmallCaptionFont));
+    RECT r;
+    DrawText(dc, caption.isEmpty() ? QStringLiteral("Xg") : caption, -1, r, DT_CALCRECT | DT_SINGLELINE);
+    if (old) SelectObject(dc, old);
+    return {r.right - r.left, r.bottom - r.top};
+}
+
 qint32 MenuLook::menuWidthOf(const MenuItemList& list, const tMenuItem& entry) {
     const int n = GetMenuItemCount(entry.hMenu);
     struct Row { int index; int shortcut; };
@@ -77,7 +86,12 @@ bool MenuLook::MeasureMenuItem(const MenuItemList& list, qint32 itemID, qint32& 
     } else {
         width = menuWidthOf(list, it);
         height = m_textHeight + 6;
-        if (it.bHeader) height = height * 3 / 4;
+        if (it.bHeader) {
+            // Drawn in the header font one pixel in, with two of room around its text.
+            const QSize text = headerTextSize(it.sCaption);
+            height = std::max(height * 3 / 4, text.height() + 2);
+            width = std::max(width, text.width() + 8);
+        }
     }
     if (it.bOwnerDraw && onMeasure) onMeasure(index, width, height);
     // The handler may have changed the list: look the item up again.

@@ -48,10 +48,227 @@ void MenuLook::drawIcon(HDC dc, int icon, const RECT& m, bool disabled, bool sel
     }
 }
 
+// What the steps of painting one entry share: the scratch surface, the entry and its state.
+struct MenuLook::ItemPaint {
+    HDC dc = 0;
+    tMenuItem it;         // a copy: handlers may change the list
+    RECT local{};         // the entry's place on the surface (moved by the client's drawing)
+    RECT whole{};         // the whole surface
+    int top = 0;          // y of the entry in the menu (the background's tiling offset)
+    HFONT itemFont = 0;
+    bool selected = false, checked = false, radio = false, disabled = false, header = false, separator = false,
+         chevron = false, xp = false, button = false;
+    int icon = -1;
+};
+
+// 3. Background.
+void MenuLook::paintItemBackground(const ItemPaint& p, const MenuItemList& list, int index) {
+    const HDC dc = p.dc;
+    const RECT& B = p.whole;
+    if (p.it.bInfrequentlyUsed) {
+        const auto [above, below] = infrequentNeighbours(list, index);
+        if (p.xp) FillButtonFaceBlend(dc, B, p.top);
+        else FillInfrequentBackground(dc, B, p.top, true);
+        if (!above && !p.selected) {
+            FillMenuBackground(dc, rectOf(B.left, B.top, B.right, B.top + 1), p.top);
+            if (!p.xp) line(dc, B.left, B.top + 1, B.right, B.top + 1, kButtonShadow);
+        }
+        if (!below) line(dc, B.left, B.bottom - 2, B.right, B.bottom - 2, kButtonHighlight);
+    } else {
+        FillMenuBackground(dc, B, p.top);
+    }
+    if (p.xp) FillButtonFaceBlend(dc, rectOf(B.left, B.top, m_textHeight + 8, B.bottom), p.top);
+}
+
+// 7. Separator line.
+void MenuLook::paintSeparatorLine(const ItemPaint& p) {
+    const HDC dc = p.dc;
+    RECT r = p.local;
+    r.top = r.top + (r.bottom - r.top - 2) / 2;
+    r.bottom = r.top + 2;
+    r.left += 12;
+    r.right -= 12;
+    if (m_light && m_processHighlights) {
+        FillActiveBackground(dc, rectOf(r.left, r.top, r.right, r.top + 1), p.top);
+        FillInfrequentBackground(dc, rectOf(r.left, r.top + 1, r.right, r.top + 2), p.top, false);
+    } else if (p.xp) {
+        RECT e = rectOf(m_textHeight + 12, r.top + 1, r.right + 20, r.top + 1);
+        mDeclares::DrawItemEdge(dc, e, BDR_SUNKENOUTER, BF_TOP | BF_BOTTOM, true);
+    } else {
+        mDeclares::DrawItemEdge(dc, r, BDR_SUNKENOUTER, BF_TOP | BF_BOTTOM, false);
+    }
+}
+
+// 8. Chevron.
+void MenuLook::paintChevron(const ItemPaint& p) {
+    const HDC dc = p.dc;
+    const RECT& local = p.local;
+    RECT r = rectOf(local.left, local.bottom - 15, local.right - 2, local.bottom - 1);
+    if (p.selected) {
+        if (p.xp) FillHighlightBlend(dc, r, p.top);
+        else FillButtonFaceBlend(dc, r, p.top);
+        mDeclares::DrawItemEdge(dc, r, BDR_RAISEDINNER, BF_RECT, p.xp);
+    }
+    const int x = r.left + (r.right - r.left) / 2 - 3, y = r.top + 2;
+    const int segments[8][4] = {
+        {x, y, x + 3, y + 3}, {x, y + 1, x + 3, y + 4}, {x, y + 4, x + 3, y + 7}, {x, y + 5, x + 3, y + 8},
+        {x + 4, y, x + 1, y + 3}, {x + 4, y + 1, x + 1, y + 4}, {x + 4, y + 4, x + 1, y + 7},
+        {x + 4, y + 5, x + 1, y + 8},
+    };
+    for (const auto& s : segments) line(dc, s[0], s[1], s[2], s[3], InActiveMenuForeColor());
+}
+
+// 10. Header.
+void MenuLook::paintHeader(const ItemPaint& p) {
+    const HDC dc = p.dc;
+    if (p.button && p.checked && !p.selected && !p.disabled) FillInfrequentBackground(dc, p.local, p.top, false);
+    const HGDIOBJ beforeHeader = SelectObject(dc, m_metrics->FontHandle(SmallCaptionFont));
+    RECT r = p.local;
+    r.left += 1;
+    r.top += 1;
+    if (HeaderStyle() == ecnmHeaderCaptionBar) {
+        solid(dc, r, kInactiveCaption);
+        SetTextColor(dc, plainColour(kInactiveCaptionText));
+        DrawText(dc, p.it.sCaption, -1, r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    } else {
+        RECT t;
+        DrawText(dc, p.it.sCaption, -1, t, DT_CALCRECT | DT_SINGLELINE);
+        const int tw = t.right - t.left + 4, th = t.bottom - t.top;
+        RECT box;
+        box.left = r.left + ((r.right - r.left) - tw) / 2;
+        box.top = r.top + ((r.bottom - r.top) - th) / 2;
+        box.right = box.left + tw;
+        box.bottom = box.top + th;
+        if (m_back) tile(dc, box, p.top, *m_back);
+        else solid(dc, box, MenuBackgroundColor());
+        SetTextColor(dc, plainColour(InActiveMenuForeColor()));
+        RECT text = box;
+        text.left += 2;
+        DrawText(dc, p.it.sCaption, -1, text, DT_SINGLELINE);
+    }
+    SelectObject(dc, beforeHeader);
+}
+
+// 9. Icon column, highlight and marks.
+void MenuLook::paintMarksAndIcon(const ItemPaint& p) {
+    const HDC dc = p.dc;
+    const RECT& local = p.local;
+    const tMenuItem& it = p.it;
+    const bool selected = p.selected, checked = p.checked, disabled = p.disabled, xp = p.xp, button = p.button;
+    const int icon = p.icon, top = p.top;
+    const int row = local.bottom - local.top + 1;
+    int c = 0;
+    if (checked || icon >= 0) c = local.left + row + (it.bShowCheckAndIcon ? m_textHeight + 8 : 0);
+    if (selected && !disabled) {
+        if (GradientHighlight) {
+            RECT g = rectOf(local.left + row, local.top, local.right, local.bottom);
+            mDeclares::GradientFillRect(dc, g, ActiveMenuBackgroundColor(), MenuBackgroundColor(), false);
+        } else if (button) {
+            // framed with the caption
+        } else if (xp) {
+            RECT r = rectOf(local.left + 1, local.top, local.right - 2, local.bottom);
+            FillHighlightBlend(dc, r, top);
+            mDeclares::DrawItemEdge(dc, r, 0, 0, true);
+        } else {
+            FillActiveBackground(dc, rectOf(c + 1, local.top, local.right, local.bottom), top);
+        }
+    }
+    if (button && checked && !selected && !disabled) FillInfrequentBackground(dc, local, top, false);
+    SetTextColor(dc, plainColour(disabled   ? kButtonHighlight
+                                 : selected ? ActiveMenuForeColor()
+                                            : InActiveMenuForeColor()));
+    RECT m = local;
+    if (button) {
+        m.left += 2;
+        m.right -= 2;
+        m.bottom -= 1;
+    } else {
+        m.left += 1;
+    }
+    m.right = m.left + (m.bottom - m.top + 1) - 2;
+    const int shift = m_textHeight + 8;
+    if (checked) {
+        if (!selected && !disabled && !button) {
+            const RECT f = rectOf(m.left, m.top + 1, m.right, m.bottom);
+            if (xp) FillButtonFaceBlend(dc, f, top);
+            else FillInfrequentBackground(dc, f, top, false);
+        }
+        const COLORREF markColour = plainColour(selected && !xp ? ActiveMenuForeColor() : InActiveMenuForeColor());
+        if (!disabled) SetTextColor(dc, markColour);
+        m.right += 1;
+        if (!button) {
+            if (xp) {
+                RECT e = rectOf(m.left, m.top + 1, m.right, m.bottom - 1);
+                mDeclares::DrawItemEdge(dc, e, BDR_SUNKENOUTER, BF_RECT, true);
+            } else {
+                RECT e = rectOf(m.left, m.top, m.right, m.bottom - 1);
+                mDeclares::DrawItemEdge(dc, e, BDR_SUNKENOUTER, BF_RECT, false);
+            }
+        }
+        if (icon < 0 || it.bShowCheckAndIcon) {
+            SelectObject(dc, m_hSymbol);
+            if (selected && !xp) SetTextColor(dc, plainColour(InActiveMenuForeColor()));
+            DrawItemText(dc, p.radio ? QStringLiteral("h") : QStringLiteral("b"), m, DT_CENTER | DT_VCENTER | DT_SINGLELINE,
+                         disabled);
+            SelectObject(dc, p.itemFont);
+            if (!disabled) SetTextColor(dc, markColour);
+        }
+        if (icon >= 0) {
+            RECT im = m;
+            if (it.bShowCheckAndIcon) {
+                im.left += shift;
+                im.right += shift;
+            }
+            drawIcon(dc, icon, im, disabled, selected);
+        }
+    } else if (icon >= 0) {
+        RECT im = m;
+        if (it.bShowCheckAndIcon) {
+            if (!xp && selected && !disabled && !button) FillActiveBackground(dc, rectOf(m.left, m.top, shift, m.bottom), top);
+            im.left += shift;
+            im.right += shift;
+        }
+        if (selected && !disabled && !xp && !button) {
+            RECT e = rectOf(im.left, im.top, im.right + 1, im.bottom);
+            mDeclares::DrawItemEdge(dc, e, BDR_RAISEDINNER, BF_RECT, false);
+        }
+        if (button) {
+            im.left += 2;
+            im.right += 2;
+        }
+        drawIcon(dc, icon, im, disabled, selected);
+    }
+}
+
+// 11. Caption and shortcut, and the button frame around them.
+void MenuLook::paintCaption(const ItemPaint& p) {
+    const HDC dc = p.dc;
+    const RECT& local = p.local;
+    const tMenuItem& it = p.it;
+    const int row = local.bottom - local.top + 1;
+    if ((p.button && !p.disabled) || p.xp) SetTextColor(dc, plainColour(InActiveMenuForeColor()));
+    RECT t = local;
+    t.left = local.left + row + 3 + (it.bShowCheckAndIcon ? row : 0) + (p.xp ? 4 : 0);
+    DrawItemText(dc, it.sCaption, t, DT_VCENTER | DT_SINGLELINE, p.disabled);
+    if (!it.sShortcutText.isEmpty()) {
+        t.left = t.left + it.lTextOffset + 8;
+        DrawItemText(dc, it.sShortcutText, t, DT_VCENTER | DT_SINGLELINE, p.disabled);
+    }
+    if (p.button && !p.disabled) {
+        RECT f = rectOf(local.left, local.top - 1, local.right - 2, local.bottom);
+        if (p.selected) {
+            mDeclares::DrawItemEdge(dc, f, BDR_RAISEDINNER, BF_RECT, p.xp);
+        } else if (p.checked) {
+            f.top += 1;
+            mDeclares::DrawItemEdge(dc, f, BDR_SUNKENOUTER, BF_RECT, p.xp);
+        }
+    }
+}
+
 bool MenuLook::DrawMenuItem(const MenuItemList& list, const MenuDrawRequest& request, const DrawItemHandler& onDraw,
                             const PaintedEntryHandler& onPainted) {
     // 1. The item, unless it is hidden.
-    int index = list.IndexForNativeID(request.itemID);
+    const int index = list.IndexForNativeID(request.itemID);
     if (index < 1) return false;
     if (!list.IsItemDisplayed(index)) return true;
 
@@ -60,222 +277,56 @@ bool MenuLook::DrawMenuItem(const MenuItemList& list, const MenuDrawRequest& req
     const int w = request.rc.right - request.rc.left, h = request.rc.bottom - request.rc.top;
     m_scratch->setWidth(w + 2);
     m_scratch->setHeight(h + 2);
-    const HDC dc = m_scratch->hdc();
-    RECT local = rectOf(0, 0, w + 1, h + 1);
-    const RECT B = local;
-    tMenuItem it = list.at(index);   // a copy: handlers may change the list
+    ItemPaint p;
+    p.dc = m_scratch->hdc();
+    const HDC dc = p.dc;
+    p.local = rectOf(0, 0, w + 1, h + 1);
+    p.whole = p.local;
+    p.top = top;
+    p.it = list.at(index);
     MENUITEMINFO state;
     state.fMask = MIIM_STATE | MIIM_TYPE;
-    GetMenuItemInfo(it.hMenu, it.lNativeID, false, state);
-    const bool selected = (state.fState & MF_HILITE) != 0;
-    const bool checked = (state.fState & MF_CHECKED) != 0 || it.bRadioCheck;
-    const bool radio = it.bRadioCheck, disabled = !it.bEnabled, header = it.bHeader;
-    const bool separator = it.sCaption == QLatin1String("-"), chevron = it.bChevron;
-    const int icon = it.lIconIndex;
-    const bool xp = OfficeXpStyle, button = ButtonHighlight;
+    GetMenuItemInfo(p.it.hMenu, p.it.lNativeID, false, state);
+    p.selected = (state.fState & MF_HILITE) != 0;
+    p.checked = (state.fState & MF_CHECKED) != 0 || p.it.bRadioCheck;
+    p.radio = p.it.bRadioCheck;
+    p.disabled = !p.it.bEnabled;
+    p.header = p.it.bHeader;
+    p.separator = p.it.sCaption == QLatin1String("-");
+    p.chevron = p.it.bChevron;
+    p.icon = p.it.lIconIndex;
+    p.xp = OfficeXpStyle;
+    p.button = ButtonHighlight;
 
-    // 3. Background.
-    if (it.bInfrequentlyUsed) {
-        const auto [above, below] = infrequentNeighbours(list, index);
-        if (xp) FillButtonFaceBlend(dc, B, top);
-        else FillInfrequentBackground(dc, B, top, true);
-        if (!above && !selected) {
-            FillMenuBackground(dc, rectOf(B.left, B.top, B.right, B.top + 1), top);
-            if (!xp) line(dc, B.left, B.top + 1, B.right, B.top + 1, kButtonShadow);
-        }
-        if (!below) line(dc, B.left, B.bottom - 2, B.right, B.bottom - 2, kButtonHighlight);
-    } else {
-        FillMenuBackground(dc, B, top);
-    }
-    if (xp) FillButtonFaceBlend(dc, rectOf(B.left, B.top, m_textHeight + 8, B.bottom), top);
-    local.top = 1;
+    paintItemBackground(p, list, index);
+    p.local.top = 1;
     SetBkMode(dc, TRANSPARENT);
-    const HFONT itemFont = it.bDefault ? m_hBold : m_hFont;
-    const HGDIOBJ fontBefore = SelectObject(dc, itemFont);
+    p.itemFont = p.it.bDefault ? m_hBold : m_hFont;
+    const HGDIOBJ fontBefore = SelectObject(dc, p.itemFont);
 
     bool doDefault = true, painted = false;
     // 4. The client's own drawing, straight on the menu.
-    if (it.bOwnerDraw && onDraw) {
+    if (p.it.bOwnerDraw && onDraw) {
         BitBlt(request.hdc, left, top, w + 1, h + 1, dc, 0, 0, SRCCOPY);
         qint32 el = request.rc.left, et = request.rc.top - 1, er = request.rc.right, eb = request.rc.bottom + 1;
-        onDraw(request.hdc, index, el, et, er, eb, selected, checked, disabled, doDefault);
+        onDraw(request.hdc, index, el, et, er, eb, p.selected, p.checked, p.disabled, doDefault);
         BitBlt(dc, 0, 0, w + 1, h + 1, request.hdc, left, top, SRCCOPY);
-        local.left = el - left;
-        local.top = et - top + 1;
+        p.local.left = el - left;
+        p.local.top = et - top + 1;
     }
     // 5. The menu's window.
-    if (onPainted) onPainted(request.hdc, it.hMenu);
+    if (onPainted) onPainted(request.hdc, p.it.hMenu);
 
     if (doDefault) {
-        // 7. Separator line.
-        if (separator || (header && HeaderStyle() == ecnmHeaderSeparator)) {
-            RECT r = local;
-            r.top = r.top + (r.bottom - r.top - 2) / 2;
-            r.bottom = r.top + 2;
-            r.left += 12;
-            r.right -= 12;
-            if (m_light && m_processHighlights) {
-                FillActiveBackground(dc, rectOf(r.left, r.top, r.right, r.top + 1), top);
-                FillInfrequentBackground(dc, rectOf(r.left, r.top + 1, r.right, r.top + 2), top, false);
-            } else if (xp) {
-                RECT e = rectOf(m_textHeight + 12, r.top + 1, r.right + 20, r.top + 1);
-                mDeclares::DrawItemEdge(dc, e, BDR_SUNKENOUTER, BF_TOP | BF_BOTTOM, true);
-            } else {
-                mDeclares::DrawItemEdge(dc, r, BDR_SUNKENOUTER, BF_TOP | BF_BOTTOM, false);
-            }
+        if (p.separator || (p.header && HeaderStyle() == ecnmHeaderSeparator)) paintSeparatorLine(p);
+        if (p.chevron) paintChevron(p);
+        if (p.header) {
+            paintHeader(p);
+        } else if (!p.separator && !p.chevron) {
+            paintMarksAndIcon(p);
+            paintCaption(p);
         }
-        // 8. Chevron.
-        if (chevron) {
-            RECT r = rectOf(local.left, local.bottom - 15, local.right - 2, local.bottom - 1);
-            if (selected) {
-                if (xp) FillHighlightBlend(dc, r, top);
-                else FillButtonFaceBlend(dc, r, top);
-                mDeclares::DrawItemEdge(dc, r, BDR_RAISEDINNER, BF_RECT, xp);
-            }
-            const int x = r.left + (r.right - r.left) / 2 - 3, y = r.top + 2;
-            const int segments[8][4] = {
-                {x, y, x + 3, y + 3}, {x, y + 1, x + 3, y + 4}, {x, y + 4, x + 3, y + 7}, {x, y + 5, x + 3, y + 8},
-                {x + 4, y, x + 1, y + 3}, {x + 4, y + 1, x + 1, y + 4}, {x + 4, y + 4, x + 1, y + 7},
-                {x + 4, y + 5, x + 1, y + 8},
-            };
-            for (const auto& s : segments) line(dc, s[0], s[1], s[2], s[3], InActiveMenuForeColor());
-        }
-        if ((separator || chevron) && !header) {
-            painted = true;
-        } else if (header) {
-            if (button && checked && !selected && !disabled) FillInfrequentBackground(dc, local, top, false);
-            // 10. Header.
-            const HGDIOBJ beforeHeader = SelectObject(dc, m_metrics->FontHandle(SmallCaptionFont));
-            RECT r = local;
-            r.left += 1;
-            r.top += 1;
-            if (HeaderStyle() == ecnmHeaderCaptionBar) {
-                solid(dc, r, kInactiveCaption);
-                SetTextColor(dc, plainColour(kInactiveCaptionText));
-                DrawText(dc, it.sCaption, -1, r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-            } else {
-                RECT t;
-                DrawText(dc, it.sCaption, -1, t, DT_CALCRECT | DT_SINGLELINE);
-                const int tw = t.right - t.left + 4, th = t.bottom - t.top;
-                RECT box;
-                box.left = r.left + ((r.right - r.left) - tw) / 2;
-                box.top = r.top + ((r.bottom - r.top) - th) / 2;
-                box.right = box.left + tw;
-                box.bottom = box.top + th;
-                if (m_back) tile(dc, box, top, *m_back);
-                else solid(dc, box, MenuBackgroundColor());
-                SetTextColor(dc, plainColour(InActiveMenuForeColor()));
-                RECT text = box;
-                text.left += 2;
-                DrawText(dc, it.sCaption, -1, text, DT_SINGLELINE);
-            }
-            SelectObject(dc, beforeHeader);
-            painted = true;
-        } else {
-            // 9. Icon column, highlight and marks.
-            const int row = local.bottom - local.top + 1;
-            int c = 0;
-            if (checked || icon >= 0) c = local.left + row + (it.bShowCheckAndIcon ? m_textHeight + 8 : 0);
-            if (selected && !disabled) {
-                if (GradientHighlight) {
-                    RECT g = rectOf(local.left + row, local.top, local.right, local.bottom);
-                    mDeclares::GradientFillRect(dc, g, ActiveMenuBackgroundColor(), MenuBackgroundColor(), false);
-                } else if (button) {
-                    // framed in step 11
-                } else if (xp) {
-                    RECT r = rectOf(local.left + 1, local.top, local.right - 2, local.bottom);
-                    FillHighlightBlend(dc, r, top);
-                    mDeclares::DrawItemEdge(dc, r, 0, 0, true);
-                } else {
-                    FillActiveBackground(dc, rectOf(c + 1, local.top, local.right, local.bottom), top);
-                }
-            }
-            if (button && checked && !selected && !disabled) FillInfrequentBackground(dc, local, top, false);
-            SetTextColor(dc, plainColour(disabled   ? kButtonHighlight
-                                         : selected ? ActiveMenuForeColor()
-                                                    : InActiveMenuForeColor()));
-            RECT m = local;
-            if (button) {
-                m.left += 2;
-                m.right -= 2;
-                m.bottom -= 1;
-            } else {
-                m.left += 1;
-            }
-            m.right = m.left + (m.bottom - m.top + 1) - 2;
-            const int shift = m_textHeight + 8;
-            if (checked) {
-                if (!selected && !disabled && !button) {
-                    const RECT f = rectOf(m.left, m.top + 1, m.right, m.bottom);
-                    if (xp) FillButtonFaceBlend(dc, f, top);
-                    else FillInfrequentBackground(dc, f, top, false);
-                }
-                const COLORREF markColour = plainColour(selected && !xp ? ActiveMenuForeColor() : InActiveMenuForeColor());
-                if (!disabled) SetTextColor(dc, markColour);
-                m.right += 1;
-                if (!button) {
-                    if (xp) {
-                        RECT e = rectOf(m.left, m.top + 1, m.right, m.bottom - 1);
-                        mDeclares::DrawItemEdge(dc, e, BDR_SUNKENOUTER, BF_RECT, true);
-                    } else {
-                        RECT e = rectOf(m.left, m.top, m.right, m.bottom - 1);
-                        mDeclares::DrawItemEdge(dc, e, BDR_SUNKENOUTER, BF_RECT, false);
-                    }
-                }
-                if (icon < 0 || it.bShowCheckAndIcon) {
-                    SelectObject(dc, m_hSymbol);
-                    if (selected && !xp) SetTextColor(dc, plainColour(InActiveMenuForeColor()));
-                    DrawItemText(dc, radio ? QStringLiteral("h") : QStringLiteral("b"), m,
-                                 DT_CENTER | DT_VCENTER | DT_SINGLELINE, disabled);
-                    SelectObject(dc, itemFont);
-                    if (!disabled) SetTextColor(dc, markColour);
-                }
-                if (icon >= 0) {
-                    RECT im = m;
-                    if (it.bShowCheckAndIcon) {
-                        im.left += shift;
-                        im.right += shift;
-                    }
-                    drawIcon(dc, icon, im, disabled, selected);
-                }
-            } else if (icon >= 0) {
-                RECT im = m;
-                if (it.bShowCheckAndIcon) {
-                    if (!xp && selected && !disabled && !button)
-                        FillActiveBackground(dc, rectOf(m.left, m.top, shift, m.bottom), top);
-                    im.left += shift;
-                    im.right += shift;
-                }
-                if (selected && !disabled && !xp && !button) {
-                    RECT e = rectOf(im.left, im.top, im.right + 1, im.bottom);
-                    mDeclares::DrawItemEdge(dc, e, BDR_RAISEDINNER, BF_RECT, false);
-                }
-                if (button) {
-                    im.left += 2;
-                    im.right += 2;
-                }
-                drawIcon(dc, icon, im, disabled, selected);
-            }
-            // 11. Caption and shortcut.
-            if ((button && !disabled) || xp) SetTextColor(dc, plainColour(InActiveMenuForeColor()));
-            RECT t = local;
-            t.left = local.left + row + 3 + (it.bShowCheckAndIcon ? row : 0) + (xp ? 4 : 0);
-            DrawItemText(dc, it.sCaption, t, DT_VCENTER | DT_SINGLELINE, disabled);
-            if (!it.sShortcutText.isEmpty()) {
-                t.left = t.left + it.lTextOffset + 8;
-                DrawItemText(dc, it.sShortcutText, t, DT_VCENTER | DT_SINGLELINE, disabled);
-            }
-            if (button && !disabled) {
-                RECT f = rectOf(local.left, local.top - 1, local.right - 2, local.bottom);
-                if (selected) {
-                    mDeclares::DrawItemEdge(dc, f, BDR_RAISEDINNER, BF_RECT, xp);
-                } else if (checked) {
-                    f.top += 1;
-                    mDeclares::DrawItemEdge(dc, f, BDR_SUNKENOUTER, BF_RECT, xp);
-                }
-            }
-            painted = true;
-        }
+        painted = true;
     }
     // 12, 13. Fonts back, and the surface onto the menu.
     SelectObject(dc, fontBefore);

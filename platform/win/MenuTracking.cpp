@@ -115,6 +115,8 @@ public:
     void scrollWhileOver(int direction);
     // Scrolls so that the entry is wholly shown.
     void ensureVisible(int position);
+    // The height of entries shown at once.
+    int pageHeight() const { return m_scrolls ? viewBottom() - viewTop() : height() - 2 * kFrame; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -655,9 +657,39 @@ void Session::key(QKeyEvent* e) {
             }
         }
     };
+    // The first selectable entry from `from` on in direction `dir` (-1 when there is none).
+    const auto selectableFrom = [&](int from, int dir) {
+        for (int at = from; at >= 0 && at < n; at += dir)
+            if (p->entries()[at].selectable()) return at;
+        return -1;
+    };
+    const auto go = [&](int at) {
+        if (at < 0) return;
+        p->setHighlight(at);
+        p->ensureVisible(at);
+    };
+    // A page: the entries the menu shows at once, from the highlighted one on.
+    const auto page = [&](int dir) {
+        const int from = p->highlighted();
+        if (from < 0) return go(selectableFrom(dir > 0 ? 0 : n - 1, dir));
+        const int reach = p->pageHeight();
+        const QRect start = p->entries()[from].rect;
+        int target = from;
+        for (int at = from + dir; at >= 0 && at < n; at += dir) {
+            const QRect r = p->entries()[at].rect;
+            if (dir > 0 ? r.bottom() - start.top() >= reach : start.bottom() - r.top() >= reach) break;
+            if (p->entries()[at].selectable()) target = at;
+        }
+        if (target == from) target = selectableFrom(from + dir, dir);
+        go(target < 0 ? from : target);
+    };
     switch (e->key()) {
     case Qt::Key_Down: step(1); break;
     case Qt::Key_Up: step(-1); break;
+    case Qt::Key_Home: go(selectableFrom(0, 1)); break;
+    case Qt::Key_End: go(selectableFrom(n - 1, -1)); break;
+    case Qt::Key_PageDown: page(1); break;
+    case Qt::Key_PageUp: page(-1); break;
     case Qt::Key_Right:
         if (p->highlighted() >= 0 && p->entries()[p->highlighted()].submenu) openSubmenuOf(p, p->highlighted(), true);
         break;

@@ -596,3 +596,42 @@ TEST_F(Gestor, PickersFillTheirFields)
 }
 
 } // namespace
+
+// The tree shows every database's whole name and the work frames stay whole beside it; Escape
+// with a frame open closes the frame (as its Cancel does), and only then the window.
+TEST_F(Gestor, TheTreeShowsWholeNamesAndEscapeClosesTheFrameFirst)
+{
+    const QString name = database("FormulasDeTintas");
+    c.Criar_BD(name);
+    w->CarregaArvores();
+    w->show();
+    QTreeWidget* t = w->Arvore();
+    const int room = t->viewport()->width();
+    QTreeWidgetItem* root = t->topLevelItem(0);
+    ASSERT_NE(root, nullptr);
+    for (int i = -1; i < root->childCount(); ++i) {
+        QTreeWidgetItem* item = i < 0 ? root : root->child(i);
+        const QRect r = t->visualItemRect(item);
+        const int textEnd = r.left() + t->iconSize().width() + t->fontMetrics().horizontalAdvance(item->text(0));
+        EXPECT_LE(textEnd, room) << item->text(0).toStdString();
+    }
+    for (int f = 0; f < 4; ++f) {
+        QGroupBox* frame = w->frame(f);
+        EXPECT_LE(frame->x() + frame->width(), frame->parentWidget()->width()) << f;
+        EXPECT_GT(frame->x(), t->geometry().right()) << f;
+    }
+
+    w->menuCommand(QStringLiteral("mCriar"))->trigger();
+    ASSERT_TRUE(w->frame(0)->isVisible());
+    w->Campo[0]->setText(QStringLiteral("Escrita"));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(w->Campo[0], &escape);
+    EXPECT_FALSE(w->frame(0)->isVisible());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->Toolbar()->isEnabled());
+    EXPECT_TRUE(w->server().connected());
+    QKeyEvent again(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.get(), &again);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(w->server().connected());
+}

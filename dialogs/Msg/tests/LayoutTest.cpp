@@ -176,3 +176,29 @@ TEST(Layout, LongAlertTextsAreCutBetweenWholeCharacters) {
     }
     frmAlert::setAlertCount(0);
 }
+
+TEST(Layout, AWordLongerThanTheLineBreaksAndShowsWhole) {
+    Ui::ScriptedServices services;
+    // A Windows path: no blank and no place where lines may break.
+    QString path = "C:\\Morvela\\Partilhas\\Formulas\\Clientes\\2026\\EncomendasEspeciais\\TintasIndustriais\\"
+                   "RevisaoFinal.frm";
+    while (path.size() < 107) path.insert(3, u'X');
+    ASSERT_EQ(path.size(), 107);
+    const QString prompt = "Não foi possível abrir " + path + " agora.";
+    const auto shown = [](QString t) { return t.remove(QChar(0x200B)); };
+    TestSupport::whenShown("msgFrm", [&](QWidget* w) {
+        auto* m = static_cast<msgFrm*>(w);
+        EXPECT_READABLE(w);
+        EXPECT_EQ(shown(m->lblmsg->text()), prompt);
+        EXPECT_LE(m->lblmsg->geometry().right(), m->F1[0]->width());
+        TestSupport::click(m->cmd1[0]);
+    });
+    msgFrm::MsgBox(prompt, 0, "Abrir");
+    TestSupport::whenShown("msgFrm", [&](QWidget* w) {
+        auto* m = static_cast<msgFrm*>(w);
+        EXPECT_READABLE(w);
+        EXPECT_EQ(shown(m->iMsg->text()), path);
+        TestSupport::click(m->iCmd[0]);
+    });
+    msgFrm::InputBox(path, 0, "Abrir");
+}

@@ -202,3 +202,99 @@ TEST(MsgBox, BuildingTheWindowReadsOnlyControlsThatExist) {
     EXPECT_EQ(w->command1->objectName(), "command1");
     delete w;
 }
+
+namespace {
+
+// The key pressed where the box's focus is, as the user presses it.
+void press(msgFrm* m, Qt::Key key) {
+    QWidget* at = m->focusWidget() ? m->focusWidget() : m;
+    QTest::keyClick(at, key);
+}
+
+QList<bool> defaults(msgFrm* m) {
+    QList<bool> out;
+    for (QPushButton* b : m->cmd1) out << (!b->isHidden() && b->isDefault());
+    return out;
+}
+
+} // namespace
+
+TEST(MsgBox, EnterPressesTheFocusedButtonEscapeTheCancelOne) {
+    // After the key, a box still open is closed by its first button.
+    struct Case { int flags; Qt::Key key; int code; QList<bool> drawnDefault; } cases[] = {
+        {0x000, Qt::Key_Return, 1, {true, false, false}},
+        {0x101, Qt::Key_Enter, 2, {false, true, false}},
+        {0x203, Qt::Key_Return, 2, {false, false, true}},
+        {0x104, Qt::Key_Return, 7, {false, true, false}},
+        {0x003, Qt::Key_Escape, 2, {true, false, false}},
+        {0x001, Qt::Key_Escape, 2, {true, false, false}},
+        {0x005, Qt::Key_Escape, 2, {true, false, false}},
+        {0x004, Qt::Key_Escape, 6, {true, false, false}},     // no Cancel: stays open
+        {0x302, Qt::Key_Return, 3, {false, false, false}},   // no focused button: Enter does nothing
+    };
+    for (const Case& c : cases) {
+        bool stayed = false;
+        QList<bool> drawn;
+        whenShown("msgFrm", [&](QWidget* w) {
+            auto* m = static_cast<msgFrm*>(w);
+            drawn = defaults(m);
+            press(m, c.key);
+            stayed = m->isVisible();
+            if (stayed) click(m->cmd1[0]);
+        });
+        EXPECT_EQ(msgFrm::MsgBox("Texto", c.flags, "Título"), c.code) << c.flags;
+        EXPECT_EQ(drawn, c.drawnDefault) << c.flags;
+        EXPECT_EQ(stayed, c.flags == 0x004 || c.flags == 0x302) << c.flags;
+    }
+}
+
+TEST(MsgBox, TheDefaultLookFollowsTheFocus) {
+    QList<bool> drawn;
+    whenShown("msgFrm", [&](QWidget* w) {
+        auto* m = static_cast<msgFrm*>(w);
+        m->cmd1[2]->setFocus(Qt::TabFocusReason);
+        drawn = defaults(m);
+        press(m, Qt::Key_Return);
+        if (m->isVisible()) click(m->cmd1[0]);
+    });
+    EXPECT_EQ(msgFrm::MsgBox("Texto", 3, "Título"), 2);
+    EXPECT_EQ(drawn, (QList<bool>{false, false, true}));
+}
+
+TEST(InputBox, EnterIsOkEscapeIsCancel) {
+    struct Case { Qt::Key key; bool onCancel; QString result; } cases[] = {
+        {Qt::Key_Return, false, "Lisboa"},
+        {Qt::Key_Enter, false, "Lisboa"},
+        {Qt::Key_Escape, false, ""},
+        {Qt::Key_Return, true, ""},   // Enter on the focused Cancel
+    };
+    for (const Case& c : cases) {
+        bool okDrawnDefault = false, cancelDrawnDefault = false;
+        whenShown("msgFrm", [&](QWidget* w) {
+            auto* m = static_cast<msgFrm*>(w);
+            EXPECT_EQ(m->focusWidget(), m->iTxt);
+            okDrawnDefault = m->iCmd[1]->isDefault();
+            QTest::keyClicks(m->iTxt, "Lisboa");
+            if (c.onCancel) {
+                m->iCmd[0]->setFocus(Qt::TabFocusReason);
+                cancelDrawnDefault = m->iCmd[0]->isDefault() && !m->iCmd[1]->isDefault();
+            }
+            press(m, c.key);
+            if (m->isVisible()) {
+                ADD_FAILURE() << "still open after key " << c.key;
+                click(m->iCmd[0]);
+            }
+        });
+        EXPECT_EQ(msgFrm::InputBox("Cidade?", 0, "Morada"), c.result) << c.key;
+        EXPECT_TRUE(okDrawnDefault);
+        EXPECT_EQ(cancelDrawnDefault, c.onCancel);
+    }
+    // Enter on an empty text keeps the box open, as OK does.
+    whenShown("msgFrm", [](QWidget* w) {
+        auto* m = static_cast<msgFrm*>(w);
+        press(m, Qt::Key_Return);
+        EXPECT_TRUE(m->isVisible());
+        click(m->iCmd[0]);
+    });
+    EXPECT_EQ(msgFrm::InputBox("Cidade?", 0, "Morada"), "");
+}

@@ -243,7 +243,8 @@ TEST(MenuMeasure, OneWidthPerMenuAndTheShortcutColumn) {
     EXPECT_EQ(w2, w1);
     EXPECT_EQ(w3, w1);
     EXPECT_EQ(h1, 22);
-    EXPECT_EQ(h3, 16) << "a header: (22 x 3) \\ 4";
+    const QFontMetrics header(look.Metrics().Font(look.Scratch().hdc(), SmallCaptionFont));
+    EXPECT_EQ(h3, std::max(16, header.height() + 2)) << "a header: (22 x 3) \\ 4, or its own font's line";
     EXPECT_EQ(m.items[0].lTextOffset, widest - ctrlW + 10);
     EXPECT_EQ(m.items[1].lTextOffset, widest + 10);
 
@@ -251,6 +252,26 @@ TEST(MenuMeasure, OneWidthPerMenuAndTheShortcutColumn) {
     ASSERT_TRUE(look.MeasureMenuItem(m.list(), close.lNativeID, w2, h2));
     EXPECT_EQ(w2, std::max({openW + 4 + ctrlW, closeW + 4}) + 16 + 14 + 12);
     ImageList_Destroy(iml);
+}
+
+TEST(MenuMeasure, AHeaderHoldsItsTextWhole) {
+    // The header is drawn in the small caption font, one pixel in from the row's top: a menu
+    // font smaller than that one still leaves the header's descenders and ends inside the row.
+    for (int pixels : {6, 8, 9, 12, 20}) {
+        MenuLook look;
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(pixels);
+        look.setFont(font);
+        Menu m;
+        m.add(QStringLiteral("X"));
+        tMenuItem& head = m.add(QStringLiteral("-Cores disponíveis para a gama completa"));
+        qint32 w = 0, h = 0;
+        ASSERT_TRUE(look.MeasureMenuItem(m.list(), head.lNativeID, w, h));
+        const QFontMetrics header(look.Metrics().Font(look.Scratch().hdc(), SmallCaptionFont));
+        EXPECT_GE(h, header.height() + 2) << pixels;
+        EXPECT_GE(w, header.horizontalAdvance(QStringLiteral("Cores disponíveis para a gama completa")) + 8) << pixels;
+        EXPECT_GE(h, (look.TextHeight() + 6) * 3 / 4) << pixels;
+    }
 }
 
 TEST(MenuMeasure, AnOwnerDrawnItemAsksItsHandler) {

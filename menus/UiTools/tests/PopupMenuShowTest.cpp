@@ -361,3 +361,45 @@ TEST(PopupMenuShow, ATallMenuStaysOnTheScreenAndScrolls) {
               mouseAt([](QWidget* w) { return QPoint(w->width() / 2, w->height() / 2); }), MenuAction::click(1, 60)});
     EXPECT_EQ(s.menu.ShowPopupMenu(0, 0), 60);
 }
+
+TEST(PopupMenuShow, HomeEndAndPagesMoveThroughTheEntries) {
+    // 120 entries, several screens of them.
+    Shown s;
+    for (int i = 1; i <= 120; ++i) s.menu.AddItem(QStringLiteral("Entrada %1").arg(i));
+    struct Case { QList<int> keys; int chosen; } cases[] = {
+        {{Qt::Key_End}, 120},
+        {{Qt::Key_End, Qt::Key_Home}, 1},
+        {{Qt::Key_Down, Qt::Key_End, Qt::Key_Up, Qt::Key_Home}, 1},
+        {{Qt::Key_PageDown, Qt::Key_End, Qt::Key_PageDown}, 120},   // the last page stops at the last
+        {{Qt::Key_Home, Qt::Key_PageUp}, 1},                      // and the first at the first
+    };
+    for (const Case& c : cases) {
+        QList<MenuAction> steps;
+        for (int k : c.keys) steps << MenuAction::key(k);
+        steps << MenuAction::key(Qt::Key_Return);
+        s.script(steps);
+        EXPECT_EQ(s.menu.ShowPopupMenu(0, 0), c.chosen) << c.keys.size();
+    }
+
+    // A page down lights the last entry of the page shown (the menu does not scroll), a second
+    // one scrolls; a page up from there comes back a page.
+    struct Look { QRect geometry; QList<QRect> entries; int lit = -1; } down, down2, up;
+    const auto look = [](Look& into) {
+        return MenuAction::run([&into] {
+            const auto l = ScriptedMenus::openLevels().value(0);
+            into = {l.geometry, l.entries, l.highlighted};
+        });
+    };
+    s.script({MenuAction::key(Qt::Key_Home), MenuAction::key(Qt::Key_PageDown), look(down),
+              MenuAction::key(Qt::Key_PageDown), look(down2), MenuAction::key(Qt::Key_PageUp), look(up),
+              MenuAction::key(Qt::Key_Return)});
+    const qint32 chosen = s.menu.ShowPopupMenu(0, 0);
+    EXPECT_EQ(chosen, up.lit + 1);
+    ASSERT_GT(down.lit, 10) << "a page holds more than a few entries";
+    ASSERT_LT(down2.lit, 119);
+    EXPECT_GE(down.entries[0].top(), 0) << "the first page still shown";
+    EXPECT_LE(down.entries[down.lit].bottom(), down.geometry.height() - 1);
+    EXPECT_EQ(down2.lit - down.lit, down.lit) << "a page is as many entries each time";
+    EXPECT_LE(down2.entries[down2.lit].bottom(), down2.geometry.height() - 1) << "scrolled into sight";
+    EXPECT_EQ(up.lit, down.lit);
+}
