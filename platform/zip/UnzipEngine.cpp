@@ -154,6 +154,11 @@ int Job::run(const QStringList& include, const QStringList& exclude) {
             return PK_DISK;
         }
     }
+    if (const uint64_t extra = m_archive.extraBytes()) {
+        print(QStringLiteral("warning [%1]:  %2 extra bytes at beginning or within zipfile\n  (attempting to process anyway)")
+                  .arg(m_o.ZipFile).arg(extra));
+        note(PK_WARN);
+    }
     std::vector<bool> matched(size_t(include.size()), false);
     const bool cs = m_o.CaseSensitive != 0;
     const zip_int64_t n = zip_get_num_entries(m_za, 0);

@@ -137,3 +137,60 @@ TEST(ForeignArchive, ListedDateIsTheRecordedOneInADaylightSavingGap) {
         EXPECT_EQ(VBA::Minute(d), c.minute) << i;
     }
 }
+
+// Bytes in front of an archive whose offsets do not count them (a self-extractor stub, a mail
+// banner): listed and extracted as the unzip tool does, with its warning and its result 1.
+TEST(ForeignArchive, BytesInFrontOfTheArchiveArePassedOverWithAWarning) {
+    Folder src;
+    src.write("pasta/um.txt", QByteArray(5000, 'u'));
+    src.write("pasta/sub/ação.txt", "acção\n");
+    src.write("raiz.txt", "raiz");
+    ASSERT_EQ(run("zip", {"-q", "-r", "tool.zip", "pasta", "raiz.txt"}, src.path()).exitCode, 0);
+    // Python's zipfile with zip64 end records forced.
+    ASSERT_EQ(python("import sys, zipfile\n"
+                     "zipfile.ZIP64_LIMIT = 0\n"
+                     "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                     "    z.write('pasta/um.txt'); z.write('pasta/sub/ação.txt'); z.write('raiz.txt')\n",
+                     {src("z64.zip")}, src.path())
+                  .exitCode,
+              0);
+    const struct Case { const char* archive; QByteArray front; } cases[] = {
+        {"tool.zip", QByteArray("MZ") + QByteArray(30000, '\x90')},
+        {"tool.zip", "X-Banner: scanned by the gateway\r\n\r\n"},
+        {"z64.zip", QByteArray(777, 'S')},
+    };
+    for (const Case& c : cases) {
+        const QString what = QString("%1 + %2").arg(c.archive).arg(c.front.size());
+        Folder gen;
+        const QString archive = gen.write("sfx.zip", c.front + fileBytes(src(c.archive)));
+        Folder ours, tool;
+        QStringList said;
+        cUnzip u;
+        QObject::connect(&u, &cUnzip::Progress, [&](int32_t, const QString& m) { said << m; });
+        u.setZipFile(archive);
+        u.setUnzipFolder(ours.path());
+        u.setUseFolderNames(true);
+        EXPECT_FALSE(u.Unzip()) << what.toStdString();
+        EXPECT_EQ(u.lastResult(), 1) << what.toStdString();
+        EXPECT_EQ(run("unzip", {"-q", archive, "-d", tool.path()}).exitCode, 1) << what.toStdString();
+        const QStringList tree({"pasta/", "pasta/sub/", "pasta/sub/ação.txt", "pasta/um.txt", "raiz.txt"});
+        EXPECT_EQ(ours.tree(), tree) << what.toStdString();
+        EXPECT_EQ(tool.tree().size(), tree.size()) << what.toStdString();   // its names follow the locale
+        EXPECT_EQ(ours.read("pasta/um.txt"), QByteArray(5000, 'u')) << what.toStdString();
+        EXPECT_EQ(ours.read("pasta/sub/ação.txt"), QByteArray("acção\n")) << what.toStdString();
+        const QString warning = QString("%1 extra bytes at beginning").arg(c.front.size());
+        EXPECT_EQ(said.filter(warning).size(), 1) << what.toStdString() << " " << said.join('|').toStdString();
+
+        cUnzip l;
+        l.setZipFile(archive);
+        EXPECT_EQ(l.Directory(), 0);
+        EXPECT_EQ(l.FileCount(), 3) << what.toStdString();
+        EXPECT_EQ(l.lastResult(), 1) << what.toStdString();
+
+        Folder flat;
+        vex_zip::cl_zip z;
+        QString zipFile = archive, destino = flat.path();
+        z.DescompactarZip(zipFile, destino);
+        EXPECT_EQ(flat.tree(), QStringList({"ação.txt", "raiz.txt", "um.txt"})) << what.toStdString();
+    }
+}
