@@ -7,12 +7,14 @@
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
+#include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QUrl>
 #include <array>
+#include <map>
 #include <vector>
 
 namespace Ajuda {
@@ -47,6 +49,52 @@ const QHash<QChar, uchar>& cp1252Codes() {
         return h;
     }();
     return codes;
+}
+
+// The decoder's name of a Windows code page that \ansicpg or \cpg may name; empty for 1252 and
+// for pages not known here (read as 1252).
+const char* codePageName(int cp) {
+    switch (cp) {
+    case 437: return "IBM437";
+    case 850: return "IBM850";
+    case 874: return "windows-874";
+    case 932: return "Shift_JIS";
+    case 936: return "GBK";
+    case 949: return "windows-949";
+    case 950: return "Big5";
+    case 1250: return "windows-1250";
+    case 1251: return "windows-1251";
+    case 1253: return "windows-1253";
+    case 1254: return "windows-1254";
+    case 1255: return "windows-1255";
+    case 1256: return "windows-1256";
+    case 1257: return "windows-1257";
+    case 1258: return "windows-1258";
+    case 10000: return "macintosh";
+    default: return "";
+    }
+}
+
+// The code page a font's \fcharset names; 0 for the document's own (ANSI, default, symbol).
+int charsetCodePage(qint64 charset) {
+    switch (charset) {
+    case 77: return 10000;
+    case 128: return 932;
+    case 129: return 949;
+    case 134: return 936;
+    case 136: return 950;
+    case 161: return 1253;
+    case 162: return 1254;
+    case 163: return 1258;
+    case 177: return 1255;
+    case 178: return 1256;
+    case 186: return 1257;
+    case 204: return 1251;
+    case 222: return 874;
+    case 238: return 1250;
+    case 255: return 437;
+    default: return 0;
+    }
 }
 
 enum class Dest { Text, Skip, FontTable, ColorTable, Pict, Raw };
@@ -246,7 +294,7 @@ private:
         }
         if (digits < 2) return i;
         if (m_skip > 0) --m_skip;
-        else characterDecoded(cp1252Table()[uchar(value)]);
+        else byteDecoded(uchar(value));
         return i;
     }
 
@@ -288,7 +336,11 @@ private:
             if (isSkippedDestination(w)) { m_st.dest = Dest::Skip; return; }
         }
         if (m_st.dest == Dest::FontTable) {
-            if (w == "f") m_fontIndex = int(param);
+            if (w == "f") {
+                m_fontIndex = int(param);
+                m_fontCodePage = 0;
+            } else if (w == "fcharset") m_fontCodePage = charsetCodePage(param);
+            else if (w == "cpg") m_fontCodePage = codePageName(clampTo(param, 0, 65535))[0] ? clampTo(param, 0, 65535) : 0;
             else if (w == "uc") m_st.uc = clampTo(param, 0, 16);
             else if (w == "u") {
                 const qint64 v = param < 0 ? param + 65536 : param;
@@ -318,6 +370,7 @@ private:
         } else if (w == "f") m_st.font = clampTo(param, 0, 1 << 20);
         else if (w == "fs") { if (param > 0) m_st.halfPoints = int(qMin<qint64>(param, 3276)); }
         else if (w == "cf") m_st.color = clampTo(param, 0, 1 << 20);
+        else if (w == "ansicpg") { if (codePageName(clampTo(param, 0, 65535))[0]) m_codePage = int(param); }
         else if (w == "deff") { m_defaultFont = clampTo(param, 0, 1 << 20); m_formats.clear(); }
         else if (w == "pard") m_st.align = Qt::AlignLeft;
         else if (w == "ql") m_st.align = Qt::AlignLeft;
@@ -374,16 +427,37 @@ private:
         case Dest::FontTable:
             if (m_skip > 0) --m_skip;
             else if (b == ';') finishFont();
-            else m_fontName += cp1252Table()[b];
+            else byteDecoded(b);
             return;
         case Dest::Text:
             if (m_skip > 0) {
                 --m_skip;
                 return;
             }
+            byteDecoded(b);
+            return;
+        }
+    }
+
+    // A byte of text in the code page of where it stands: the font's (named by its \fcharset or
+    // \cpg) or the document's (\ansicpg). A lead byte of a double-byte page waits for its pair.
+    void byteDecoded(uchar b) {
+        int cp = m_codePage;
+        if (m_st.dest == Dest::FontTable) {
+            if (m_fontCodePage) cp = m_fontCodePage;
+        } else {
+            cp = m_fontCodePages.value(m_st.font < 0 ? m_defaultFont : m_st.font, m_codePage);
+        }
+        const char* name = codePageName(cp);
+        if (!name[0]) {
             characterDecoded(cp1252Table()[b]);
             return;
         }
+        auto it = m_decoders.find(cp);
+        if (it == m_decoders.end()) it = m_decoders.emplace(cp, QStringDecoder(name)).first;
+        const char byte = char(b);
+        const QString text = it->second(QByteArrayView(&byte, 1));
+        for (QChar c : text) characterDecoded(c);
     }
 
     void characterDecoded(QChar c) {
@@ -416,6 +490,8 @@ private:
             m_fonts.insert(m_fontIndex, name);
             m_formats.clear();
         }
+        if (m_fontIndex >= 0 && m_fontCodePage && !m_fontCodePages.contains(m_fontIndex))
+            m_fontCodePages.insert(m_fontIndex, m_fontCodePage);
         m_fontName.clear();
     }
 
@@ -528,6 +604,10 @@ private:
     Qt::Alignment m_blockAlign = Qt::AlignLeft;   // of the block being filled
     QTextBlockFormat m_newBlock;
     int m_fontIndex = -1;
+    int m_fontCodePage = 0;              // of the font being read; 0: the document's
+    QHash<int, int> m_fontCodePages;     // fonts whose \fcharset or \cpg names another page
+    int m_codePage = 1252;               // \ansicpg
+    std::map<int, QStringDecoder> m_decoders;   // by code page, those of codePageName only
     QString m_fontName;
     std::vector<QColor> m_colors;
     std::array<int, 3> m_rgb{0, 0, 0};

@@ -2,8 +2,10 @@
 // Rich text files as the help window reads and writes them, over QTextDocument.
 //
 // Read: groups; \fonttbl and \colortbl; \b \i \ul (\uld \uldb \ulw ...) \ulnone \plain \f \fs \cf;
-// \pard \ql \qc \qr \qj \par \line \tab; \'hh through code page 1252 (only hexadecimal digits
-// are taken: with fewer than two there is no character); \uN with \ucN (that many fallback
+// \pard \ql \qc \qr \qj \par \line \tab; \'hh (only hexadecimal digits are taken: with fewer
+// than two there is no character) and bytes above 127 through the code page of the font they
+// stand in when its \fcharset or \cpg names one, else the document's \ansicpg (1252 when it names
+// none known); \uN with \ucN (that many fallback
 // characters skipped, no further than the end of the group); \~ \_ and the quote, dash and bullet words; PNG and JPEG
 // pictures (\pict with \pngblip or \jpegblip, also inside \*\shppict). Other pictures (metafiles,
 // bitmaps) and embedded objects (\object) are kept, byte for byte, as a placeholder picture in

@@ -45,7 +45,7 @@ bool readAt(int fd, char* out, size_t n, uint64_t offset) {
     return true;
 }
 
-// Bytes of the file read already, with where they start.
+// Bytes of the file read already, with where they start (as libzip sees the file).
 struct Held {
     uint64_t at = 0;
     QByteArray bytes;
@@ -53,12 +53,27 @@ struct Held {
 
 // What the central directory holds for us: the DOS times of the entries in order and the flag
 // bytes to hide. Left empty when the directory cannot be found here (libzip then decides). The
-// end of the file and the directory as read, so that libzip reads them from memory.
+// end of the file and the directory as read, so that libzip reads them from memory. `shift`:
+// bytes in front of the archive that its offsets do not count (a self-extractor stub, a banner);
+// libzip is served the file from there, and every offset here counts from there too.
 struct Directory {
     std::vector<DosTime> times;
-    std::map<uint64_t, uint8_t> patches;   // file offset -> byte seen by libzip
+    std::map<uint64_t, uint8_t> patches;   // offset -> byte seen by libzip
     std::vector<Held> held;
+    uint64_t shift = 0;
 };
+
+// The shift that puts the directory recorded at `cdOffset` where it lies, just before `cdEnd`
+// (its end in the file); 0 when the offsets count the whole file or when no directory starts
+// there either.
+uint64_t prependedBytes(int fd, uint64_t cdOffset, uint64_t cdSize, uint64_t cdEnd, uint64_t count) {
+    if (cdOffset + cdSize >= cdEnd) return 0;
+    const uint64_t shift = cdEnd - cdSize - cdOffset;
+    char sig[4];
+    if (count > 0 && (!readAt(fd, sig, 4, cdOffset + shift) || le32(sig) != 0x02014b50)) return 0;
+    if (count > 0 && readAt(fd, sig, 4, cdOffset) && le32(sig) == 0x02014b50) return 0;   // found unshifted
+    return shift;
+}
 
 Directory readDirectory(int fd, uint64_t size) {
     Directory dir;
@@ -67,7 +82,6 @@ Directory readDirectory(int fd, uint64_t size) {
     const uint64_t tailSize = std::min<uint64_t>(size, 0xFFFF + 22 + 20);
     QByteArray tail(qsizetype(tailSize), Qt::Uninitialized);
     if (!readAt(fd, tail.data(), size_t(tailSize), size - tailSize)) return dir;
-    dir.held.push_back(Held{size - tailSize, tail});
     qsizetype at = -1;
     for (qsizetype i = tail.size() - 22; i >= 0; --i) {
         if (le32(tail.constData() + i) == 0x06054b50 && uint64_t(i) + 22 + le16(tail.constData() + i + 20) <= tailSize) {
@@ -80,26 +94,44 @@ Directory readDirectory(int fd, uint64_t size) {
     uint64_t count = le16(tail.constData() + at + 10);
     uint64_t cdSize = le32(tail.constData() + at + 12);
     uint64_t cdOffset = le32(tail.constData() + at + 16);
+    uint64_t cdEnd = eocd;   // where the directory ends in the file
+    uint64_t shift = 0;
     if (at >= 20 && le32(tail.constData() + at - 20) == 0x07064b50) {
         char z[56];
         const uint64_t z64 = le64(tail.constData() + at - 20 + 8);
-        if (!readAt(fd, z, sizeof z, z64) || le32(z) != 0x06064b50) return dir;
+        // Recorded without the bytes in front, the zip64 end record lies just before its locator.
+        const uint64_t z64Here = eocd >= 20 + 56 ? eocd - 20 - 56 : 0;
+        if (readAt(fd, z, sizeof z, z64) && le32(z) == 0x06064b50) {
+            cdEnd = z64;
+        } else if (z64Here > z64 && readAt(fd, z, sizeof z, z64Here) && le32(z) == 0x06064b50) {
+            cdEnd = z64Here;
+            shift = z64Here - z64;
+        } else {
+            return dir;
+        }
         count = le64(z + 32);
         cdSize = le64(z + 40);
         cdOffset = le64(z + 48);
+        if (shift && cdOffset + cdSize + shift != cdEnd) return dir;
+    } else {
+        shift = prependedBytes(fd, cdOffset, cdSize, cdEnd, count);
     }
-    if (cdSize > uint64_t(kMaxDirectory) || cdOffset + cdSize > eocd) return dir;
+    dir.shift = shift;
+    dir.held.push_back(Held{size - tailSize - std::min(shift, size - tailSize), tail});
+    if (shift > size - tailSize) dir.held.back().bytes = tail.mid(qsizetype(shift - (size - tailSize)));
+    if (cdSize > uint64_t(kMaxDirectory) || cdOffset + shift + cdSize > eocd) return dir;
     QByteArray cd;
-    if (cdOffset >= size - tailSize) {
-        cd = tail.mid(qsizetype(cdOffset - (size - tailSize)), qsizetype(cdSize));
+    if (cdOffset + shift >= size - tailSize) {
+        cd = tail.mid(qsizetype(cdOffset + shift - (size - tailSize)), qsizetype(cdSize));
     } else {
         cd.resize(qsizetype(cdSize));
-        if (!readAt(fd, cd.data(), size_t(cdSize), cdOffset)) return dir;
+        if (!readAt(fd, cd.data(), size_t(cdSize), cdOffset + shift)) return dir;
         dir.held.push_back(Held{cdOffset, cd});
     }
     qsizetype p = 0;
     Directory found;
     found.held = dir.held;
+    found.shift = shift;
     for (uint64_t k = 0; k < count; ++k) {
         if (p + 46 > cd.size() || le32(cd.constData() + p) != 0x02014b50) return dir;
         const char* e = cd.constData() + p;
@@ -118,40 +150,28 @@ Directory readDirectory(int fd, uint64_t size) {
     return found;
 }
 
-// The archive file as libzip reads it, with the patched bytes in place.
-struct PatchedFile {
-    int fd = -1;
-    uint64_t size = 0;
-    time_t mtime = 0;
+// The archive file as libzip reads it: from the shift on, with the patched bytes in place.
+struct PatchedFile : SourceFile {
+    uint64_t shift = 0;
     uint64_t offset = 0;
     std::map<uint64_t, uint8_t> patches;
     std::vector<Held> held;   // while libzip reads the directory
-    zip_error_t error;
 
-    PatchedFile() { zip_error_init(&error); }
-    ~PatchedFile() {
-        if (fd >= 0) ::close(fd);
-        zip_error_fini(&error);
-    }
-};
-
-zip_int64_t patchedFileCallback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
-    auto* f = static_cast<PatchedFile*>(state);
-    switch (cmd) {
-    case ZIP_SOURCE_OPEN:
-        f->offset = 0;
+    zip_int64_t open() override {
+        offset = 0;
         return 0;
-    case ZIP_SOURCE_READ: {
-        if (f->offset >= f->size) return 0;
-        const size_t want = size_t(std::min<zip_uint64_t>(len, f->size - f->offset));
-        auto* out = static_cast<char*>(data);
+    }
+
+    zip_int64_t read(char* out, zip_uint64_t len) override {
+        if (offset >= size) return 0;
+        const size_t want = size_t(std::min<zip_uint64_t>(len, size - offset));
         size_t n = 0;
         while (n < want) {
             // From the bytes held where they cover the position, else from the file up to them.
-            const uint64_t at = f->offset + n;
+            const uint64_t at = offset + n;
             size_t part = want - n;
             const Held* from = nullptr;
-            for (const Held& h : f->held) {
+            for (const Held& h : held) {
                 const uint64_t end = h.at + uint64_t(h.bytes.size());
                 if (at >= h.at && at < end) {
                     from = &h;
@@ -166,53 +186,33 @@ zip_int64_t patchedFileCallback(void* state, void* data, zip_uint64_t len, zip_s
                 continue;
             }
             ssize_t r;
-            do r = ::pread(f->fd, out + n, part, off_t(at));
+            do r = ::pread(fd, out + n, part, off_t(at + shift));
             while (r < 0 && errno == EINTR);
-            if (r < 0) {
-                zip_error_set(&f->error, ZIP_ER_READ, errno);
-                return -1;
-            }
+            if (r < 0) return fail(ZIP_ER_READ, errno);
             if (r == 0) break;
             n += size_t(r);
         }
-        for (auto it = f->patches.lower_bound(f->offset); it != f->patches.end() && it->first < f->offset + uint64_t(n); ++it)
-            static_cast<uint8_t*>(data)[it->first - f->offset] = it->second;
-        f->offset += uint64_t(n);
+        for (auto it = patches.lower_bound(offset); it != patches.end() && it->first < offset + uint64_t(n); ++it)
+            reinterpret_cast<uint8_t*>(out)[it->first - offset] = it->second;
+        offset += uint64_t(n);
         return zip_int64_t(n);
     }
-    case ZIP_SOURCE_CLOSE:
-        return 0;
-    case ZIP_SOURCE_STAT: {
-        auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &f->error);
-        if (!st) return -1;
-        zip_stat_init(st);
-        st->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME;
-        st->size = f->size;
-        st->mtime = f->mtime;
-        return sizeof(*st);
-    }
-    case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(&f->error, data, len);
-    case ZIP_SOURCE_FREE:
-        delete f;
-        return 0;
-    case ZIP_SOURCE_SEEK: {
-        const zip_int64_t to = zip_source_seek_compute_offset(f->offset, f->size, data, len, &f->error);
+
+    zip_int64_t seek(void* args, zip_uint64_t len) override {
+        const zip_int64_t to = zip_source_seek_compute_offset(offset, size, args, len, error());
         if (to < 0) return -1;
-        f->offset = uint64_t(to);
+        offset = uint64_t(to);
         return 0;
     }
-    case ZIP_SOURCE_TELL:
-        return zip_int64_t(f->offset);
-    case ZIP_SOURCE_SUPPORTS:
+
+    zip_int64_t tell() override { return zip_int64_t(offset); }
+
+    zip_int64_t supports() const override {
         return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
                                               ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
                                               ZIP_SOURCE_SUPPORTS, -1);
-    default:
-        zip_error_set(&f->error, ZIP_ER_OPNOTSUPP, 0);
-        return -1;
     }
-}
+};
 
 } // namespace
 
@@ -271,16 +271,16 @@ bool ReadableArchive::open(const QString& path, int* zipError, int* sysError) {
         delete file;
         return false;
     }
-    file->size = uint64_t(st.st_size);
+    Directory dir = readDirectory(file->fd, uint64_t(st.st_size));
+    file->shift = dir.shift;
+    file->size = uint64_t(st.st_size) - dir.shift;
     file->mtime = st.st_mtime;
-    Directory dir = readDirectory(file->fd, file->size);
     file->patches = std::move(dir.patches);
     file->held = std::move(dir.held);
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t* src = zip_source_function_create(patchedFileCallback, file, &error);
+    zip_source_t* src = sourceOf(file, nullptr, &error);
     if (!src) {
-        delete file;
         *zipError = zip_error_code_zip(&error);
         zip_error_fini(&error);
         return false;
@@ -297,6 +297,7 @@ bool ReadableArchive::open(const QString& path, int* zipError, int* sysError) {
     zip_error_fini(&error);
     file->held.clear();   // the entries' data is read from the file
     if (dir.times.size() == size_t(zip_get_num_entries(m_archive, 0))) m_times = std::move(dir.times);
+    m_extraBytes = dir.shift;
     return true;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // An archive opened for reading as other tools write them: one name twice is kept (libzip's
 // consistency check refuses it), a UTF-8 flag on a name that is not UTF-8 is read past, names
-// are decoded by one rule and each entry's recorded DOS date and time are kept as recorded.
+// are decoded by one rule and each entry's recorded DOS date and time are kept as recorded. Bytes
+// in front of an archive whose offsets do not count them (a self-extractor stub, a banner) are
+// passed over, as unzip does.
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -40,10 +42,13 @@ public:
     QString name(zip_uint64_t index) const;
     // The recorded DOS date and time; false when the central directory could not be read here.
     bool recordedTime(zip_uint64_t index, DosTime* out) const;
+    // Bytes found in front of the archive that its offsets do not count.
+    uint64_t extraBytes() const { return m_extraBytes; }
 
 private:
     zip_t* m_archive = nullptr;
     std::vector<DosTime> m_times;   // by entry index, when the directory matched libzip's
+    uint64_t m_extraBytes = 0;
 };
 
 } // namespace ZipSupport

@@ -71,30 +71,15 @@ struct Converter {
     }
 };
 
-struct FileSourceData {
+struct FileSourceData : SourceFile {
     QByteArray path;
     LineEnds lineEnds = LineEnds::Keep;
     std::function<bool()> onEnd;
-    zip_error_t error;
-    zip_uint64_t size = 0;
-    time_t mtime = 0;
-    int fd = -1;
     bool atEof = false;
     bool ended = false;
     Converter converter;
     std::vector<char> raw, out;
     size_t outPos = 0;
-
-    FileSourceData() { zip_error_init(&error); }
-    ~FileSourceData() {
-        if (fd >= 0) ::close(fd);
-        zip_error_fini(&error);
-    }
-
-    zip_int64_t fail(int code, int sys = 0) {
-        zip_error_set(&error, code, sys);
-        return -1;
-    }
 
     bool finish() {
         if (ended) return true;
@@ -102,7 +87,27 @@ struct FileSourceData {
         return !onEnd || onEnd();
     }
 
-    zip_int64_t read(char* data, zip_uint64_t len) {
+    zip_int64_t open() override {
+        fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return fail(ZIP_ER_OPEN, errno);
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            close();
+            return fail(ZIP_ER_OPEN, EINVAL);
+        }
+        atEof = false;
+        converter = Converter{lineEnds};
+        out.clear();
+        outPos = 0;
+        return 0;
+    }
+
+    void close() override {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+
+    zip_int64_t read(char* data, zip_uint64_t len) override {
         if (lineEnds == LineEnds::Keep) {
             for (;;) {
                 const ssize_t n = ::read(fd, data, size_t(std::min<zip_uint64_t>(len, 1 << 20)));
@@ -133,48 +138,38 @@ struct FileSourceData {
     }
 };
 
-zip_int64_t fileSourceCallback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
-    auto* d = static_cast<FileSourceData*>(state);
+zip_int64_t sourceCallback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    auto* f = static_cast<SourceFile*>(state);
     switch (cmd) {
-    case ZIP_SOURCE_OPEN: {
-        d->fd = ::open(d->path.constData(), O_RDONLY | O_CLOEXEC);
-        if (d->fd < 0) return d->fail(ZIP_ER_OPEN, errno);
-        struct stat st;
-        if (::fstat(d->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(d->fd);
-            d->fd = -1;
-            return d->fail(ZIP_ER_OPEN, EINVAL);
-        }
-        d->atEof = false;
-        d->converter = Converter{d->lineEnds};
-        d->out.clear();
-        d->outPos = 0;
-        return 0;
-    }
+    case ZIP_SOURCE_OPEN:
+        return f->open();
     case ZIP_SOURCE_READ:
-        return d->read(static_cast<char*>(data), len);
+        return f->read(static_cast<char*>(data), len);
     case ZIP_SOURCE_CLOSE:
-        if (d->fd >= 0) ::close(d->fd);
-        d->fd = -1;
+        f->close();
         return 0;
     case ZIP_SOURCE_STAT: {
-        auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &d->error);
+        auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, f->error());
         if (!st) return -1;
         zip_stat_init(st);
         st->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME;
-        st->size = d->size;
-        st->mtime = d->mtime;
+        st->size = f->size;
+        st->mtime = f->mtime;
         return sizeof(*st);
     }
     case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(&d->error, data, len);
+        return zip_error_to_data(f->error(), data, len);
     case ZIP_SOURCE_FREE:
-        delete d;
+        delete f;
         return 0;
+    case ZIP_SOURCE_SEEK:
+        return f->seek(data, len);
+    case ZIP_SOURCE_TELL:
+        return f->tell();
     case ZIP_SOURCE_SUPPORTS:
-        return ZIP_SOURCE_SUPPORTS_READABLE;
+        return f->supports();
     default:
-        return d->fail(ZIP_ER_OPNOTSUPP);
+        return f->fail(ZIP_ER_OPNOTSUPP);
     }
 }
 
@@ -204,6 +199,20 @@ bool convertedSize(const QByteArray& path, LineEnds mode, zip_uint64_t* size) {
 
 } // namespace
 
+SourceFile::~SourceFile() {
+    if (fd >= 0) ::close(fd);
+    zip_error_fini(&m_error);
+}
+
+zip_int64_t SourceFile::seek(void*, zip_uint64_t) { return fail(ZIP_ER_OPNOTSUPP); }
+
+zip_source_t* sourceOf(SourceFile* file, zip_t* archive, zip_error_t* error) {
+    zip_source_t* src = archive ? zip_source_function(archive, sourceCallback, file)
+                                : zip_source_function_create(sourceCallback, file, error);
+    if (!src) delete file;
+    return src;
+}
+
 zip_source_t* fileSource(zip_t* archive, const QString& path, LineEnds lineEnds,
                          std::function<bool()> onEnd, QString* why) {
     auto* d = new FileSourceData;
@@ -223,11 +232,8 @@ zip_source_t* fileSource(zip_t* archive, const QString& path, LineEnds lineEnds,
         delete d;
         return nullptr;
     }
-    zip_source_t* src = zip_source_function(archive, fileSourceCallback, d);
-    if (!src) {
-        if (why) *why = QString::fromUtf8(zip_strerror(archive));
-        delete d;
-    }
+    zip_source_t* src = sourceOf(d, archive, nullptr);
+    if (!src && why) *why = QString::fromUtf8(zip_strerror(archive));
     return src;
 }
 

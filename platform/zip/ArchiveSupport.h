@@ -21,6 +21,40 @@ bool wildMatch(const QString& pattern, const QString& text, bool caseSensitive, 
 
 enum class LineEnds { Keep, CrLfToLf, LfToCrLf };
 
+// A file that libzip reads through a source of ours; the kinds differ in how they open, read and
+// seek. The source owns it and deletes it when freed.
+class SourceFile {
+public:
+    SourceFile() { zip_error_init(&m_error); }
+    virtual ~SourceFile();
+    SourceFile(const SourceFile&) = delete;
+    SourceFile& operator=(const SourceFile&) = delete;
+
+    virtual zip_int64_t open() = 0;
+    virtual zip_int64_t read(char* data, zip_uint64_t len) = 0;
+    virtual void close() {}
+    virtual zip_int64_t seek(void* args, zip_uint64_t len);   // not supported unless overridden
+    virtual zip_int64_t tell() { return fail(ZIP_ER_OPNOTSUPP); }
+    virtual zip_int64_t supports() const { return ZIP_SOURCE_SUPPORTS_READABLE; }
+
+    zip_int64_t fail(int code, int sys = 0) {
+        zip_error_set(&m_error, code, sys);
+        return -1;
+    }
+    zip_error_t* error() { return &m_error; }
+
+    int fd = -1;              // closed with the file
+    zip_uint64_t size = 0;    // as libzip sees it
+    time_t mtime = 0;
+
+private:
+    zip_error_t m_error;
+};
+
+// The source reading `file` (taken over, freed with the source): for `archive` when given, else
+// free-standing with the failure in `error`. Null when it cannot be made (`file` deleted).
+zip_source_t* sourceOf(SourceFile* file, zip_t* archive, zip_error_t* error);
+
 // A source reading a regular file at zip_close time (links followed, anything else refused with
 // ZIP_ER_OPEN), with its line ends converted. `onEnd` runs once when the whole file was read;
 // false cancels the archive's write (ZIP_ER_CANCELLED). Null with `why` when the file cannot be

@@ -11,8 +11,9 @@
 //   - every file is written whole through the atomic writer, or not at all; entries stored as
 //     links become plain files holding the link text.
 // The archive is refused before anything is written (3) when it has more than kMaxEntries
-// entries, an entry that declares more than kMaxEntrySize, or entries that declare more than
-// kMaxTotalSize together. No entry is read past its declared size: data longer (or shorter)
+// entries; an extraction is refused before anything is written (50) when the free space of
+// ExtractDir is less than the sizes the entries to extract declare (of any size: ZIP64 members
+// above 4 GiB included). No entry is read past its declared size: data longer (or shorter)
 // than declared fails that entry as a bad CRC does (2), its partial file removed, and the run
 // goes on with the others.
 //
@@ -34,8 +35,6 @@
 namespace InfoUnzip {
 
 constexpr int64_t kMaxEntries = 100000;
-constexpr int64_t kMaxEntrySize = int64_t(4) << 30;
-constexpr int64_t kMaxTotalSize = int64_t(16) << 30;
 
 // The options record, field by field; Boolean fields hold 1 or 0.
 struct DCL {

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <vector>
 
 namespace InfoUnzip {
@@ -78,7 +79,9 @@ private:
         m_f.print(b.constData(), static_cast<unsigned long>(b.size()));
     }
     void note(int code) { m_worst = std::max(m_worst, code); }
-    bool checkLimits();
+    // False (with the message printed) when the destination's free space is less than the
+    // declared sizes of the files about to be written.
+    bool roomFor(const std::vector<zip_uint64_t>& selected);
     void list(zip_uint64_t i, const zip_stat_t& st, const QString& name);
     void member(zip_uint64_t i, const zip_stat_t& st, const QString& name);
     bool mayReplace(const QString& target, const zip_stat_t& st, const QString& shown);
@@ -125,24 +128,26 @@ int Job::unsupported(const QString& name) {
     return PK_UNSUP;
 }
 
-bool Job::checkLimits() {
-    const zip_int64_t n = zip_get_num_entries(m_za, 0);
-    if (n > kMaxEntries) return false;
-    if (m_o.List) return true;
-    uint64_t total = 0;
-    for (zip_int64_t i = 0; i < n; ++i) {
+bool Job::roomFor(const std::vector<zip_uint64_t>& selected) {
+    uint64_t need = 0;
+    for (zip_uint64_t i : selected) {
         zip_stat_t st;
-        if (zip_stat_index(m_za, zip_uint64_t(i), 0, &st) != 0) return false;
-        if (st.size > uint64_t(kMaxEntrySize)) return false;
-        total += st.size;
-        if (total > uint64_t(kMaxTotalSize)) return false;
+        if (zip_stat_index(m_za, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) continue;
+        if (ZipSupport::slashes(m_archive.name(i)).endsWith(QLatin1Char('/'))) continue;
+        need = st.size > UINT64_MAX - need ? UINT64_MAX : need + st.size;
     }
-    return true;
+    struct statvfs fs;
+    if (::statvfs(ZipSupport::fileName(m_dest).constData(), &fs) != 0) return true;   // the writes will tell
+    const uint64_t unit = fs.f_frsize ? fs.f_frsize : fs.f_bsize;
+    const uint64_t free = fs.f_bavail > UINT64_MAX / std::max<uint64_t>(unit, 1) ? UINT64_MAX : uint64_t(fs.f_bavail) * unit;
+    if (need <= free) return true;
+    print(QStringLiteral("error:  %1 has %2 bytes free; the entries to extract need %3").arg(m_dest).arg(free).arg(need));
+    return false;
 }
 
 int Job::run(const QStringList& include, const QStringList& exclude) {
-    if (!checkLimits()) {
-        print(QStringLiteral("error: the archive exceeds the limits on entries or sizes"));
+    if (zip_get_num_entries(m_za, 0) > kMaxEntries) {
+        print(QStringLiteral("error: the archive exceeds the limit on entries"));
         return PK_BADERR;
     }
     if (!m_o.List && !m_o.Test) {
@@ -153,6 +158,11 @@ int Job::run(const QStringList& include, const QStringList& exclude) {
             print(QStringLiteral("error: cannot create extraction folder ") + m_dest);
             return PK_DISK;
         }
+    }
+    if (const uint64_t extra = m_archive.extraBytes()) {
+        print(QStringLiteral("warning [%1]:  %2 extra bytes at beginning or within zipfile\n  (attempting to process anyway)")
+                  .arg(m_o.ZipFile).arg(extra));
+        note(PK_WARN);
     }
     std::vector<bool> matched(size_t(include.size()), false);
     const bool cs = m_o.CaseSensitive != 0;
@@ -171,14 +181,9 @@ int Job::run(const QStringList& include, const QStringList& exclude) {
             else patterns.append(k);
         }
     }
-    for (zip_int64_t i = 0; i < n && !m_aborted; ++i) {
-        zip_stat_t st;
-        if (zip_stat_index(m_za, zip_uint64_t(i), 0, &st) != 0) {
-            note(PK_ERR);
-            continue;
-        }
-        const QString name = m_archive.name(zip_uint64_t(i));
-        const QString plain = ZipSupport::slashes(name);
+    std::vector<zip_uint64_t> selected;
+    for (zip_int64_t i = 0; i < n; ++i) {
+        const QString plain = ZipSupport::slashes(m_archive.name(zip_uint64_t(i)));
         if (!include.isEmpty()) {
             bool taken = false;
             if (auto it = literal.constFind(plain); it != literal.constEnd()) {
@@ -196,10 +201,19 @@ int Job::run(const QStringList& include, const QStringList& exclude) {
         bool excluded = false;
         for (const QString& x : exclude)
             if (ZipSupport::wildMatch(ZipSupport::slashes(x), plain, cs, false, false)) excluded = true;
-        if (excluded) continue;
-
-        if (m_o.List) list(zip_uint64_t(i), st, name);
-        else member(zip_uint64_t(i), st, name);
+        if (!excluded) selected.push_back(zip_uint64_t(i));
+    }
+    if (!m_o.List && !m_o.Test && !roomFor(selected)) return PK_DISK;
+    for (zip_uint64_t i : selected) {
+        if (m_aborted) break;
+        zip_stat_t st;
+        if (zip_stat_index(m_za, i, 0, &st) != 0) {
+            note(PK_ERR);
+            continue;
+        }
+        const QString name = m_archive.name(i);
+        if (m_o.List) list(i, st, name);
+        else member(i, st, name);
     }
     settle();
     if (m_aborted) return PK_ABORT;

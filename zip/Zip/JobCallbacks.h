@@ -1,7 +1,7 @@
 #pragma once
-// What the zip and unzip job modules share in their callbacks. The libraries' callbacks carry no
-// context, so each module keeps the driver of the running job in module state: one job at a
-// time, on the caller's thread (a job started from a handler of another replaces it).
+// What the zip and unzip job modules share in their callbacks. Each job's callbacks hold the
+// job's own state (its driver, its cancel flag), so jobs on different threads never meet; the
+// Zip library keeps its callbacks process-wide, so zip jobs run one at a time.
 #include "BoundedArray.h"
 #include "Text1252.h"
 #include "VbError.h"

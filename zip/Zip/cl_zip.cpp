@@ -1,7 +1,13 @@
 #include "cl_zip.h"
 #include "VbError.h"
 
+#include <memory>
+
 namespace vex_zip {
+
+namespace {
+const QString kUnzipSource = QStringLiteral("Veltrix.Zip.VBUnzip");
+} // namespace
 
 void cl_zip::answerPassword(QString& sPassword, bool&) const { sPassword = m_password; }
 
@@ -26,11 +32,20 @@ void cl_zip::DescompactarZip(QString& ZipFile, QString& Destino) {
     m_cUnzip = std::make_unique<cUnzip>();
     connect(m_cUnzip.get(), &cUnzip::PasswordRequest, this,
             [this](QString& sPassword, bool& bCancel) { answerPassword(sPassword, bCancel); });
-    connect(m_cUnzip.get(), &cUnzip::Progress, this, [](int32_t, const QString&) {});
+    // The last message of the run says why it failed.
+    auto said = std::make_shared<QString>();
+    connect(m_cUnzip.get(), &cUnzip::Progress, this, [said](int32_t, const QString& sMsg) { *said = sMsg; });
     m_cUnzip->setZipFile(ZipFile);
     if (!Destino.endsWith(QLatin1Char('/')) && !Destino.endsWith(QLatin1Char('\\'))) Destino += QLatin1Char('/');
     m_cUnzip->setUnzipFolder(Destino);
     m_cUnzip->Unzip();
+    // Warnings (1: names amended, entries skipped) pass; a failed run reaches the caller as the
+    // driver's errors do, numbered vbObjectError + the library's result.
+    const int32_t result = m_cUnzip->lastResult();
+    if (result > 1) {
+        const QString why = said->trimmed().isEmpty() ? QStringLiteral("unzip failed with result %1").arg(result) : said->trimmed();
+        VBA::Raise(VBA::vbObjectError + result, kUnzipSource, why);
+    }
 }
 
 } // namespace vex_zip

@@ -23,7 +23,8 @@ public:
     void setPassword(const QString& v) { m_password = v; }
 
     // Destino gets a "/" appended when it ends in neither "/" nor "\"; the caller's variable
-    // keeps the amended text. The driver's result is not looked at.
+    // keeps the amended text. A run whose result is above 1 (a damaged, refused or unreadable
+    // archive, no entry written) raises vbObjectError + that result with the run's last message.
     void DescompactarZip(QString& ZipFile, QString& Destino);
     // True when the zip library answered 0. The list is walked with a 16-bit index (6 beyond).
     bool Criar_zip(QString& NomeZip, VBA::BoundedArray<QString>& Ficheiros);

@@ -333,3 +333,25 @@ TEST(RtfCodec, BadInputIsRefused) {
     readRtf("{\\rtf1\\fs9999999999\\u9999999999\\uc9999999999\\f-9999999999\\cf9999999999 y\\bin99999 z}", doc);
     EXPECT_TRUE(doc.toPlainText().startsWith("y"));
 }
+
+// \'hh in the document's \ansicpg, and in a font whose \fcharset (or \cpg) names another page in
+// that one, as Word and WordPad write Czech, Polish, Russian and Japanese text.
+TEST(RtfCodec, CodePagesOfTheDocumentAndOfItsFonts) {
+    struct Case { const char* rtf; const char* text; const char* family; } cases[] = {
+        {R"({\rtf1\ansi\ansicpg1250\deff0{\fonttbl{\f0\fnil\fcharset238 Arial;}}\f0\fs20 P\'f8\'edli\'9a\par})", "Příliš", "Arial"},
+        {R"({\rtf1\ansi\ansicpg1250\deff0{\fonttbl{\f0\fswiss Calibri;}}Za\'bf\'f3\'b3\'e6 g\'ea\'9cl\'b9 ja\'9f\'f1\par})", "Zażółć gęślą jaźń", "Calibri"},
+        {R"({\rtf1\ansi\ansicpg1252\deff0{\fonttbl{\f0\fnil\fcharset0 Arial;}{\f1\fnil\fcharset204 Times;}})"
+         R"(a\'e7\'e3o {\f1 \'cf\'f0\'e8\'e2\'e5\'f2} \'80\par})", "ação Привет €", "Arial"},
+        {R"({\rtf1\ansi\ansicpg1252\deff0{\fonttbl{\f0 Arial;}{\f1\fcharset128 MS Mincho;}}{\f1 \'82\'a0\'82\'a2}\par})", "あい", "MS Mincho"},
+        {R"({\rtf1\ansi\deff0{\fonttbl{\f0\cpg1251 \'d8\'f0\'e8\'f4\'f2;}}\'c4\'e0\par})", "Да", "Шрифт"},
+        {R"({\rtf1\ansi\ansicpg99999\deff0{\fonttbl{\f0 Arial;}}\'e9t\'e9\par})", "été", "Arial"},
+    };
+    for (const Case& c : cases) {
+        QTextDocument doc;
+        readRtf(QByteArray(c.rtf), doc);
+        EXPECT_EQ(doc.toPlainText().trimmed(), QString::fromUtf8(c.text)) << c.rtf;
+        QStringList families;
+        for (const TextRun& r : runs(doc)) families << r.family;
+        EXPECT_TRUE(families.contains(QString::fromUtf8(c.family))) << c.rtf << " " << families.join(',').toStdString();
+    }
+}

@@ -370,3 +370,37 @@ TEST(ClassesBoth, OneNameForTwoFilesIsRefused) {
         QFile::remove(b);
     }
 }
+
+// A run that fails reaches the caller as the driver's errors do: its result and last message.
+TEST(ClZip, DescompactarZipReportsAFailedRun) {
+    Folder src;
+    src.write("a.txt", QByteArray(3000, 'a'));
+    ASSERT_EQ(run("zip", {"-q", "-P", "certa", "cifrado.zip", "a.txt"}, src.path()).exitCode, 0);
+    src.write("notzip.zip", "PK isto não é um zip");
+    const struct Case { const char* file; const char* password; long result; } cases[] = {
+        {"notzip.zip", "", 9}, {"missing.zip", "", 9}, {"cifrado.zip", "errada", 82},
+    };
+    for (const Case& c : cases) {
+        Folder dest;
+        QString archive = src(c.file), destino = dest.path();
+        vex_zip::cl_zip z;
+        z.setPassword(c.password);
+        try {
+            z.DescompactarZip(archive, destino);
+            ADD_FAILURE() << c.file << ": no error";
+        } catch (const VBA::Error& e) {
+            EXPECT_EQ(e.Number(), VBA::vbObjectError + c.result) << c.file;
+            EXPECT_EQ(e.Source(), "Veltrix.Zip.VBUnzip") << c.file;
+            EXPECT_FALSE(e.Description().isEmpty()) << c.file;
+        }
+        EXPECT_EQ(destino, dest.path() + "/") << c.file;
+        EXPECT_TRUE(dest.tree().isEmpty()) << c.file;
+    }
+    // With the right password the same archive extracts without an error.
+    Folder dest;
+    QString archive = src("cifrado.zip"), destino = dest.path();
+    vex_zip::cl_zip z;
+    z.setPassword("certa");
+    z.DescompactarZip(archive, destino);
+    EXPECT_EQ(dest.read("a.txt"), QByteArray(3000, 'a'));
+}

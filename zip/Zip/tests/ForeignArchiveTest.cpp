@@ -2,11 +2,13 @@
 // not UTF-8, names written in the Windows OEM code page without a flag, and dates recorded in an
 // hour that a daylight-saving change skips. Each extracts and lists as the unzip tool does it.
 #include "DateTime.h"
+#include "FullDisk.h"
 #include "TestSupport.h"
 #include "ZipFixture.h"
 #include "cUnzip.h"
 #include "cl_zip.h"
 
+#include <QDir>
 #include <QScopeGuard>
 #include <cstdlib>
 #include <ctime>
@@ -136,4 +138,136 @@ TEST(ForeignArchive, ListedDateIsTheRecordedOneInADaylightSavingGap) {
         EXPECT_EQ(VBA::Hour(d), c.hour) << i;
         EXPECT_EQ(VBA::Minute(d), c.minute) << i;
     }
+}
+
+// Bytes in front of an archive whose offsets do not count them (a self-extractor stub, a mail
+// banner): listed and extracted as the unzip tool does, with its warning and its result 1.
+TEST(ForeignArchive, BytesInFrontOfTheArchiveArePassedOverWithAWarning) {
+    Folder src;
+    src.write("pasta/um.txt", QByteArray(5000, 'u'));
+    src.write("pasta/sub/ação.txt", "acção\n");
+    src.write("raiz.txt", "raiz");
+    ASSERT_EQ(run("zip", {"-q", "-r", "tool.zip", "pasta", "raiz.txt"}, src.path()).exitCode, 0);
+    // Python's zipfile with zip64 end records forced.
+    ASSERT_EQ(python("import sys, zipfile\n"
+                     "zipfile.ZIP64_LIMIT = 0\n"
+                     "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                     "    z.write('pasta/um.txt'); z.write('pasta/sub/ação.txt'); z.write('raiz.txt')\n",
+                     {src("z64.zip")}, src.path())
+                  .exitCode,
+              0);
+    const struct Case { const char* archive; QByteArray front; } cases[] = {
+        {"tool.zip", QByteArray("MZ") + QByteArray(30000, '\x90')},
+        {"tool.zip", "X-Banner: scanned by the gateway\r\n\r\n"},
+        {"z64.zip", QByteArray(777, 'S')},
+    };
+    for (const Case& c : cases) {
+        const QString what = QString("%1 + %2").arg(c.archive).arg(c.front.size());
+        Folder gen;
+        const QString archive = gen.write("sfx.zip", c.front + fileBytes(src(c.archive)));
+        Folder ours, tool;
+        QStringList said;
+        cUnzip u;
+        QObject::connect(&u, &cUnzip::Progress, [&](int32_t, const QString& m) { said << m; });
+        u.setZipFile(archive);
+        u.setUnzipFolder(ours.path());
+        u.setUseFolderNames(true);
+        EXPECT_FALSE(u.Unzip()) << what.toStdString();
+        EXPECT_EQ(u.lastResult(), 1) << what.toStdString();
+        EXPECT_EQ(run("unzip", {"-q", archive, "-d", tool.path()}).exitCode, 1) << what.toStdString();
+        const QStringList tree({"pasta/", "pasta/sub/", "pasta/sub/ação.txt", "pasta/um.txt", "raiz.txt"});
+        EXPECT_EQ(ours.tree(), tree) << what.toStdString();
+        EXPECT_EQ(tool.tree().size(), tree.size()) << what.toStdString();   // its names follow the locale
+        EXPECT_EQ(ours.read("pasta/um.txt"), QByteArray(5000, 'u')) << what.toStdString();
+        EXPECT_EQ(ours.read("pasta/sub/ação.txt"), QByteArray("acção\n")) << what.toStdString();
+        const QString warning = QString("%1 extra bytes at beginning").arg(c.front.size());
+        EXPECT_EQ(said.filter(warning).size(), 1) << what.toStdString() << " " << said.join('|').toStdString();
+
+        cUnzip l;
+        l.setZipFile(archive);
+        EXPECT_EQ(l.Directory(), 0);
+        EXPECT_EQ(l.FileCount(), 3) << what.toStdString();
+        EXPECT_EQ(l.lastResult(), 1) << what.toStdString();
+
+        Folder flat;
+        vex_zip::cl_zip z;
+        QString zipFile = archive, destino = flat.path();
+        z.DescompactarZip(zipFile, destino);
+        EXPECT_EQ(flat.tree(), QStringList({"ação.txt", "raiz.txt", "um.txt"})) << what.toStdString();
+    }
+}
+
+namespace {
+
+// A ZIP64 archive as the tools write one with a member above 4 GiB: "pequeno.txt", then
+// "grande.bin", `size` zero bytes stored (a hole in the archive file: nothing of it is written),
+// its sizes in the zip64 extra fields, with zip64 end records. (Reading it whole would take the
+// time of 4 GiB of reads.)
+QString zip64Archive(const Folder& dir, qint64 size) {
+    const QString script = R"PY(
+import sys, zlib, struct
+out, size = sys.argv[1], int(sys.argv[2])
+crc = 0xC6A48B28   # of 4 GiB + 1 MiB of zeros
+small = b'pequeno'
+f = open(out, 'wb')
+central = b''
+def entry(name, body, usize, crc32, big):
+    global central
+    at = f.tell()
+    extra = struct.pack('<HHQQ', 1, 16, usize, usize) if big else b''
+    sizes = 0xFFFFFFFF if big else usize
+    f.write(struct.pack('<IHHHHHIIIHH', 0x04034b50, 45, 0, 0, 0x6000, 0x5a21, crc32, sizes, sizes, len(name), len(extra)) + name + extra)
+    if body is None: f.seek(usize, 1)
+    else: f.write(body)
+    central += struct.pack('<IHHHHHHIIIHHHHHII', 0x02014b50, 0x033f, 45, 0, 0, 0x6000, 0x5a21, crc32, sizes, sizes,
+                           len(name), len(extra), 0, 0, 0, 0o100644 << 16, at) + name + extra
+entry(b'pequeno.txt', small, len(small), zlib.crc32(small), False)
+entry(b'grande.bin', None, size, crc, True)
+cd_at = f.tell(); f.write(central); z64 = f.tell()
+f.write(struct.pack('<IQHHIIQQQQ', 0x06064b50, 44, 45, 45, 0, 0, 2, 2, len(central), cd_at))
+f.write(struct.pack('<IIQI', 0x07064b50, 0, z64, 1))
+f.write(struct.pack('<IHHHHIIH', 0x06054b50, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0))
+)PY";
+    const QString path = dir("z64.zip");
+    EXPECT_EQ(python(script, {path, QString::number(size)}).exitCode, 0);
+    return path;
+}
+
+} // namespace
+
+// A member above 4 GiB: read whole, its neighbours extracted; a destination that cannot hold
+// what the entries to extract declare refuses the run before anything is written.
+TEST(ForeignArchive, Zip64MemberAbove4GiB) {
+    Folder gen;
+    const qint64 size = (qint64(4) << 30) + (1 << 20);
+    const QString archive = zip64Archive(gen, size);
+    const Tool listed = run("unzip", {"-l", archive});   // the unzip tool reads it so too
+    ASSERT_EQ(listed.exitCode, 0);
+    ASSERT_TRUE(listed.out.contains(QString::number(size))) << listed.out.toStdString();
+
+    // Listed with its size; its small member extracts alone.
+    Folder dest;
+    cUnzip u;
+    u.setZipFile(archive);
+    u.setUnzipFolder(dest.path());
+    u.Directory();
+    ASSERT_EQ(u.FileCount(), 2);
+    EXPECT_EQ(u.FileSize(2), size);
+    u.setFileSelected(2, false);
+    EXPECT_TRUE(u.Unzip());
+    EXPECT_EQ(dest.tree(), QStringList({"pequeno.txt"}));
+    EXPECT_EQ(dest.read("pequeno.txt"), QByteArray("pequeno"));
+
+    // A real small file system: refused whole (50), nothing written, the reason said.
+    TestSupport::FullDisk disk(1 << 20);
+    if (!disk.mounted()) GTEST_SKIP() << "no small file system can be mounted here";
+    QStringList said;
+    cUnzip full;
+    QObject::connect(&full, &cUnzip::Progress, [&](int32_t, const QString& m) { said << m; });
+    full.setZipFile(archive);
+    full.setUnzipFolder(disk.path());
+    EXPECT_FALSE(full.Unzip());
+    EXPECT_EQ(full.lastResult(), 50);
+    EXPECT_TRUE(QDir(disk.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    EXPECT_EQ(said.filter("bytes free").size(), 1) << said.join('|').toStdString();
 }

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <sys/stat.h>
+#include <thread>
 #include <utime.h>
 
 using namespace ZipTest;
@@ -494,5 +495,60 @@ TEST(UnzipDriver, AnArchiveThatCannotBeOpenedIsNotCalledMissing) {
         m.setUnzipFolder(dest("out"));
         EXPECT_FALSE(m.Unzip());
         EXPECT_EQ(m.lastResult(), 9) << path.toStdString();
+    }
+}
+
+// Jobs on two threads at once, each driver with its handlers: every job sees its own events
+// only and extracts its own archive whole, beside a zip job.
+TEST(UnzipDriver, TwoThreadsExtractAtOnce) {
+    Folder src;
+    const QString script = "import sys, zipfile\n"
+                           "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                           "    for i in range(300): z.writestr('%s/f%d.txt' % (sys.argv[2], i), sys.argv[2] * (i + 1))\n";
+    ASSERT_EQ(python(script, {src("a.zip"), "a"}).exitCode, 0);
+    ASSERT_EQ(python(script, {src("b.zip"), "b"}).exitCode, 0);
+    struct Side {
+        QString letter;
+        Folder dest;
+        int progress = 0, cancelAsks = 0, foreign = 0;
+        bool ok = true, zipOk = true;
+    };
+    Side sides[2];
+    sides[0].letter = "a";
+    sides[1].letter = "b";
+    auto work = [&src](Side* s) {
+        const QString other = s->letter == "a" ? "b/" : "a/";
+        for (int round = 0; round < 3; ++round) {
+            cUnzip u;
+            u.setZipFile(src(s->letter + ".zip"));
+            u.setUnzipFolder(s->dest.path());
+            u.setUseFolderNames(true);
+            u.setOverwriteExisting(true);
+            QObject::connect(&u, &cUnzip::Progress, [s, other](int32_t, const QString& m) {
+                ++s->progress;
+                if (m.contains(other)) ++s->foreign;
+            });
+            QObject::connect(&u, &cUnzip::Cancel, [s, other](const QString& name, bool&) {
+                ++s->cancelAsks;
+                if (name.startsWith(other)) ++s->foreign;
+            });
+            s->ok = s->ok && u.Unzip();
+            vex_zip::cl_zip z;
+            QString name = s->dest("pack.zip");
+            VBA::BoundedArray<QString> files({s->dest(s->letter + "/f1.txt"), s->dest(s->letter + "/f2.txt")}, 0);
+            s->zipOk = s->zipOk && z.Criar_zip(name, files);
+        }
+    };
+    std::thread t0(work, &sides[0]), t1(work, &sides[1]);
+    t0.join();
+    t1.join();
+    for (const Side& s : sides) {
+        EXPECT_TRUE(s.ok) << s.letter.toStdString();
+        EXPECT_TRUE(s.zipOk) << s.letter.toStdString();
+        EXPECT_EQ(s.cancelAsks, 3 * 300) << s.letter.toStdString();
+        EXPECT_GE(s.progress, 3 * 300) << s.letter.toStdString();
+        EXPECT_EQ(s.foreign, 0) << s.letter.toStdString();
+        EXPECT_EQ(s.dest.read(s.letter + "/f299.txt"), QByteArray(300, s.letter.at(0).toLatin1())) << s.letter.toStdString();
+        EXPECT_EQ(entryNames(s.dest("pack.zip")), QStringList({"f1.txt", "f2.txt"})) << s.letter.toStdString();
     }
 }
