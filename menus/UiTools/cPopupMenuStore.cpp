@@ -33,12 +33,19 @@ qint32 findSnapshot(const QList<std::shared_ptr<pcStoreMenu>>& snapshots, const 
     return -1;
 }
 
-// Every record can be added again: its parent is an earlier record, as when the menu was built,
-// and its caption parses.
-bool restorable(const QList<tMenuItem>& items) {
+// The first record whose parent is not an earlier record, as it was when the menu was built (a
+// missing parent, or one further on, which a loop of parents needs), or 0.
+qint32 recordWithBadParent(const QList<tMenuItem>& items) {
     for (qint32 i = 0; i < items.size(); ++i) {
         const qint32 parent = items[i].lParentIndex;
-        if (parent != 0 && (parent < 1 || parent > i)) return false;
+        if (parent != 0 && (parent < 1 || parent > i)) return i + 1;
+    }
+    return 0;
+}
+
+// Every record's caption parses.
+bool restorable(const QList<tMenuItem>& items) {
+    for (qint32 i = 0; i < items.size(); ++i) {
         try {
             tMenuItem scratch;
             MenuCaption::ParseCaption(scratch, items[i].sInputCaption);
@@ -79,6 +86,13 @@ void cPopupMenu::Store(const QString& sKey) {
 void cPopupMenu::Restore(const QString& sKey) {
     if (sKey == m_sCurrentlyRestoredKey && !m_bRestoredKeyStale) return;
     const qint32 at = findSnapshot(m_snapshots, sKey);
+    if (at >= 0) {
+        const QList<tMenuItem>& items = m_snapshots[at]->Items();
+        if (const qint32 bad = recordWithBadParent(items))   // the menu stays as it is
+            raiseStoreError(VBA::errSubscriptOutOfRange,
+                            QStringLiteral("Subscript out of range: item %1 of the stored menu '%2' names parent %3")
+                                .arg(QString::number(bad), sKey, QString::number(items[bad - 1].lParentIndex)));
+    }
     if (at < 0 || !restorable(m_snapshots[at]->Items())) {
         TraceMessage(QStringLiteral("Failed to restore..."));
         return;
@@ -122,9 +136,18 @@ VBA::Variant cPopupMenu::StoreToFile(QIODevice* iFile, const QString& sFile) {
     }
     VBA::AtomicFile file(sFile);
     if (!file.open()) raiseStoreError(VBA::errPathFileAccess, file.errorString());
-    writeAll(*file.device());
-    if (!file.commit())
-        raiseStoreError(file.errorNumber() == ENOSPC ? 61L : long(VBA::errPathFileAccess), file.errorString());
+    // A write the disk refused is the disk's error (61 full, else 75), as for every other file.
+    const auto raiseFileError = [&](int err, const QString& why) {
+        raiseStoreError(err == ENOSPC ? 61L : long(VBA::errPathFileAccess), why);
+    };
+    try {
+        writeAll(*file.device());
+    } catch (const VBA::Error&) {
+        if (const int err = file.writeFailure())
+            raiseFileError(err, QStringLiteral("cannot write '%1': %2").arg(sFile, file.device()->errorString()));
+        throw;
+    }
+    if (!file.commit()) raiseFileError(file.errorNumber(), file.errorString());
     return {};
 }
 

@@ -305,6 +305,11 @@ bool AtomicFile::open() {
 
 QIODevice* AtomicFile::device() { return m_device.get(); }
 
+int AtomicFile::writeFailure() const {
+    const auto* dev = static_cast<const FdDevice*>(m_device.get());
+    return dev ? dev->failure() : 0;
+}
+
 bool AtomicFile::commit() {
     auto* dev = static_cast<FdDevice*>(m_device.get());
     if (!dev) {

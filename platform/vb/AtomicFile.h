@@ -58,6 +58,10 @@ public:
     // database engine writing its own file); it is removed with this object unless committed.
     QString temporaryPath() const { return m_tempPath; }
 
+    // The system's error number of the first write to device() that failed (ENOSPC, EFBIG, ...),
+    // 0 while none has; for a writer that stops at its first failure, before commit().
+    int writeFailure() const;
+
     QString errorString() const { return m_error; }
     // The system's error number of the failed step (ENOSPC, EACCES, ...); ENOTSUP when the
     // target is refused for not being a regular file, 0 after success.

@@ -1,6 +1,7 @@
 // Stored menus: snapshots under keys, their file byte for byte, and readers that change nothing
 // on a bad, short or corrupt file.
 #include "AtomicFile.h"
+#include "FullDisk.h"
 #include "TestSupport.h"
 #include "cPopupMenu.h"
 #include "pcStoreMenu.h"
@@ -263,7 +264,7 @@ TEST(StoreMenu, BadShortOrCorruptFilesChangeNothing) {
     EXPECT_TRUE(VBA::CBool(restoreBytes(m, "tavoNewMenu" + le32(0)).number == 0));
     EXPECT_EQ(captions(m), QStringList{"Keep"}) << "a count of 0 changes nothing";
 
-    // A record that names itself as its parent is read, but its snapshot is not restored.
+    // A record that names itself as its parent is read, but its snapshot is not restored: 9.
     cPopupMenu one;
     one.AddItem("x");
     one.Store("self");
@@ -271,7 +272,7 @@ TEST(StoreMenu, BadShortOrCorruptFilesChangeNothing) {
     ASSERT_EQ(selfParent.mid(48 + 70, 4), le32(0));
     selfParent.replace(48 + 70, 4, le32(1));
     ASSERT_EQ(restoreBytes(m, selfParent).number, 0);
-    m.Restore("self");
+    EXPECT_EQ(TestSupport::raised([&] { m.Restore("self"); }).number, 9);
     EXPECT_EQ(m.Count(), 0);
     EXPECT_EQ(m.CurrentlyRestoredKey(), "kept") << "reading changes no current key";
 }
@@ -434,6 +435,60 @@ TEST(StoreMenu, ASnapshotThatCannotBeRebuiltRestoresNothing) {
     EXPECT_EQ(m.CurrentlyRestoredKey(), "good");
     EXPECT_EQ(m.Item(1).iShortcutKey, 120);
     EXPECT_NE(m.hMenu(1), 0);
+}
+
+// A stored menu whose parents cannot be rebuilt (one further on, which a loop of parents needs,
+// or one that does not exist) raises 9 on Restore, naming the item; the menu stays as it was.
+TEST(StoreMenu, ASnapshotWithABadParentRaises9AndLeavesTheMenu) {
+    const struct {
+        const char* name;
+        qint32 firstParent, secondParent, badItem;
+    } cases[] = {
+        {"a loop", 2, 1, 1},
+        {"a missing parent", 0, 7, 2},
+        {"a negative parent", 0, -1, 2},
+    };
+    for (const auto& c : cases) {
+        cPopupMenu source;
+        source.AddItem("Pai");
+        source.AddItem("Filho", {}, 0, 1);
+        source.Store("bad");
+        QByteArray bytes = fileOf(source);
+        // A record's lParentIndex is the 4 bytes before its last thirteen Booleans (26 bytes);
+        // the second record starts with its empty help text and then its caption.
+        const qsizetype secondAt = bytes.size() - 26 - 4;
+        const qsizetype firstAt = bytes.indexOf(txt("Filho")) - 2 - 26 - 4;
+        ASSERT_EQ(bytes.mid(secondAt, 4), le32(1)) << c.name;
+        ASSERT_EQ(bytes.mid(firstAt, 4), le32(0)) << c.name;
+        bytes.replace(secondAt, 4, le32(c.secondParent));
+        bytes.replace(firstAt, 4, le32(c.firstParent));
+        cPopupMenu m;
+        ASSERT_EQ(restoreBytes(m, bytes).number, 0) << c.name;
+        m.AddItem("Antes");
+        m.Store("good");
+        const TestSupport::Raised r = TestSupport::raised([&] { m.Restore("bad"); });
+        EXPECT_EQ(r.number, 9) << c.name;
+        EXPECT_TRUE(r.description.contains(QStringLiteral("item %1 of the stored menu 'bad'").arg(c.badItem)))
+            << c.name << ": " << qPrintable(r.description);
+        EXPECT_EQ(captions(m), QStringList{"Antes"}) << c.name;
+        EXPECT_EQ(m.CurrentlyRestoredKey(), "good") << c.name;
+    }
+}
+
+// A full disk while the menus are stored is the disk's error, as for every other file, and the
+// old file stays.
+TEST(StoreMenu, AFullDiskWhileStoringGivesTheDiskError) {
+    TestSupport::FullDisk disk(16 * 1024);
+    disk.seed("menus.bin", "old");
+    cPopupMenu m;
+    for (int i = 0; i < 200; ++i) m.AddItem(QStringLiteral("Item %1").arg(i), QString(100, QLatin1Char('h')));
+    m.Store("k");
+    const TestSupport::Raised r = TestSupport::raised([&] { m.StoreToFile(nullptr, disk.filePath("menus.bin")); });
+    EXPECT_EQ(r.number, 61) << qPrintable(r.description);
+    QFile f(disk.filePath("menus.bin"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("old"));
+    EXPECT_EQ(disk.strayFiles({"menus.bin"}), QStringList());
 }
 
 TEST(StoreMenu, TextLengthsAreSignedSixteenBitCounts) {
