@@ -154,8 +154,8 @@ void BM_BarePdfLoop(benchmark::State& state) {
     state.counters["pages/s"] = benchmark::Counter(double(d.pages) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_ReportToPdf)->Apply([](auto* b) { BenchCompare::compared(b, 5, 1.0); });
-BENCHMARK(BM_BarePdfLoop)->Apply([](auto* b) { BenchCompare::compared(b, 5, 1.0); });
+BENCHMARK(BM_ReportToPdf)->Apply([](auto* b) { BenchCompare::compared(b); });
+BENCHMARK(BM_BarePdfLoop)->Apply([](auto* b) { BenchCompare::compared(b); });
 
 // --- scaling: each side in a child of its own
 
@@ -254,7 +254,7 @@ int main(int argc, char** argv) {
     bool scale = true;
     for (int i = 1; i < argc; ++i)
         if (std::string(argv[i]) == "--no-scaling") scale = false;
-    benchmark::Initialize(&argc, argv);
+    BenchCompare::initialize(&argc, argv);
     laterRuns();
     drawing();
     BenchCompare::Reporter reporter({{"BM_ReportToPdf", "BM_BarePdfLoop", CpuGoal, "report -> PDF, 10k rows", true}},
