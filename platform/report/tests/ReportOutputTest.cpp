@@ -1,4 +1,5 @@
 #include "FullDisk.h"
+#include "PdfAllocator.h"
 #include "PrintTestSupport.h"
 #include "ReportErrors.h"
 #include "ReportOutput.h"
@@ -12,8 +13,19 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <dlfcn.h>
 
 using namespace PrintTest;
+
+// mallopt as every call in this program reaches it (the program exports its symbols, so the
+// libraries' calls come here too): counted, then passed on to the C library's.
+static std::atomic<int> g_mallopts{0};
+extern "C" int mallopt(int param, int value) {
+    g_mallopts.fetch_add(1);
+    static const auto real = reinterpret_cast<int (*)(int, int)>(dlsym(RTLD_NEXT, "mallopt"));
+    return real(param, value);
+}
 
 namespace {
 
@@ -301,6 +313,29 @@ TEST_F(ReportPrinting, CopiesPaperAndOrientationOnAPrinterNamedInOtherLetters) {
     EXPECT_EQ(pdfInfo(second).pages, 1);
     EXPECT_TRUE(near(pdfInfo(second).sizes.value(0), kA4));
     EXPECT_TRUE(textRunsAcross(pageImage(second, 1, 50)));
+}
+
+// The process's allocator settings are the program's: an export in a fresh process sets none
+// (the PDF writer used to set them once for good on its first page), and the start-up choice
+// a program makes does. Run in a process of its own by the test below.
+TEST_F(ReportOutputTest, ExportInAFreshProcessLeavesTheAllocatorAlone) {
+    if (!qEnvironmentVariableIsSet("VELTRIX_FRESH_EXPORT")) GTEST_SKIP() << "run by ReportAllocator.NoExportSetsIt";
+    QTemporaryDir out;
+    CRAXDRT::ExportOptions& o = *report->ExportOptions();
+    o.FormatType = CRAXDRT::crEFTPortableDocFormat;
+    o.DestinationType = CRAXDRT::crEDTDiskFile;
+    o.DiskFileName = out.filePath(QStringLiteral("artigos.pdf"));
+    report->Export(false);
+    EXPECT_EQ(pdfInfo(o.DiskFileName).pages, 2);
+    EXPECT_EQ(g_mallopts.load(), 0);
+    ReportEngine::tuneAllocatorForPdf();
+    EXPECT_EQ(g_mallopts.load(), 2);
+}
+
+TEST(ReportAllocator, NoExportSetsIt) {
+    EXPECT_EQ(TestSupport::runSelves(QStringLiteral("ReportOutputTest.ExportInAFreshProcessLeavesTheAllocatorAlone"),
+                                     {{QStringLiteral("VELTRIX_FRESH_EXPORT=1")}}),
+              QList<int>{0});
 }
 
 TEST_F(ReportPrinting, AMissingPrinterIsAClearError) {
