@@ -1,7 +1,9 @@
 #pragma once
 // Side-by-side measures shared by the benchmarks.
 //
-// Every side runs after a warm-up and is repeated; the reporter keeps each repetition and prints,
+// Every side is repeated, with no warm-up runs (a side starts from the state a user's process
+// has), and the repetitions of all sides run interleaved in random order (initialize); the
+// reporter keeps each repetition and prints,
 // per pair, min and median of both sides, the ratio of the medians (wall and CPU) and the goal.
 // Every pair has a goal; a program returns exitCode(), which is 1 when a goal was missed, so a
 // missed goal fails loudly.
@@ -47,9 +49,25 @@ inline double median(std::vector<double> v)
 
 inline double minimum(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
 
-// Warm-up, repetitions and the min statistic next to Google Benchmark's mean/median.
+// Google Benchmark's flags, with the repetitions of every benchmark interleaved in random order
+// unless the command line says otherwise.
+inline void initialize(int* argc, char** argv)
+{
+    static std::vector<char*> args;
+    static std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.assign(argv, argv + *argc);
+    bool given = false;
+    for (char* a : args) given = given || std::string(a).rfind("--benchmark_enable_random_interleaving", 0) == 0;
+    if (!given) args.insert(args.begin() + (args.empty() ? 0 : 1), interleave.data());
+    int n = int(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&n, args.data());
+}
+
+// Repetitions and the min statistic next to Google Benchmark's mean/median; no warm-up unless
+// asked for.
 inline benchmark::internal::Benchmark* compared(benchmark::internal::Benchmark* b, int repetitions = 5,
-                                                double warmUpSeconds = 0.5)
+                                                double warmUpSeconds = 0)
 {
     // CPU time of the whole process: work a library hands to threads of its own counts too.
     return b->Unit(benchmark::kMillisecond)
@@ -123,6 +141,14 @@ public:
         double load[3] = {0, 0, 0};
         if (getloadavg(load, 3) > 0) std::printf("load average at the end: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
         std::fflush(stdout);
+    }
+
+    // A repetition measured outside Google Benchmark (in a child process) under a benchmark's name.
+    void add(const std::string& name, double realMs, double cpuMs)
+    {
+        auto& s = m_samples[name];
+        s.real.push_back(realMs);
+        s.cpu.push_back(cpuMs);
     }
 
     // What the program returns: 1 when a pair missed its goal (or has none).

@@ -17,7 +17,7 @@ int run(int argc, char** argv, SetUp setUp, std::vector<BenchCompare::Pair> pair
     VBA::Locale::set(VBA::LocaleProfile::portuguese());
     Ui::ScriptedServices services;
     setUp();
-    benchmark::Initialize(&argc, argv);
+    BenchCompare::initialize(&argc, argv);
     BenchCompare::Reporter reporter(std::move(pairs), std::move(bareNote));
     return BenchCompare::runAll(reporter);
 }

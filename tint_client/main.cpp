@@ -1,9 +1,12 @@
 // cliMorvela: the tint formula client.
 #include "Form1.h"
 #include "Translations.h"
+#include "PdfAllocator.h"
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    // The formula printouts and the maps go to PDF: the allocator is set up for its pages.
+    ReportEngine::tuneAllocatorForPdf();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("cliMorvela"));
     Ui::installQtTranslations();

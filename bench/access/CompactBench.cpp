@@ -70,7 +70,7 @@ BENCHMARK(BM_Sqlite3VacuumInto)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    BenchCompare::initialize(&argc, argv);
     makeSource();
     BenchCompare::Reporter reporter({{"BM_CompactDatabase", "BM_Sqlite3VacuumInto", 1.2, "compact vs sqlite3 VACUUM INTO"}},
                                     "the sqlite3 tool, VACUUM INTO on the same file");

@@ -2,16 +2,20 @@
 //   Read*      100,000 rows of 10 columns read into a disconnected recordset and walked field by
 //              field, against a bare sqlite3_step loop / a bare bound-column block fetch (ODBC)
 //              that reads every value into plain C++ rows;
-//   Batch*     UpdateBatch of 10,000 changed rows, against a bare prepared UPDATE in one
+//   batch      UpdateBatch of 10,000 changed rows, against a bare prepared UPDATE in one
 //              transaction: stepped per row on SQLite, parameter arrays on ODBC (with the same
 //              WHERE as UpdateBatch, the key and the value as read, and the count of rows found
-//              checked).
+//              checked). Each write is the first one of a fresh process (the program runs itself
+//              again), ours and bare alternating: the process reads the rows, changes them, then
+//              times the write alone, wall and CPU.
 // Then the scaling runs: the SQLite read at 10k, 100k and 1M rows, each side in a child process
 // of its own, with its peak memory next to the raw size of the cells (UTF-16 text, 8 bytes for
 // a number or a date).
-// The MariaDB pairs run when VELTRIX_MARIADB_PORT is set (scripts/peers/mariadb.sh). The allocator
-// runs with its defaults, as in the application. Goals: the pairs below, and recordset memory at
-// 1M rows at most 2x the raw data; a missed goal makes the program fail.
+// The MariaDB pairs run when VELTRIX_MARIADB_PORT is set (scripts/peers/mariadb.sh); its tables
+// are filled by a child process, so that no set-up runs in the measuring one. The allocator runs
+// with its defaults, as in the application (VELTRIX_ADO_BENCH_FAULTS=1: each batch child prints
+// the page faults of its write). Goals: the pairs below, and recordset memory at 1M
+// rows at most 2x the raw data; a missed goal makes the program fail.
 #include "ADODB.h"
 #include "BenchCompare.h"
 #include "Adox.h"
@@ -20,7 +24,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <sys/resource.h>
 #include <map>
 #include <sql.h>
 #include <sqlext.h>
@@ -72,10 +79,12 @@ void fillBig(sqlite3* db, int rows)
 const char* kBigTable = "CREATE TABLE big (id LONG PRIMARY KEY, code TEXT(20), name TEXT(50), city TEXT(30), "
                         "qty LONG, stock LONG, weight DOUBLE, factor DOUBLE, price CURRENCY, made DATETIME)";
 
+// The file of the run; children are given their parent's.
 QString accessPath()
 {
     static QTemporaryDir dir;
     static QString path = [] {
+        if (qEnvironmentVariableIsSet("VELTRIX_ADO_BENCH_FILE")) return qEnvironmentVariable("VELTRIX_ADO_BENCH_FILE");
         const QString p = dir.filePath(QStringLiteral("bench.mdb"));
         auto c = ADOX::Catalog::create()->Create(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + p);
         c->Execute(QString::fromLatin1(kBigTable));
@@ -114,9 +123,10 @@ QString mariaString()
              qEnvironmentVariable("VELTRIX_MARIADB_USER"), qEnvironmentVariable("VELTRIX_MARIADB_PASSWORD"));
 }
 
-ADODB::ConnectionPtr mariaConnection()
+// Makes the MariaDB tables, with the same rows as the Access file (run in a child of its own).
+void fillMaria()
 {
-    static ADODB::ConnectionPtr c = [] {
+    {
         auto conn = ADODB::Connection::create();
         conn->Open(mariaString());
         conn->Execute(QStringLiteral("DROP TABLE IF EXISTS big"));
@@ -152,6 +162,14 @@ ADODB::ConnectionPtr mariaConnection()
             values.clear();
         }
         conn->CommitTrans();
+    }
+}
+
+ADODB::ConnectionPtr mariaConnection()
+{
+    static ADODB::ConnectionPtr c = [] {
+        auto conn = ADODB::Connection::create();
+        conn->Open(mariaString());
         return conn;
     }();
     return c;
@@ -314,102 +332,101 @@ void BM_ReadBareBlockFetch(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * ReadRows);
 }
 
-// --- writing
+// --- writing: each side's write the first of a fresh process
 
-// Every repetition of every side writes values no earlier one wrote, so each UPDATE changes its
-// row (a counter that restarted per call would write the same values again: nothing to send).
-int nextRound()
+double cpuMs()
 {
-    static int round = 0;
-    return ++round;
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-void batch(benchmark::State& state, const ADODB::ConnectionPtr& conn)
+// Times `write` (wall and CPU) and prints the result line runChild reads; 1 when it failed.
+template <class F> int timedOnce(F&& write)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        const int round = nextRound();
-        auto rs = ADODB::Recordset::create();
-        rs->setActiveConnection(conn);
-        rs->setCursorLocation(ADODB::adUseClient);
-        rs->setLockType(ADODB::adLockBatchOptimistic);
-        rs->Open(VBA::Variant(QStringLiteral("SELECT id, name, qty FROM small")), nullptr, ADODB::adOpenStatic);
-        rs->setActiveConnection(nullptr);
-        auto qty = rs->Fields(QStringLiteral("qty"));
-        for (; !rs->EOF_(); rs->MoveNext()) qty->setValue(round * 100000 + VBA::CLng(rs->value(QStringLiteral("id"))));
-        rs->setActiveConnection(conn);
-        state.ResumeTiming();
+    const double c0 = cpuMs();
+    rusage u0{}, u1{};
+    getrusage(RUSAGE_SELF, &u0);
+    const auto t0 = std::chrono::steady_clock::now();
+    const bool ok = write();
+    getrusage(RUSAGE_SELF, &u1);
+    if (qEnvironmentVariableIsSet("VELTRIX_ADO_BENCH_FAULTS"))
+        std::fprintf(stderr, "faults %ld\n", u1.ru_minflt - u0.ru_minflt);
+    const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const double cpu = cpuMs() - c0;
+    if (!ok) return 1;
+    std::printf("scale-result %f %f 0 %f\n", wall, wall, cpu);
+    std::fflush(stdout);
+    return 0;
+}
+
+// Ours: the rows read into a disconnected recordset and changed, then UpdateBatch timed. Every
+// row gets its value as read plus one, so that every UPDATE changes its row.
+int oursBatch(const ADODB::ConnectionPtr& conn)
+{
+    auto rs = ADODB::Recordset::create();
+    rs->setActiveConnection(conn);
+    rs->setCursorLocation(ADODB::adUseClient);
+    rs->setLockType(ADODB::adLockBatchOptimistic);
+    rs->Open(VBA::Variant(QStringLiteral("SELECT id, name, qty FROM small")), nullptr, ADODB::adOpenStatic);
+    rs->setActiveConnection(nullptr);
+    auto qty = rs->Fields(QStringLiteral("qty"));
+    for (; !rs->EOF_(); rs->MoveNext()) qty->setValue(VBA::CLng(qty->Value()) + 1);
+    rs->setActiveConnection(conn);
+    return timedOnce([&] {
         rs->UpdateBatch();
-    }
-    state.SetItemsProcessed(state.iterations() * BatchRows);
+        return true;
+    });
 }
 
-void BM_BatchAccess(benchmark::State& state)
-{
-    auto conn = ADODB::Connection::create();
-    conn->Open(accessString());
-    batch(state, conn);
-}
-
-void BM_BatchBareSqlite(benchmark::State& state)
+int bareSqliteBatch(int round)
 {
     sqlite3* db = nullptr;
     sqlite3_open(accessPath().toUtf8().constData(), &db);
-    for (auto _ : state) {
-        const int round = nextRound();
+    const int rc = timedOnce([&] {
+        bool ok = true;
         sqlite3_stmt* st = nullptr;
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_prepare_v2(db, "UPDATE small SET qty = ? WHERE id = ?", -1, &st, nullptr);
         for (int id = 1; id <= BatchRows; ++id) {
-            sqlite3_bind_int(st, 1, -(round * 100000 + id));
+            sqlite3_bind_int(st, 1, round * 100000 + id);
             sqlite3_bind_int(st, 2, id);
-            if (sqlite3_step(st) != SQLITE_DONE || sqlite3_changes(db) != 1) state.SkipWithError("update failed");
+            ok = sqlite3_step(st) == SQLITE_DONE && sqlite3_changes(db) == 1 && ok;
             sqlite3_reset(st);
         }
         sqlite3_finalize(st);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    }
+        return sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+    });
     sqlite3_close(db);
-    state.SetItemsProcessed(state.iterations() * BatchRows);
+    return rc;
 }
 
-void BM_BatchMariaDB(benchmark::State& state)
+// The rows go as parameter arrays: one SQLExecute sends them all. The statement is the one
+// UpdateBatch sends (the row found by its key and the value as read), and every row must have
+// been found.
+int bareOdbcBatch()
 {
-    if (!haveMaria()) { state.SkipWithError("VELTRIX_MARIADB_PORT not set"); return; }
-    batch(state, mariaConnection());
-}
-
-void BM_BatchBareOdbc(benchmark::State& state)
-{
-    if (!haveMaria()) { state.SkipWithError("VELTRIX_MARIADB_PORT not set"); return; }
-    mariaConnection();
     Odbc odbc;
-    // The rows go as parameter arrays: one SQLExecute sends them all. The statement is the one
-    // UpdateBatch sends (the row found by its key and the value as read), and every row must
-    // have been found.
     std::vector<SQLINTEGER> qty(BatchRows), id(BatchRows), read(BatchRows);
     std::vector<SQLUSMALLINT> status(BatchRows);
-    for (auto _ : state) {
-        state.PauseTiming();
-        // The values as read, as the recordset of the other side reads them before its timing.
-        SQLHSTMT sel = SQL_NULL_HSTMT;
-        SQLAllocHandle(SQL_HANDLE_STMT, odbc.dbc, &sel);
-        SQLExecDirect(sel, (SQLCHAR*)"SELECT id, qty FROM small ORDER BY id", SQL_NTS);
-        SQLINTEGER rowId = 0, rowQty = 0;
-        SQLLEN idInd = 0, qtyInd = 0;
-        SQLBindCol(sel, 1, SQL_C_SLONG, &rowId, 0, &idInd);
-        SQLBindCol(sel, 2, SQL_C_SLONG, &rowQty, 0, &qtyInd);
-        size_t n = 0;
-        while (SQL_SUCCEEDED(SQLFetch(sel)) && n < size_t(BatchRows)) {
-            id[n] = rowId;
-            read[n] = rowQty;
-            ++n;
-        }
-        SQLFreeHandle(SQL_HANDLE_STMT, sel);
-        if (n != size_t(BatchRows)) state.SkipWithError("wrong row count");
-        const int round = nextRound();
-        state.ResumeTiming();
-        for (int i = 0; i < BatchRows; ++i) qty[size_t(i)] = -(round * 100000 + id[size_t(i)]);
+    // The values as read, as the recordset of the other side reads them before its timing.
+    SQLHSTMT sel = SQL_NULL_HSTMT;
+    SQLAllocHandle(SQL_HANDLE_STMT, odbc.dbc, &sel);
+    SQLExecDirect(sel, (SQLCHAR*)"SELECT id, qty FROM small ORDER BY id", SQL_NTS);
+    SQLINTEGER rowId = 0, rowQty = 0;
+    SQLLEN idInd = 0, qtyInd = 0;
+    SQLBindCol(sel, 1, SQL_C_SLONG, &rowId, 0, &idInd);
+    SQLBindCol(sel, 2, SQL_C_SLONG, &rowQty, 0, &qtyInd);
+    size_t n = 0;
+    while (SQL_SUCCEEDED(SQLFetch(sel)) && n < size_t(BatchRows)) {
+        id[n] = rowId;
+        read[n] = rowQty;
+        ++n;
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, sel);
+    if (n != size_t(BatchRows)) return 1;
+    return timedOnce([&] {
+        for (int i = 0; i < BatchRows; ++i) qty[size_t(i)] = read[size_t(i)] + 1;
         SQLSetConnectAttr(odbc.dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
         SQLHSTMT st = SQL_NULL_HSTMT;
         SQLAllocHandle(SQL_HANDLE_STMT, odbc.dbc, &st);
@@ -423,22 +440,56 @@ void BM_BatchBareOdbc(benchmark::State& state)
         const SQLRETURN rc = SQLExecute(st);
         SQLLEN changed = 0;
         SQLRowCount(st, &changed);
-        if (!SQL_SUCCEEDED(rc) || changed != BatchRows) state.SkipWithError("update failed or a row was not found");
         SQLFreeHandle(SQL_HANDLE_STMT, st);
-        SQLEndTran(SQL_HANDLE_DBC, odbc.dbc, SQL_COMMIT);
+        const bool committed = SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, odbc.dbc, SQL_COMMIT));
         SQLSetConnectAttr(odbc.dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+        return SQL_SUCCEEDED(rc) && changed == BatchRows && committed;
+    });
+}
+
+// In a child: one write of `side` ("ours-sqlite", "bare-sqlite", "ours-maria", "bare-maria").
+int batchChild(const std::string& side, int round)
+{
+    if (side == "ours-sqlite") {
+        auto conn = ADODB::Connection::create();
+        conn->Open(accessString());
+        return oursBatch(conn);
     }
-    state.SetItemsProcessed(state.iterations() * BatchRows);
+    if (side == "bare-sqlite") return bareSqliteBatch(round);
+    if (side == "ours-maria") return oursBatch(mariaConnection());
+    if (side == "bare-maria") return bareOdbcBatch();
+    return 1;
+}
+
+// The batch pairs, ours and bare alternating (which one goes first changes every round); the
+// samples go to the reporter under the pairs' names. False when a child failed.
+bool batchPairs(BenchCompare::Reporter& reporter, int rounds)
+{
+    struct Side { std::string name, child; };
+    std::vector<std::pair<Side, Side>> pairs{{{"BM_BatchAccess", "ours-sqlite"}, {"BM_BatchBareSqlite", "bare-sqlite"}}};
+    if (haveMaria()) pairs.push_back({{"BM_BatchMariaDB", "ours-maria"}, {"BM_BatchBareOdbc", "bare-maria"}});
+    bool ok = true;
+    int round = 0;
+    for (int i = 0; i < rounds; ++i) {
+        for (const auto& [ours, bare] : pairs) {
+            for (const Side& side : i % 2 ? std::vector<Side>{bare, ours} : std::vector<Side>{ours, bare}) {
+                const auto r = BenchCompare::runChild({"--batch-child", side.child, std::to_string(++round)});
+                if (!r.ok) {
+                    std::printf("batch child %s failed\n", side.child.c_str());
+                    ok = false;
+                    continue;
+                }
+                reporter.add(side.name, r.medianMs, r.extra);
+            }
+        }
+    }
+    return ok;
 }
 
 BENCHMARK(BM_ReadAccess)->Apply([](auto* b) { BenchCompare::compared(b); });
 BENCHMARK(BM_ReadBareSqlite)->Apply([](auto* b) { BenchCompare::compared(b); });
 BENCHMARK(BM_ReadMariaDB)->Apply([](auto* b) { BenchCompare::compared(b); });
 BENCHMARK(BM_ReadBareBlockFetch)->Apply([](auto* b) { BenchCompare::compared(b); });
-BENCHMARK(BM_BatchAccess)->Apply([](auto* b) { BenchCompare::compared(b); });
-BENCHMARK(BM_BatchBareSqlite)->Apply([](auto* b) { BenchCompare::compared(b); });
-BENCHMARK(BM_BatchMariaDB)->Apply([](auto* b) { BenchCompare::compared(b); });
-BENCHMARK(BM_BatchBareOdbc)->Apply([](auto* b) { BenchCompare::compared(b); });
 
 // --- scaling: the SQLite read at three sizes, each side in a child of its own
 
@@ -528,21 +579,35 @@ int main(int argc, char** argv)
     VBA::Locale::set(VBA::LocaleProfile::portuguese());
     if (argc == 5 && std::string(argv[1]) == "--scale-child")
         return scaleChild(argv[2], QString::fromLocal8Bit(argv[3]), std::atoi(argv[4]));
+    if (argc == 4 && std::string(argv[1]) == "--batch-child") return batchChild(argv[2], std::atoi(argv[3]));
+    if (argc == 2 && std::string(argv[1]) == "--fill-maria") {
+        fillMaria();
+        std::printf("scale-result 0 0 0 0\n");
+        return 0;
+    }
     bool scale = true;
-    for (int i = 1; i < argc; ++i)
+    int rounds = 7;
+    for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--no-scaling") scale = false;
-    benchmark::Initialize(&argc, argv);
-    accessPath();
+        if (std::string(argv[i]).rfind("--batch-rounds=", 0) == 0) rounds = std::atoi(argv[i] + 15);
+    }
+    BenchCompare::initialize(&argc, argv);
+    qputenv("VELTRIX_ADO_BENCH_FILE", accessPath().toLocal8Bit());
+    if (haveMaria() && !BenchCompare::runChild({"--fill-maria"}).ok) {
+        std::printf("the MariaDB tables could not be made\n");
+        return 1;
+    }
     BenchCompare::Reporter reporter(
         {{"BM_ReadAccess", "BM_ReadBareSqlite", 1.2, "read 100k x 10, SQLite"},
          {"BM_ReadMariaDB", "BM_ReadBareBlockFetch", 1.2, "read 100k x 10, MariaDB"},
-         {"BM_BatchAccess", "BM_BatchBareSqlite", 1.2, "UpdateBatch 10k, SQLite", true},
-         {"BM_BatchMariaDB", "BM_BatchBareOdbc", 1.2, "UpdateBatch 10k, MariaDB", true}},
+         {"BM_BatchAccess", "BM_BatchBareSqlite", 1.2, "UpdateBatch 10k, SQLite, fresh", true},
+         {"BM_BatchMariaDB", "BM_BatchBareOdbc", 1.2, "UpdateBatch 10k, MariaDB, fresh", true}},
         "SQLite reads: sqlite3_step into a vector of plain rows (std::string text); ODBC reads: columns bound "
         "to arrays, a block of 256 rows per SQLFetch; SQLite writes: one prepared UPDATE bound and stepped per row, in one transaction; ODBC writes: the "
         "UPDATE UpdateBatch sends (key and value as read in WHERE) with parameter arrays, all rows in one SQLExecute, in one transaction, "
         "every row checked found");
+    const bool batched = batchPairs(reporter, rounds);
     const int rc = BenchCompare::runAll(reporter);
     const bool scaled = !scale || scaling();
-    return scaled ? rc : 1;
+    return scaled && batched ? rc : 1;
 }

@@ -131,16 +131,16 @@ void BM_HtmlWriteMixed(benchmark::State& s) { for (auto _ : s) benchmark::DoNotO
 void BM_RtfWriteFonts(benchmark::State& s) { for (auto _ : s) benchmark::DoNotOptimize(Ajuda::writeRtf(manyFonts()).size()); }
 void BM_HtmlWriteFonts(benchmark::State& s) { for (auto _ : s) benchmark::DoNotOptimize(manyFonts().toHtml().size()); }
 
-BENCHMARK(BM_RtfReadRuns)->Apply([](auto* b) { BenchCompare::compared(b, 5, 0.2); });
-BENCHMARK(BM_HtmlReadRuns)->Apply([](auto* b) { BenchCompare::compared(b, 5, 0.2); });
-BENCHMARK(BM_RtfReadMixed)->Apply([](auto* b) { BenchCompare::compared(b, 5, 0.2); });
-BENCHMARK(BM_HtmlReadMixed)->Apply([](auto* b) { BenchCompare::compared(b, 5, 0.2); });
-BENCHMARK(BM_RtfReadParagraphs)->Apply([](auto* b) { BenchCompare::compared(b, 5, 0.2); });
-BENCHMARK(BM_PlainReadParagraphs)->Apply([](auto* b) { BenchCompare::compared(b, 5, 0.2); });
-BENCHMARK(BM_RtfWriteMixed)->Apply([](auto* b) { BenchCompare::compared(b, 5, 0.2); });
-BENCHMARK(BM_HtmlWriteMixed)->Apply([](auto* b) { BenchCompare::compared(b, 5, 0.2); });
-BENCHMARK(BM_RtfWriteFonts)->Apply([](auto* b) { BenchCompare::compared(b, 5, 0.2); });
-BENCHMARK(BM_HtmlWriteFonts)->Apply([](auto* b) { BenchCompare::compared(b, 5, 0.2); });
+BENCHMARK(BM_RtfReadRuns)->Apply([](auto* b) { BenchCompare::compared(b); });
+BENCHMARK(BM_HtmlReadRuns)->Apply([](auto* b) { BenchCompare::compared(b); });
+BENCHMARK(BM_RtfReadMixed)->Apply([](auto* b) { BenchCompare::compared(b); });
+BENCHMARK(BM_HtmlReadMixed)->Apply([](auto* b) { BenchCompare::compared(b); });
+BENCHMARK(BM_RtfReadParagraphs)->Apply([](auto* b) { BenchCompare::compared(b); });
+BENCHMARK(BM_PlainReadParagraphs)->Apply([](auto* b) { BenchCompare::compared(b); });
+BENCHMARK(BM_RtfWriteMixed)->Apply([](auto* b) { BenchCompare::compared(b); });
+BENCHMARK(BM_HtmlWriteMixed)->Apply([](auto* b) { BenchCompare::compared(b); });
+BENCHMARK(BM_RtfWriteFonts)->Apply([](auto* b) { BenchCompare::compared(b); });
+BENCHMARK(BM_HtmlWriteFonts)->Apply([](auto* b) { BenchCompare::compared(b); });
 
 // ---- scaling, each side in a child of its own
 
@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
     bool scale = true;
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--no-scaling") == 0) scale = false;
-    benchmark::Initialize(&argc, argv);
+    BenchCompare::initialize(&argc, argv);
     std::printf("texts: runs %.0f KB, mixed %.2f MB, paragraphs %.2f MB of rich text\n", texts().runsRtf.size() / 1024.0,
                 texts().mixedRtf.size() / 1e6, texts().paragraphsRtf.size() / 1e6);
     BenchCompare::Reporter reporter(

@@ -70,7 +70,7 @@ BENCHMARK(BM_Bare)->Apply([](auto* b) { BenchCompare::compared(b); });
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    BenchCompare::initialize(&argc, argv);
     BenchCompare::Reporter reporter({{"BM_Load", "BM_Bare", 2.0, "structure script, 5 MB"}},
                                     "QFile::readAll, Windows-1252 decode, QString::split at CR LF");
     const int rc = BenchCompare::runAll(reporter);

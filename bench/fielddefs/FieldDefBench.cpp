@@ -45,7 +45,7 @@ BENCHMARK(BM_BareLineSplit)->Arg(10000)->Arg(40000)->Apply([](auto* b) { BenchCo
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    BenchCompare::initialize(&argc, argv);
     BenchCompare::Reporter reporter({{"BM_ReadFieldDefFile/10000", "BM_BareLineSplit/10000", 3.0, "field definitions, 10,000"},
                                      {"BM_ReadFieldDefFile/40000", "BM_BareLineSplit/40000", 3.0, "field definitions, 40,000"}},
                                     "the file's lines read and each split at its tabs");

@@ -195,7 +195,7 @@ void BM_ScpPut(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * kBytes);
 }
 
-void compare(benchmark::internal::Benchmark* b) { BenchCompare::compared(b, 3, 0.1); }
+void compare(benchmark::internal::Benchmark* b) { BenchCompare::compared(b, 3); }
 
 BENCHMARK(BM_SimpleFTPPutFile)->Apply(compare);
 BENCHMARK(BM_SimpleFTPGetFile)->Apply(compare);
@@ -211,7 +211,7 @@ BENCHMARK(BM_ScpPut)->Apply(compare);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    BenchCompare::initialize(&argc, argv);
     benchData();
     BenchCompare::Reporter reporter(
         {{"BM_SimpleFTPPutFile", "BM_CurlUpload", 1.1, "cFTP whole-file up / curl -T"},

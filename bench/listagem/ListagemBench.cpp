@@ -107,10 +107,10 @@ void BM_FirstPreviewPage(benchmark::State& state) {
     ratio(state, total);
 }
 
-BENCHMARK(BM_BareFetch)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_Extraction)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_Pagination)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_FirstPreviewPage)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_BareFetch)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(5);
+BENCHMARK(BM_Extraction)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(5);
+BENCHMARK(BM_Pagination)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(5);
+BENCHMARK(BM_FirstPreviewPage)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(5);
 
 } // namespace
 

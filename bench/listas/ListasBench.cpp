@@ -135,11 +135,11 @@ void BM_FilterApply(benchmark::State& state) {
     ratio(state, total);
 }
 
-BENCHMARK(BM_BareFetch)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_RecordsetOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_OpenToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_FilterApply)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_BareFetch)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
+BENCHMARK(BM_RecordsetOpen)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
+BENCHMARK(BM_OpenToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
+BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
+BENCHMARK(BM_FilterApply)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3);
 
 } // namespace
 

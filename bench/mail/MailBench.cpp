@@ -105,7 +105,7 @@ void BM_Msmtp(benchmark::State& state) {
     }
 }
 
-void compare(benchmark::internal::Benchmark* b) { BenchCompare::compared(b, 5, 0.1); }
+void compare(benchmark::internal::Benchmark* b) { BenchCompare::compared(b); }
 
 BENCHMARK(BM_Send)->Apply(compare);
 BENCHMARK(BM_SendEmail)->Apply(compare);
@@ -115,7 +115,7 @@ BENCHMARK(BM_Msmtp)->Apply(compare);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    BenchCompare::initialize(&argc, argv);
     data();
     BenchCompare::Reporter reporter({{"BM_Send", "BM_Msmtp", 1.5, "clsSendMail Send / msmtp, 10 MB"},
                                      {"BM_SendEmail", "BM_Msmtp", 1.2, "MailManager SendEmail / msmtp, 10 MB"}},

@@ -7,7 +7,7 @@
 //   DirectSameActions  the same, with the early Validar after the header that DocGenInserir
 //                  also asks of the ERP, so that the ratio to it is the interface's own cost.
 // The stand-in's call journal is emptied after every document on every side.
-// Both use wall time, one pass each unless --benchmark_repetitions asks for more; the ratio
+// Both use wall time, three passes each, interleaved with the other sides; the ratio
 // DocGenInserir / DirectObjects is printed at the end (goal: 1.2).
 #include "BAL_Next.h"
 #include "BenchCompare.h"
@@ -115,14 +115,14 @@ void BM_DirectSameActions(benchmark::State& state) { directDocuments(state, true
 
 } // namespace
 
-BENCHMARK(BM_DocGenInserir)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_DirectObjects)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_DirectSameActions)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DocGenInserir)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_DirectObjects)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_DirectSameActions)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    BenchCompare::initialize(&argc, argv);
     BenchCompare::Reporter reporter({{"BM_DocGenInserir", "BM_DirectObjects", 1.2, "1,000 documents x 10 lines"},
                                      {"BM_DocGenInserir", "BM_DirectSameActions", 1.2, "the same, same ERP actions"}},
                                     "the stand-in's DocumentoComercial driven by direct C++ calls");

@@ -94,7 +94,7 @@ BENCHMARK(BM_BareAppend)->Apply([](auto* b) { BenchCompare::compared(b); });
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    BenchCompare::initialize(&argc, argv);
     BenchCompare::Reporter reporter({{"BM_SaveOn100MBLog", "BM_SaveOnEmptyLog", 1.2, "a block, 100 MB log / empty log"},
                                      {"BM_SaveOnEmptyLog", "BM_BareAppend", 4.0, "a block, ours / bare append"}},
                                     "open(O_APPEND), one write of the same block's bytes, close");

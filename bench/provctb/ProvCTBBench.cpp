@@ -83,7 +83,7 @@ void bare(benchmark::State& state, int n) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    BenchCompare::initialize(&argc, argv);
     std::vector<BenchCompare::Pair> pairs;
     for (int n : kSizes) {
         const std::string o = "BM_Add_" + std::to_string(n), b = "BM_Bare_" + std::to_string(n);

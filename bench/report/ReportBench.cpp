@@ -13,6 +13,7 @@
 #include "BenchCompare.h"
 #include "CRAXDRT.h"
 #include "Locale.h"
+#include "PdfAllocator.h"
 #include "ReportFixtures.h"
 #include <QFile>
 #include <QFileInfo>
@@ -154,8 +155,8 @@ void BM_BarePdfLoop(benchmark::State& state) {
     state.counters["pages/s"] = benchmark::Counter(double(d.pages) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_ReportToPdf)->Apply([](auto* b) { BenchCompare::compared(b, 5, 1.0); });
-BENCHMARK(BM_BarePdfLoop)->Apply([](auto* b) { BenchCompare::compared(b, 5, 1.0); });
+BENCHMARK(BM_ReportToPdf)->Apply([](auto* b) { BenchCompare::compared(b); });
+BENCHMARK(BM_BarePdfLoop)->Apply([](auto* b) { BenchCompare::compared(b); });
 
 // --- scaling: each side in a child of its own
 
@@ -238,10 +239,9 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     VBA::Locale::set(VBA::LocaleProfile::portuguese());
-    // The engine sets the allocator up for the rest of the process when it starts its first PDF
-    // (tuneAllocatorForPdf: blocks up to 32 MB from the heap rather than mapped one by one, and up
-    // to 64 MB of freed heap kept before it is trimmed), so an application that exports runs
-    // with it. It is set here before either side runs, so that the bare loop has it as well.
+    // The allocator as the programs that export set it up at their start (tuneAllocatorForPdf:
+    // blocks up to 32 MB from the heap rather than mapped one by one, and up to 64 MB of freed
+    // heap kept before it is trimmed), for both sides.
     ReportEngine::tuneAllocatorForPdf();
     if (argc == 5 && std::string(argv[1]) == "--scale-child") {
         givenDatabase = QString::fromLocal8Bit(argv[4]);
@@ -254,7 +254,7 @@ int main(int argc, char** argv) {
     bool scale = true;
     for (int i = 1; i < argc; ++i)
         if (std::string(argv[i]) == "--no-scaling") scale = false;
-    benchmark::Initialize(&argc, argv);
+    BenchCompare::initialize(&argc, argv);
     laterRuns();
     drawing();
     BenchCompare::Reporter reporter({{"BM_ReportToPdf", "BM_BarePdfLoop", CpuGoal, "report -> PDF, 10k rows", true}},

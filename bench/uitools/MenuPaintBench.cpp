@@ -101,7 +101,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    BenchCompare::initialize(&argc, argv);
     BenchCompare::Reporter reporter({{"BM_MenuOpen300", "BM_QMenuOpen300", 5.0, "300-entry menu to first paint"}},
                                     "a QMenu of the same 300 captions and shortcuts, laid out and grabbed");
     const int rc = BenchCompare::runAll(reporter);

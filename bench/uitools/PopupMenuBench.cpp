@@ -217,7 +217,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    BenchCompare::initialize(&argc, argv);
     BenchCompare::Reporter reporter(
         {{"BM_RestoreFromFile", "BM_RestoreBareDecode", 3.0, "RestoreFromFile 10 x 500 items"},
          {"BM_Build1000Items", "BM_BuildBareAppendMenu", 60.0, "AddItem x 1000 (10 submenus)"},

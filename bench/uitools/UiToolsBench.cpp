@@ -113,7 +113,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    BenchCompare::initialize(&argc, argv);
     BenchCompare::Reporter reporter(
         {{"BM_MessageThroughThreeObjects", "BM_MessageBareChainEntry", 12.0, "message through 3 attached objects"},
          {"BM_FillThroughDC", "BM_FillBarePainter", 2.0, "FillRect 100 x (40 x 20)"},

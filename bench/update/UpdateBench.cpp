@@ -102,9 +102,9 @@ void BM_Curl(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_FrmUpdate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_BareSocket)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_Curl)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_FrmUpdate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_BareSocket)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_Curl)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 
 } // namespace
 
@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     VBA::Locale::set(VBA::LocaleProfile::portuguese());
     Ui::ScriptedServices services;
-    benchmark::Initialize(&argc, argv);
+    BenchCompare::initialize(&argc, argv);
     server();
     BenchCompare::Reporter reporter({{"BM_FrmUpdate", "BM_Curl", 1.2, "frmUpdate download / curl -o, 100 MB"},
                                      {"BM_FrmUpdate", "BM_BareSocket", 1.2, "frmUpdate download / QTcpSocket, 100 MB"}},

@@ -151,7 +151,7 @@ BENCHMARK(BM_Csv)->Apply([](auto* b) { BenchCompare::compared(b, 7); });
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    BenchCompare::initialize(&argc, argv);
     BenchCompare::Reporter reporter({{"BM_Xls", "BM_Csv", 1.5, ".xls 65k x 10 / CSV"}},
                                     "a CSV writer formatting each value once into one buffer (UTF-8 text, "
                                     "std::to_chars numbers, dd-mm-yyyy dates), written through AtomicFile as the .xls is");

@@ -57,10 +57,11 @@ public:
     // Strict equality of cell `i` with cell `j` of `o`.
     bool same(size_t i, const CellVector& o, size_t j) const
     {
-        const uint8_t t = tag(i);
         constexpr uint32_t exact = (1u << TEmpty) | (1u << TNull) | (1u << TInt16) | (1u << TInt32) | (1u << TCurrency) |
                                    (1u << TBool) | (1u << TByte);
-        if (t == o.tag(j) && (exact >> t & 1u)) return data(i) == o.data(j);
+        uint64_t a, b;
+        const uint8_t t = tagAndData(i, &a);
+        if (t == o.tagAndData(j, &b) && (exact >> t & 1u)) return a == b;
         return sameOther(i, o, j);
     }
     // The text of a cell kept in the text blocks, else false.
@@ -134,10 +135,19 @@ private:
     uint8_t tag(size_t i) const { return m_blocks[i / Block]->tags[i % Block] & uint8_t(~Wide); }
     uint64_t data(size_t i) const
     {
+        uint64_t d;
+        tagAndData(i, &d);
+        return d;
+    }
+    // The tag and the data of a cell, its block looked up once.
+    uint8_t tagAndData(size_t i, uint64_t* d) const
+    {
         const Cells& b = *m_blocks[i / Block];
         const size_t k = i % Block;
         const uint8_t t = b.tags[k];
-        return unpack(t & uint8_t(~Wide), t & Wide ? b.wide[b.data[k]] : b.data[k]);
+        const uint8_t plain = t & uint8_t(~Wide);
+        *d = unpack(plain, t & Wide ? b.wide[b.data[k]] : b.data[k]);
+        return plain;
     }
     void put(size_t i, uint8_t t, uint64_t d);        // over the cell's current value
     void append(uint8_t t, uint64_t d)
@@ -223,15 +233,22 @@ struct CellRef {
 class ParamArray {
 public:
     enum class Kind : uint8_t { Null, Bool, Int16, Int32, Byte, Single, Double, Currency, Date, Text, LongText, Bytes, LongBytes, None };
+    // The values are kept as the driver takes them (Int32 as 4 bytes, no lengths for numbers
+    // while none is Null), so that a driver binds most columns as they are.
     struct Column {
         Kind kind = Kind::Null;
-        std::vector<int64_t> whole;      // Bool, Int16, Int32, Byte; the raw value of Currency
+        std::vector<int32_t> narrow;     // Int32
+        std::vector<int64_t> whole;      // Bool, Int16, Byte; the raw value of Currency
         std::vector<double> real;        // Single, Double; the serial of Date
-        std::vector<int64_t> length;     // -1 for Null; characters of a text, bytes of a byte array
+        // Per row -1 for Null, else the characters of a text, the bytes of a byte array, 0 for a
+        // number. Empty in a column of numbers none of which is Null.
+        std::vector<int64_t> length;
         std::vector<int64_t> start;      // where a text or byte array begins in `chars`/`bytes`
         std::u16string chars;
         std::string bytes;
         int64_t widest = 0;              // longest text or byte array
+        bool isNull(size_t row) const { return !length.empty() && length[row] < 0; }
+        int64_t lengthAt(size_t row) const { return length.empty() ? 0 : length[row]; }
     };
     // The column type of a value (Text up to 4000 characters, Bytes up to 8000 bytes; None for
     // arrays and objects).

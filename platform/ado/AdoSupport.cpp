@@ -436,7 +436,6 @@ void ParamArray::reset(size_t params, size_t rows)
     m_columns.resize(params);
     clear();
     m_expected = std::min(rows, MaxRows);
-    for (Column& c : m_columns) c.length.reserve(m_expected);
 }
 
 void ParamArray::clear()
@@ -444,6 +443,7 @@ void ParamArray::clear()
     // The buffers are kept for the next run.
     for (Column& c : m_columns) {
         c.kind = Kind::Null;
+        c.narrow.clear();
         c.whole.clear();
         c.real.clear();
         c.length.clear();
@@ -503,21 +503,19 @@ bool ParamArray::addNumbers(const std::vector<CellRef>& values)
     uint64_t data[8];
     if (n > std::size(data)) return false;
     for (size_t p = 0; p < n; ++p) {
-        const CellVector& v = *values[p].cells;
-        const size_t i = values[p].index;
-        const uint8_t t = v.tag(i);
+        const uint8_t t = values[p].cells->tagAndData(values[p].index, &data[p]);
         if (t >= std::size(kinds) || kinds[t] != m_columns[p].kind) return false;
-        data[p] = v.data(i);
     }
     for (size_t p = 0; p < n; ++p) {
         Column& c = m_columns[p];
         const uint64_t d = data[p];
         switch (c.kind) {
+        case Kind::Int32: c.narrow.push_back(int32_t(d)); break;
         case Kind::Single: { float f; const uint32_t x = uint32_t(d); std::memcpy(&f, &x, 4); c.real.push_back(f); break; }
         case Kind::Double: case Kind::Date: { double f; std::memcpy(&f, &d, 8); c.real.push_back(f); break; }
         default: c.whole.push_back(int64_t(d)); break;
         }
-        c.length.push_back(0);
+        if (!c.length.empty()) c.length.push_back(0);
     }
     ++m_rows;
     return true;
@@ -548,20 +546,27 @@ bool ParamArray::add(const std::vector<CellRef>& values)
         if (c.kind == Kind::Null && k != Kind::Null) {
             // Earlier rows of this column were Null: their slots stay zero.
             c.kind = k;
+            // The column's arrays are sized once for the rows the run expects.
             auto prepare = [&](auto& v) { v.reserve(std::max(m_expected, m_rows + 1)); v.resize(m_rows); };
             switch (k) {
+            case Kind::Int32: prepare(c.narrow); break;
             case Kind::Single: case Kind::Double: case Kind::Date: prepare(c.real); break;
-            case Kind::Text: case Kind::LongText: case Kind::Bytes: case Kind::LongBytes: prepare(c.start); break;
+            case Kind::Text: case Kind::LongText: case Kind::Bytes: case Kind::LongBytes:
+                prepare(c.start);
+                c.length.reserve(std::max(m_expected, m_rows + 1));
+                break;
             default: prepare(c.whole); break;
             }
         }
         const bool null = k == Kind::Null;
         int64_t length = null ? -1 : 0;
         const uint64_t d = null ? 0 : cell.data;
+        bool keepsLength = true;         // numbers keep lengths only once one of them is Null
         switch (c.kind) {
         case Kind::Null: break;
-        case Kind::Single: { float f; const uint32_t x = uint32_t(d); std::memcpy(&f, &x, 4); c.real.push_back(f); break; }
-        case Kind::Double: case Kind::Date: { double f; std::memcpy(&f, &d, 8); c.real.push_back(f); break; }
+        case Kind::Int32: c.narrow.push_back(int32_t(d)); keepsLength = false; break;
+        case Kind::Single: { float f; const uint32_t x = uint32_t(d); std::memcpy(&f, &x, 4); c.real.push_back(f); keepsLength = false; break; }
+        case Kind::Double: case Kind::Date: { double f; std::memcpy(&f, &d, 8); c.real.push_back(f); keepsLength = false; break; }
         case Kind::Text: case Kind::LongText:
             c.start.push_back(int64_t(c.chars.size()));
             if (!null) {
@@ -576,10 +581,11 @@ bool ParamArray::add(const std::vector<CellRef>& values)
                 length = cell.bytes.size();
             }
             break;
-        default: c.whole.push_back(int64_t(d)); break;
+        default: c.whole.push_back(int64_t(d)); keepsLength = false; break;
         }
         c.widest = std::max(c.widest, length);
-        c.length.push_back(length);
+        if (!keepsLength && c.length.empty() && null) c.length.assign(m_rows, 0);
+        if (keepsLength || !c.length.empty()) c.length.push_back(length);
         if (!cell.side.isEmpty()) {
             cell.side = VBA::Variant();
             cell.bytes.clear();
@@ -593,13 +599,13 @@ bool ParamArray::add(const std::vector<CellRef>& values)
 VBA::Variant ParamArray::value(size_t row, size_t p) const
 {
     const Column& c = m_columns[p];
-    const int64_t length = c.length[row];
+    const int64_t length = c.lengthAt(row);
     if (length < 0) return VBA::Variant::Null();
     switch (c.kind) {
     case Kind::Null: case Kind::None: return VBA::Variant::Null();
     case Kind::Bool: return VBA::Variant(c.whole[row] != 0);
     case Kind::Int16: return VBA::Variant(int16_t(c.whole[row]));
-    case Kind::Int32: return VBA::Variant(int(c.whole[row]));
+    case Kind::Int32: return VBA::Variant(int(c.narrow[row]));
     case Kind::Byte: return VBA::Variant(uint8_t(c.whole[row]));
     case Kind::Currency: return VBA::Variant(VBA::Currency::fromRaw(c.whole[row]));
     case Kind::Single: return VBA::Variant(float(c.real[row]));

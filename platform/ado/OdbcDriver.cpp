@@ -259,7 +259,6 @@ struct ArrayBuffers {
     std::deque<std::vector<char>> bytes;
     std::deque<std::vector<SQLWCHAR>> texts;
     std::deque<std::vector<SQL_TIMESTAMP_STRUCT>> stamps;
-    std::deque<std::vector<SQLINTEGER>> ints;
 };
 
 // Binds parameter `i` to the values of column `c` for `rows` runs, bound by column, with the
@@ -269,29 +268,37 @@ void bindArray(SQLHSTMT st, SQLUSMALLINT i, const ParamArray::Column& c, size_t 
                bool stampsAsText)
 {
     using K = ParamArray::Kind;
-    std::vector<SQLLEN>& ind = b.indicators.emplace_back(rows);
-    for (size_t r = 0; r < rows; ++r) ind[r] = c.length[r] < 0 ? SQL_NULL_DATA : 0;
+    static_assert(sizeof(SQLLEN) == sizeof(int64_t) && SQL_NULL_DATA == -1, "lengths serve as indicators");
+    // Numbers and Nulls are bound where the array keeps them: -1 (Null) and 0 are the indicators
+    // the driver reads, and no lengths at all when none is Null.
+    auto* given = c.length.empty() ? nullptr : reinterpret_cast<SQLLEN*>(const_cast<int64_t*>(c.length.data()));
+    // The other kinds get indicators of their own, written below.
+    auto indicators = [&] {
+        std::vector<SQLLEN>& ind = b.indicators.emplace_back(rows);
+        for (size_t r = 0; r < rows; ++r) ind[r] = c.isNull(r) ? SQL_NULL_DATA : 0;
+        return ind.data();
+    };
     auto* whole = const_cast<int64_t*>(c.whole.data());
     auto* real = const_cast<double*>(c.real.data());
     SQLRETURN rc = SQL_ERROR;
     switch (c.kind) {
     case K::Null: {
         std::vector<char>& none = b.bytes.emplace_back(rows);
-        rc = SQLBindParameter(st, i, SQL_PARAM_INPUT, SQL_C_CHAR, sqlTypeFor(adEmpty), 1, 0, none.data(), 1, ind.data());
+        rc = SQLBindParameter(st, i, SQL_PARAM_INPUT, SQL_C_CHAR, sqlTypeFor(adEmpty), 1, 0, none.data(), 1, given);
         break;
     }
-    case K::Bool: rc = SQLBindParameter(st, i, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIT, 1, 0, whole, 0, ind.data()); break;
-    case K::Int16: rc = SQLBindParameter(st, i, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_SMALLINT, 0, 0, whole, 0, ind.data()); break;
-    case K::Int32: {
+    case K::Bool: rc = SQLBindParameter(st, i, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIT, 1, 0, whole, 0, given); break;
+    case K::Int16: rc = SQLBindParameter(st, i, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_SMALLINT, 0, 0, whole, 0, given); break;
+    case K::Int32:
         // 4-byte values: the driver sends them as they are.
-        std::vector<SQLINTEGER>& narrow = b.ints.emplace_back(c.whole.begin(), c.whole.end());
-        rc = SQLBindParameter(st, i, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, narrow.data(), 0, ind.data());
+        rc = SQLBindParameter(st, i, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, const_cast<int32_t*>(c.narrow.data()), 0,
+                              given);
         break;
-    }
-    case K::Byte: rc = SQLBindParameter(st, i, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_TINYINT, 0, 0, whole, 0, ind.data()); break;
-    case K::Single: rc = SQLBindParameter(st, i, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_REAL, 0, 0, real, 0, ind.data()); break;
-    case K::Double: rc = SQLBindParameter(st, i, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, real, 0, ind.data()); break;
+    case K::Byte: rc = SQLBindParameter(st, i, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_TINYINT, 0, 0, whole, 0, given); break;
+    case K::Single: rc = SQLBindParameter(st, i, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_REAL, 0, 0, real, 0, given); break;
+    case K::Double: rc = SQLBindParameter(st, i, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, real, 0, given); break;
     case K::Currency: {
+        SQLLEN* ind = indicators();
         constexpr size_t W = 24;
         std::vector<char>& text = b.bytes.emplace_back(rows * W);
         for (size_t r = 0; r < rows; ++r) {
@@ -300,10 +307,11 @@ void bindArray(SQLHSTMT st, SQLUSMALLINT i, const ParamArray::Column& c, size_t 
             std::memcpy(text.data() + r * W, t.constData(), size_t(t.size()));
             ind[r] = SQLLEN(t.size());
         }
-        rc = SQLBindParameter(st, i, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_DECIMAL, 19, 4, text.data(), SQLLEN(W), ind.data());
+        rc = SQLBindParameter(st, i, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_DECIMAL, 19, 4, text.data(), SQLLEN(W), ind);
         break;
     }
     case K::Date: {
+        SQLLEN* ind = indicators();
         if (stampsAsText) {
             constexpr size_t W = 20;
             std::vector<char>& text = b.bytes.emplace_back(rows * W);
@@ -315,17 +323,17 @@ void bindArray(SQLHSTMT st, SQLUSMALLINT i, const ParamArray::Column& c, size_t 
                                             unsigned(t.second));
                 ind[r] = SQLLEN(n);
             }
-            rc = SQLBindParameter(st, i, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_TYPE_TIMESTAMP, 19, 0, text.data(), SQLLEN(W),
-                                  ind.data());
+            rc = SQLBindParameter(st, i, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_TYPE_TIMESTAMP, 19, 0, text.data(), SQLLEN(W), ind);
             break;
         }
         std::vector<SQL_TIMESTAMP_STRUCT>& ts = b.stamps.emplace_back(rows);
         for (size_t r = 0; r < rows; ++r)
             if (ind[r] != SQL_NULL_DATA) ts[r] = toStamp(VBA::Date{c.real[r]});
-        rc = SQLBindParameter(st, i, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 19, 0, ts.data(), 0, ind.data());
+        rc = SQLBindParameter(st, i, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 19, 0, ts.data(), 0, ind);
         break;
     }
     case K::Text: case K::LongText: {
+        SQLLEN* ind = indicators();
         const size_t w = size_t(std::max<int64_t>(c.widest, 1)) + 1;
         std::vector<SQLWCHAR>& text = b.texts.emplace_back(rows * w);
         for (size_t r = 0; r < rows; ++r) {
@@ -334,10 +342,11 @@ void bindArray(SQLHSTMT st, SQLUSMALLINT i, const ParamArray::Column& c, size_t 
             ind[r] = SQLLEN(c.length[r] * 2);
         }
         rc = SQLBindParameter(st, i, SQL_PARAM_INPUT, SQL_C_WCHAR, c.kind == K::LongText ? SQL_WLONGVARCHAR : SQL_WVARCHAR,
-                              w - 1, 0, text.data(), SQLLEN(w * 2), ind.data());
+                              w - 1, 0, text.data(), SQLLEN(w * 2), ind);
         break;
     }
     case K::Bytes: case K::LongBytes: {
+        SQLLEN* ind = indicators();
         const size_t w = size_t(std::max<int64_t>(c.widest, 1));
         std::vector<char>& data = b.bytes.emplace_back(rows * w);
         for (size_t r = 0; r < rows; ++r) {
@@ -346,7 +355,7 @@ void bindArray(SQLHSTMT st, SQLUSMALLINT i, const ParamArray::Column& c, size_t 
             ind[r] = SQLLEN(c.length[r]);
         }
         rc = SQLBindParameter(st, i, SQL_PARAM_INPUT, SQL_C_BINARY, c.kind == K::LongBytes ? SQL_LONGVARBINARY : SQL_VARBINARY,
-                              w, 0, data.data(), SQLLEN(w), ind.data());
+                              w, 0, data.data(), SQLLEN(w), ind);
         break;
     }
     case K::None: break;

@@ -5,6 +5,7 @@
 #include "RecordsetFilter.h"
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -417,6 +418,9 @@ namespace {
 
 // Writes rows back to their table. Statements of the same shape (which columns are set, which
 // originals are Null) are built once per writer and prepared once by the driver.
+// The values the database filled in (autoincrement fields), by position in the rows written.
+using GeneratedByRow = std::map<size_t, std::vector<std::pair<int, VBA::Variant>>>;
+
 struct RowWriter {
     RowWriter(Driver& d, RowStore& st, int timeout) : drv(d), s(st), table(d.quoteIdentifier(st.table))
     {
@@ -457,7 +461,7 @@ struct RowWriter {
     // Writes the rows in runs (below) inside the open transaction. When that is not sure of every
     // row it is rolled back and begun again, `generated` is emptied, and false is returned: the
     // rows are then written one by one, which finds each conflict.
-    bool writeInRuns(const std::vector<long long>& rows, std::vector<std::vector<std::pair<int, VBA::Variant>>>& generated)
+    bool writeInRuns(const std::vector<long long>& rows, GeneratedByRow& generated)
     {
         std::optional<ProviderError> failed;
         try {
@@ -472,7 +476,7 @@ struct RowWriter {
             throw;
         }
         drv.begin();
-        for (auto& g : generated) g.clear();
+        generated.clear();
         return false;
     }
 
@@ -482,7 +486,7 @@ private:
     // every row only when each statement can touch one row at most (the table has a key): false
     // when some statement did not touch exactly one row (which one is not known) or the table has
     // no key. Rows whose key is read back go alone.
-    bool writeRuns(const std::vector<long long>& rows, std::vector<std::vector<std::pair<int, VBA::Variant>>>& generated)
+    bool writeRuns(const std::vector<long long>& rows, GeneratedByRow& generated)
     {
         if (s.keyFields.empty()) return false;
         int runStatement = -1;
@@ -656,14 +660,15 @@ void settle(RowStore& s, long long r, const std::vector<std::pair<int, VBA::Vari
 
 // Settles written rows (ascending, with the values read back for each, or none): the deleted
 // ones go in one pass.
-void settleRows(RowStore& s, const std::vector<long long>& rows, const std::vector<std::vector<std::pair<int, VBA::Variant>>>& generated)
+void settleRows(RowStore& s, const std::vector<long long>& rows, const GeneratedByRow& generated)
 {
     static const std::vector<std::pair<int, VBA::Variant>> none;
     std::vector<long long> deleted;
     for (size_t i = 0; i < rows.size(); ++i) {
         const long long r = rows[i];
-        if (s.metaOf(r).status & adRecDeleted) deleted.push_back(r);
-        else settle(s, r, generated.empty() ? none : generated[i]);
+        if (s.metaOf(r).status & adRecDeleted) { deleted.push_back(r); continue; }
+        const auto g = generated.find(i);
+        settle(s, r, g == generated.end() ? none : g->second);
     }
     s.removeRows(deleted);
 }
@@ -1271,14 +1276,17 @@ void Recordset::UpdateBatch(AffectEnum affect)
     ConnectionImpl& ci = c.connection->impl();
     Driver& drv = ci.requireOpen();
     RowWriter w(drv, s, c.connection->CommandTimeout());
-    std::vector<std::vector<std::pair<int, VBA::Variant>>> generated(rows.size());
+    GeneratedByRow generated;
     std::vector<long long> conflicts;
     ci.call([&] {
         drv.begin();
         try {
             if (!drv.sendsArrays() || !w.writeInRuns(rows, generated))
-                for (size_t i = 0; i < rows.size(); ++i)
-                    if (!w.write(rows[i], generated[i])) conflicts.push_back(rows[i]);
+                for (size_t i = 0; i < rows.size(); ++i) {
+                    std::vector<std::pair<int, VBA::Variant>> g;
+                    if (!w.write(rows[i], g)) conflicts.push_back(rows[i]);
+                    if (!g.empty()) generated[i] = std::move(g);
+                }
             if (!conflicts.empty()) drv.rollback();
             else drv.commit();
         } catch (...) {

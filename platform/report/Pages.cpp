@@ -6,7 +6,6 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
-#include <malloc.h>
 #include <mutex>
 #include <thread>
 #include "AtomicFile.h"
@@ -87,14 +86,6 @@ QStringList RenderedReport::pageTexts(int index) const {
     return texts;
 }
 
-void tuneAllocatorForPdf() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        mallopt(M_MMAP_THRESHOLD, 32 << 20);
-        mallopt(M_TRIM_THRESHOLD, 64 << 20);
-    });
-}
-
 // What the painting of one page needs that it has not been given yet: the styles and images new
 // since the last page, and the page's drawing. The document's set-up comes with the first one.
 struct PdfPacket {
@@ -135,7 +126,6 @@ struct PdfPageSink::Painter {
         std::move(p.shapes.begin(), p.shapes.end(), std::back_inserter(table.m_shapeStyles));
         std::move(p.images.begin(), p.images.end(), std::back_inserter(table.m_images));
         if (!writer) {
-            tuneAllocatorForPdf();
             writer = std::make_unique<QPdfWriter>(device);
             writer->setResolution(1440);   // one device unit is one twip
             writer->setPageLayout(p.layout);

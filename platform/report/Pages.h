@@ -134,14 +134,6 @@ private:
 // is replaced only once the new one is complete. Raises errExport when it can't be written.
 void writePdfFile(const RenderedReport& pages, const QString& path, int first = 0, int last = -1);
 
-// Sets the allocator up for PDF pages (once per process; the PDF outputs call it). Qt's PDF
-// engine takes two 16 MB buffers for each page it compresses; with the allocator's moving
-// thresholds these are mapped and unmapped, or the heap grown and trimmed, on every page,
-// which costs more than the drawing itself and makes later runs in a process slower than the
-// first. Kept on the heap, with up to 64 MB of freed memory left at its top, every page costs
-// the same.
-void tuneAllocatorForPdf();
-
 // Paper size of an engine paper code, in twips (portrait).
 QSizeF paperSizeTwips(int paperSize);
 QPageSize::PageSizeId pageSizeId(int paperSize);

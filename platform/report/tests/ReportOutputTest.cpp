@@ -1,4 +1,5 @@
 #include "FullDisk.h"
+#include "PdfAllocator.h"
 #include "PrintTestSupport.h"
 #include "ReportErrors.h"
 #include "ReportOutput.h"
@@ -12,8 +13,19 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <dlfcn.h>
 
 using namespace PrintTest;
+
+// mallopt as every call in this program reaches it (the program exports its symbols, so the
+// libraries' calls come here too): counted, then passed on to the C library's.
+static std::atomic<int> g_mallopts{0};
+extern "C" int mallopt(int param, int value) {
+    g_mallopts.fetch_add(1);
+    static const auto real = reinterpret_cast<int (*)(int, int)>(dlsym(RTLD_NEXT, "mallopt"));
+    return real(param, value);
+}
 
 namespace {
 
@@ -341,6 +353,29 @@ TEST_F(ReportPrinting, AFileChosenInTheDialogSendsNothingToTheDefaultPrinter) {
     report->PrintOut(true);
     EXPECT_EQ(pdfInfo(choice.outputFile).pages, report->render()->pageCount());
     EXPECT_TRUE(printedNothing(QStringLiteral("Veltrix_PDF"), title));
+}
+
+// The process's allocator settings are the program's: an export in a fresh process sets none
+// (the PDF writer used to set them once for good on its first page), and the start-up choice
+// a program makes does. Run in a process of its own by the test below.
+VELTRIX_CHILD_TEST(ReportAllocator, ExportInAFreshProcess) {
+    QTemporaryDir out;
+    ReportTestData::createDatabase(out.filePath(QStringLiteral("artigos.mdb")), 80);
+    CRAXDRT::ReportPtr report = ReportTestData::openReport(out.filePath(QStringLiteral("artigos.mdb")));
+    CRAXDRT::ExportOptions& o = *report->ExportOptions();
+    o.FormatType = CRAXDRT::crEFTPortableDocFormat;
+    o.DestinationType = CRAXDRT::crEDTDiskFile;
+    o.DiskFileName = out.filePath(QStringLiteral("artigos.pdf"));
+    report->Export(false);
+    EXPECT_EQ(pdfInfo(o.DiskFileName).pages, 2);
+    EXPECT_EQ(g_mallopts.load(), 0);
+    ReportEngine::tuneAllocatorForPdf();
+    EXPECT_EQ(g_mallopts.load(), 2);
+}
+
+TEST(ReportAllocator, NoExportSetsIt) {
+    EXPECT_EQ(TestSupport::runSelves(QStringLiteral("ReportAllocator.ExportInAFreshProcess"), {{}}),
+              QList<int>{0});
 }
 
 TEST_F(ReportPrinting, AMissingPrinterIsAClearError) {

@@ -9,6 +9,7 @@
 //                           (1234.5, 2024-03-31, true); an empty value is Null
 //     --locale pt|en        number and date texts (default: the system's)
 //     --pages               print the number of pages
+#include "PdfAllocator.h"
 #include "CRAXDRT.h"
 #include "CsvData.h"
 #include "Locale.h"
@@ -39,6 +40,7 @@ int usage() {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    ReportEngine::tuneAllocatorForPdf();   // this program writes PDF pages
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     QString templatePath, output, database, password;
