@@ -408,6 +408,7 @@ void Report::SelectPrinter(const QString& driverName, const QString& printerName
     m_page.driverName = driverName;
     m_page.printerName = printerName;
     m_page.portName = portName;
+    m_printFile.clear();
 }
 
 ReportEngine::PageSetupDef Report::effectivePage() const {

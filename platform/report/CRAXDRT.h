@@ -419,7 +419,12 @@ public:
     QString PrinterName() const { return m_page.printerName; }
     QString DriverName() const { return m_page.driverName; }
     QString PortName() const { return m_page.portName; }
+    // A printer chosen here replaces a print file the set-up dialog chose.
     Q_INVOKABLE void SelectPrinter(const QString& driverName, const QString& printerName, const QString& portName);
+    // The PDF file the printer set-up dialog chose ("Print to File") in place of a printer: the
+    // report's prints go there until a printer is chosen. Empty: the printer.
+    QString PrintFile() const { return m_printFile; }
+    void setPrintFile(const QString& path) { m_printFile = path; }
 
     bool DisplayProgressDialog() const { return m_displayProgress; }
     void setDisplayProgressDialog(bool v) { m_displayProgress = v; }
@@ -436,7 +441,7 @@ public:
     // first and the last.
     Q_INVOKABLE void PrintOut(bool prompt = true, int copies = 1, bool collated = true, int startPage = 0,
                               int stopPage = 0);
-    // The printer set-up dialog: the printer chosen becomes the report's.
+    // The printer set-up dialog: the printer (or print file) chosen becomes the report's.
     Q_INVOKABLE void PrinterSetup();
 
     // The engine side, for viewers and printers: the pages computed from the current values,
@@ -473,6 +478,7 @@ private:
     std::vector<ReportPtr> m_subreports;
     ReportEngine::SummaryInfo m_summary;
     ReportEngine::PageSetupDef m_page;
+    QString m_printFile;
     int m_orientation = 1;
     int m_paperSize = 9;
     bool m_displayProgress = true;

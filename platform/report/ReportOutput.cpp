@@ -103,6 +103,7 @@ QString sheetName(const ReportEngine::RenderedReport& pages) {
 Viewer::PrintOptions printOptions(const CRAXDRT::Report& report) {
     Viewer::PrintOptions o;
     o.printerName = report.PrinterName().trimmed();
+    o.outputFile = report.PrintFile();
     o.paperSource = paperSource(report.PaperSource());
     o.documentName = reportName(report);
     return o;
@@ -120,9 +121,11 @@ void PrintOut(CRAXDRT::Report& report, bool prompt, int copies, bool collated, i
 }
 
 void PrinterSetup(CRAXDRT::Report& report) {
-    // The report keeps a printer only: a file chosen here is not a printer to keep.
+    // The report keeps the destination chosen; copies and range are asked by each print.
     Viewer::PrintOptions o = printOptions(report);
-    if (Viewer::choosePrinter(o) && !o.printerName.isEmpty()) report.SelectPrinter(QString(), o.printerName, QString());
+    if (!Viewer::choosePrinter(o)) return;
+    if (o.outputFile.isEmpty()) report.SelectPrinter(QString(), o.printerName, QString());
+    else report.setPrintFile(o.outputFile);
 }
 
 void writeExcel(const ReportEngine::RenderedReport& pages, const CRAXDRT::ExportOptions& o, const QString& path) {

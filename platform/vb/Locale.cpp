@@ -157,13 +157,26 @@ QString normaliseNumber(const QString& text, const LocaleProfile& p) {
     if (t.isEmpty()) return {};
     QString out;
     bool seenDecimal = false, seenDigit = false, seenExp = false;
+    // Grouping separators only where the grouping puts them: 1 to 3 digits, then groups of 3
+    // ("1.234.567"); "2.5" or "1.23.4" is no number, never another one.
+    bool grouped = false;
+    int groupDigits = 0;
+    const auto groupsEndWell = [&] { return !grouped || groupDigits == 3; };
     int i = 0;
     for (; i < t.size(); ++i) {
         const QChar c = t[i];
-        if (isDigit(c)) { out += c; seenDigit = true; }
-        else if (c == p.decimal && !seenDecimal) { out += '.'; seenDecimal = true; }
-        else if (c == p.grouping && !seenDecimal && seenDigit && i + 1 < t.size() && isDigit(t[i + 1])) { /* skip */ }
+        if (isDigit(c)) { out += c; seenDigit = true; if (!seenDecimal) ++groupDigits; }
+        else if (c == p.decimal && !seenDecimal) {
+            if (!groupsEndWell()) return {};
+            out += '.'; seenDecimal = true;
+        }
+        else if (c == p.grouping && !seenDecimal && seenDigit && i + 1 < t.size() && isDigit(t[i + 1])) {
+            if (grouped ? groupDigits != 3 : groupDigits > 3) return {};
+            grouped = true;
+            groupDigits = 0;
+        }
         else if ((c == 'e' || c == 'E') && seenDigit && !seenExp) {
+            if (!seenDecimal && !groupsEndWell()) return {};
             seenExp = true; out += 'e';
             if (i + 1 < t.size() && (t[i + 1] == '-' || t[i + 1] == '+')) { out += t[++i]; }
             if (i + 1 >= t.size() || !isDigit(t[i + 1])) return {};
@@ -171,7 +184,7 @@ QString normaliseNumber(const QString& text, const LocaleProfile& p) {
             break;
         } else return {};
     }
-    if (i < t.size() || !seenDigit) return {};
+    if (i < t.size() || !seenDigit || (!seenDecimal && !seenExp && !groupsEndWell())) return {};
     return neg ? '-' + out : out;
 }
 } // namespace

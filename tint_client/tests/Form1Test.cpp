@@ -7,6 +7,7 @@
 #include "Twips.h"
 #include "Form1.h"
 #include "vex_input.h"
+#include "Locale.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -302,6 +303,32 @@ TEST_F(JanelaTest, ARefusedQuantityKeepsTheFocusAndBlocksObterFormula) {
     q->setText(QStringLiteral("1,5"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_TRUE(temFoco(lista("cbUnidades")));
+}
+
+// The quantity is read under the user's settings; one whose group separators are out of place
+// ("2,5" where the decimal sign is ".") is refused by the quantity rule, never read as 25.
+TEST_F(JanelaTest, AQuantityIsReadUnderTheUsersLocaleOrRefused) {
+    struct Case { const char* locale; const char* text; bool accepted; };
+    const Case cases[] = {
+        {"pt_PT", "2,5", true}, {"pt_PT", "1.000,5", true}, {"pt_PT", "2.5", false},
+        {"C", "2.5", true}, {"C", "1,000.5", true}, {"C", "2,5", false}, {"C", "25,00", false},
+    };
+    abrirPainel();
+    auto* q = campo("Campo");
+    for (const Case& c : cases) {
+        VBA::ScopedLocale scoped(VBA::LocaleProfile::fromLocale(QLocale(QString::fromLatin1(c.locale))));
+        q->setFocus();
+        q->setText(QString::fromUtf8(c.text));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(temFoco(lista("cbUnidades")), c.accepted) << c.locale << " " << c.text;
+        EXPECT_EQ(temFoco(q), !c.accepted) << c.locale << " " << c.text;
+        if (!c.accepted) {
+            obter();   // the click does not happen while the quantity is refused
+            EXPECT_FALSE(grelha()->isVisible()) << c.locale << " " << c.text;
+            EXPECT_TRUE(temFoco(q)) << c.locale << " " << c.text;
+        }
+    }
+    EXPECT_TRUE(msg->asked.isEmpty());
 }
 
 TEST_F(JanelaTest, ObterFormulaShowsTheGridAndTheTotal) {

@@ -5,6 +5,8 @@
 #include "Services.h"
 #include "TestSupport.h"
 #include "cl_Formula.h"
+#include "Locale.h"
+#include <QLocale>
 #include <gtest/gtest.h>
 
 using cliMorvela::cl_Formula;
@@ -190,14 +192,19 @@ TEST_F(CalculoTest, DilutionScalesAllButTheLastLine) {
     EXPECT_DOUBLE_EQ(factor, 333.33 / 1000);
 }
 
+// A dilution text other than "0" whose value is 0 ("0.0", written in the user's notation).
 TEST_F(CalculoTest, DilutionValueZeroKeepsTheStoredPercentages) {
-    Totais t;
-    formula.setDiluicao(QStringLiteral("0.0"));
-    auto rs = calcular(QStringLiteral("D3"), 0, Currency::fromLong(1), t);
-    ASSERT_TRUE(rs);
-    EXPECT_DOUBLE_EQ(campo(rs, 0, "Percentagem"), 10);
-    EXPECT_DOUBLE_EQ(campo(rs, 2, "Percentagem"), 70);
-    EXPECT_TRUE(msg->asked.isEmpty());
+    struct Case { const char* locale; const char* zero; };
+    for (const Case& c : {Case{"pt_PT", "0,0"}, Case{"C", "0.0"}}) {
+        VBA::ScopedLocale scoped(VBA::LocaleProfile::fromLocale(QLocale(QString::fromLatin1(c.locale))));
+        Totais t;
+        formula.setDiluicao(QString::fromLatin1(c.zero));
+        auto rs = calcular(QStringLiteral("D3"), 0, Currency::fromLong(1), t);
+        ASSERT_TRUE(rs) << c.locale;
+        EXPECT_DOUBLE_EQ(campo(rs, 0, "Percentagem"), 10) << c.locale;
+        EXPECT_DOUBLE_EQ(campo(rs, 2, "Percentagem"), 70) << c.locale;
+        EXPECT_TRUE(msg->asked.isEmpty()) << c.locale;
+    }
 }
 
 TEST_F(CalculoTest, AKeyWithoutLinesGivesNothingAndLeavesTheOutputs) {

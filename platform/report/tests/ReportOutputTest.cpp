@@ -281,6 +281,24 @@ TEST_F(ReportOutputTest, PrintsToTheFileChosenInTheDialog) {
     EXPECT_EQ(pageTexts(range.outputFile, 1), texts.mid(1, 1));
 }
 
+// A file chosen in the printer set-up dialog is where the next print goes, until a printer is
+// chosen again.
+TEST_F(ReportOutputTest, AFileChosenInPrinterSetupReceivesTheNextPrint) {
+    QTemporaryDir out;
+    Ui::PrintChoice choice;
+    choice.outputFile = out.filePath(QStringLiteral("config.pdf"));
+    printerDouble().answers.push_back(choice);
+    report->PrinterSetup();
+    report->PrintOut(false, 1, true, 1, 1);
+    EXPECT_EQ(pdfInfo(choice.outputFile).pages, 1);
+    printerDouble().answerPrinter(QStringLiteral("Nenhuma"));
+    report->PrinterSetup();
+    EXPECT_TRUE(report->PrintFile().isEmpty());
+    EXPECT_EQ(report->PrinterName(), QStringLiteral("Nenhuma"));
+    ASSERT_EQ(printerDouble().asked.size(), 2);
+    EXPECT_EQ(printerDouble().asked[1].outputFile, choice.outputFile);   // the dialog starts from it
+}
+
 // Whether the lines of text on a printed sheet run across it (an upright page) rather than
 // down it (a landscape page turned onto portrait paper): the projection across the lines
 // alternates between ink and gaps far more often.

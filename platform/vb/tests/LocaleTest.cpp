@@ -39,6 +39,27 @@ TEST(Locale, EveryLocaleGivesAReadableDateSeparatorAndOrder) {
     EXPECT_EQ(LocaleProfile::fromLocale(QLocale::c()).dateSeparator, QChar('/'));
 }
 
+// Group separators are read only where the locale's grouping puts them: a text with them
+// elsewhere is no number, never another number.
+TEST(Locale, GroupSeparatorsOnlyWhereTheGroupingPutsThem) {
+    struct Case { const char* locale; const char* text; std::optional<double> value; };
+    const Case cases[] = {
+        {"pt_PT", "2,5", 2.5}, {"pt_PT", "1.234,5", 1234.5}, {"pt_PT", "12.345.678", 12345678}, {"pt_PT", "2.5", {}},
+        {"pt_PT", "1.23", {}}, {"pt_PT", "1234.567", {}}, {"pt_PT", "1.2345", {}}, {"pt_PT", "1.234.56", {}},
+        {"pt_PT", "1.234e2", 123400}, {"pt_PT", "0.500", 500},
+        {"C", "2.5", 2.5}, {"C", "2,5", {}}, {"C", "2,500", 2500}, {"C", "1,234.5", 1234.5}, {"C", "25,00", {}},
+        {"C", "1,2345", {}}, {"C", "12,34,567", {}}, {"C", "-1,000,000.25", -1000000.25}, {"C", "(2,5)", {}},
+    };
+    for (const Case& c : cases) {
+        ScopedLocale scoped(LocaleProfile::fromLocale(QLocale(QString::fromLatin1(c.locale))));
+        const QString text = QString::fromUtf8(c.text);
+        const std::optional<double> read = Locale::parseDouble(text);
+        EXPECT_EQ(read, c.value) << c.locale << " " << c.text;
+        EXPECT_EQ(Locale::parseCurrency(text).has_value(), c.value.has_value()) << c.locale << " " << c.text;
+        if (!c.value) EXPECT_VB_ERROR(CCur(Variant(text)), errTypeMismatch);
+    }
+}
+
 // What Format and CStr write, CDate and CDbl read back, in every locale.
 TEST(Locale, FormatAndCDateRoundTripInEveryLocale) {
     const Date dates[] = {DateSerial(2026, 12, 17), DateSerial(2026, 12, 5), DateSerial(2000, 1, 2),

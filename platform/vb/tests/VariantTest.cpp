@@ -39,7 +39,7 @@ TEST(Variant, TextToNumberUnderThePortugueseProfile) {
     struct Case { const char* text; bool ok; double value; } cases[] = {
         {"1.234,50", true, 1234.5}, {"-0,5", true, -0.5}, {"1,2,3", false, 0}, {"", false, 0}, {"abc", false, 0},
         {" 12 ", true, 12}, {"1.234.567", true, 1234567}, {"12-", true, -12}, {"(3,5)", true, -3.5},
-        {"1,5E3", true, 1500}, {"1.5", true, 15}, {"€ 2,5", true, 2.5}, {"2,", true, 2}, {",5", true, 0.5}, {"-", false, 0},
+        {"1,5E3", true, 1500}, {"1.5", false, 0}, {"€ 2,5", true, 2.5}, {"2,", true, 2}, {",5", true, 0.5}, {"-", false, 0},
     };
     for (const auto& c : cases) {
         const QString t = QString::fromUtf8(c.text);

@@ -528,7 +528,7 @@ TEST_F(Pedidos, ImpressaoNaFilaDoCups) {
     Ui::ScriptedServices s;
     s.printer->list = {QStringLiteral("Veltrix_PDF")};
     s.printer->defaultName = QStringLiteral("Veltrix_PDF");
-    s.printer->answers.push_back(QStringLiteral("Veltrix_PDF"));
+    s.printer->answerPrinter(QStringLiteral("Veltrix_PDF"));
     const QStringList antes = CupsPeer::queueFolder(QStringLiteral("Veltrix_PDF")).entryList({QStringLiteral("*.pdf")}, QDir::Files);
     auto r = runner(QStringLiteral("pedidos.rpt"));
     ASSERT_EQ(r->AbrirMapa(), 0);

@@ -89,7 +89,8 @@ TEST_F(Preview, BotaoImprimirDeUmMapaParaODisplayUsaAImpressoraPredefinida) {
     emit previews()[0]->CrMapa->pageViewer()->printButtonClicked(usaDefeito);
     EXPECT_FALSE(usaDefeito);
     EXPECT_EQ(r.lock()->Mapa()->PrinterName(), QStringLiteral("Escritorio"));
-    EXPECT_EQ(servicos->printer->asked, QStringList{QStringLiteral("Escritorio")});
+    ASSERT_EQ(servicos->printer->asked.size(), 1);
+    EXPECT_EQ(servicos->printer->asked[0].printerName, QStringLiteral("Escritorio"));
 }
 
 TEST_F(Preview, BotaoImprimirDeOutroMapaDeixaOViewerImprimir) {
