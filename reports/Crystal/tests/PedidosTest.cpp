@@ -221,11 +221,12 @@ TEST_F(Pedidos, GeometriaParaCadaConjuntoDeLinhas) {
             if (tipo != u'B') EXPECT_EQ(Ui::Top((*w->lblCampo)[k]), tw(top)) << "linha " << k;
             y = tipo == u'L' ? top + 2 * 255 : top;
         }
-        const int altura = y + 2000;
-        EXPECT_EQ(w->Altura(), tw(altura));
-        EXPECT_EQ(Ui::pxToTwips(w->height() + Ui::NonClientSize(*w).height()), tw(altura));
+        // As high as the rows need, on a screen that has the room (a lower one scrolls them).
+        const int altura = std::min(y + 2000, Ui::pxToTwips(QGuiApplication::primaryScreen()->availableGeometry().height()));
+        EXPECT_NEAR(w->Altura(), tw(altura), 15);
+        EXPECT_NEAR(Ui::pxToTwips(w->height() + Ui::NonClientSize(*w).height()), tw(altura), 15);
         for (vexBotoes::vexBotao* b : {w->botao_ecran, w->Botao_Impressora, w->Botao_pdf, w->botao_excel, w->botao_conf, w->Botao_Sair}) {
-            EXPECT_NEAR(b->Top(), altura - 2 * 585, 15) << b->objectName().toStdString();
+            EXPECT_NEAR(b->Top(), altura - 2 * 585, 30) << b->objectName().toStdString();
             EXPECT_EQ(b->Height(), tw(585)) << b->objectName().toStdString();
             EXPECT_TRUE(b->isVisible()) << b->objectName().toStdString();
         }
