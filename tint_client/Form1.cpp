@@ -1,4 +1,5 @@
 #include "Form1.h"
+#include "Placement.h"
 #include "CDataAccess.h"
 #include "FormataLigacao.h"
 #include "Form1Imagens.h"
@@ -280,10 +281,7 @@ void Form1::notaFalhaDaBase(const VBA::Error& e) {
 // ---- start-up and end ---------------------------------------------------------------------------
 
 bool Form1::Form_Load() {
-    if (const QScreen* ecra = screen()) {
-        const QRect r = ecra->availableGeometry();
-        move(r.x() + (r.width() - frameGeometry().width()) / 2, r.y() + (r.height() - frameGeometry().height()) / 2);
-    }
+    Ui::CentreOnScreen(*this);
     try {
         AbreBaseDados();
     } catch (const VBA::Error& e) {

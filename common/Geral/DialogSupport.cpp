@@ -1,4 +1,5 @@
 #include "DialogSupport.h"
+#include "Placement.h"
 #include "Twips.h"
 #include "vexBotao.h"
 #include <QDialog>
@@ -72,13 +73,7 @@ void onSave(vexBotoes::vexBotao* confirm, QDialog* dialog, std::optional<VBA::Er
     });
 }
 
-void centre(QWidget* window) {
-    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect area = screen->availableGeometry();
-    const QSize outer = window->frameGeometry().size();
-    window->move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
-}
+void centre(QWidget* window) { Ui::CentreOnScreen(*window); }
 
 void enterMovesOn(QWidget* w, bool escBack) {
     w->installEventFilter(new EnterFilter(w, escBack));

@@ -1,4 +1,5 @@
 #include "frmAbout.h"
+#include "Placement.h"
 #include "ControlArray.h"
 #include "FitText.h"
 #include "OleColor.h"
@@ -84,9 +85,7 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
 frmAbout::~frmAbout() = default;
 
 void frmAbout::Form_Load() {
-    const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize();
-    const QSize outer = frameGeometry().size();
-    move((screen.width() - outer.width()) / 2, (screen.height() - outer.height()) / 2);
+    Ui::CentreOnScreen(*this);
 
     lbNomeAplicacao->setText(NomeDaAplicacao);
     setWindowTitle(QStringLiteral("Acerca de  ") + Aplicacao);

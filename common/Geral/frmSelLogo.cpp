@@ -1,4 +1,5 @@
 #include "frmSelLogo.h"
+#include "Placement.h"
 #include "CDataAccess.h"
 #include "ControlArray.h"
 #include "FitText.h"
@@ -124,9 +125,7 @@ QString frmSelLogo::TemporaryFolder() {
 }
 
 void frmSelLogo::Form_Load() {
-    const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize();
-    const QSize outer = frameGeometry().size();
-    move((screen.width() - outer.width()) / 2, (screen.height() - outer.height()) / 2);
+    Ui::CentreOnScreen(*this);
 
     setDirPath(QCoreApplication::applicationDirPath());
     Ui::Guard([&] { LerImagem(); }, QStringLiteral("Na função LerImagem do frmSelLogo"));

@@ -1,4 +1,5 @@
 #include "frmViewMapas.h"
+#include "Placement.h"
 #include "SGGrid.h"
 #include "Twips.h"
 #include <QApplication>
@@ -29,8 +30,7 @@ void frmViewMapas::MostraModelos(const ADODB::RecordsetPtr& rs) {
     const QRect over = parentWidget() ? parentWidget()->window()->frameGeometry()
                        : QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
                                                           : QRect();
-    const QSize outer = frameGeometry().size();
-    move(over.center() - QPoint(outer.width() / 2, outer.height() / 2));
+    Ui::CentreOver(*this, over);
     // The window sees the keys before its controls.
     qApp->installEventFilter(this);
     exec();

@@ -1,4 +1,5 @@
 #include "FormSupport.h"
+#include "Placement.h"
 #include "Twips.h"
 #include <QGuiApplication>
 #include <QLinearGradient>
@@ -20,15 +21,7 @@ QFont verdana(double points, bool bold) {
     return f;
 }
 
-void centreOnScreen(QWidget* window) {
-    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect available = screen->geometry();
-    QSize outer = window->frameGeometry().size();
-    if (!window->isVisible() || outer.isEmpty()) outer = window->size();
-    window->move(available.x() + (available.width() - outer.width()) / 2,
-                 available.y() + (available.height() - outer.height()) / 2);
-}
+void centreOnScreen(QWidget* window) { Ui::CentreOnScreen(*window); }
 
 void paintDecoration(QPainter& painter, const QRect& area) {
     painter.save();

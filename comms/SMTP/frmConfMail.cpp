@@ -1,4 +1,5 @@
 #include "frmConfMail.h"
+#include "Placement.h"
 #include "Cl_Seg.h"
 #include "Cl_ini.h"
 #include "DateTime.h"
@@ -107,10 +108,7 @@ void frmConfMail::mostra(QWidget* pai) {
     limpaForm();
     CarregaForm();
     Ui::FitTexts(this);
-    if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
-        const QRect area = s->geometry();
-        move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
-    }
+    if (isWindow()) Ui::CentreOnScreen(*this);
     show();
 }
 

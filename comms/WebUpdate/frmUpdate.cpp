@@ -1,4 +1,5 @@
 #include "frmUpdate.h"
+#include "Placement.h"
 #include "AtomicFile.h"
 #include "FitText.h"
 #include "Format.h"
@@ -113,10 +114,7 @@ frmUpdate::frmUpdate(QWidget* parent) : QWidget(parent, Qt::Window) {
     tmrTimeLeft->start();
 
     Ui::FitTexts(this);
-    if (const QScreen* s = QGuiApplication::primaryScreen()) {
-        const QRect area = s->geometry();
-        move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
-    }
+    Ui::CentreOnScreen(*this);
 }
 
 frmUpdate::~frmUpdate() { CloseSocket(); }

@@ -95,10 +95,7 @@ frmGestor::frmGestor(QWidget* parent)
     build();
     // Loading: the designed size, centred on the screen, the tree placed, the frames and tree hidden.
     resize(twipsToPx(kWidth), twipsToPx(kHeight));
-    if (QScreen* s = screen()) {
-        const QRect a = s->availableGeometry();
-        move(a.left() + (a.width() - width()) / 2, a.top() + (a.height() - height()) / 2);
-    }
+    Ui::CentreOnScreen(*this);
     float w = kTreeWidth;
     SizeControls(w);
     for (QGroupBox* f : m_frames) f->hide();

@@ -1,4 +1,5 @@
 #include "frmAjuda.h"
+#include "Placement.h"
 #include "AtomicFile.h"
 #include "RtfCodec.h"
 #include "Services.h"
@@ -123,9 +124,10 @@ void frmAjuda::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (m_placed) return;
     m_placed = true;
-    const QRect s = (screen() ? screen() : QGuiApplication::primaryScreen())->geometry();
-    const int frameW = frameGeometry().width() > width() ? frameGeometry().width() : width();
-    move(s.x() + s.width() - frameW, s.y());
+    // At the screen's top right corner, frame included.
+    const QRect s = Ui::AvailableArea(*this);
+    const int frameW = width() + Ui::FrameMargins(*this).left() + Ui::FrameMargins(*this).right();
+    Ui::PlaceOnScreen(*this, QPoint(s.x() + s.width() - frameW, s.y()));
 }
 
 void frmAjuda::AbrirFicheiro(const QString& NomeFicheiro) {

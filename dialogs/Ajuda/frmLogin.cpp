@@ -1,4 +1,5 @@
 #include "frmLogin.h"
+#include "Placement.h"
 #include "Extender.h"
 #include "Services.h"
 #include "Twips.h"
@@ -46,8 +47,7 @@ QByteArray frmLogin::digest(const QString& text) {
 void frmLogin::setPassword(const QString& password) { m_digest = digest(password); }
 
 void frmLogin::showEvent(QShowEvent* e) {
-    const QRect s = (screen() ? screen() : QGuiApplication::primaryScreen())->geometry();
-    move(s.x() + (s.width() - width()) / 2, s.y() + (s.height() - height()) / 2);
+    Ui::CentreOnScreen(*this);
     QDialog::showEvent(e);
 }
 

@@ -1,4 +1,5 @@
 #include "msgFrm.h"
+#include "Placement.h"
 #include "BalloonGeometry.h"
 #include "Extender.h"
 #include "FitText.h"
@@ -472,8 +473,7 @@ void msgFrm::DrawBalloon(bool NoPointer, double x, double y, int Inty) {
     checkIntensity(Inty);
     QRegion shadow, body, pointer;
     if (NoPointer) {
-        const QSize screenSize = (screen() ? screen() : QGuiApplication::primaryScreen())->size();
-        move((screenSize.width() - width()) / 2, (screenSize.height() - height()) / 2);
+        Ui::CentreOnScreen(*this);
         m_style = 0;
         shadow = n_GetShadowRect(Inty);
         body = n_GetMainRect();
@@ -592,9 +592,12 @@ int msgFrm::intensityFromTag() const { return tagText.isEmpty() ? 0 : tagText.to
 
 void msgFrm::focusDefault() {
     if (!F1[1]->isHidden()) iTxt->setFocus(Qt::ActiveWindowFocusReason);
-    if (F1[0]->isHidden()) return;
-    if (DefaultButton > 0) cmd1[DefaultButton - 1]->setFocus(Qt::ActiveWindowFocusReason);
-    else setFocus(Qt::ActiveWindowFocusReason);
+    if (!F1[0]->isHidden()) {
+        if (DefaultButton > 0) cmd1[DefaultButton - 1]->setFocus(Qt::ActiveWindowFocusReason);
+        else setFocus(Qt::ActiveWindowFocusReason);
+    }
+    // Also while the window is not yet active (no focus event comes then).
+    showEnterButton();
 }
 
 bool msgFrm::event(QEvent* e) {

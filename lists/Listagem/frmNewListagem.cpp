@@ -1,4 +1,5 @@
 #include "frmNewListagem.h"
+#include "Placement.h"
 #include "AdoHelpers.h"
 #include "GridExport.h"
 #include "GridPrint.h"
@@ -134,10 +135,10 @@ void frmNewListagem::Load() {
     if (host) {
         at.setX(std::clamp(at.x(), 0, std::max(0, host->width() - width())));
         at.setY(std::clamp(at.y(), 0, std::max(0, host->height() - height())));
+        move(at);
     } else {
-        at += g.topLeft();
+        Ui::PlaceOnScreen(*this, at + g.topLeft());
     }
-    move(at);
     LerImagem();
     actForm();
 }

@@ -1,4 +1,5 @@
 #include "cl_EscolheDestino.h"
+#include "Placement.h"
 #include "Extender.h"
 #include "FitText.h"
 #include "Twips.h"
@@ -90,11 +91,7 @@ void frmEscolheDestino::soma(int passo) {
 
 void cl_EscolheDestino::EscolheDestino(int16_t& inNumeroVias, int16_t& outDestino, int16_t& outNumeroVias) {
     frmEscolheDestino janela;
-    if (const QScreen* ecra = QGuiApplication::primaryScreen()) {
-        QRect r = janela.frameGeometry();
-        r.moveCenter(ecra->availableGeometry().center());
-        janela.move(r.topLeft());
-    }
+    Ui::CentreOnScreen(janela);
     janela.NumeroVias->setText(QString::number(inNumeroVias));
     // Modal until a button hides the window or the title bar closes it (Destino stays -1).
     janela.exec();

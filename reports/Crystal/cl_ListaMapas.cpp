@@ -1,4 +1,5 @@
 #include "cl_ListaMapas.h"
+#include "Placement.h"
 #include "Extender.h"
 #include "FitText.h"
 #include "Services.h"
@@ -71,11 +72,7 @@ frmLista::frmLista(QWidget* parent) : QWidget(parent) {
     connect(btSair, &vexBotoes::vexBotao::Click, this, [this] { close(); });
 
     resize(Ui::twipsToPx(kLarguraMinima), Ui::twipsToPx(kAlturaMinima));
-    if (const QScreen* ecra = QGuiApplication::primaryScreen()) {
-        QRect r = frameGeometry();
-        r.moveCenter(ecra->availableGeometry().center());
-        move(r.topLeft());
-    }
+    Ui::CentreOnScreen(*this);
 }
 
 frmLista::~frmLista() = default;

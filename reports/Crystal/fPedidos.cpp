@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QTimer>
 
 namespace vex_cristal {
@@ -102,10 +103,26 @@ fPedidos::fPedidos(QWidget* parent) : QWidget(parent) {
     letra.setPointSizeF(8.25);
     setFont(letra);
 
-    frame = new QFrame(this);
+    // The rows scroll inside the window when there are more than the screen's height holds: `rolo`
+    // shows a part of `frame`, moved by `barraLinhas` (neither takes the focus: the rows keep
+    // their tab order).
+    rolo = new QWidget(this);
+    rolo->setObjectName(QStringLiteral("rolo"));
+    Ui::Move(rolo, 120, 120, 7695, 4215);
+    frame = new QFrame(rolo);
     frame->setObjectName(QStringLiteral("frame"));
     frame->setFrameShape(QFrame::StyledPanel);
-    Ui::Move(frame, 120, 120, 7695, 4215);
+    Ui::Move(frame, 0, 0, 7695, 4215);
+    barraLinhas = new QScrollBar(Qt::Vertical, this);
+    barraLinhas->setObjectName(QStringLiteral("barraLinhas"));
+    barraLinhas->setFocusPolicy(Qt::NoFocus);
+    barraLinhas->setVisible(false);
+    connect(barraLinhas, &QScrollBar::valueChanged, this, [this](int v) { frame->move(0, -v); });
+    // A row that takes the focus comes into sight; the wheel over the rows scrolls them.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* agora) {
+        if (agora && frame->isAncestorOf(agora)) mostraLinha(agora);
+    });
+    rolo->installEventFilter(this);
 
     lblCampo = new Ui::ControlArray<QLabel>(QStringLiteral("lblCampo"), this);
     modelo(lblCampo, new QLabel(QStringLiteral("lb"), frame), "lblCampo", 120, 240, 2565, 255);
@@ -179,12 +196,47 @@ fPedidos::~fPedidos() = default;
 
 int fPedidos::Altura() const { return Ui::pxToTwips(height() + Ui::NonClientSize(*this).height()); }
 
-void fPedidos::setAltura(int twips) { resize(width(), Ui::twipsToPx(twips) - Ui::NonClientSize(*this).height()); }
+void fPedidos::setAltura(int twips) {
+    m_alturaPedida = twips;
+    // Never past the screen's available height: the rows then scroll.
+    const int outer = std::min(Ui::twipsToPx(twips), Ui::AvailableArea(*this).height());
+    resize(width(), outer - Ui::NonClientSize(*this).height());
+}
 
 void fPedidos::setLargura(int twips) { resize(Ui::twipsToPx(twips) - Ui::NonClientSize(*this).width(), height()); }
 
 void fPedidos::actForm() {
-    Ui::Move(frame, 120, 120, Ui::pxToTwips(width()) - 240, Ui::pxToTwips(height()) - 2 * botao_ecran->Height());
+    // The rows' area above the buttons; the rows as high as the window that holds them all would
+    // have them, scrolling beside a bar when the window is lower.
+    const int visivel = Ui::pxToTwips(height()) - 2 * botao_ecran->Height();
+    const int todas = Ui::pxToTwips(Ui::twipsToPx(m_alturaPedida) - Ui::NonClientSize(*this).height()) - 2 * botao_ecran->Height();
+    const bool rola = todas > visivel;
+    const int barra = rola ? barraLinhas->sizeHint().width() : 0;
+    Ui::Move(rolo, 120, 120, Ui::pxToTwips(width()) - 240, visivel);
+    rolo->resize(rolo->width() - barra, rolo->height());
+    frame->resize(rolo->width(), Ui::twipsToPx(std::max(visivel, todas)));
+    barraLinhas->setGeometry(rolo->geometry().right() + 1, rolo->y(), barra, rolo->height());
+    barraLinhas->setRange(0, std::max(0, frame->height() - rolo->height()));
+    barraLinhas->setPageStep(rolo->height());
+    barraLinhas->setSingleStep(Ui::twipsToPx(400));
+    barraLinhas->setVisible(rola);
+    frame->move(0, -barraLinhas->value());
+}
+
+void fPedidos::mostraLinha(QWidget* w) {
+    if (!barraLinhas->isVisible()) return;
+    const QRect r(w->mapTo(frame, QPoint(0, 0)), w->size());
+    const int margem = Ui::twipsToPx(60), de = barraLinhas->value(), ate = de + rolo->height();
+    if (r.top() - margem < de) barraLinhas->setValue(r.top() - margem);
+    else if (r.bottom() + margem >= ate) barraLinhas->setValue(r.bottom() + margem + 1 - rolo->height());
+}
+
+void fPedidos::linhasInteiras(QListWidget* lista) {
+    const int linha = lista->count() > 0 ? lista->sizeHintForRow(0) : 0;
+    if (linha <= 0) return;
+    const int borda = 2 * lista->frameWidth();
+    const int linhas = std::max(1, (Ui::twipsToPx(3 * kAlturaLinha) - borda) / linha);
+    lista->resize(lista->width(), linhas * linha + borda);
 }
 
 QList<vexBotoes::vexBotao*> fPedidos::botoes() const {
@@ -385,7 +437,10 @@ void fPedidos::preencheLinha(int k, const QString& linha, const QString& interno
             else combo->addItem(texto);
             QCoreApplication::processEvents();
         }
-        if (lista) lista->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+        if (lista) {
+            lista->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+            linhasInteiras(lista);
+        }
         else combo->setCurrentIndex(0);
         return;
     }
@@ -581,6 +636,10 @@ bool fPedidos::tecla(int key) {
 
 bool fPedidos::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type tipo = event->type();
+    if (watched == rolo && tipo == QEvent::Wheel) {
+        if (barraLinhas->isVisible()) QCoreApplication::sendEvent(barraLinhas, event);
+        return barraLinhas->isVisible();
+    }
     if ((tipo != QEvent::KeyPress && tipo != QEvent::FocusIn) || !watched->isWidgetType()) return false;
     auto* w = static_cast<QWidget*>(watched);
     if (w->window() != this) return false;

@@ -8,8 +8,9 @@
 //
 // Geometry is in twips. The rows sit in `frame`: single-line rows every 400 twips from 400, a
 // multiple-choice list three lines high and the next row 910 twips below it; the window is the
-// last row's Top + 2000 high and 8000 wide (outer sizes: title bar and border included), the six
-// buttons at its Height less twice their own. The window sees its controls' keys first.
+// last row's Top + 2000 high and 8000 wide (outer sizes: title bar and border included) but never
+// higher than the screen's available area (the rows then scroll in `rolo`), the six buttons at
+// its Height less twice their own. The window sees its controls' keys first.
 #include "ADODB.h"
 #include "ControlArray.h"
 #include "Defeitos.h"
@@ -26,6 +27,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QProgressBar;
+class QScrollBar;
 class QTimer;
 namespace CRAXDRT { class ParameterFieldDefinition; }
 namespace vexBotoes { class vexBotao; }
@@ -85,7 +87,9 @@ public:
     int Altura() const;
 
     // ---- controls (element 0 of each array is a hidden template; row k uses index k)
+    QWidget* rolo = nullptr;          // shows `frame`: the rows scroll in it
     QFrame* frame = nullptr;
+    QScrollBar* barraLinhas = nullptr;
     Ui::ControlArray<QLabel>* lblCampo = nullptr;
     Ui::ControlArray<QLineEdit>* txtCampo = nullptr;
     Ui::ControlArray<QComboBox>* Combo = nullptr;
@@ -118,6 +122,10 @@ private:
     bool tecla(int key);
     void setAltura(int twips);
     void setLargura(int twips);
+    // A multiple-choice list as high as the whole rows its designed three lines hold.
+    void linhasInteiras(QListWidget* lista);
+    // Scrolls the rows so that the control is in sight.
+    void mostraLinha(QWidget* w);
     QString valorDaLinha(int linha) const;
     CRAXDRT::ParameterFieldDefinition* parametro(int k) const;
     ReportRunner::Avaliador& avaliador();
@@ -126,6 +134,7 @@ private:
 
     std::unique_ptr<ReportRunner::Avaliador> m_avaliador;
     bool m_descarregada = false;
+    int m_alturaPedida = 0;   // twips: the height that shows every row
 };
 
 } // namespace vex_cristal

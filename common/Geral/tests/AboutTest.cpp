@@ -1,4 +1,5 @@
 #include "LayoutCheck.h"
+#include "Placement.h"
 #include "ControlArray.h"
 #include "cl_about.h"
 #include "frmAbout.h"
@@ -50,10 +51,11 @@ TEST(About, ShowsTheTextsAndClosesWithSair) {
     EXPECT_TRUE(f->lbNomeAplicacao->font().bold());
     EXPECT_EQ(f->lbNomeAplicacao->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
 
-    // Centred on the screen.
-    const QSize screen = QGuiApplication::primaryScreen()->size();
-    EXPECT_NEAR(f->frameGeometry().center().x(), screen.width() / 2, 2);
-    EXPECT_NEAR(f->frameGeometry().center().y(), screen.height() / 2, 2);
+    // Centred on the screen's available area, frame included.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect frame = f->geometry().marginsAdded(Ui::FrameMargins(*f));
+    EXPECT_NEAR(frame.center().x(), screen.center().x(), 2);
+    EXPECT_NEAR(frame.center().y(), screen.center().y(), 2);
 
     vexBotoes::vexBotao* sair = (*f->btConf)[3];
     EXPECT_EQ(sair->Caption(), QStringLiteral("&Sair"));

@@ -1,6 +1,7 @@
 // The progress window and the three settings dialogs, offscreen: what they show for a file,
 // what they write on confirm (and do not write otherwise), keys, focus and layout.
 #include "LayoutCheck.h"
+#include "Placement.h"
 #include "Cl_ini.h"
 #include "ParametrosComunic.h"
 #include "ScriptedServices.h"
@@ -56,10 +57,13 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }
+    // The frame (as the window system draws it, or as the style estimates it) in the middle of
+    // the screen's available area.
     static void expectCentred(QWidget* w) {
-        const QRect screen = w->screen()->geometry();
-        EXPECT_NEAR(w->frameGeometry().center().x(), screen.center().x(), 2);
-        EXPECT_NEAR(w->frameGeometry().center().y(), screen.center().y(), 2);
+        const QRect screen = w->screen()->availableGeometry();
+        const QRect frame = w->geometry().marginsAdded(Ui::FrameMargins(*w));
+        EXPECT_NEAR(frame.center().x(), screen.center().x(), 2);
+        EXPECT_NEAR(frame.center().y(), screen.center().y(), 2);
     }
     static void typeInto(vex_input* box, const QString& keys) {
         box->setFocus();

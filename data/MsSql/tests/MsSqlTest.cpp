@@ -3,6 +3,9 @@
 // (tree, frames, progress from the server's messages, errors into the message fields, refusals on
 // the server node). With VELTRIX_SCREENSHOTS=<folder> the window is saved with each frame open.
 #include "ADODB.h"
+#include "Placement.h"
+#include <QScreen>
+#include <QScrollBar>
 #include "LayoutCheck.h"
 #include "ScriptedServices.h"
 #include "WindowScript.h"
@@ -609,11 +612,15 @@ TEST_F(Gestor, TheTreeShowsWholeNamesAndEscapeClosesTheFrameFirst)
     const int room = t->viewport()->width();
     QTreeWidgetItem* root = t->topLevelItem(0);
     ASSERT_NE(root, nullptr);
+    // Whole names, unless the window already takes the screen's width (a name then scrolls).
+    const bool screenWide =
+        w->frameGeometry().width() >= w->screen()->availableGeometry().width() - Ui::NonClientSize(*w).width();
     for (int i = -1; i < root->childCount(); ++i) {
         QTreeWidgetItem* item = i < 0 ? root : root->child(i);
         const QRect r = t->visualItemRect(item);
         const int textEnd = r.left() + t->iconSize().width() + t->fontMetrics().horizontalAdvance(item->text(0));
-        EXPECT_LE(textEnd, room) << item->text(0).toStdString();
+        if (screenWide) EXPECT_LE(textEnd, r.right() + 1 + t->horizontalScrollBar()->maximum()) << item->text(0).toStdString();
+        else EXPECT_LE(textEnd, room) << item->text(0).toStdString();
     }
     for (int f = 0; f < 4; ++f) {
         QGroupBox* frame = w->frame(f);

@@ -1,6 +1,7 @@
 // The help window offscreen: loading, placing, the toolbar's keys, the font and colour dialogs,
 // the password prompt before saving, and saving that never loses the old file.
 #include "AtomicFile.h"
+#include "Placement.h"
 #include "RtfCodec.h"
 #include "ScriptedServices.h"
 #include "TestSupport.h"
@@ -86,15 +87,19 @@ TEST_F(Help, LoadsDocksAndKeepsItsMinimumSize) {
     help.Mostra_Ajuda(file);
     const auto shown = visibleWindows("frmAjuda");
     ASSERT_EQ(shown.size(), 2);   // two independent windows, both at the top right
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     for (QWidget* w : shown) {
         auto* h = static_cast<frmAjuda*>(w);
         EXPECT_EQ(h->windowTitle(), "vex_Ajuda");
         EXPECT_EQ(h->Texto->toPlainText(), "Ajuda do programa\nSegunda linha");
         EXPECT_EQ(h->panelText(), file);
         EXPECT_EQ(h->StatusPanel1->text(), file);   // a short name shows whole
-        EXPECT_EQ(h->frameGeometry().right(), screen.right());
-        EXPECT_EQ(h->frameGeometry().top(), screen.top());
+        // The frame (title bar included, as the style estimates it where the platform draws
+        // none) at the available area's top right corner.
+        const QRect frame = h->geometry().marginsAdded(Ui::FrameMargins(*h));
+        EXPECT_EQ(frame.right(), screen.right());
+        EXPECT_EQ(frame.top(), screen.top());
+        EXPECT_GT(h->geometry().top(), screen.top());
         EXPECT_EQ(h->Texto->geometry().top(), h->Toolbar->geometry().bottom() + 1);
         EXPECT_EQ(h->Texto->geometry().bottom() + 1, h->StatusBar->geometry().top());
     }

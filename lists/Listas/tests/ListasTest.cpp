@@ -1,6 +1,7 @@
 // The caller interface and the window up to its display: the three ways of use, results,
 // caption, size, logo, column set-up and status panes.
 #include "GridFilter.h"
+#include "Placement.h"
 #include "GridPrint.h"
 #include "ListasFixture.h"
 #include "Listas.h"
@@ -235,10 +236,12 @@ TEST_F(ListasSqlite, ExportsCanBeForbiddenWhilePrintAndExitStay) {
 }
 
 TEST_F(ListasSqlite, WindowSizeAndCentring) {
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    // Centred on the screen's available area, frame included.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     auto centred = [&](frmNewList* w) {
-        EXPECT_NEAR(w->x(), screen.x() + (screen.width() - w->width()) / 2, 1);
-        EXPECT_NEAR(w->y(), screen.y() + (screen.height() - w->height()) / 2, 1);
+        const QRect frame = w->geometry().marginsAdded(Ui::FrameMargins(*w));
+        EXPECT_NEAR(frame.x(), screen.x() + (screen.width() - frame.width()) / 2, 1);
+        EXPECT_NEAR(frame.y(), screen.y() + (screen.height() - frame.height()) / 2, 1);
     };
     struct Case { long width, height; int px, py; };
     const Case cases[] = {

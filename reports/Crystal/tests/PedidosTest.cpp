@@ -23,6 +23,8 @@
 #include "Placement.h"
 #include "modCrystal.h"
 #include "vexBotao.h"
+#include <QScreen>
+#include <QScrollBar>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -167,7 +169,7 @@ TEST_F(Pedidos, CadaTipoTemASuaEntrada) {
     EXPECT_EQ(Ui::Top((*w->chkCampo)[4]), tw(1600));   // on its row's line, also when it grew taller
     // The list is three lines high, the next row 910 twips below its top.
     EXPECT_EQ(Ui::Top((*w->EscolhaMultipla)[5]), tw(2000));
-    EXPECT_EQ(Ui::Height((*w->EscolhaMultipla)[5]), tw(765));
+    EXPECT_LE(Ui::Height((*w->EscolhaMultipla)[5]), tw(765));
     EXPECT_EQ(Ui::Top((*w->dtCampo)[6]), tw(2910));
     EXPECT_EQ(w->Altura(), tw(2910 + 2000));
     // The date rows: their labels come with the defaults; a report default wins.
@@ -219,11 +221,12 @@ TEST_F(Pedidos, GeometriaParaCadaConjuntoDeLinhas) {
             if (tipo != u'B') EXPECT_EQ(Ui::Top((*w->lblCampo)[k]), tw(top)) << "linha " << k;
             y = tipo == u'L' ? top + 2 * 255 : top;
         }
-        const int altura = y + 2000;
-        EXPECT_EQ(w->Altura(), tw(altura));
-        EXPECT_EQ(Ui::pxToTwips(w->height() + Ui::NonClientSize(*w).height()), tw(altura));
+        // As high as the rows need, on a screen that has the room (a lower one scrolls them).
+        const int altura = std::min(y + 2000, Ui::pxToTwips(QGuiApplication::primaryScreen()->availableGeometry().height()));
+        EXPECT_NEAR(w->Altura(), tw(altura), 15);
+        EXPECT_NEAR(Ui::pxToTwips(w->height() + Ui::NonClientSize(*w).height()), tw(altura), 15);
         for (vexBotoes::vexBotao* b : {w->botao_ecran, w->Botao_Impressora, w->Botao_pdf, w->botao_excel, w->botao_conf, w->Botao_Sair}) {
-            EXPECT_NEAR(b->Top(), altura - 2 * 585, 15) << b->objectName().toStdString();
+            EXPECT_NEAR(b->Top(), altura - 2 * 585, 30) << b->objectName().toStdString();
             EXPECT_EQ(b->Height(), tw(585)) << b->objectName().toStdString();
             EXPECT_TRUE(b->isVisible()) << b->objectName().toStdString();
         }
@@ -233,6 +236,61 @@ TEST_F(Pedidos, GeometriaParaCadaConjuntoDeLinhas) {
         if (linhas == QStringLiteral("TCLDB")) LayoutCheck::screenshot(w, QStringLiteral("fPedidos-todos-os-tipos"));
         delete w;
     }
+}
+
+// Forty rows are more than the screen holds: the window keeps to the screen's available height,
+// the rows scroll inside it, the six buttons stay in sight in their order; Tab reaches the last
+// row (scrolled into sight) and then the buttons. A multiple-choice list shows whole rows.
+TEST_F(Pedidos, MuitasLinhasRolamEOsBotoesFicamAVista) {
+    const QString mapa = pasta.filePath(QStringLiteral("quarenta.rpt"));
+    escreveMapa(mapa, QString(38, u'T') + QStringLiteral("LL"));
+    fPedidos* w = abre(mapa);
+    ASSERT_TRUE(w);
+    ASSERT_EQ(w->NumeroCampos, 40);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE(w->height() + Ui::NonClientSize(*w).height(), area.height());
+    int esquerda = -1;
+    for (vexBotoes::vexBotao* b : {w->botao_ecran, w->Botao_Impressora, w->Botao_pdf, w->botao_excel, w->botao_conf, w->Botao_Sair}) {
+        EXPECT_TRUE(b->isVisible()) << b->objectName().toStdString();
+        EXPECT_TRUE(w->rect().contains(b->geometry())) << b->objectName().toStdString();
+        EXPECT_GT(b->x(), esquerda) << b->objectName().toStdString();
+        EXPECT_GE(b->y(), w->rolo->geometry().bottom()) << b->objectName().toStdString();
+        esquerda = b->x();
+    }
+    EXPECT_TRUE(w->barraLinhas->isVisible());
+    EXPECT_TRUE(w->rect().contains(w->barraLinhas->geometry()));
+    EXPECT_GT(w->frame->height(), w->rolo->height());
+    EXPECT_READABLE(w);
+    LayoutCheck::screenshot(w, QStringLiteral("fPedidos-quarenta-linhas"));
+
+    // Tab from row 39 to row 40 brings it into sight; from there to the buttons in their order.
+    w->activateWindow();
+    QApplication::setActiveWindow(w);
+    QListWidget* ultima = (*w->EscolhaMultipla)[40];
+    (*w->EscolhaMultipla)[39]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), ultima);
+    const QRect visto(ultima->mapTo(w->rolo, QPoint(0, 0)), ultima->size());
+    EXPECT_TRUE(w->rolo->rect().contains(visto));
+    QStringList depois;
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        depois << QApplication::focusWidget()->objectName();
+    }
+    depois.removeAll(QStringLiteral("botao_excel"));   // off the tab order's indexes, as in the other test
+    EXPECT_EQ(depois, QStringList({"botao_ecran", "Botao_Impressora", "botao_conf", "Botao_Sair", "Botao_pdf"}));
+
+    // The lists: whole rows, at most the three designed lines.
+    for (int k : {39, 40}) {
+        QListWidget* l = (*w->EscolhaMultipla)[k];
+        ASSERT_EQ(l->count(), 3);
+        const int linha = l->sizeHintForRow(0);
+        const int dentro = l->height() - 2 * l->frameWidth();
+        EXPECT_EQ(dentro % linha, 0) << dentro << " px for rows of " << linha;
+        EXPECT_GE(dentro / linha, 1);
+        EXPECT_LE(l->height(), Ui::twipsToPx(765));
+    }
+    delete w;
 }
 
 // Tab goes over the rows in their order, then the buttons; Enter in a text box or a combo moves
