@@ -460,6 +460,7 @@ private:
     }
 
     void paragraph() {
+        if (++m_paragraphs > RtfLimits::MaxParagraphs) refuse("too many paragraphs");
         flush();
         applyAlignment();
         if (m_newBlock.alignment() != m_st.align || !m_newBlock.hasProperty(QTextFormat::BlockAlignment)) {
@@ -534,6 +535,7 @@ private:
     bool m_rgbSet = false;
     Picture m_pict;
     int m_images = 0;
+    int m_paragraphs = 0;   // paragraph breaks taken
 };
 
 // ---- writing ----
