@@ -86,16 +86,9 @@ bool cl_SFtp::EnviarFicheiro(QString& NomeFicheiro) {
     MostraEstado(QStringLiteral("preparar o envio do ficheiro ") + name);
     const QString folder = Parametros::LerDirectoriaSFTP(m_fileini);
     const QString remote = folder.isEmpty() ? name : folder + name;
-    const QString handle = mysFtp->OpenFile(remote, QStringLiteral("writeOnly"), QStringLiteral("createTruncate"));
-    if (handle.isEmpty()) return report(QString());
     MostraEstado(QStringLiteral("enviar ficheiro ") + name);
-    int rc = mysFtp->UploadFile(handle, NomeFicheiro);
-    if (rc != 1) {
-        report(QString::number(rc));
-        mysFtp->CloseHandle(handle);   // the handle is let go; its answer adds nothing
-        return false;
-    }
-    rc = mysFtp->CloseHandle(handle);
+    // Whole or not at all: the server keeps its old file unless every byte of the new one arrived.
+    const int rc = mysFtp->UploadFileByName(remote, NomeFicheiro);
     if (rc != 1) return report(QString::number(rc));
     MostraEstado(QStringLiteral("envio do ficheiro ") + name + QStringLiteral(" com sucesso"));
     return true;

@@ -536,6 +536,7 @@ private:
     }
 
     void paragraph() {
+        if (++m_paragraphs > RtfLimits::MaxParagraphs) refuse("too many paragraphs");
         flush();
         applyAlignment();
         if (m_newBlock.alignment() != m_st.align || !m_newBlock.hasProperty(QTextFormat::BlockAlignment)) {
@@ -614,6 +615,7 @@ private:
     bool m_rgbSet = false;
     Picture m_pict;
     int m_images = 0;
+    int m_paragraphs = 0;   // paragraph breaks taken
 };
 
 // ---- writing ----

@@ -16,7 +16,8 @@
 // The reader walks the bytes once, without recursion. Limits, each raising 321 ("Invalid file
 // format") with its reason: a file not starting with "{\rtf", more than MaxBytes bytes, groups
 // nested deeper than MaxDepth, a control word longer than MaxWordLength letters, a number longer
-// than MaxDigits digits. Unbalanced braces end the text where they end.
+// than MaxDigits digits, more than MaxParagraphs paragraphs (each costs the document far more
+// than its few bytes of input). Unbalanced braces end the text where they end.
 //
 // Write: the same subset, code page 1252, characters outside it as \uN with "?" as fallback; the
 // font and colour tables are built by hash (colours as red, green and blue).
@@ -34,6 +35,7 @@ struct RtfLimits {
     static constexpr int MaxDepth = 256;
     static constexpr int MaxWordLength = 32;
     static constexpr int MaxDigits = 10;
+    static constexpr int MaxParagraphs = 1 << 18;
 };
 
 // Properties of the image formats the reader makes.

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -218,8 +219,15 @@ bool SftpClient::checkHostKey() {
             QFile::setPermissions(info.absolutePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                            QFileDevice::ExeOwner);
         }
+        // Read, add and replace under the file's lock (the settings file's): first connections
+        // in several processes at once keep every entry.
+        const VBA::FileLock lock(path);
+        if (!lock.locked()) {
+            fail(method, QStringLiteral("The host key of %1 could not be recorded in %2: %3").arg(where, path, lock.errorString()));
+            return false;
+        }
         QByteArray old;
-        if (info.exists()) {
+        if (QFileInfo::exists(path)) {
             if (!VBA::isRegularFile(path)) {
                 fail(method, QStringLiteral("The known-hosts file %1 is not a regular file.").arg(path));
                 return false;
@@ -231,6 +239,7 @@ bool SftpClient::checkHostKey() {
             }
             old = f.readAll();
             if (!old.isEmpty() && !old.endsWith('\n')) old.append('\n');
+            if (old.startsWith(line) || old.contains('\n' + line)) return true;   // recorded meanwhile
         }
         QString why;
         if (!VBA::writeFileAtomically(path, old + line, &why, 0600)) {
@@ -348,6 +357,17 @@ quint32 be32(const char* p) {
     return (quint32(u[0]) << 24) | (quint32(u[1]) << 16) | (quint32(u[2]) << 8) | quint32(u[3]);
 }
 
+// Reads exactly `n` bytes of the channel within `timeoutMs` for each wait.
+bool channelReadFully(ssh_channel channel, char* p, int n, int timeoutMs) {
+    while (n > 0) {
+        const int got = ssh_channel_read_timeout(channel, p, uint32_t(n), 0, timeoutMs);
+        if (got <= 0) return false;
+        p += got;
+        n -= got;
+    }
+    return true;
+}
+
 // Writes of one file kept in flight on the session's SFTP channel, as OpenSSH's sftp does:
 // sftp_write of this libssh waits for each request's status before it sends the next one, which
 // leaves the link idle for a round trip per piece. Request ids come from the session's own
@@ -423,15 +443,7 @@ public:
     void finish() { m_file->offset = m_offset; }
 
 private:
-    bool readFully(char* p, int n) {
-        while (n > 0) {
-            const int got = ssh_channel_read_timeout(m_file->sftp->channel, p, uint32_t(n), 0, m_timeoutMs);
-            if (got <= 0) return false;
-            p += got;
-            n -= got;
-        }
-        return true;
-    }
+    bool readFully(char* p, int n) { return channelReadFully(m_file->sftp->channel, p, n, m_timeoutMs); }
     qint64 protocolError(QString& message) {
         message = QStringLiteral("the server sent an unexpected reply");
         m_inFlight.clear();
@@ -446,15 +458,105 @@ private:
     QHash<quint32, qint64> m_inFlight;
 };
 
+constexpr quint8 kFxpExtended = 200;
+
+// Renames `from` over `to` with OpenSSH's posix-rename extension (rename(2) on the server: an
+// existing target is replaced in one step). Sent and answered on its own, as libssh would.
+bool posixRename(sftp_session sftp, const QByteArray& from, const QByteArray& to, int timeoutMs, QString& why) {
+    static const QByteArray name = "posix-rename@openssh.com";
+    QByteArray packet(4 + 1 + 4, Qt::Uninitialized);
+    const quint32 id = ++sftp->id_counter;
+    packet[4] = char(kFxpExtended);
+    putBe32(packet.data() + 5, id);
+    for (const QByteArray* text : {&name, &from, &to}) {
+        char length[4];
+        putBe32(length, quint32(text->size()));
+        packet.append(length, 4).append(*text);
+    }
+    putBe32(packet.data(), quint32(packet.size() - 4));
+    if (ssh_channel_write(sftp->channel, packet.constData(), uint32_t(packet.size())) != packet.size()) return false;
+    char head[4];
+    if (!channelReadFully(sftp->channel, head, 4, timeoutMs)) return false;
+    const quint32 length = be32(head);
+    if (length < 9 || length > 256 * 1024) {
+        why = QStringLiteral("the server sent an unexpected reply");
+        return false;
+    }
+    QByteArray body(qsizetype(length), Qt::Uninitialized);
+    if (!channelReadFully(sftp->channel, body.data(), int(length), timeoutMs)) return false;
+    if (quint8(body[0]) != kFxpStatus || be32(body.constData() + 1) != id) {
+        why = QStringLiteral("the server sent an unexpected reply");
+        return false;
+    }
+    const quint32 status = be32(body.constData() + 5);
+    if (status == SSH_FX_OK) return true;
+    why = sftpStatusText(int(status));
+    if (length >= 13) {
+        const quint32 textLength = be32(body.constData() + 9);
+        if (textLength > 0 && textLength <= length - 13)
+            why += QStringLiteral(" (") + QString::fromUtf8(body.constData() + 13, qsizetype(textLength)) + QLatin1Char(')');
+    }
+    return false;
+}
+
 } // namespace
 
 int SftpClient::UploadFile(const QString& handle, const QString& localPath) {
     const QString method = QStringLiteral("UploadFile");
     if (!m_s || !m_s->files.contains(handle)) return fail(method, QStringLiteral("Unknown handle \"%1\".").arg(handle));
-    sftp_file f = m_s->files.value(handle);
     if (!VBA::isRegularFile(localPath)) return fail(method, QStringLiteral("The local file %1 was not found.").arg(localPath));
     QFile in(localPath);
     if (!in.open(QIODevice::ReadOnly)) return fail(method, QStringLiteral("The local file %1 could not be read.").arg(localPath));
+    return send(method, m_s->files.value(handle), in, localPath);
+}
+
+int SftpClient::UploadFileByName(const QString& remotePath, const QString& localPath) {
+    const QString method = QStringLiteral("UploadFileByName");
+    if (!m_s || !m_s->sftp) return fail(method, QStringLiteral("The SFTP subsystem is not started."));
+    // The local file first: nothing on the server changes for a file that cannot be read.
+    if (!VBA::isRegularFile(localPath)) return fail(method, QStringLiteral("The local file %1 was not found.").arg(localPath));
+    QFile in(localPath);
+    if (!in.open(QIODevice::ReadOnly)) return fail(method, QStringLiteral("The local file %1 could not be read.").arg(localPath));
+    const qsizetype cut = remotePath.lastIndexOf(QLatin1Char('/'));
+    const QString temp = remotePath.left(cut + 1) + QLatin1Char('.') + remotePath.mid(cut + 1) + QLatin1Char('.') +
+                         QString::number(QRandomGenerator::global()->generate64(), 16) + QStringLiteral(".part");
+    const QByteArray tempName = temp.toUtf8();
+    sftp_file f = sftp_open(m_s->sftp, tempName.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (!f)
+        return fail(method, QStringLiteral("The remote file %1 could not be opened: %2")
+                                .arg(temp, sftpStatusText(sftp_get_error(m_s->sftp))));
+    // Held by the session meanwhile, which closes it if the connection is dropped on the way.
+    const QString handle = QStringLiteral("upload %1").arg(m_nextHandle++);
+    m_s->files.insert(handle, f);
+    const auto dropTemporary = [&] {
+        if (!m_s || !m_s->sftp) return;   // gone with the session; the server may keep the part file
+        if (m_s->files.contains(handle)) sftp_close(m_s->files.take(handle));
+        sftp_unlink(m_s->sftp, tempName.constData());
+    };
+    if (send(method, f, in, localPath) != 1) {
+        dropTemporary();
+        return 0;
+    }
+    if (sftp_close(m_s->files.take(handle)) != SSH_NO_ERROR) {
+        const QString text = sessionError();
+        dropTemporary();
+        return fail(method, QStringLiteral("The remote file %1 could not be closed: %2").arg(temp, text));
+    }
+    QString why;
+    const QByteArray target = remotePath.toUtf8();
+    const bool posix = sftp_extension_supported(m_s->sftp, "posix-rename@openssh.com", "1");
+    const bool renamed = posix ? posixRename(m_s->sftp, tempName, target, qMax(1, m_idleTimeoutMs), why)
+                               : sftp_rename(m_s->sftp, tempName.constData(), target.constData()) == SSH_OK;
+    if (!renamed) {
+        if (why.isEmpty()) why = posix ? sessionError() : sftpStatusText(sftp_get_error(m_s->sftp));
+        dropTemporary();
+        return fail(method, QStringLiteral("The uploaded file could not replace %1: %2").arg(remotePath, why));
+    }
+    succeed(method);
+    return 1;
+}
+
+int SftpClient::send(const QString& method, sftp_file f, QIODevice& in, const QString& localPath) {
     const qint64 total = in.size();
     emit ProgressInfo(QStringLiteral("FileSize"), QString::number(total));
     PipelinedWriter writer(f, qMax(1, m_idleTimeoutMs));

@@ -21,6 +21,9 @@
 #include <QString>
 #include <memory>
 
+struct sftp_file_struct;
+class QIODevice;
+
 namespace Net {
 
 class SftpClient : public QObject {
@@ -41,6 +44,12 @@ public:
     // "openExisting"); an empty text on failure.
     QString OpenFile(const QString& remotePath, const QString& access, const QString& disposition);
     int UploadFile(const QString& handle, const QString& localPath);
+    // Uploads `localPath` as `remotePath` whole or not at all: the local file is opened first;
+    // the bytes go to a new file beside the target (".<name>.<random>.part"), renamed over the
+    // target only once every byte is written (the posix-rename extension, which replaces; the
+    // protocol's own rename, which does not, when the server lacks it). On any failure that file
+    // is removed and the server keeps its old file.
+    int UploadFileByName(const QString& remotePath, const QString& localPath);
     int CloseHandle(const QString& handle);
     void Disconnect();
 
@@ -61,6 +70,8 @@ private:
     int fail(const QString& method, const QString& description);
     void succeed(const QString& method);
     bool checkHostKey();
+    // The upload loop of an open remote file, from `in` (open); 1, or 0 with the error set.
+    int send(const QString& method, sftp_file_struct* f, QIODevice& in, const QString& localPath);
     QString sessionError() const;
 
     struct Session;

@@ -90,12 +90,12 @@ TEST_F(SFtp, UploadsIntoTheStartingFolderOrUnderDirectoria) {
     EXPECT_EQ(bytesOf(home + "/pre_plain.txt"), "plain");
     EXPECT_TRUE(raised.isEmpty());
 
-    // A file the server will not take: Erro with an empty number.
+    // A file the server will not take: Erro with the upload's number.
     Parametros::GravarDirectoriaSFTP(ini, "missing/");
     EXPECT_FALSE(s.EnviarFicheiro(name));
     ASSERT_EQ(raised.size(), 1);
-    EXPECT_EQ(raised[0].erro, "");
-    EXPECT_TRUE(raised[0].text.startsWith("OpenFile: ")) << raised[0].text.toStdString();
+    EXPECT_EQ(raised[0].erro, "0");
+    EXPECT_TRUE(raised[0].text.startsWith("UploadFileByName: The remote file missing/")) << raised[0].text.toStdString();
     EXPECT_TRUE(raised[0].html.startsWith("<html>"));
     EXPECT_TRUE(raised[0].xml.startsWith("<?xml"));
 }
@@ -127,6 +127,31 @@ TEST_F(SFtp, AListSendsEveryElementAndFailsWhenOneFailed) {
     QStringList one{local("single.txt", "1")};
     EXPECT_TRUE(s.EnviarVariosFicheiros(one));
     EXPECT_EQ(bytesOf(home + "/single.txt"), "1");
+}
+
+// A file that cannot be sent whole (missing here, or its upload cancelled) leaves the server's
+// file of that name as it was.
+TEST_F(SFtp, AFileNotSentWholeLeavesTheServersFile) {
+    if (!usePeer()) GTEST_SKIP() << "no SSH peer: scripts/peers/sshd.sh needs root and openssh-server";
+    ASSERT_TRUE(s.Ligacao_Abrir()) << (raised.isEmpty() ? "" : raised[0].text.toStdString());
+    const QByteArray old = "eighteen bytes old";
+    ASSERT_TRUE(VBA::writeFileAtomically(home + "/report.txt", old));
+    QString missing = dir.filePath("report.txt");
+    EXPECT_FALSE(s.EnviarFicheiro(missing));
+    ASSERT_EQ(raised.size(), 1);
+    EXPECT_TRUE(raised[0].text.contains("report.txt")) << raised[0].text.toStdString();
+    EXPECT_EQ(bytesOf(home + "/report.txt"), old);
+
+    QString big = local("report.txt", QByteArray(2 * 1024 * 1024, 'r'));
+    const QMetaObject::Connection cancel =
+        QObject::connect(s.component(), &Net::SftpClient::PercentDone, [](int, bool& abort) { abort = true; });
+    EXPECT_FALSE(s.EnviarFicheiro(big));
+    QObject::disconnect(cancel);
+    EXPECT_EQ(bytesOf(home + "/report.txt"), old);
+    EXPECT_TRUE(s.EnviarFicheiro(big));
+    EXPECT_EQ(bytesOf(home + "/report.txt").size(), 2 * 1024 * 1024);
+    EXPECT_EQ(QDir(home).entryList({".report.txt.*"}, QDir::Files | QDir::Hidden), QStringList());
+    QFile::remove(home + "/report.txt");
 }
 
 TEST_F(SFtp, AConnectionThatFailsSendsNothing) {

@@ -2,6 +2,7 @@
 // colour, accented text and picture; files in the forms word processors write read correctly;
 // what we write reads the same in unrtf; bad input gives 321, never a crash.
 #include "RtfCodec.h"
+#include "PeakMemory.h"
 #include "TestSupport.h"
 #include <QBuffer>
 #include <QFile>
@@ -311,6 +312,34 @@ TEST(RtfCodec, WrittenFilesReadTheSameInUnrtf) {
     for (const char* expected : {"<b>", "Negrito</b>", "<i> It&aacute;lico</i>", "<u> sublinhado</u>", "<font color=\"#ff0000\"> vermelho &euro;",
                                  "face=\"Arial\"", "face=\"Verdana\"", "<center>"})
         EXPECT_TRUE(html.contains(QString::fromUtf8(expected))) << expected << "\n" << html.toStdString();
+}
+
+// Paragraphs are bounded too: a document of MaxParagraphs paragraph breaks is read, and a file of
+// breaks up to the input cap is refused with the usual error, its memory within a few hundred MB.
+TEST(RtfCodec, ParagraphsAreBoundedAndTheirMemoryWithIt) {
+    QByteArray breaks;
+    breaks.reserve(8 + 4 * RtfLimits::MaxParagraphs);
+    breaks += "{\\rtf1 ";
+    for (int i = 0; i < RtfLimits::MaxParagraphs; ++i) breaks += "\\par";
+    {
+        QTextDocument doc;
+        readRtf(breaks + "}", doc);
+        EXPECT_EQ(doc.blockCount(), RtfLimits::MaxParagraphs + 1);
+    }
+    breaks.clear();
+    breaks.squeeze();
+    QByteArray cap = "{\\rtf1 ";
+    cap += QByteArray("\\par").repeated((RtfLimits::MaxBytes - 8) / 4);
+    cap += "}";
+    ASSERT_LE(cap.size(), RtfLimits::MaxBytes);
+    const long base = TestSupport::restartPeak();
+    {
+        QTextDocument doc;
+        const TestSupport::Raised r = TestSupport::raised([&] { readRtf(cap, doc); });
+        EXPECT_EQ(r.number, 321);
+        EXPECT_EQ(r.description, "Invalid file format (too many paragraphs)");
+    }
+    if (TestSupport::kPeakIsOurs) EXPECT_LT(TestSupport::peakGrowth(base), 300 * 1024) << "KB";
 }
 
 TEST(RtfCodec, BadInputIsRefused) {

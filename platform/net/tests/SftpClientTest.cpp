@@ -269,6 +269,86 @@ TEST_F(Sftp, ADroppedSessionReportsTheSessionError) {
     QFile::remove(home + "/dropped.bin");
 }
 
+// Whole or not at all: a local file that is missing, an upload cancelled or cut on the way, and
+// a rename that cannot be made leave the server's file as it was; a finished one replaces it.
+TEST_F(Sftp, UploadByNameReplacesTheServerFileOnlyWhenWhole) {
+    SftpClient c;
+    ASSERT_EQ(c.Connect("127.0.0.1", port), 1) << c.LastErrorText().toStdString();
+    ASSERT_EQ(c.AuthenticatePw(user, password), 1);
+    ASSERT_EQ(c.InitializeSftp(), 1);
+    const QString target = home + "/kept.txt";
+    const QByteArray old = "eighteen bytes old";
+    ASSERT_TRUE(VBA::writeFileAtomically(target, old));
+    const auto serverFile = [&] {
+        QFile f(target);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    const auto strays = [&] { return QDir(home).entryList({".kept.txt.*"}, QDir::Files | QDir::Hidden); };
+
+    EXPECT_EQ(c.UploadFileByName("kept.txt", dir.filePath("missing.txt")), 0);
+    EXPECT_TRUE(c.LastErrorText().contains("missing.txt")) << c.LastErrorText().toStdString();
+    EXPECT_EQ(serverFile(), old);
+
+    const QByteArray big(3 * 1024 * 1024, 'n');
+    ASSERT_TRUE(VBA::writeFileAtomically(dir.filePath("new.txt"), big));
+    {
+        const QMetaObject::Connection cancel =
+            QObject::connect(&c, &SftpClient::PercentDone, [](int, bool& abort) { abort = true; });
+        EXPECT_EQ(c.UploadFileByName("kept.txt", dir.filePath("new.txt")), 0);
+        QObject::disconnect(cancel);
+    }
+    EXPECT_EQ(serverFile(), old);
+    EXPECT_EQ(strays(), QStringList());
+
+    // Into a folder that is not there: nothing is opened, nothing changes.
+    EXPECT_EQ(c.UploadFileByName("no/such/kept.txt", dir.filePath("new.txt")), 0);
+    EXPECT_EQ(serverFile(), old);
+
+    ASSERT_EQ(c.UploadFileByName("kept.txt", dir.filePath("new.txt")), 1) << c.LastErrorText().toStdString();
+    EXPECT_TRUE(serverFile() == big);
+    EXPECT_EQ(strays(), QStringList());
+
+    // The connection cut in the middle: the old file stays (a part file may stay beside it).
+    ASSERT_TRUE(VBA::writeFileAtomically(target, old));
+    const QMetaObject::Connection cut = QObject::connect(&c, &SftpClient::PercentDone, [&](int, bool&) { c.Disconnect(); });
+    EXPECT_EQ(c.UploadFileByName("kept.txt", dir.filePath("new.txt")), 0);
+    QObject::disconnect(cut);
+    EXPECT_EQ(serverFile(), old);
+    for (const QString& part : strays()) QFile::remove(home + "/" + part);
+    QFile::remove(target);
+}
+
+namespace sftptest {
+constexpr int kFirstConnections = 8;
+} // namespace sftptest
+
+// Eight processes connect for the first time at once, each under its own name for the server:
+// every name's entry is kept in the one known-hosts file.
+TEST_F(Sftp, FirstConnectionsAtOnceKeepEveryKnownHostsEntry) {
+    QList<QStringList> children;
+    for (int i = 0; i < sftptest::kFirstConnections; ++i)
+        children << QStringList{"VELTRIX_SFTP_FIRST_NAME=peer" + QString::number(i), "VELTRIX_SFTP_FIRST_KNOWN=" + known};
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(known).absolutePath()));
+    EXPECT_EQ(TestSupport::runSelves("Sftp.OneOfTheFirstConnections", children), QList<int>(sftptest::kFirstConnections, 0));
+    const QList<QByteArray> lines = knownHosts().trimmed().split('\n');
+    EXPECT_EQ(lines.size(), sftptest::kFirstConnections);
+    for (int i = 0; i < sftptest::kFirstConnections; ++i) {
+        const QByteArray entry = "[peer" + QByteArray::number(i) + "]:" + QByteArray::number(port) + " " + serverKey();
+        EXPECT_TRUE(lines.contains(entry)) << entry.toStdString();
+    }
+}
+
+// The process that FirstConnectionsAtOnceKeepEveryKnownHostsEntry starts eight times; on its own
+// it does nothing.
+TEST_F(Sftp, OneOfTheFirstConnections) {
+    const QString name = qEnvironmentVariable("VELTRIX_SFTP_FIRST_NAME");
+    if (name.isEmpty()) GTEST_SKIP() << "run by Sftp.FirstConnectionsAtOnceKeepEveryKnownHostsEntry";
+    SftpClient::setKnownHostsFile(qEnvironmentVariable("VELTRIX_SFTP_FIRST_KNOWN"));
+    Net::Resolver::setHost(name, {QHostAddress(QHostAddress::LocalHost)});
+    SftpClient c;
+    EXPECT_EQ(c.Connect(name, port), 1) << c.LastErrorText().toStdString();
+}
+
 TEST(SftpTexts, EscapeWhatTheyCarry) {
     Net::SftpClient c;
     EXPECT_EQ(c.OpenFile("a<b>&\"c\"", "writeOnly", "createTruncate"), "");
