@@ -334,17 +334,10 @@ void BM_ReadBareBlockFetch(benchmark::State& state)
 
 // --- writing: each side's write the first of a fresh process
 
-double cpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
 // Times `write` (wall and CPU) and prints the result line runChild reads; 1 when it failed.
 template <class F> int timedOnce(F&& write)
 {
-    const double c0 = cpuMs();
+    const double c0 = BenchCompare::processCpuMs();
     rusage u0{}, u1{};
     getrusage(RUSAGE_SELF, &u0);
     const auto t0 = std::chrono::steady_clock::now();
@@ -353,7 +346,7 @@ template <class F> int timedOnce(F&& write)
     if (qEnvironmentVariableIsSet("VELTRIX_ADO_BENCH_FAULTS"))
         std::fprintf(stderr, "faults %ld\n", u1.ru_minflt - u0.ru_minflt);
     const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    const double cpu = cpuMs() - c0;
+    const double cpu = BenchCompare::processCpuMs() - c0;
     if (!ok) return 1;
     std::printf("scale-result %f %f 0 %f\n", wall, wall, cpu);
     std::fflush(stdout);

@@ -14,6 +14,7 @@
 // ratios and goals are printed at the end (BenchCompare::Reporter).
 #include "AtomicFile.h"
 #include "BenchCompare.h"
+#include "BenchFiles.h"
 #include "ParametrosComunic.h"
 #include "SftpClient.h"
 #include "WinInet.h"
@@ -24,7 +25,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -42,11 +42,8 @@ struct BenchData {
     QString sshUser = qEnvironmentVariable("VELTRIX_SSHD_USER"), sshPassword = qEnvironmentVariable("VELTRIX_SSHD_PASSWORD");
 
     BenchData() {
-        QByteArray bytes(kBytes, Qt::Uninitialized);
-        QRandomGenerator rng(20261217);
-        rng.fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
         file = dir.filePath(QStringLiteral("fifty.bin"));
-        VBA::writeFileAtomically(file, bytes);
+        if (!BenchFiles::randomFile(file, kBytes)) std::abort();
         netrc = dir.filePath(QStringLiteral("netrc"));
         VBA::writeFileAtomically(netrc, ("machine 127.0.0.1 login " + ftpUser + " password " + ftpPassword + "\n").toUtf8(),
                                  nullptr, 0600);

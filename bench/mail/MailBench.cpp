@@ -6,22 +6,38 @@
 //   SendEmail   the mail manager behind cl_SMTP and the SMTP sender: the message composed, then
 //               sent in 64 KB writes;
 //   Msmtp       msmtp (no login, no TLS, a private configuration file) reading the same message,
-//               already encoded, from a file on its standard input.
+//               composed and encoded by Python's email package, from a file on its standard input.
+// The attachment is made by head -c from /dev/urandom.
 // Wall time; the ratios and goals are printed at the end (BenchCompare::Reporter).
 #include "AtomicFile.h"
 #include "BenchCompare.h"
+#include "BenchFiles.h"
 #include "MailManager.h"
-#include "MailText.h"
 #include "clsSendMail.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
+
+// A message with a text part and the attachment in Base64, CR LF line ends: argv[1] the
+// attachment, argv[2] the message file.
+const char* kCompose = R"PY(
+import sys, email.policy
+from email.mime.application import MIMEApplication
+from email.mime.multipart import MIMEMultipart
+from email.mime.text import MIMEText
+m = MIMEMultipart()
+m["From"] = "<bench@veltrix.test>"
+m["To"] = "<rui@veltrix.test>"
+m["Subject"] = "bench"
+m.attach(MIMEText("texto"))
+m.attach(MIMEApplication(open(sys.argv[1], "rb").read(), Name="anexo.bin"))
+open(sys.argv[2], "wb").write(m.as_bytes(policy=email.policy.SMTP))
+)PY";
 
 struct Data {
     QTemporaryDir dir;
@@ -29,17 +45,12 @@ struct Data {
     quint16 port = quint16(qEnvironmentVariableIntValue("VELTRIX_SMTP_PORT"));
 
     Data() {
-        QByteArray bytes(10 * 1024 * 1024, Qt::Uninitialized);
-        QRandomGenerator(20261217).fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
         file = dir.filePath(QStringLiteral("anexo.bin"));
-        VBA::writeFileAtomically(file, bytes);
-        QByteArray text = "From: <bench@veltrix.test>\r\nTo: <rui@veltrix.test>\r\nSubject: bench\r\nMIME-Version: 1.0\r\n"
-                          "Content-Type: multipart/mixed;\r\n\tboundary=\"b\"\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\ntexto\r\n\r\n--b\r\n"
-                          "Content-Type: application/octet-stream;\r\n\tname=\"anexo.bin\"\r\nContent-Transfer-Encoding: base64\r\n\r\n";
-        text += Mail::encodeBase64Lines(bytes);
-        text += "\r\n--b--\r\n";
         message = dir.filePath(QStringLiteral("message.eml"));
-        VBA::writeFileAtomically(message, text);
+        // The message msmtp sends is composed by Python's email package, as a mail program would.
+        if (!BenchFiles::randomFile(file, 10 * 1024 * 1024) ||
+            !BenchFiles::run(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(kCompose), file, message}))
+            std::abort();
         config = dir.filePath(QStringLiteral("msmtprc"));
         VBA::writeFileAtomically(config, "defaults\nauth off\ntls off\n", nullptr, 0600);
     }
@@ -119,7 +130,7 @@ int main(int argc, char** argv) {
     data();
     BenchCompare::Reporter reporter({{"BM_Send", "BM_Msmtp", 1.5, "clsSendMail Send / msmtp, 10 MB"},
                                      {"BM_SendEmail", "BM_Msmtp", 1.2, "MailManager SendEmail / msmtp, 10 MB"}},
-                                    "msmtp (no login, no TLS) sending the same message, encoded, to the same peer");
+                                    "msmtp (no login, no TLS) sending the same message, composed and encoded by Python's email package, to the same peer");
     const int rc = BenchCompare::runAll(reporter);
     return rc;
 }

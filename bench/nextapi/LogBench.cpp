@@ -8,6 +8,7 @@
 // most 4x the bare append: formatting the block (header pairs, lines, grouped numbers) costs about
 // as much as writing it, and the append takes its lock.
 #include "BenchCompare.h"
+#include "BenchFiles.h"
 #include "LogErrosApi.h"
 #include "Text1252.h"
 #include <QDir>
@@ -45,10 +46,10 @@ struct Folders {
     QByteArray block = VBA::Cp1252::encode(VBA::Cp1252::joinLines(log->blockLines()));
     Folders()
     {
-        QFile f(QDir(big.path()).filePath(LogErrosApi::fileName()));
-        f.open(QIODevice::WriteOnly);
-        const QByteArray chunk(1 << 20, 'x');
-        for (int i = 0; i < 100; ++i) f.write(chunk);
+        // Made by coreutils: no buffer of this process's allocator.
+        if (!BenchFiles::textFile(QDir(big.path()).filePath(LogErrosApi::fileName()), 100LL << 20,
+                                  QStringLiteral("17-12-2026 10:00:00  DocGenInserir  Artigo desconhecido")))
+            std::abort();
     }
 };
 

@@ -160,12 +160,6 @@ BENCHMARK(BM_BarePdfLoop)->Apply([](auto* b) { BenchCompare::compared(b); });
 
 // --- scaling: each side in a child of its own
 
-double processCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
 // The child's own figure is the median CPU time of its timed runs (the painting thread's
 // included).
 int scaleChild(const std::string& side, int rows) {
@@ -174,9 +168,9 @@ int scaleChild(const std::string& side, int rows) {
     std::vector<double> cpu;
     bool first = true;
     auto timed = [&](auto&& work) {
-        const double t0 = processCpuMs();
+        const double t0 = BenchCompare::processCpuMs();
         work();
-        if (!first) cpu.push_back(processCpuMs() - t0);
+        if (!first) cpu.push_back(BenchCompare::processCpuMs() - t0);
         first = false;
     };
     auto cpuMedian = [&] { return BenchCompare::median(cpu); };

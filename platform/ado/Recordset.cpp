@@ -4,6 +4,7 @@
 #include "RecordsetCore.h"
 #include "RecordsetFilter.h"
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -439,6 +440,11 @@ struct RowWriter {
             if (s.keyFields.empty() ? mine && comparable : key) u |= WhereAlways;
             if (!s.keyFields.empty() && comparable) u |= WhereIfSet;
             use.push_back(u);
+            if (f < MaskedFields) {
+                if (u & Settable) settableMask |= uint64_t(1) << f;
+                if (u & WhereAlways) whereAlwaysMask |= uint64_t(1) << f;
+                if (u & WhereIfSet) whereIfSetMask |= uint64_t(1) << f;
+            }
         }
         drv.beginWrites(timeout);
     }
@@ -548,6 +554,32 @@ private:
         // The values as read: kept apart once changed.
         const CellVector& read = o >= 0 ? s.originals : s.cells;
         const size_t readAt = o >= 0 ? size_t(o) * size_t(n) : at;
+        if (n <= MaskedFields) {
+            // The fields as bits: only the edited ones are compared, only the WHERE ones looked at.
+            uint64_t whereBits = whereAlwaysMask;
+            if (st & adRecDeleted) {
+                shape[0] = 'D';
+            } else {
+                shape[0] = 'U';
+                if (o < 0) return false;   // nothing differs from what was read
+                uint64_t setBits = 0;
+                for (uint64_t m = s.edited[size_t(o)] & settableMask; m; m &= m - 1) {
+                    const int f = std::countr_zero(m);
+                    if (s.cells.same(at + size_t(f), read, readAt + size_t(f))) continue;
+                    set[f] = 's';
+                    values.push_back(CellRef{&s.cells, at + size_t(f)});
+                    setBits |= uint64_t(1) << f;
+                }
+                if (!setBits) return false;
+                whereBits |= whereIfSetMask & setBits;
+            }
+            for (uint64_t m = whereBits; m; m &= m - 1) {
+                const int f = std::countr_zero(m);
+                if (read.isNullOrEmpty(readAt + size_t(f))) where[f] = 'n';
+                else { where[f] = 'v'; values.push_back(CellRef{&read, readAt + size_t(f)}); }
+            }
+            return true;
+        }
         if (st & adRecDeleted) {
             shape[0] = 'D';
         } else {
@@ -633,6 +665,10 @@ private:
     std::vector<bool> belongs;
     enum : uint8_t { Settable = 1, WhereAlways = 2, WhereIfSet = 4 };
     std::vector<uint8_t> use;
+    // The same as bits, for tables of up to MaskedFields fields (the edited masks give a bit of
+    // its own to each of these).
+    static constexpr int MaskedFields = 63;
+    uint64_t settableMask = 0, whereAlwaysMask = 0, whereIfSetMask = 0;
     std::unordered_map<std::string, int> cache;
     // Reused from row to row.
     std::string shape, lastShape;
