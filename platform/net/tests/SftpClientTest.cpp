@@ -329,7 +329,7 @@ TEST_F(Sftp, FirstConnectionsAtOnceKeepEveryKnownHostsEntry) {
     for (int i = 0; i < sftptest::kFirstConnections; ++i)
         children << QStringList{"VELTRIX_SFTP_FIRST_NAME=peer" + QString::number(i), "VELTRIX_SFTP_FIRST_KNOWN=" + known};
     ASSERT_TRUE(QDir().mkpath(QFileInfo(known).absolutePath()));
-    EXPECT_EQ(TestSupport::runSelves("Sftp.OneOfTheFirstConnections", children), QList<int>(sftptest::kFirstConnections, 0));
+    EXPECT_EQ(TestSupport::runSelves("SftpProcess.OneOfTheFirstConnections", children), QList<int>(sftptest::kFirstConnections, 0));
     const QList<QByteArray> lines = knownHosts().trimmed().split('\n');
     EXPECT_EQ(lines.size(), sftptest::kFirstConnections);
     for (int i = 0; i < sftptest::kFirstConnections; ++i) {
@@ -338,15 +338,13 @@ TEST_F(Sftp, FirstConnectionsAtOnceKeepEveryKnownHostsEntry) {
     }
 }
 
-// The process that FirstConnectionsAtOnceKeepEveryKnownHostsEntry starts eight times; on its own
-// it does nothing.
-TEST_F(Sftp, OneOfTheFirstConnections) {
+// The process that FirstConnectionsAtOnceKeepEveryKnownHostsEntry starts eight times.
+VELTRIX_CHILD_TEST(SftpProcess, OneOfTheFirstConnections) {
     const QString name = qEnvironmentVariable("VELTRIX_SFTP_FIRST_NAME");
-    if (name.isEmpty()) GTEST_SKIP() << "run by Sftp.FirstConnectionsAtOnceKeepEveryKnownHostsEntry";
     SftpClient::setKnownHostsFile(qEnvironmentVariable("VELTRIX_SFTP_FIRST_KNOWN"));
     Net::Resolver::setHost(name, {QHostAddress(QHostAddress::LocalHost)});
     SftpClient c;
-    EXPECT_EQ(c.Connect(name, port), 1) << c.LastErrorText().toStdString();
+    EXPECT_EQ(c.Connect(name, qEnvironmentVariableIntValue("VELTRIX_SSHD_PORT")), 1) << c.LastErrorText().toStdString();
 }
 
 TEST(SftpTexts, EscapeWhatTheyCarry) {
