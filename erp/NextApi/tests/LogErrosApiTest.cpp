@@ -193,9 +193,10 @@ TEST_F(ApiLog, ALogOfAnySizeIsAppendedTo)
     const QByteArray block = readAll(golden("log-empty.log"));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.size(), 300LL * 1024 * 1024 + block.size());
+    // The sparse part does not end where a block ends: the block starts on a line of its own.
+    EXPECT_EQ(f.size(), 300LL * 1024 * 1024 + 2 + block.size());
     ASSERT_TRUE(f.seek(300LL * 1024 * 1024));
-    EXPECT_EQ(f.readAll(), block);
+    EXPECT_EQ(f.readAll(), "\r\n" + block);
 }
 
 TEST_F(ApiLog, AnEmptyFolderIsTheCurrentOne)
