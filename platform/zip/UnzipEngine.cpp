@@ -264,7 +264,7 @@ bool Job::mayReplace(const QString& target, const zip_stat_t& st, const QString&
         note(PK_WARN);
         return false;
     }
-    if (m_o.ExtractOnlyNewer && ts.st_mtime >= ZipSupport::dosRounded(st.mtime)) return false;
+    if (m_o.ExtractOnlyNewer && ts.st_mtime >= ZipSupport::dosRounded(m_archive.mtime(st.index, st.mtime))) return false;
     if (m_overwriteAll) return true;
     if (m_overwriteNone) return false;
     if (!m_o.PromptToOverwrite || !m_f.replace) return false;
@@ -428,7 +428,7 @@ int Job::extract(zip_uint64_t i, const zip_stat_t& st, const QString& name, cons
                 note(PK_DISK);
                 return PK_DISK;
             }
-            m_pool.add(std::move(file), st.mtime, key);
+            m_pool.add(std::move(file), m_archive.mtime(i, st.mtime), key);
         }
         if (encrypted) {
             m_password = password;

@@ -8,7 +8,9 @@
 #include "cUnzip.h"
 #include "cl_zip.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <cstdlib>
 #include <ctime>
@@ -270,4 +272,67 @@ TEST(ForeignArchive, Zip64MemberAbove4GiB) {
     EXPECT_EQ(full.lastResult(), 50);
     EXPECT_TRUE(QDir(disk.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
     EXPECT_EQ(said.filter("bytes free").size(), 1) << said.join('|').toStdString();
+}
+
+namespace {
+
+// ZipCrypto entries made by the zip tool in UTC, timed in the hours that clocks skip in Lisbon
+// (2024-03-31 01:30) and New York (2024-03-10 02:30), and one in an ordinary hour. The zip tool
+// checks the password against the time (its entries carry a data descriptor).
+void writeGapArchive(const QString& dir) {
+    ASSERT_EQ(python("import os, subprocess, sys\n"
+                     "env = dict(os.environ, TZ='UTC')\n"
+                     "names = [('lisboa.txt', '202403310130'), ('novaiorque.txt', '202403100230'), ('normal.txt', '202407011200')]\n"
+                     "for name, stamp in names:\n"
+                     "    open(name, 'w').write('conteudo de ' + name)\n"
+                     "    subprocess.run(['touch', '-t', stamp, name], env=env, check=True)\n"
+                     "subprocess.run(['zip', '-q', '-P', 'segredo', 'gap.zip'] + [n for n, _ in names], env=env, check=True)\n",
+                     {}, dir)
+                  .exitCode,
+              0);
+}
+
+} // namespace
+
+// In every time zone the password is checked against the recorded DOS time, as the unzip tool
+// does: each zone runs in a child process of its own.
+TEST(ForeignArchive, ZipCryptoTimedInADaylightSavingGapOpensInEveryZone) {
+    Folder gen;
+    writeGapArchive(gen.path());
+    QList<QStringList> zones;
+    for (const char* tz : {"Europe/Lisbon", "America/New_York", "UTC", "Australia/Lord_Howe"})
+        zones << QStringList{QStringLiteral("TZ=") + tz, "VELTRIX_ZIP_GAP_ARCHIVE=" + gen("gap.zip")};
+    EXPECT_EQ(TestSupport::runSelves("ForeignArchive.ZipCryptoInOneZone", zones), QList<int>(zones.size(), 0));
+}
+
+// The child of ZipCryptoTimedInADaylightSavingGapOpensInEveryZone, under its TZ; on its own it
+// does nothing.
+TEST(ForeignArchive, ZipCryptoInOneZone) {
+    const QString archive = qEnvironmentVariable("VELTRIX_ZIP_GAP_ARCHIVE");
+    if (archive.isEmpty()) GTEST_SKIP() << "run by ForeignArchive.ZipCryptoTimedInADaylightSavingGapOpensInEveryZone";
+    Folder ours, tool;
+    ASSERT_EQ(run("unzip", {"-q", "-P", "segredo", archive, "-d", tool.path()}).exitCode, 0) << qgetenv("TZ").constData();
+    int asked = 0;
+    cUnzip u;
+    QObject::connect(&u, &cUnzip::PasswordRequest, [&](QString& p, bool&) {
+        ++asked;
+        p = "segredo";
+    });
+    u.setZipFile(archive);
+    u.setUnzipFolder(ours.path());
+    EXPECT_TRUE(u.Unzip()) << qgetenv("TZ").constData();
+    EXPECT_EQ(u.lastResult(), 0);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(ours.tree(), tool.tree());
+    const struct Case { const char* name; QDateTime recorded; } cases[] = {
+        {"lisboa.txt", QDateTime(QDate(2024, 3, 31), QTime(1, 30))},
+        {"novaiorque.txt", QDateTime(QDate(2024, 3, 10), QTime(2, 30))},
+        {"normal.txt", QDateTime(QDate(2024, 7, 1), QTime(12, 0))},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ours.read(c.name), tool.read(c.name)) << c.name;
+        // The file's time is the recorded local time (moved by the gap where it falls in one),
+        // not a day apart.
+        EXPECT_LE(std::abs(QFileInfo(ours(c.name)).lastModified().secsTo(c.recorded)), 3600) << c.name;
+    }
 }
