@@ -1,5 +1,5 @@
-// The unzip tool's run over libzip: list, test or extract, every file written whole through the
-// atomic writer and only below the extraction folder.
+// The unzip tool's run over libzip: list, test or extract, every file written whole (named only
+// once complete and on disk) and only below the extraction folder.
 #include "ArchiveReader.h"
 #include "ArchiveSupport.h"
 #include "AtomicFile.h"
@@ -87,7 +87,7 @@ private:
     // 0, the libzip error that stopped it, or ZIP_ER_INCONS when the data is longer or shorter
     // than declared.
     // `zf` or, when null, `aes` is read.
-    int copy(zip_file_t* zf, ZipSupport::AesEntryReader* aes, uint64_t size, VBA::AtomicFile* file, bool* writeFailed);
+    int copy(zip_file_t* zf, ZipSupport::AesEntryReader* aes, uint64_t size, ZipSupport::ExtractedFile* file, bool* writeFailed);
     // Opens, reads and (with `target`) writes one entry, asking for its password as needed; the
     // file is committed by the pool under `key`.
     int extract(zip_uint64_t i, const zip_stat_t& st, const QString& name, const QString& target, const QString& key = {});
@@ -319,7 +319,7 @@ void Job::member(zip_uint64_t i, const zip_stat_t& st, const QString& name) {
     }
 }
 
-int Job::copy(zip_file_t* zf, ZipSupport::AesEntryReader* aes, uint64_t size, VBA::AtomicFile* file, bool* writeFailed) {
+int Job::copy(zip_file_t* zf, ZipSupport::AesEntryReader* aes, uint64_t size, ZipSupport::ExtractedFile* file, bool* writeFailed) {
     std::vector<char>& buffer = m_buffer;
     std::vector<char> converted;
     CrLfWriter crlf;
@@ -343,9 +343,8 @@ int Job::copy(zip_file_t* zf, ZipSupport::AesEntryReader* aes, uint64_t size, VB
             converted.clear();
             if (n > 0) crlf.feed(buffer.data(), size_t(n), converted);
             else crlf.end(converted);
-            if (!converted.empty() && file->device()->write(converted.data(), qint64(converted.size())) != qint64(converted.size()))
-                *writeFailed = true;
-        } else if (n > 0 && file->device()->write(buffer.data(), n) != n) {
+            if (!converted.empty() && !file->write(converted.data(), qint64(converted.size()))) *writeFailed = true;
+        } else if (n > 0 && !file->write(buffer.data(), n)) {
             *writeFailed = true;
         }
         if (n == 0) return PK_OK;
@@ -404,10 +403,9 @@ int Job::extract(zip_uint64_t i, const zip_stat_t& st, const QString& name, cons
             note(err == ZIP_ER_MEMORY ? PK_MEM : PK_ERR);
             return PK_ERR;
         }
-        std::unique_ptr<VBA::AtomicFile> file;
+        std::unique_ptr<ZipSupport::ExtractedFile> file;
         if (!target.isEmpty()) {
-            file = std::make_unique<VBA::AtomicFile>(target);
-            file->setReplaceLinks(true);
+            file = std::make_unique<ZipSupport::ExtractedFile>(target);
             if (!file->open()) {
                 if (zf) zip_fclose(zf);
                 m_aes.close();
@@ -430,7 +428,7 @@ int Job::extract(zip_uint64_t i, const zip_stat_t& st, const QString& name, cons
         }
         if (file) {
             if (writeFailed) {
-                print(QStringLiteral("error:  cannot write %1: %2").arg(target, file->device()->errorString()));
+                print(QStringLiteral("error:  cannot write %1: %2").arg(target, file->errorString()));
                 note(PK_DISK);
                 return PK_DISK;
             }
