@@ -5,6 +5,7 @@
 #include "AtomicFile.h"
 #include "CommitPool.h"
 #include "InfoUnzip.h"
+#include "Inflate64.h"
 #include "SafePaths.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <vector>
+#include <zlib.h>
 
 namespace InfoUnzip {
 
@@ -88,7 +90,8 @@ private:
     // Reads the entry into `file` (null: only checked), never more than its declared `size`;
     // 0, the libzip error that stopped it, or ZIP_ER_INCONS when the data is longer or shorter
     // than declared.
-    int copy(zip_file_t* zf, uint64_t size, VBA::AtomicFile* file, bool* writeFailed);
+    // A Deflate64 entry (`crc` given) is read raw through our decoder and its CRC checked here.
+    int copy(zip_file_t* zf, uint64_t size, VBA::AtomicFile* file, bool* writeFailed, const uint32_t* crc = nullptr);
     // Opens, reads and (with `target`) writes one entry, asking for its password as needed; the
     // file is committed by the pool under `key`.
     int extract(zip_uint64_t i, const zip_stat_t& st, const QString& name, const QString& target, const QString& key = {});
@@ -330,7 +333,10 @@ void Job::member(zip_uint64_t i, const zip_stat_t& st, const QString& name) {
     }
 }
 
-int Job::copy(zip_file_t* zf, uint64_t size, VBA::AtomicFile* file, bool* writeFailed) {
+int Job::copy(zip_file_t* zf, uint64_t size, VBA::AtomicFile* file, bool* writeFailed, const uint32_t* crc) {
+    std::unique_ptr<ZipSupport::Inflate64> inflater;
+    if (crc) inflater = std::make_unique<ZipSupport::Inflate64>([zf](char* b, uint64_t n) { return zip_fread(zf, b, n); });
+    uLong sum = ::crc32(0, nullptr, 0);
     std::vector<char>& buffer = m_buffer;
     std::vector<char> converted;
     CrLfWriter crlf;
@@ -340,10 +346,13 @@ int Job::copy(zip_file_t* zf, uint64_t size, VBA::AtomicFile* file, bool* writeF
     for (;;) {
         // At most one byte past the declared size is asked for: more means the entry lies.
         const uint64_t want = std::min<uint64_t>(buffer.size(), size - std::min(total, size) + 1);
-        const zip_int64_t n = zip_fread(zf, buffer.data(), want);
+        const zip_int64_t n = inflater ? inflater->read(buffer.data(), want) : zip_fread(zf, buffer.data(), want);
+        if (n == -1 && inflater) return ZIP_ER_COMPRESSED_DATA;
         if (n < 0) return zip_error_code_zip(zip_file_get_error(zf));
         total += uint64_t(n);
         if (total > size || (n == 0 && total != size)) return ZIP_ER_INCONS;
+        if (inflater) sum = ::crc32(sum, reinterpret_cast<const Bytef*>(buffer.data()), uInt(n));
+        if (inflater && n == 0 && sum != *crc) return ZIP_ER_CRC;
         if (first && convert && std::memchr(buffer.data(), 0, size_t(n))) convert = false;   // binary content
         first = false;
         if (!file) {
@@ -391,7 +400,10 @@ int Job::extract(zip_uint64_t i, const zip_stat_t& st, const QString& name, cons
             password = QByteArray(buffer, qsizetype(::strnlen(buffer, 256)));
         }
         tryKnown = false;
-        zip_file_t* zf = encrypted ? zip_fopen_index_encrypted(m_za, i, 0, password.constData()) : zip_fopen_index(m_za, i, 0);
+        // Deflate64 is read raw (decrypted) and decoded here.
+        const bool deflate64 = st.comp_method == ZIP_CM_DEFLATE64;
+        const zip_flags_t raw = deflate64 ? ZIP_FL_COMPRESSED : 0;
+        zip_file_t* zf = encrypted ? zip_fopen_index_encrypted(m_za, i, raw, password.constData()) : zip_fopen_index(m_za, i, raw);
         if (!zf) {
             const int err = zip_error_code_zip(zip_get_error(m_za));
             zip_error_clear(m_za);
@@ -413,10 +425,10 @@ int Job::extract(zip_uint64_t i, const zip_stat_t& st, const QString& name, cons
             }
         }
         bool writeFailed = false;
-        const int rc = copy(zf, st.size, file.get(), &writeFailed);
+        const int rc = copy(zf, st.size, file.get(), &writeFailed, deflate64 ? &st.crc : nullptr);
         zip_fclose(zf);
         // The check byte passed by chance: a wrong password.
-        if ((rc == ZIP_ER_CRC || rc == ZIP_ER_INCONS) && encrypted) continue;
+        if ((rc == ZIP_ER_CRC || rc == ZIP_ER_INCONS || rc == ZIP_ER_COMPRESSED_DATA) && encrypted) continue;
         if (rc != PK_OK) {
             print(QStringLiteral("error:  %1  bad CRC or broken data").arg(name));
             note(PK_ERR);
