@@ -142,9 +142,9 @@ bool Job::roomFor(const std::vector<zip_uint64_t>& selected) {
     struct statvfs fs;
     if (::statvfs(ZipSupport::fileName(m_dest).constData(), &fs) != 0) return true;   // the writes will tell
     const uint64_t unit = fs.f_frsize ? fs.f_frsize : fs.f_bsize;
-    const uint64_t free = fs.f_bavail > UINT64_MAX / std::max<uint64_t>(unit, 1) ? UINT64_MAX : uint64_t(fs.f_bavail) * unit;
-    if (need <= free) return true;
-    print(QStringLiteral("error:  %1 has %2 bytes free; the entries to extract need %3").arg(m_dest).arg(free).arg(need));
+    const uint64_t room = fs.f_bavail > UINT64_MAX / std::max<uint64_t>(unit, 1) ? UINT64_MAX : uint64_t(fs.f_bavail) * unit;
+    if (need <= room) return true;
+    print(QStringLiteral("error:  %1 has %2 bytes free; the entries to extract need %3").arg(m_dest).arg(room).arg(need));
     return false;
 }
 
