@@ -5,6 +5,7 @@
 #include "AtomicFile.h"
 #include "CommitPool.h"
 #include "InfoUnzip.h"
+#include "Inflate64.h"
 #include "SafePaths.h"
 #include "WinZipAes.h"
 
@@ -18,6 +19,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <vector>
+#include <zlib.h>
 
 namespace InfoUnzip {
 
@@ -89,8 +91,10 @@ private:
     // Reads the entry into `file` (null: only checked), never more than its declared `size`;
     // 0, the libzip error that stopped it, or ZIP_ER_INCONS when the data is longer or shorter
     // than declared.
-    // `zf` or, when null, `aes` is read.
-    int copy(zip_file_t* zf, ZipSupport::AesEntryReader* aes, uint64_t size, ZipSupport::ExtractedFile* file, bool* writeFailed);
+    // `zf` or, when null, `aes` is read. A Deflate64 entry (`crc` given) is read raw through our
+    // decoder and its CRC checked here.
+    int copy(zip_file_t* zf, ZipSupport::AesEntryReader* aes, uint64_t size, ZipSupport::ExtractedFile* file, bool* writeFailed,
+             const uint32_t* crc = nullptr);
     // Opens, reads and (with `target`) writes one entry, asking for its password as needed; the
     // file is committed by the pool under `key`.
     int extract(zip_uint64_t i, const zip_stat_t& st, const QString& name, const QString& target, const QString& key = {});
@@ -142,9 +146,9 @@ bool Job::roomFor(const std::vector<zip_uint64_t>& selected) {
     struct statvfs fs;
     if (::statvfs(ZipSupport::fileName(m_dest).constData(), &fs) != 0) return true;   // the writes will tell
     const uint64_t unit = fs.f_frsize ? fs.f_frsize : fs.f_bsize;
-    const uint64_t free = fs.f_bavail > UINT64_MAX / std::max<uint64_t>(unit, 1) ? UINT64_MAX : uint64_t(fs.f_bavail) * unit;
-    if (need <= free) return true;
-    print(QStringLiteral("error:  %1 has %2 bytes free; the entries to extract need %3").arg(m_dest).arg(free).arg(need));
+    const uint64_t room = fs.f_bavail > UINT64_MAX / std::max<uint64_t>(unit, 1) ? UINT64_MAX : uint64_t(fs.f_bavail) * unit;
+    if (need <= room) return true;
+    print(QStringLiteral("error:  %1 has %2 bytes free; the entries to extract need %3").arg(m_dest).arg(room).arg(need));
     return false;
 }
 
@@ -333,7 +337,11 @@ void Job::member(zip_uint64_t i, const zip_stat_t& st, const QString& name) {
     }
 }
 
-int Job::copy(zip_file_t* zf, ZipSupport::AesEntryReader* aes, uint64_t size, ZipSupport::ExtractedFile* file, bool* writeFailed) {
+int Job::copy(zip_file_t* zf, ZipSupport::AesEntryReader* aes, uint64_t size, ZipSupport::ExtractedFile* file, bool* writeFailed,
+              const uint32_t* crc) {
+    std::unique_ptr<ZipSupport::Inflate64> inflater;
+    if (crc) inflater = std::make_unique<ZipSupport::Inflate64>([zf](char* b, uint64_t n) { return zip_fread(zf, b, n); });
+    uLong sum = ::crc32(0, nullptr, 0);
     std::vector<char>& buffer = m_buffer;
     std::vector<char> converted;
     CrLfWriter crlf;
@@ -343,10 +351,15 @@ int Job::copy(zip_file_t* zf, ZipSupport::AesEntryReader* aes, uint64_t size, Zi
     for (;;) {
         // At most one byte past the declared size is asked for: more means the entry lies.
         const uint64_t want = std::min<uint64_t>(buffer.size(), size - std::min(total, size) + 1);
-        const zip_int64_t n = zf ? zip_fread(zf, buffer.data(), want) : aes->read(buffer.data(), want);
+        const zip_int64_t n = inflater ? inflater->read(buffer.data(), want)
+                              : zf     ? zip_fread(zf, buffer.data(), want)
+                                       : aes->read(buffer.data(), want);
+        if (n == -1 && inflater) return ZIP_ER_COMPRESSED_DATA;
         if (n < 0) return zf ? zip_error_code_zip(zip_file_get_error(zf)) : aes->error();
         total += uint64_t(n);
         if (total > size || (n == 0 && total != size)) return ZIP_ER_INCONS;
+        if (inflater) sum = ::crc32(sum, reinterpret_cast<const Bytef*>(buffer.data()), uInt(n));
+        if (inflater && n == 0 && sum != *crc) return ZIP_ER_CRC;
         if (first && convert && std::memchr(buffer.data(), 0, size_t(n))) convert = false;   // binary content
         first = false;
         if (!file) {
@@ -395,6 +408,9 @@ int Job::extract(zip_uint64_t i, const zip_stat_t& st, const QString& name, cons
         }
         tryKnown = false;
         const bool aes = encrypted && ZipSupport::AesEntryReader::handles(st);
+        // Deflate64 is read raw (decrypted) and decoded here.
+        const bool deflate64 = !aes && st.comp_method == ZIP_CM_DEFLATE64;
+        const zip_flags_t raw = deflate64 ? ZIP_FL_COMPRESSED : 0;
         zip_file_t* zf = nullptr;
         if (aes) {
             // The password is judged by the member's check value alone, never by its data.
@@ -406,7 +422,7 @@ int Job::extract(zip_uint64_t i, const zip_stat_t& st, const QString& name, cons
                 return PK_ERR;
             }
         } else {
-            zf = encrypted ? zip_fopen_index_encrypted(m_za, i, 0, password.constData()) : zip_fopen_index(m_za, i, 0);
+            zf = encrypted ? zip_fopen_index_encrypted(m_za, i, raw, password.constData()) : zip_fopen_index(m_za, i, raw);
         }
         if (!aes && !zf) {
             const int err = zip_error_code_zip(zip_get_error(m_za));
@@ -429,7 +445,7 @@ int Job::extract(zip_uint64_t i, const zip_stat_t& st, const QString& name, cons
             }
         }
         bool writeFailed = false;
-        const int rc = copy(zf, &m_aes, st.size, file.get(), &writeFailed);
+        const int rc = copy(zf, &m_aes, st.size, file.get(), &writeFailed, deflate64 ? &st.crc : nullptr);
         if (zf) zip_fclose(zf);
         m_aes.close();
         // A CRC or HMAC that does not match means damaged data, whatever the password: the

@@ -336,3 +336,56 @@ TEST(ForeignArchive, ZipCryptoInOneZone) {
         EXPECT_LE(std::abs(QFileInfo(ours(c.name)).lastModified().secsTo(c.recorded)), 3600) << c.name;
     }
 }
+
+// Deflate64 members as 7-Zip writes them (matches farther than 32 KiB and longer than 258 bytes
+// included), plain and with ZipCrypto; damaged data fails that entry, writing nothing of it.
+TEST(ForeignArchive, Deflate64MembersOf7Zip) {
+    Folder src;
+    QByteArray block;
+    quint32 x = 12345;
+    for (int i = 0; i < 40000; ++i) {
+        x = x * 1103515245u + 12345u;
+        block.append(char(x >> 24));
+    }
+    const QByteArray far = block + block + block.left(30000) + block;   // repeats 40000 bytes back
+    const QByteArray runs = QByteArray(200000, 'z') + "meio" + QByteArray(70000, 'y');
+    src.write("longe.bin", far);
+    src.write("repetido.txt", runs);
+    src.write("curto.txt", "pouco texto");
+    const QStringList members{"longe.bin", "repetido.txt", "curto.txt"};
+    ASSERT_EQ(run("7z", QStringList{"a", "-tzip", "-mm=Deflate64", "-bd", "-bso0", "d64.zip"} + members, src.path()).exitCode, 0);
+    ASSERT_EQ(run("7z", QStringList{"a", "-tzip", "-mm=Deflate64", "-psenha", "-bd", "-bso0", "d64p.zip"} + members, src.path()).exitCode, 0);
+    ASSERT_TRUE(run("zipinfo", {"-v", src("d64.zip")}).out.contains("enhanced-64k"));
+
+    const struct Case { const char* archive; const char* password; } cases[] = {{"d64.zip", ""}, {"d64p.zip", "senha"}};
+    for (const Case& c : cases) {
+        Folder dest;
+        cUnzip u;
+        QObject::connect(&u, &cUnzip::PasswordRequest, [&](QString& p, bool&) { p = c.password; });
+        u.setZipFile(src(c.archive));
+        u.setUnzipFolder(dest.path());
+        EXPECT_TRUE(u.Unzip()) << c.archive;
+        EXPECT_EQ(u.lastResult(), 0) << c.archive;
+        EXPECT_TRUE(dest.read("longe.bin") == far) << c.archive;
+        EXPECT_TRUE(dest.read("repetido.txt") == runs) << c.archive;
+        EXPECT_EQ(dest.read("curto.txt"), QByteArray("pouco texto")) << c.archive;
+        cUnzip l;
+        l.setZipFile(src(c.archive));
+        l.Directory();
+        ASSERT_EQ(l.FileCount(), 3);
+        for (int i = 1; i <= 3; ++i)
+            if (l.Filename(i) != "curto.txt") EXPECT_EQ(l.FileCompressionMethod(i), "Def64") << l.Filename(i).toStdString();
+    }
+
+    // A flipped byte inside the first member's data: that member fails (2), the others extract.
+    QByteArray damaged = fileBytes(src("d64.zip"));
+    const qsizetype at = damaged.indexOf("longe.bin") + 9 + 2000;   // in its data, past the local header
+    damaged[at] = char(damaged[at] ^ 0x55);
+    Folder dest;
+    cUnzip u;
+    u.setZipFile(src.write("damaged.zip", damaged));
+    u.setUnzipFolder(dest.path());
+    EXPECT_FALSE(u.Unzip());
+    EXPECT_EQ(u.lastResult(), 2);
+    EXPECT_EQ(dest.tree(), QStringList({"curto.txt", "repetido.txt"}));
+}
