@@ -8,6 +8,10 @@
 #include <QRandomGenerator>
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -146,13 +150,62 @@ void ExtractedFile::drop() {
     m_tempName.clear();
 }
 
-CommitPool::CommitPool() : m_heldLimit(heldLimit()) {}
+class CommitPool::Writeback {
+public:
+    ~Writeback() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_one();
+        if (m_thread.joinable()) m_thread.join();
+    }
+    // `fd` stays open until drain() returned.
+    void start(int fd) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_queue.push_back(fd);
+            if (!m_thread.joinable()) m_thread = std::thread([this] { run(); });
+        }
+        m_wake.notify_one();
+    }
+    // Waits until every writeback asked for was started.
+    void drain() {
+        std::unique_lock lock(m_mutex);
+        m_idle.wait(lock, [&] { return m_queue.empty() && !m_busy; });
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [&] { return m_stop || !m_queue.empty(); });
+            if (m_queue.empty()) return;   // stopped
+            const int fd = m_queue.front();
+            m_queue.pop_front();
+            m_busy = true;
+            lock.unlock();
+            ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+            lock.lock();
+            m_busy = false;
+            if (m_queue.empty()) m_idle.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake, m_idle;
+    std::deque<int> m_queue;
+    bool m_busy = false;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+CommitPool::CommitPool() : m_writeback(std::make_unique<Writeback>()), m_heldLimit(heldLimit()) {}
 
 CommitPool::~CommitPool() { finish(); }
 
 void CommitPool::add(std::unique_ptr<ExtractedFile> file, time_t mtime, const QString& key) {
-    // Its writeback starts now, while the next files are written.
-    if (file->m_fd >= 0) ::sync_file_range(file->m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (file->m_fd >= 0) m_writeback->start(file->m_fd);
     m_pending.insert(key);
     m_batch.push_back(Task{std::move(file), mtime});
     if (g_held.fetch_add(1) + 1 >= m_heldLimit) flush();
@@ -170,6 +223,7 @@ bool CommitPool::pending(const QStringList& keyParts) const {
 
 void CommitPool::flush() {
     if (m_batch.empty()) return;
+    m_writeback->drain();
     // The data of every file in the batch reaches the disk before any of them is named. On a
     // file system whose journal commits in order (ext4, XFS), the data written and waited for is
     // enough: the name is committed after the blocks and size of its file, and the commit

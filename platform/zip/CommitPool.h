@@ -72,6 +72,10 @@ private:
     };
     void flush();
 
+    // Starts the writeback of the files added, on a thread of its own, while the next ones are
+    // written.
+    class Writeback;
+    std::unique_ptr<Writeback> m_writeback;
     size_t m_heldLimit;
     std::vector<Task> m_batch;
     QSet<QString> m_pending;
