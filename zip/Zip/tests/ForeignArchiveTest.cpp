@@ -302,14 +302,12 @@ TEST(ForeignArchive, ZipCryptoTimedInADaylightSavingGapOpensInEveryZone) {
     QList<QStringList> zones;
     for (const char* tz : {"Europe/Lisbon", "America/New_York", "UTC", "Australia/Lord_Howe"})
         zones << QStringList{QStringLiteral("TZ=") + tz, "VELTRIX_ZIP_GAP_ARCHIVE=" + gen("gap.zip")};
-    EXPECT_EQ(TestSupport::runSelves("ForeignArchive.ZipCryptoInOneZone", zones), QList<int>(zones.size(), 0));
+    EXPECT_EQ(TestSupport::runSelves("ForeignArchiveZone.ZipCryptoInOneZone", zones), QList<int>(zones.size(), 0));
 }
 
-// The child of ZipCryptoTimedInADaylightSavingGapOpensInEveryZone, under its TZ; on its own it
-// does nothing.
-TEST(ForeignArchive, ZipCryptoInOneZone) {
+// The child of ZipCryptoTimedInADaylightSavingGapOpensInEveryZone, under its TZ.
+VELTRIX_CHILD_TEST(ForeignArchiveZone, ZipCryptoInOneZone) {
     const QString archive = qEnvironmentVariable("VELTRIX_ZIP_GAP_ARCHIVE");
-    if (archive.isEmpty()) GTEST_SKIP() << "run by ForeignArchive.ZipCryptoTimedInADaylightSavingGapOpensInEveryZone";
     Folder ours, tool;
     ASSERT_EQ(run("unzip", {"-q", "-P", "segredo", archive, "-d", tool.path()}).exitCode, 0) << qgetenv("TZ").constData();
     int asked = 0;
