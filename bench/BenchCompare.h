@@ -21,6 +21,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -155,6 +156,13 @@ public:
     // What the program returns: 1 when a pair missed its goal (or has none).
     int exitCode() const { return m_failed ? 1 : 0; }
 
+    // A repetition measured outside Google Benchmark (a side run as a process of its own).
+    void addSample(const std::string& name, double realMs, double cpuMs)
+    {
+        m_samples[name].real.push_back(realMs);
+        m_samples[name].cpu.push_back(cpuMs);
+    }
+
 private:
     struct Samples { std::vector<double> real, cpu; };
     bool m_failed = false;
@@ -248,6 +256,63 @@ inline ScaleResult runChild(const std::vector<std::string>& args)
         r.ok = bool(in);
     }
     return r;
+}
+
+// --- sides run as new processes
+
+// A command started as a user starts it (a new process) and waited for: wall time from the start
+// to its end, and its CPU time (user and system).
+struct ProcessRun {
+    double wallMs = 0, cpuMs = 0;
+    bool ok = false;   // it ran and returned 0
+};
+
+inline ProcessRun runProcess(const std::vector<std::string>& argv, const std::string& cwd = {})
+{
+    ProcessRun r;
+    std::vector<std::string> copy = argv;
+    std::vector<char*> args;
+    for (auto& a : copy) args.push_back(a.data());
+    args.push_back(nullptr);
+    const auto t0 = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid < 0) return r;
+    if (pid == 0) {
+        if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage use = {};
+    if (wait4(pid, &status, 0, &use) != pid) return r;
+    r.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    r.cpuMs = (use.ru_utime.tv_sec + use.ru_stime.tv_sec) * 1e3 + (use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e3;
+    r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return r;
+}
+
+// Our side and the bare side of `pair`, each a new process, alternating (which one starts a
+// round alternates too), `rounds` times each; `prepare` runs untimed before every run and
+// `check` after it (false: the run did not do its work, and the pair is reported as failed).
+// The samples go to `reporter` under the pair's names; false when a run failed.
+template <class P, class C>
+bool alternate(Reporter& reporter, const Pair& pair, const std::vector<std::string>& ours,
+               const std::vector<std::string>& bare, int rounds, P&& prepare, C&& check)
+{
+    for (int round = 0; round < rounds; ++round) {
+        for (int k = 0; k < 2; ++k) {
+            const bool oursNow = (round + k) % 2 == 0;
+            prepare(oursNow);
+            const ProcessRun r = runProcess(oursNow ? ours : bare);
+            if (!r.ok || !check(oursNow)) {
+                std::fprintf(stderr, "%s: the %s side failed (%s)\n", pair.label.c_str(), oursNow ? "measured" : "bare",
+                             r.ok ? "its work is not all there" : "it did not return 0");
+                return false;
+            }
+            reporter.addSample(oursNow ? pair.ours : pair.bare, r.wallMs, r.cpuMs);
+        }
+    }
+    return true;
 }
 
 } // namespace BenchCompare

@@ -20,7 +20,7 @@ enum SQLDMO_DEVICE_TYPE { SQLDMODevice_DiskDump = 2 };
 enum SQLDMO_GROWTH_TYPE { SQLDMOGrowth_MB = 0, SQLDMOGrowth_Percent = 1 };
 enum SQLDMO_BACKUP_TYPE { SQLDMOBackup_Database = 0 };
 
-using VBA::vbObjectError;
+constexpr long vbObjectError = -2147221504;
 constexpr long errBusy = vbObjectError + 50001;        // a statement is already running
 constexpr long errNotConnected = vbObjectError + 50002;
 

@@ -77,6 +77,8 @@ QList<int> runSelves(const QString& test, const QList<QStringList>& envs) {
         for (const QString& s : settings) env.insert(s.section(QLatin1Char('='), 0, 0), s.section(QLatin1Char('='), 1));
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // Not the parent's current folder, which a test may have left removed.
+        p->setWorkingDirectory(QCoreApplication::applicationDirPath());
         p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + test, QStringLiteral("--gtest_color=no")});
         children.push_back(std::move(p));
     }

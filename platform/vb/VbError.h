@@ -29,9 +29,6 @@ QString DefaultDescription(long number);
 // Raises `e` again with another source, keeping number and description.
 [[noreturn]] void ReRaise(const Error& e, const QString& source);
 
-// The base of the numbers a component raises for its own errors.
-constexpr long vbObjectError = -2147221504;
-
 // Error numbers of the runtime that the libraries test for.
 enum ErrNumber : long {
     errReturnWithoutGoSub = 3,

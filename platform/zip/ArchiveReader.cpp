@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <ctime>
 #include <map>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +47,43 @@ bool readAt(int fd, char* out, size_t n, uint64_t offset) {
     return true;
 }
 
+// A DOS time and date through local time and back, as libzip turns them into an entry's time
+// and that time into the DOS time a ZipCrypto header is checked against.
+uint16_t localRoundTrip(uint16_t time, uint16_t date) {
+    struct tm tm = {};
+    tm.tm_isdst = -1;
+    tm.tm_year = ((date >> 9) & 127) + 80;
+    tm.tm_mon = ((date >> 5) & 15) - 1;
+    tm.tm_mday = date & 31;
+    tm.tm_hour = (time >> 11) & 31;
+    tm.tm_min = (time >> 5) & 63;
+    tm.tm_sec = (time << 1) & 62;
+    const time_t t = mktime(&tm);
+    struct tm back;
+    if (t == time_t(-1) || !localtime_r(&t, &back)) return 0;
+    return uint16_t((back.tm_hour << 11) + (back.tm_min << 5) + (back.tm_sec >> 1));
+}
+
+// The date that libzip is shown for a ZipCrypto entry whose recorded time does not exist in the
+// local zone (the hour skipped when clocks go forward): libzip checks the password against the
+// time rebuilt through local time, which moves by the gap. A day nearby where that hour exists
+// gives back the recorded time; the date itself is not part of the check. `date` when the time
+// comes back as recorded or no such day is found.
+uint16_t checkableDate(uint16_t time, uint16_t date) {
+    if ((localRoundTrip(time, date) >> 8) == (time >> 8)) return date;
+    for (int step : {-1, 1, -2, 2, -3, 3}) {
+        struct tm tm = {};
+        tm.tm_year = ((date >> 9) & 127) + 80;
+        tm.tm_mon = ((date >> 5) & 15) - 1;
+        tm.tm_mday = (date & 31) + step;
+        tm.tm_hour = 12;
+        if (timegm(&tm) == time_t(-1) || tm.tm_year < 80 || tm.tm_year > 80 + 127) continue;
+        const uint16_t other = uint16_t(((tm.tm_year - 80) << 9) + ((tm.tm_mon + 1) << 5) + tm.tm_mday);
+        if ((localRoundTrip(time, other) >> 8) == (time >> 8)) return other;
+    }
+    return date;
+}
+
 // Bytes of the file read already, with where they start (as libzip sees the file).
 struct Held {
     uint64_t at = 0;
@@ -61,6 +100,7 @@ struct Directory {
     std::map<uint64_t, uint8_t> patches;   // offset -> byte seen by libzip
     std::vector<Held> held;
     uint64_t shift = 0;
+    std::set<size_t> shownDate;   // entries whose date libzip is shown another (checkableDate)
 };
 
 // The shift that puts the directory recorded at `cdOffset` where it lies, just before `cdEnd`
@@ -139,6 +179,14 @@ Directory readDirectory(int fd, uint64_t size) {
         const qsizetype nameLen = le16(e + 28), extraLen = le16(e + 30), commentLen = le16(e + 32);
         if (p + 46 + nameLen + extraLen + commentLen > cd.size()) return dir;
         found.times.push_back(dosTime(le16(e + 12), le16(e + 14)));
+        if ((flags & 1) && le16(e + 10) != 99) {   // ZipCrypto (99: WinZip AES)
+            const uint16_t date = le16(e + 14), shown = checkableDate(le16(e + 12), date);
+            if (shown != date) {
+                found.patches[cdOffset + uint64_t(p) + 14] = uint8_t(shown & 0xFF);
+                found.patches[cdOffset + uint64_t(p) + 15] = uint8_t(shown >> 8);
+                found.shownDate.insert(found.times.size() - 1);
+            }
+        }
         if (flags & kUtf8Flag) {
             const QByteArray name = cd.mid(p + 46, nameLen);
             const QByteArray comment = cd.mid(p + 46 + nameLen + extraLen, commentLen);
@@ -296,7 +344,10 @@ bool ReadableArchive::open(const QString& path, int* zipError, int* sysError) {
     }
     zip_error_fini(&error);
     file->held.clear();   // the entries' data is read from the file
-    if (dir.times.size() == size_t(zip_get_num_entries(m_archive, 0))) m_times = std::move(dir.times);
+    if (dir.times.size() == size_t(zip_get_num_entries(m_archive, 0))) {
+        m_times = std::move(dir.times);
+        m_shownDate = std::move(dir.shownDate);
+    }
     m_extraBytes = dir.shift;
     return true;
 }
@@ -304,6 +355,20 @@ bool ReadableArchive::open(const QString& path, int* zipError, int* sysError) {
 QString ReadableArchive::name(zip_uint64_t index) const {
     const char* raw = zip_get_name(m_archive, index, ZIP_FL_ENC_RAW);
     return raw ? entryName(QByteArray(raw)) : QString();
+}
+
+time_t ReadableArchive::mtime(zip_uint64_t index, time_t libzipTime) const {
+    if (!m_shownDate.count(size_t(index))) return libzipTime;
+    const DosTime& t = m_times[size_t(index)];
+    struct tm tm = {};
+    tm.tm_isdst = -1;
+    tm.tm_year = int(t.year) - 1900;
+    tm.tm_mon = int(t.month) - 1;
+    tm.tm_mday = int(t.day);
+    tm.tm_hour = int(t.hour);
+    tm.tm_min = int(t.minute);
+    tm.tm_sec = int(t.second);
+    return mktime(&tm);
 }
 
 bool ReadableArchive::recordedTime(zip_uint64_t index, DosTime* out) const {

@@ -3,11 +3,14 @@
 // consistency check refuses it), a UTF-8 flag on a name that is not UTF-8 is read past, names
 // are decoded by one rule and each entry's recorded DOS date and time are kept as recorded. Bytes
 // in front of an archive whose offsets do not count them (a self-extractor stub, a banner) are
-// passed over, as unzip does.
+// passed over, as unzip does. ZipCrypto passwords are checked against the recorded DOS time, in
+// every time zone.
 #include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <cstdint>
+#include <ctime>
+#include <set>
 #include <vector>
 #include <zip.h>
 
@@ -42,6 +45,10 @@ public:
     QString name(zip_uint64_t index) const;
     // The recorded DOS date and time; false when the central directory could not be read here.
     bool recordedTime(zip_uint64_t index, DosTime* out) const;
+    // The entry's time as libzip would give it from the recorded DOS time (`libzipTime`, the
+    // entry's zip_stat mtime, unless libzip was shown another date for the password check of a
+    // ZipCrypto entry whose recorded hour the local zone skips).
+    time_t mtime(zip_uint64_t index, time_t libzipTime) const;
     // Bytes found in front of the archive that its offsets do not count.
     uint64_t extraBytes() const { return m_extraBytes; }
 
@@ -49,6 +56,7 @@ private:
     zip_t* m_archive = nullptr;
     std::vector<DosTime> m_times;   // by entry index, when the directory matched libzip's
     uint64_t m_extraBytes = 0;
+    std::set<size_t> m_shownDate;
 };
 
 } // namespace ZipSupport

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+#include <zlib.h>
 
 namespace ZipSupport {
 
@@ -36,7 +37,53 @@ bool wildMatch(const QString& pattern, const QString& text, bool caseSensitive, 
 // ---------------------------------------------------------------------------------------------
 // File sources
 
+class Deflater {
+public:
+    Deflater() = default;
+    ~Deflater() {
+        if (m_ready) deflateEnd(&m_zs);
+    }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+
+    // `in` deflated (raw, level 6) at the start of `out` (grown as needed, never shrunk): the
+    // length, or -1 when zlib fails.
+    qint64 deflate(const char* in, size_t n, std::vector<char>& out) {
+        if (!m_ready) {
+            if (deflateInit2(&m_zs, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return -1;
+            m_ready = true;
+        } else if (deflateReset(&m_zs) != Z_OK) {
+            return -1;
+        }
+        const size_t bound = deflateBound(&m_zs, uLong(n));
+        if (out.size() < bound) out.resize(bound);
+        m_zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in));
+        m_zs.avail_in = uInt(n);
+        m_zs.next_out = reinterpret_cast<Bytef*>(out.data());
+        m_zs.avail_out = uInt(bound);
+        if (::deflate(&m_zs, Z_FINISH) != Z_STREAM_END) return -1;
+        return qint64(bound - m_zs.avail_out);
+    }
+
+    // A buffer for the files read whole, kept from one file to the next.
+    std::vector<char>& input() { return m_input; }
+    // Output buffers handed from a file written to the next one.
+    std::vector<char> takeBuffer() { return std::exchange(m_spare, {}); }
+    void giveBuffer(std::vector<char>&& buffer) {
+        if (buffer.capacity() > m_spare.capacity()) m_spare = std::move(buffer);
+    }
+
+private:
+    z_stream m_zs = {};
+    bool m_ready = false;
+    std::vector<char> m_input;
+    std::vector<char> m_spare;
+};
+
 namespace {
+
+// Files up to this size are deflated whole by our Deflater.
+constexpr zip_uint64_t kDeflatedWhole = zip_uint64_t(1) << 20;
 
 // Line-end conversion that can be fed in pieces; a CR at the end of one piece waits for the next.
 struct Converter {
@@ -80,6 +127,10 @@ struct FileSourceData : SourceFile {
     Converter converter;
     std::vector<char> raw, out;
     size_t outPos = 0;
+    Deflater* deflater = nullptr;
+    bool deflated = false;    // `out` holds the whole file deflated (until it was written)
+    uint32_t crc = 0;
+    zip_uint64_t rawSize = 0, compSize = 0;
 
     bool finish() {
         if (ended) return true;
@@ -87,27 +138,90 @@ struct FileSourceData : SourceFile {
         return !onEnd || onEnd();
     }
 
-    zip_int64_t open() override {
+    // Opens the file, refusing anything but a regular file.
+    zip_int64_t openFile() {
         fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return fail(ZIP_ER_OPEN, errno);
         struct stat st;
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            close();
+            closeFile();
             return fail(ZIP_ER_OPEN, EINVAL);
         }
-        atEof = false;
-        converter = Converter{lineEnds};
-        out.clear();
-        outPos = 0;
         return 0;
     }
 
-    void close() override {
+    void closeFile() {
         if (fd >= 0) ::close(fd);
         fd = -1;
     }
 
+    zip_int64_t open() override {
+        outPos = 0;
+        if (deflated) return 0;
+        if (openFile() < 0) return -1;
+        atEof = false;
+        converter = Converter{lineEnds};
+        out.clear();
+        return 0;
+    }
+
+    void close() override {
+        closeFile();
+        if (deflated && ended) deflater->giveBuffer(std::exchange(out, {}));   // written: not read again
+    }
+
+    // Asked just before the entry is written: a small file is deflated now, so that libzip
+    // copies it as it is.
+    zip_int64_t stat(zip_stat_t* st) override {
+        const zip_int64_t whole = deflateWhole();
+        if (whole < 0) return -1;
+        SourceFile::stat(st);
+        if (whole > 0) {
+            st->valid |= ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
+            st->size = rawSize;
+            st->comp_size = compSize;
+            st->comp_method = ZIP_CM_DEFLATE;
+            st->crc = crc;
+        }
+        return 0;
+    }
+
+    // Reads and deflates the whole file when it is small; false when it is not taken (it is then
+    // read and compressed by libzip), -1 on an error.
+    zip_int64_t deflateWhole() {
+        if (deflated) return 1;
+        if (!deflater || lineEnds != LineEnds::Keep || size > kDeflatedWhole) return 0;
+        if (openFile() < 0) return -1;
+        std::vector<char>& in = deflater->input();
+        if (in.size() < size + 1) in.resize(size_t(size) + 1);
+        size_t n = 0;
+        for (;;) {
+            const ssize_t r = ::read(fd, in.data() + n, size_t(size) + 1 - n);
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0) return fail(ZIP_ER_READ, errno);
+            if (r == 0 || (n += size_t(r)) == size + 1) break;
+        }
+        closeFile();
+        if (n > size) return 0;   // it grew: read as a large file
+        out = deflater->takeBuffer();
+        const qint64 packed = deflater->deflate(in.data(), n, out);
+        if (packed < 0) return fail(ZIP_ER_INTERNAL);
+        crc = uint32_t(crc32_z(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(in.data()), n));
+        rawSize = n;
+        compSize = zip_uint64_t(packed);
+        outPos = 0;
+        deflated = true;
+        return 1;
+    }
+
     zip_int64_t read(char* data, zip_uint64_t len) override {
+        if (deflated) {
+            const size_t n = std::min<size_t>(size_t(len), size_t(compSize) - outPos);
+            if (n == 0 && !finish()) return fail(ZIP_ER_CANCELLED);
+            std::memcpy(data, out.data() + outPos, n);
+            outPos += n;
+            return zip_int64_t(n);
+        }
         if (lineEnds == LineEnds::Keep) {
             for (;;) {
                 const ssize_t n = ::read(fd, data, size_t(std::min<zip_uint64_t>(len, 1 << 20)));
@@ -151,11 +265,7 @@ zip_int64_t sourceCallback(void* state, void* data, zip_uint64_t len, zip_source
     case ZIP_SOURCE_STAT: {
         auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, f->error());
         if (!st) return -1;
-        zip_stat_init(st);
-        st->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME;
-        st->size = f->size;
-        st->mtime = f->mtime;
-        return sizeof(*st);
+        return f->stat(st) < 0 ? -1 : zip_int64_t(sizeof(*st));
     }
     case ZIP_SOURCE_ERROR:
         return zip_error_to_data(f->error(), data, len);
@@ -206,6 +316,14 @@ SourceFile::~SourceFile() {
 
 zip_int64_t SourceFile::seek(void*, zip_uint64_t) { return fail(ZIP_ER_OPNOTSUPP); }
 
+zip_int64_t SourceFile::stat(zip_stat_t* st) {
+    zip_stat_init(st);
+    st->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+    st->size = size;
+    st->mtime = mtime;
+    return 0;
+}
+
 zip_source_t* sourceOf(SourceFile* file, zip_t* archive, zip_error_t* error) {
     zip_source_t* src = archive ? zip_source_function(archive, sourceCallback, file)
                                 : zip_source_function_create(sourceCallback, file, error);
@@ -214,9 +332,10 @@ zip_source_t* sourceOf(SourceFile* file, zip_t* archive, zip_error_t* error) {
 }
 
 zip_source_t* fileSource(zip_t* archive, const QString& path, LineEnds lineEnds,
-                         std::function<bool()> onEnd, QString* why) {
+                         std::function<bool()> onEnd, QString* why, Deflater* deflater) {
     auto* d = new FileSourceData;
     d->path = fileName(path);
+    d->deflater = deflater;
     d->lineEnds = lineEnds;
     d->onEnd = std::move(onEnd);
     struct stat st;
@@ -260,28 +379,52 @@ zip_int64_t addFileEntry(zip_t* archive, const QByteArray& name, zip_source_t* s
 // last bytes patched before the commit: libzip writes the archive comment last, so a placeholder
 // of the same length is replaced by the raw bytes just before the temporary file is renamed.
 
+// libzip writes an entry's header, goes back to fill it in once the data is written, and writes
+// in small pieces: the bytes are gathered in memory (headers filled in there) and written in
+// large blocks.
 struct TailPatch {
     zip_source_t* inner = nullptr;
     QByteArray path;
     QByteArray tail;
     std::unique_ptr<VBA::AtomicFile> out;   // between begin and commit or rollback
     qint64 end = 0;                         // the length written so far
+    qint64 pos = 0;                         // where the next write goes
+    std::vector<char> held;                 // bytes not yet written, from heldAt on
+    qint64 heldAt = 0;
 };
 
 namespace {
 
+constexpr size_t kHeldMost = size_t(1) << 20;
+
 zip_int64_t writeFailed(TailPatch* p, zip_source_t* s, int code) {
     zip_error_set(zip_source_error(s), code, p->out ? p->out->errorNumber() : 0);
     p->out.reset();   // drops the temporary file
+    p->held.clear();
     return -1;
 }
 
-bool writeAt(TailPatch* p, qint64 at, const char* data, qint64 len) {
+bool flushHeld(TailPatch* p) {
+    if (p->held.empty()) return true;
     QIODevice* d = p->out->device();
-    if (d->pos() != at && !d->seek(at)) return false;
-    if (d->write(data, len) != len) return false;
-    p->end = std::max(p->end, d->pos());
+    if (d->pos() != p->heldAt && !d->seek(p->heldAt)) return false;
+    if (d->write(p->held.data(), qint64(p->held.size())) != qint64(p->held.size())) return false;
+    p->held.clear();
     return true;
+}
+
+bool writeAt(TailPatch* p, qint64 at, const char* data, qint64 len) {
+    const qint64 heldEnd = p->heldAt + qint64(p->held.size());
+    if (p->held.empty() || at < p->heldAt || at > heldEnd) {
+        if (!flushHeld(p)) return false;
+        p->heldAt = at;
+    }
+    const size_t offset = size_t(at - p->heldAt);
+    if (offset + size_t(len) > p->held.size()) p->held.resize(offset + size_t(len));
+    std::memcpy(p->held.data() + offset, data, size_t(len));
+    p->pos = at + len;
+    p->end = std::max(p->end, p->pos);
+    return p->held.size() < kHeldMost || flushHeld(p);
 }
 
 zip_int64_t patchedCallback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
@@ -308,33 +451,37 @@ zip_int64_t patchedCallback(void* state, void* data, zip_uint64_t len, zip_sourc
     case ZIP_SOURCE_BEGIN_WRITE:
         p->out = std::make_unique<VBA::AtomicFile>(QFile::decodeName(p->path));
         p->end = 0;
+        p->pos = 0;
+        p->held.clear();
+        p->held.reserve(kHeldMost + (size_t(1) << 16));
         if (!p->out->open()) return writeFailed(p, s, ZIP_ER_TMPOPEN);
         return 0;
     case ZIP_SOURCE_WRITE:
-        if (!p->out || !writeAt(p, p->out->device()->pos(), static_cast<const char*>(data), qint64(len)))
+        if (!p->out || !writeAt(p, p->pos, static_cast<const char*>(data), qint64(len)))
             return writeFailed(p, s, ZIP_ER_WRITE);
         return zip_int64_t(len);
     case ZIP_SOURCE_SEEK_WRITE: {
         auto* a = static_cast<zip_source_args_seek_t*>(data);
         if (!p->out) return writeFailed(p, s, ZIP_ER_SEEK);
-        QIODevice* d = p->out->device();
-        const qint64 base = a->whence == SEEK_SET ? 0 : a->whence == SEEK_CUR ? d->pos() : p->end;
-        if (base + a->offset < 0 || !d->seek(base + a->offset)) {
+        const qint64 base = a->whence == SEEK_SET ? 0 : a->whence == SEEK_CUR ? p->pos : p->end;
+        if (base + a->offset < 0) {
             zip_error_set(zip_source_error(s), ZIP_ER_SEEK, EINVAL);
             return -1;
         }
+        p->pos = base + a->offset;
         return 0;
     }
-    case ZIP_SOURCE_TELL_WRITE: return p->out ? p->out->device()->pos() : -1;
+    case ZIP_SOURCE_TELL_WRITE: return p->out ? p->pos : -1;
     case ZIP_SOURCE_COMMIT_WRITE:
         if (!p->out) return writeFailed(p, s, ZIP_ER_WRITE);
         if (!p->tail.isEmpty() && !writeAt(p, p->end - p->tail.size(), p->tail.constData(), p->tail.size()))
             return writeFailed(p, s, ZIP_ER_WRITE);
-        if (!p->out->commit()) return writeFailed(p, s, ZIP_ER_WRITE);
+        if (!flushHeld(p) || !p->out->commit()) return writeFailed(p, s, ZIP_ER_WRITE);
         p->out.reset();
         return 0;
     case ZIP_SOURCE_ROLLBACK_WRITE:
         p->out.reset();
+        p->held.clear();
         return 0;
     case ZIP_SOURCE_REMOVE:
         // Every entry was deleted: the archive goes, as the zip tool removes an emptied archive.
@@ -359,6 +506,7 @@ int cancelCallback(zip_t*, void* state) { return static_cast<WritableArchive*>(s
 
 } // namespace
 
+WritableArchive::WritableArchive() = default;
 WritableArchive::~WritableArchive() { discard(); }
 
 bool WritableArchive::open(const QString& path, int flags, int* zipError) {
@@ -373,7 +521,9 @@ bool WritableArchive::open(const QString& path, int flags, int* zipError) {
         zip_error_fini(&error);
         return false;
     }
-    auto* patch = new TailPatch{inner, name, {}, nullptr, 0};
+    auto* patch = new TailPatch;
+    patch->inner = inner;
+    patch->path = name;
     zip_source_t* outer = zip_source_function_create(patchedCallback, patch, &error);
     if (!outer) {
         zip_source_free(inner);
@@ -391,6 +541,7 @@ bool WritableArchive::open(const QString& path, int flags, int* zipError) {
     }
     zip_error_fini(&error);
     m_patch = patch;
+    if (!m_deflater) m_deflater = std::make_unique<Deflater>();
     zip_register_cancel_callback_with_state(m_archive, cancelCallback, nullptr, this);
     return true;
 }

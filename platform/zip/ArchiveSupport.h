@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <sys/stat.h>
 #include <zip.h>
 
@@ -21,6 +22,10 @@ bool wildMatch(const QString& pattern, const QString& text, bool caseSensitive, 
 
 enum class LineEnds { Keep, CrLfToLf, LfToCrLf };
 
+// One deflate state (level 6) kept for all the files of an archive write: libzip makes a fresh one
+// per entry, which costs more than compressing a small file.
+class Deflater;
+
 // A file that libzip reads through a source of ours; the kinds differ in how they open, read and
 // seek. The source owns it and deletes it when freed.
 class SourceFile {
@@ -36,6 +41,8 @@ public:
     virtual zip_int64_t seek(void* args, zip_uint64_t len);   // not supported unless overridden
     virtual zip_int64_t tell() { return fail(ZIP_ER_OPNOTSUPP); }
     virtual zip_int64_t supports() const { return ZIP_SOURCE_SUPPORTS_READABLE; }
+    // Fills `st` (size and time); -1 on a failure.
+    virtual zip_int64_t stat(zip_stat_t* st);
 
     zip_int64_t fail(int code, int sys = 0) {
         zip_error_set(&m_error, code, sys);
@@ -58,9 +65,10 @@ zip_source_t* sourceOf(SourceFile* file, zip_t* archive, zip_error_t* error);
 // A source reading a regular file at zip_close time (links followed, anything else refused with
 // ZIP_ER_OPEN), with its line ends converted. `onEnd` runs once when the whole file was read;
 // false cancels the archive's write (ZIP_ER_CANCELLED). Null with `why` when the file cannot be
-// read now.
+// read now. With `deflater`, a small file kept as it is reaches libzip already deflated (when
+// libzip asks for its status, just before writing it).
 zip_source_t* fileSource(zip_t* archive, const QString& path, LineEnds lineEnds,
-                         std::function<bool()> onEnd, QString* why);
+                         std::function<bool()> onEnd, QString* why, Deflater* deflater = nullptr);
 
 // Adds the file source `src` as `name` the way both zip engines store files: the name as UTF-8
 // with its flag, deflated at level 6, the file's time and Unix mode from `st`, encrypted with
@@ -74,7 +82,7 @@ zip_int64_t addFileEntry(zip_t* archive, const QByteArray& name, zip_source_t* s
 // an archive comment of any bytes (libzip itself takes only UTF-8 ones).
 class WritableArchive {
 public:
-    WritableArchive() = default;
+    WritableArchive();
     ~WritableArchive();                        // an archive still open is discarded
     WritableArchive(const WritableArchive&) = delete;
     WritableArchive& operator=(const WritableArchive&) = delete;
@@ -89,8 +97,11 @@ public:
     // Whether the run was cancelled through requestCancel (checked by libzip while writing).
     void requestCancel() { m_cancel = true; }
     bool cancelRequested() const { return m_cancel; }
+    // The deflate state for the sources of this archive (see fileSource).
+    Deflater* deflater() { return m_deflater.get(); }
 
 private:
+    std::unique_ptr<Deflater> m_deflater;      // outlives the sources, freed by discard()
     zip_t* m_archive = nullptr;
     struct TailPatch* m_patch = nullptr;       // owned by the source
     bool m_cancel = false;

@@ -1,39 +1,54 @@
-// Extracted files committed in batches, one sync per file system of a batch.
+// Extracted files written unnamed and named in batches once their own data is on disk.
 #include "CommitPool.h"
 #include "ArchiveSupport.h"
+#include "FileSizeSignal.h"
 
-#include <QFileInfo>
+#include <QFile>
+#include <QHash>
+#include <QRandomGenerator>
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <map>
 #include <sys/resource.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace ZipSupport {
 
 namespace {
 
-// Syncs the file system that holds `folder`; 0 or the system's error number.
 std::function<void(const QString&)> g_seenSync;
 
-int syncFileSystem(const QString& folder) {
-    if (g_seenSync) g_seenSync(folder);
-    const int fd = ::open(fileName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    const int rc = ::syncfs(fd) == 0 ? 0 : errno;
-    ::close(fd);
-    return rc;
+void seen(const QByteArray& path) {
+    if (g_seenSync) g_seenSync(QFile::decodeName(path));
 }
 
-void syncFolder(const QString& folder) {
-    const int fd = ::open(fileName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
+QByteArray folderOf(const QByteArray& path) {
+    const qsizetype cut = path.lastIndexOf('/');
+    return cut < 0 ? QByteArray(".") : cut == 0 ? QByteArray("/") : path.left(cut);
+}
+
+// A hidden name beside `target` that nothing holds yet is tried with `make`, which returns 0 or
+// the system's error number (EEXIST: try another name).
+template <class F> int besideTarget(const QByteArray& target, QByteArray* name, F&& make) {
+    const qsizetype cut = target.lastIndexOf('/');
+    QByteArray stem = target.mid(cut + 1);
+    if (stem.size() > 200) stem = QByteArray::number(qHash(stem), 16);
+    const QByteArray head = target.left(cut + 1) + '.' + stem + '.' + QByteArray::number(::getpid()) + '-';
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *name = head + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".tmp";
+        const int err = make(*name);
+        if (err != EEXIST) return err;
+    }
+    return EEXIST;
 }
 
 // Files held open (one descriptor each) by the batches of every job in the process: jobs on
@@ -49,13 +64,151 @@ size_t heldLimit() {
 
 } // namespace
 
+ExtractedFile::ExtractedFile(const QString& target) : m_path(target), m_target(fileName(target)) {}
+
+ExtractedFile::~ExtractedFile() { drop(); }
+
+QString ExtractedFile::errorString() const { return QString::fromLocal8Bit(std::strerror(m_errno ? m_errno : EIO)); }
+
+bool ExtractedFile::open() {
+    drop();
+    m_errno = 0;
+    m_fd = ::open(folderOf(m_target).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (m_fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        // No unnamed files here: a hidden temporary name, renamed over the target.
+        const int err = besideTarget(m_target, &m_tempName, [&](const QByteArray& name) {
+            m_fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            return m_fd < 0 ? errno : 0;
+        });
+        if (err != 0) m_tempName.clear();
+        errno = err;
+    }
+    if (m_fd < 0) {
+        m_errno = errno;
+        return false;
+    }
+    return true;
+}
+
+bool ExtractedFile::write(const char* data, qint64 n) {
+    if (m_errno) return false;
+    VBA::detail::FileSizeSignalHeld held;
+    qint64 done = 0;
+    while (done < n) {
+        const ssize_t r = ::write(m_fd, data + done, size_t(n - done));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) {
+            m_errno = errno;
+            if (m_errno == EFBIG) held.raised();
+            return false;
+        }
+        done += r;
+    }
+    return true;
+}
+
+int ExtractedFile::commit(time_t mtime) {
+    if (m_errno) return m_errno;
+    if (m_fd < 0) return EBADF;
+    const struct timespec times[2] = {{mtime, 0}, {mtime, 0}};
+    ::futimens(m_fd, times);
+    // A file replaced keeps its mode, as the atomic writer keeps it.
+    const auto keepMode = [&] {
+        struct stat st;
+        if (::lstat(m_target.constData(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(m_fd, st.st_mode & 07777);
+    };
+    int err = 0;
+    if (m_tempName.isEmpty()) {
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, m_target.constData(), AT_SYMLINK_FOLLOW) != 0) {
+            err = errno;
+            if (err == EEXIST) {
+                // The target is there: the file is named beside it, then renamed over it.
+                keepMode();
+                err = besideTarget(m_target, &m_tempName, [&](const QByteArray& name) {
+                    return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+                });
+                if (err != 0) m_tempName.clear();
+            }
+        }
+    } else {
+        keepMode();
+    }
+    if (err == 0 && !m_tempName.isEmpty()) {
+        if (::rename(m_tempName.constData(), m_target.constData()) != 0) err = errno;
+        else m_tempName.clear();
+    }
+    if (err != 0) return err;
+    const int fd = std::exchange(m_fd, -1);
+    return ::close(fd) == 0 ? 0 : errno;
+}
+
+void ExtractedFile::drop() {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+    if (!m_tempName.isEmpty()) ::unlink(m_tempName.constData());
+    m_tempName.clear();
+}
+
+class CommitPool::Writeback {
+public:
+    ~Writeback() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_one();
+        if (m_thread.joinable()) m_thread.join();
+    }
+    // `fd` stays open until drain() returned.
+    void start(int fd) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_queue.push_back(fd);
+            if (!m_thread.joinable()) m_thread = std::thread([this] { run(); });
+        }
+        m_wake.notify_one();
+    }
+    // Waits until every writeback asked for was started.
+    void drain() {
+        std::unique_lock lock(m_mutex);
+        m_idle.wait(lock, [&] { return m_queue.empty() && !m_busy; });
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [&] { return m_stop || !m_queue.empty(); });
+            if (m_queue.empty()) return;   // stopped
+            const int fd = m_queue.front();
+            m_queue.pop_front();
+            m_busy = true;
+            lock.unlock();
+            ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+            lock.lock();
+            m_busy = false;
+            if (m_queue.empty()) m_idle.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake, m_idle;
+    std::deque<int> m_queue;
+    bool m_busy = false;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+CommitPool::CommitPool() : m_writeback(std::make_unique<Writeback>()), m_heldLimit(heldLimit()) {}
+
 CommitPool::~CommitPool() { finish(); }
 
-void CommitPool::add(std::unique_ptr<VBA::AtomicFile> file, time_t mtime, const QString& key) {
-    file->setSyncOnCommit(false);
+void CommitPool::add(std::unique_ptr<ExtractedFile> file, time_t mtime, const QString& key) {
+    if (file->m_fd >= 0) m_writeback->start(file->m_fd);
     m_pending.insert(key);
     m_batch.push_back(Task{std::move(file), mtime});
-    if (g_held.fetch_add(1) + 1 >= heldLimit()) flush();
+    if (g_held.fetch_add(1) + 1 >= m_heldLimit) flush();
 }
 
 bool CommitPool::pending(const QStringList& keyParts) const {
@@ -70,39 +223,39 @@ bool CommitPool::pending(const QStringList& keyParts) const {
 
 void CommitPool::flush() {
     if (m_batch.empty()) return;
-    // The data of every file in the batch reaches the disk before any of them is renamed: each
-    // file system the batch writes to is synced once (the error number of its sync by device).
-    std::map<dev_t, int> synced;
-    std::vector<int> errs;
-    errs.reserve(m_batch.size());
-    QString lastFolder;   // files of one folder come one after the other
-    for (const Task& task : m_batch) {
-        const QString folder = QFileInfo(task.file->path()).absolutePath();
-        if (!errs.empty() && folder == lastFolder) {
-            errs.push_back(errs.back());
-            continue;
+    m_writeback->drain();
+    // The data of every file in the batch reaches the disk before any of them is named. On a
+    // file system whose journal commits in order (ext4, XFS), the data written and waited for is
+    // enough: the name is committed after the blocks and size of its file, and the commit
+    // flushes the disk's cache first; the folder's sync in finish() makes it all durable. Elsewhere
+    // each file is synced (a sync per file on ext4 would flush the disk's cache once a file).
+    std::vector<int> errs(m_batch.size(), 0);
+    QByteArray lastFolder;
+    bool ordered = false;
+    for (size_t i = 0; i < m_batch.size(); ++i) {
+        ExtractedFile& f = *m_batch[i].file;
+        if (f.m_errno) continue;
+        const QByteArray folder = folderOf(f.m_target);
+        if (i == 0 || folder != lastFolder) {
+            lastFolder = folder;
+            struct statfs fs;
+            ordered = ::fstatfs(f.m_fd, &fs) == 0 && (fs.f_type == EXT4_SUPER_MAGIC || fs.f_type == XFS_SUPER_MAGIC);
         }
-        lastFolder = folder;
-        struct stat st;
-        if (::stat(fileName(folder).constData(), &st) != 0) {
-            errs.push_back(errno);
-            continue;
-        }
-        const auto [it, first] = synced.try_emplace(st.st_dev, 0);
-        if (first) it->second = syncFileSystem(folder);
-        errs.push_back(it->second);
+        seen(f.m_target);
+        const int rc = ordered ? ::sync_file_range(f.m_fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                                                     SYNC_FILE_RANGE_WAIT_AFTER)
+                               : ::fdatasync(f.m_fd);
+        if (rc != 0) errs[i] = errno;
     }
     for (size_t i = 0; i < m_batch.size(); ++i) {
         Task& task = m_batch[i];
-        if (const int err = errs[i]) {
-            m_failures.append(Failure{task.file->path(), QString::fromLocal8Bit(std::strerror(err))});
-            task.file->cancel();
-        } else if (!task.file->commit()) {
-            m_failures.append(Failure{task.file->path(), task.file->errorString()});
+        ExtractedFile& f = *task.file;
+        const int err = errs[i] ? errs[i] : f.commit(task.mtime);
+        if (err != 0) {
+            m_failures.append(Failure{f.path(), QString::fromLocal8Bit(std::strerror(err))});
+            f.drop();
         } else {
-            const struct timespec times[2] = {{task.mtime, 0}, {task.mtime, 0}};
-            ::utimensat(AT_FDCWD, fileName(task.file->path()).constData(), times, AT_SYMLINK_NOFOLLOW);
-            m_renamedIn.insert(QFileInfo(task.file->path()).absolutePath());
+            m_namedIn.insert(folderOf(f.m_target));
         }
     }
     g_held -= m_batch.size();
@@ -112,14 +265,20 @@ void CommitPool::flush() {
 
 QList<CommitPool::Failure> CommitPool::finish() {
     flush();
-    // The renames; a failure here leaves complete files.
-    for (const QString& folder : std::as_const(m_renamedIn)) syncFolder(folder);
-    m_renamedIn.clear();
+    // The new names; a failure here leaves complete files.
+    for (const QByteArray& folder : std::as_const(m_namedIn)) {
+        seen(folder);
+        const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) continue;
+        ::fsync(fd);
+        ::close(fd);
+    }
+    m_namedIn.clear();
     return std::exchange(m_failures, {});
 }
 
 namespace testing {
-void onFileSystemSync(std::function<void(const QString&)> seen) { g_seenSync = std::move(seen); }
+void onSync(std::function<void(const QString&)> seenSync) { g_seenSync = std::move(seenSync); }
 } // namespace testing
 
 } // namespace ZipSupport

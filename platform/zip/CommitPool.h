@@ -1,12 +1,13 @@
 #pragma once
-// Extracted files that are written and wait for their rename. A file is renamed over its target
-// only once its data is on disk, yet files are not synced one by one: a batch of written files
-// is made durable by one sync of each file system they are on, then renamed, and the folders that took
-// renames are synced when the job finishes. A batch ends when the batches of all jobs together
-// hold a quarter of the process's descriptors (at most 4096). A crash leaves each target
-// complete or as it was (at worst a hidden temporary file beside it); a failed commit leaves the
-// target as it was.
-#include "AtomicFile.h"
+// Extracted files that are written and wait to be named. A file is written unnamed in its
+// target's folder (O_TMPFILE; a hidden temporary name where the file system has no unnamed
+// files) and gets its name only once its data is on disk. Files are not synced one by one as
+// they are written: the writeback of each starts when it is added, a batch is made durable by
+// syncing its own files (never the whole file system, whose other data is not ours), then named,
+// and the folders that took names are synced when the job finishes. A batch ends when the
+// batches of all jobs together hold a quarter of the process's descriptors (at most 4096). A
+// crash leaves each target complete or as it was (an unnamed file leaves nothing; a replaced
+// target at worst a hidden temporary file beside it); a failed commit leaves the target as it was.
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -17,6 +18,33 @@
 
 namespace ZipSupport {
 
+// One file being extracted to `target` (a link at the target name is replaced, never followed).
+class ExtractedFile {
+public:
+    explicit ExtractedFile(const QString& target);
+    ~ExtractedFile();   // not committed: nothing is left
+    ExtractedFile(const ExtractedFile&) = delete;
+    ExtractedFile& operator=(const ExtractedFile&) = delete;
+
+    // False with errorString() when the folder takes no file.
+    bool open();
+    // False once a write failed (the failure sticks and fails the commit).
+    bool write(const char* data, qint64 n);
+    QString path() const { return m_path; }
+    QString errorString() const;
+
+private:
+    friend class CommitPool;
+    int commit(time_t mtime);   // 0 or the system's error number
+    void drop();
+
+    QString m_path;
+    QByteArray m_target;
+    QByteArray m_tempName;   // the named temporary file, where no unnamed one could be made
+    int m_fd = -1;
+    int m_errno = 0;
+};
+
 class CommitPool {
 public:
     struct Failure {
@@ -24,36 +52,41 @@ public:
         QString why;
     };
 
-    CommitPool() = default;
+    CommitPool();
     ~CommitPool();   // commits what waits
     CommitPool(const CommitPool&) = delete;
     CommitPool& operator=(const CommitPool&) = delete;
 
-    // Takes `file` (written, not committed) to be renamed with its batch; its target then gets
+    // Takes `file` (written, not committed) to be named with its batch; its target then gets
     // `mtime`. `key` names the target for pending().
-    void add(std::unique_ptr<VBA::AtomicFile> file, time_t mtime, const QString& key);
+    void add(std::unique_ptr<ExtractedFile> file, time_t mtime, const QString& key);
     // Whether a file under `key`, or under one of the keys its leading parts make, is waiting.
     bool pending(const QStringList& keyParts) const;
-    // Commits every file added and makes the renames durable; the failures since the last call.
+    // Commits every file added and makes the names durable; the failures since the last call.
     QList<Failure> finish();
 
 private:
     struct Task {
-        std::unique_ptr<VBA::AtomicFile> file;
+        std::unique_ptr<ExtractedFile> file;
         time_t mtime = 0;
     };
     void flush();
 
+    // Starts the writeback of the files added, on a thread of its own, while the next ones are
+    // written.
+    class Writeback;
+    std::unique_ptr<Writeback> m_writeback;
+    size_t m_heldLimit;
     std::vector<Task> m_batch;
     QSet<QString> m_pending;
     QList<Failure> m_failures;
-    QSet<QString> m_renamedIn;   // folders whose renames are not synced yet
+    QSet<QByteArray> m_namedIn;   // folders whose new names are not synced yet
 };
 
 namespace testing {
-// Called with a folder of each file system a batch syncs, before its sync; empty to stop. For
-// tests only.
-void onFileSystemSync(std::function<void(const QString& folder)> seen);
+// Called with every file and folder the pool syncs, before its sync; empty to stop. For tests
+// only.
+void onSync(std::function<void(const QString& path)> seen);
 } // namespace testing
 
 } // namespace ZipSupport

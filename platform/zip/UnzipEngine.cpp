@@ -1,11 +1,13 @@
-// The unzip tool's run over libzip: list, test or extract, every file written whole through the
-// atomic writer and only below the extraction folder.
+// The unzip tool's run over libzip: list, test or extract, every file written whole (named only
+// once complete and on disk) and only below the extraction folder.
 #include "ArchiveReader.h"
 #include "ArchiveSupport.h"
 #include "AtomicFile.h"
 #include "CommitPool.h"
 #include "InfoUnzip.h"
+#include "Inflate64.h"
 #include "SafePaths.h"
+#include "WinZipAes.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,6 +19,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <vector>
+#include <zlib.h>
 
 namespace InfoUnzip {
 
@@ -88,7 +91,10 @@ private:
     // Reads the entry into `file` (null: only checked), never more than its declared `size`;
     // 0, the libzip error that stopped it, or ZIP_ER_INCONS when the data is longer or shorter
     // than declared.
-    int copy(zip_file_t* zf, uint64_t size, VBA::AtomicFile* file, bool* writeFailed);
+    // `zf` or, when null, `aes` is read. A Deflate64 entry (`crc` given) is read raw through our
+    // decoder and its CRC checked here.
+    int copy(zip_file_t* zf, ZipSupport::AesEntryReader* aes, uint64_t size, ZipSupport::ExtractedFile* file, bool* writeFailed,
+             const uint32_t* crc = nullptr);
     // Opens, reads and (with `target`) writes one entry, asking for its password as needed; the
     // file is committed by the pool under `key`.
     int extract(zip_uint64_t i, const zip_stat_t& st, const QString& name, const QString& target, const QString& key = {});
@@ -111,6 +117,7 @@ private:
     int m_done = 0;          // members extracted or tested without fault
     int m_badPassword = 0;   // members skipped for want of the right password
     ZipSupport::CommitPool m_pool;
+    ZipSupport::AesEntryReader m_aes;   // WinZip AES members, read without libzip's decryption
     std::vector<char> m_buffer = std::vector<char>(size_t(1) << 18);   // one for every entry
 };
 
@@ -139,9 +146,9 @@ bool Job::roomFor(const std::vector<zip_uint64_t>& selected) {
     struct statvfs fs;
     if (::statvfs(ZipSupport::fileName(m_dest).constData(), &fs) != 0) return true;   // the writes will tell
     const uint64_t unit = fs.f_frsize ? fs.f_frsize : fs.f_bsize;
-    const uint64_t free = fs.f_bavail > UINT64_MAX / std::max<uint64_t>(unit, 1) ? UINT64_MAX : uint64_t(fs.f_bavail) * unit;
-    if (need <= free) return true;
-    print(QStringLiteral("error:  %1 has %2 bytes free; the entries to extract need %3").arg(m_dest).arg(free).arg(need));
+    const uint64_t room = fs.f_bavail > UINT64_MAX / std::max<uint64_t>(unit, 1) ? UINT64_MAX : uint64_t(fs.f_bavail) * unit;
+    if (need <= room) return true;
+    print(QStringLiteral("error:  %1 has %2 bytes free; the entries to extract need %3").arg(m_dest).arg(room).arg(need));
     return false;
 }
 
@@ -264,7 +271,7 @@ bool Job::mayReplace(const QString& target, const zip_stat_t& st, const QString&
         note(PK_WARN);
         return false;
     }
-    if (m_o.ExtractOnlyNewer && ts.st_mtime >= ZipSupport::dosRounded(st.mtime)) return false;
+    if (m_o.ExtractOnlyNewer && ts.st_mtime >= ZipSupport::dosRounded(m_archive.mtime(st.index, st.mtime))) return false;
     if (m_overwriteAll) return true;
     if (m_overwriteNone) return false;
     if (!m_o.PromptToOverwrite || !m_f.replace) return false;
@@ -330,7 +337,11 @@ void Job::member(zip_uint64_t i, const zip_stat_t& st, const QString& name) {
     }
 }
 
-int Job::copy(zip_file_t* zf, uint64_t size, VBA::AtomicFile* file, bool* writeFailed) {
+int Job::copy(zip_file_t* zf, ZipSupport::AesEntryReader* aes, uint64_t size, ZipSupport::ExtractedFile* file, bool* writeFailed,
+              const uint32_t* crc) {
+    std::unique_ptr<ZipSupport::Inflate64> inflater;
+    if (crc) inflater = std::make_unique<ZipSupport::Inflate64>([zf](char* b, uint64_t n) { return zip_fread(zf, b, n); });
+    uLong sum = ::crc32(0, nullptr, 0);
     std::vector<char>& buffer = m_buffer;
     std::vector<char> converted;
     CrLfWriter crlf;
@@ -340,10 +351,15 @@ int Job::copy(zip_file_t* zf, uint64_t size, VBA::AtomicFile* file, bool* writeF
     for (;;) {
         // At most one byte past the declared size is asked for: more means the entry lies.
         const uint64_t want = std::min<uint64_t>(buffer.size(), size - std::min(total, size) + 1);
-        const zip_int64_t n = zip_fread(zf, buffer.data(), want);
-        if (n < 0) return zip_error_code_zip(zip_file_get_error(zf));
+        const zip_int64_t n = inflater ? inflater->read(buffer.data(), want)
+                              : zf     ? zip_fread(zf, buffer.data(), want)
+                                       : aes->read(buffer.data(), want);
+        if (n == -1 && inflater) return ZIP_ER_COMPRESSED_DATA;
+        if (n < 0) return zf ? zip_error_code_zip(zip_file_get_error(zf)) : aes->error();
         total += uint64_t(n);
         if (total > size || (n == 0 && total != size)) return ZIP_ER_INCONS;
+        if (inflater) sum = ::crc32(sum, reinterpret_cast<const Bytef*>(buffer.data()), uInt(n));
+        if (inflater && n == 0 && sum != *crc) return ZIP_ER_CRC;
         if (first && convert && std::memchr(buffer.data(), 0, size_t(n))) convert = false;   // binary content
         first = false;
         if (!file) {
@@ -354,9 +370,8 @@ int Job::copy(zip_file_t* zf, uint64_t size, VBA::AtomicFile* file, bool* writeF
             converted.clear();
             if (n > 0) crlf.feed(buffer.data(), size_t(n), converted);
             else crlf.end(converted);
-            if (!converted.empty() && file->device()->write(converted.data(), qint64(converted.size())) != qint64(converted.size()))
-                *writeFailed = true;
-        } else if (n > 0 && file->device()->write(buffer.data(), n) != n) {
+            if (!converted.empty() && !file->write(converted.data(), qint64(converted.size()))) *writeFailed = true;
+        } else if (n > 0 && !file->write(buffer.data(), n)) {
             *writeFailed = true;
         }
         if (n == 0) return PK_OK;
@@ -368,7 +383,8 @@ int Job::extract(zip_uint64_t i, const zip_stat_t& st, const QString& name, cons
     // An encryption libzip cannot decode is refused here, before any password is asked: opening
     // such an entry fails in libzip with a reference to the archive source left behind, which
     // keeps the archive file open after the archive is discarded.
-    if (encrypted && !zip_encryption_method_supported(st.encryption_method, 0)) return unsupported(name);
+    if (encrypted && !ZipSupport::AesEntryReader::handles(st) && !zip_encryption_method_supported(st.encryption_method, 0))
+        return unsupported(name);
     QByteArray password = m_password;
     bool tryKnown = encrypted && m_havePassword;
     int asks = 0;
@@ -391,8 +407,24 @@ int Job::extract(zip_uint64_t i, const zip_stat_t& st, const QString& name, cons
             password = QByteArray(buffer, qsizetype(::strnlen(buffer, 256)));
         }
         tryKnown = false;
-        zip_file_t* zf = encrypted ? zip_fopen_index_encrypted(m_za, i, 0, password.constData()) : zip_fopen_index(m_za, i, 0);
-        if (!zf) {
+        const bool aes = encrypted && ZipSupport::AesEntryReader::handles(st);
+        // Deflate64 is read raw (decrypted) and decoded here.
+        const bool deflate64 = !aes && st.comp_method == ZIP_CM_DEFLATE64;
+        const zip_flags_t raw = deflate64 ? ZIP_FL_COMPRESSED : 0;
+        zip_file_t* zf = nullptr;
+        if (aes) {
+            // The password is judged by the member's check value alone, never by its data.
+            const auto opened = m_aes.open(m_za, i, st, password);
+            if (opened == ZipSupport::AesEntryReader::Opened::WrongPassword) continue;
+            if (opened != ZipSupport::AesEntryReader::Opened::Ok) {
+                print(QStringLiteral("error:  cannot read ") + name);
+                note(m_aes.error() == ZIP_ER_MEMORY ? PK_MEM : PK_ERR);
+                return PK_ERR;
+            }
+        } else {
+            zf = encrypted ? zip_fopen_index_encrypted(m_za, i, raw, password.constData()) : zip_fopen_index(m_za, i, raw);
+        }
+        if (!aes && !zf) {
             const int err = zip_error_code_zip(zip_get_error(m_za));
             zip_error_clear(m_za);
             if (encrypted && (err == ZIP_ER_WRONGPASSWD || err == ZIP_ER_NOPASSWD)) continue;
@@ -401,22 +433,24 @@ int Job::extract(zip_uint64_t i, const zip_stat_t& st, const QString& name, cons
             note(err == ZIP_ER_MEMORY ? PK_MEM : PK_ERR);
             return PK_ERR;
         }
-        std::unique_ptr<VBA::AtomicFile> file;
+        std::unique_ptr<ZipSupport::ExtractedFile> file;
         if (!target.isEmpty()) {
-            file = std::make_unique<VBA::AtomicFile>(target);
-            file->setReplaceLinks(true);
+            file = std::make_unique<ZipSupport::ExtractedFile>(target);
             if (!file->open()) {
-                zip_fclose(zf);
+                if (zf) zip_fclose(zf);
+                m_aes.close();
                 print(QStringLiteral("error:  cannot create %1: %2").arg(target, file->errorString()));
                 note(PK_DISK);
                 return PK_DISK;
             }
         }
         bool writeFailed = false;
-        const int rc = copy(zf, st.size, file.get(), &writeFailed);
-        zip_fclose(zf);
-        // The check byte passed by chance: a wrong password.
-        if ((rc == ZIP_ER_CRC || rc == ZIP_ER_INCONS) && encrypted) continue;
+        const int rc = copy(zf, &m_aes, st.size, file.get(), &writeFailed, deflate64 ? &st.crc : nullptr);
+        if (zf) zip_fclose(zf);
+        m_aes.close();
+        // A CRC or HMAC that does not match means damaged data, whatever the password: the
+        // password was judged by its check value (a ZipCrypto check byte that a wrong password
+        // passes by chance ends here too, as with the unzip tool).
         if (rc != PK_OK) {
             print(QStringLiteral("error:  %1  bad CRC or broken data").arg(name));
             note(PK_ERR);
@@ -424,11 +458,11 @@ int Job::extract(zip_uint64_t i, const zip_stat_t& st, const QString& name, cons
         }
         if (file) {
             if (writeFailed) {
-                print(QStringLiteral("error:  cannot write %1: %2").arg(target, file->device()->errorString()));
+                print(QStringLiteral("error:  cannot write %1: %2").arg(target, file->errorString()));
                 note(PK_DISK);
                 return PK_DISK;
             }
-            m_pool.add(std::move(file), st.mtime, key);
+            m_pool.add(std::move(file), m_archive.mtime(i, st.mtime), key);
         }
         if (encrypted) {
             m_password = password;

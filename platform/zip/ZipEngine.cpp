@@ -32,6 +32,7 @@ struct Item {
     bool folder = false;
     dev_t dev = 0;
     ino_t ino = 0;
+    struct stat st = {};   // a file's status, taken once when it was found
 };
 
 void print(const QString& text) {
@@ -64,14 +65,15 @@ public:
         if (s.trimmed().isEmpty()) return false;
         const size_t before = m_items.size();
         // A name that exists as it is, wildcard characters and all, is taken literally.
-        if (!ZipSupport::hasWildcards(s) || QFileInfo::exists(s)) {
-            QFileInfo info(s);
-            if (!info.exists()) return false;
-            if (info.isDir()) {
+        struct stat st;
+        const bool exists = ::stat(ZipSupport::fileName(s).constData(), &st) == 0;
+        if (!ZipSupport::hasWildcards(s) || exists) {
+            if (!exists) return false;
+            if (S_ISDIR(st.st_mode)) {
                 addFolder(s, m_opt.Recurse != 0);
                 return true;
             }
-            return addFile(s, true);
+            return addFile(s, true, &st);
         }
         // Wildcards: the folders of the pattern are expanded part by part; with recursion the
         // last part is also sought in every sub-folder.
@@ -157,13 +159,16 @@ private:
     }
 
     // A regular file (links followed); anything else is refused when named, skipped when met.
-    bool addFile(const QString& path, bool named) {
+    // `known`: its status, when taken already.
+    bool addFile(const QString& path, bool named, const struct stat* known = nullptr) {
         struct stat st;
-        if (::stat(ZipSupport::fileName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return !named;
+        if (known) st = *known;
+        else if (::stat(ZipSupport::fileName(path).constData(), &st) != 0) return !named;
+        if (!S_ISREG(st.st_mode)) return !named;
         if (m_archive && st.st_dev == m_archive->st_dev && st.st_ino == m_archive->st_ino) return true;
         const QString name = storedName(path, m_opt.JunkDirNames != 0);
         if (name.isEmpty()) return !named;
-        add(Item{path, name, false, st.st_dev, st.st_ino});
+        add(Item{path, name, false, st.st_dev, st.st_ino, st});
         return true;
     }
 
@@ -254,8 +259,7 @@ int addEntries(ZipSupport::WritableArchive& archive, std::vector<Item>& items, b
         const QByteArray name = item.name.toUtf8();
         const auto found = entries.constFind(item.name);
         const zip_int64_t existing = found == entries.cend() ? -1 : zip_int64_t(*found);
-        struct stat st = {};
-        if (!item.folder && ::stat(ZipSupport::fileName(item.path).constData(), &st) != 0) return ZE_OPEN;
+        const struct stat& st = item.st;
         if ((g_options.Freshen || g_options.Update) && existing >= 0) {
             zip_stat_t zs;
             if (zip_stat_index(za, zip_uint64_t(existing), 0, &zs) == 0 && !item.folder &&
@@ -287,7 +291,7 @@ int addEntries(ZipSupport::WritableArchive& archive, std::vector<Item>& items, b
             return !archive.cancelRequested();
         };
         QString why;
-        zip_source_t* src = ZipSupport::fileSource(za, item.path, lineEnds, onEnd, &why);
+        zip_source_t* src = ZipSupport::fileSource(za, item.path, lineEnds, onEnd, &why, archive.deflater());
         if (!src) return ZE_OPEN;
         const zip_int64_t index = ZipSupport::addFileEntry(za, name, src, existing, st,
                                                            g_options.Encrypt ? ZIP_EM_TRAD_PKWARE : ZIP_EM_NONE,

@@ -120,7 +120,7 @@ int ZipWriter::WriteZipAndClose() {
     const QByteArray password = VBA::Cp1252::encode(m_password);
     for (const auto& [f, fs] : files) {
         QString why;
-        zip_source_t* src = ZipSupport::fileSource(za, f.path, ZipSupport::LineEnds::Keep, {}, &why);
+        zip_source_t* src = ZipSupport::fileSource(za, f.path, ZipSupport::LineEnds::Keep, {}, &why, archive.deflater());
         if (!src) {
             m_lastError = QStringLiteral("WriteZip: ") + why;
             return 0;

@@ -6,6 +6,7 @@
 namespace vex_zip {
 
 namespace {
+constexpr long kVbObjectError = -2147221504;   // vbObjectError
 const QString kUnzipSource = QStringLiteral("Veltrix.Zip.VBUnzip");
 } // namespace
 
@@ -44,7 +45,7 @@ void cl_zip::DescompactarZip(QString& ZipFile, QString& Destino) {
     const int32_t result = m_cUnzip->lastResult();
     if (result > 1) {
         const QString why = said->trimmed().isEmpty() ? QStringLiteral("unzip failed with result %1").arg(result) : said->trimmed();
-        VBA::Raise(VBA::vbObjectError + result, kUnzipSource, why);
+        VBA::Raise(kVbObjectError + result, kUnzipSource, why);
     }
 }
 

@@ -389,7 +389,7 @@ TEST(ClZip, DescompactarZipReportsAFailedRun) {
             z.DescompactarZip(archive, destino);
             ADD_FAILURE() << c.file << ": no error";
         } catch (const VBA::Error& e) {
-            EXPECT_EQ(e.Number(), VBA::vbObjectError + c.result) << c.file;
+            EXPECT_EQ(e.Number(), -2147221504 + c.result) << c.file;   // vbObjectError + the result
             EXPECT_EQ(e.Source(), "Veltrix.Zip.VBUnzip") << c.file;
             EXPECT_FALSE(e.Description().isEmpty()) << c.file;
         }

@@ -8,7 +8,9 @@
 #include "cUnzip.h"
 #include "cl_zip.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <cstdlib>
 #include <ctime>
@@ -270,4 +272,118 @@ TEST(ForeignArchive, Zip64MemberAbove4GiB) {
     EXPECT_EQ(full.lastResult(), 50);
     EXPECT_TRUE(QDir(disk.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
     EXPECT_EQ(said.filter("bytes free").size(), 1) << said.join('|').toStdString();
+}
+
+namespace {
+
+// ZipCrypto entries made by the zip tool in UTC, timed in the hours that clocks skip in Lisbon
+// (2024-03-31 01:30) and New York (2024-03-10 02:30), and one in an ordinary hour. The zip tool
+// checks the password against the time (its entries carry a data descriptor).
+void writeGapArchive(const QString& dir) {
+    ASSERT_EQ(python("import os, subprocess, sys\n"
+                     "env = dict(os.environ, TZ='UTC')\n"
+                     "names = [('lisboa.txt', '202403310130'), ('novaiorque.txt', '202403100230'), ('normal.txt', '202407011200')]\n"
+                     "for name, stamp in names:\n"
+                     "    open(name, 'w').write('conteudo de ' + name)\n"
+                     "    subprocess.run(['touch', '-t', stamp, name], env=env, check=True)\n"
+                     "subprocess.run(['zip', '-q', '-P', 'segredo', 'gap.zip'] + [n for n, _ in names], env=env, check=True)\n",
+                     {}, dir)
+                  .exitCode,
+              0);
+}
+
+} // namespace
+
+// In every time zone the password is checked against the recorded DOS time, as the unzip tool
+// does: each zone runs in a child process of its own.
+TEST(ForeignArchive, ZipCryptoTimedInADaylightSavingGapOpensInEveryZone) {
+    Folder gen;
+    writeGapArchive(gen.path());
+    QList<QStringList> zones;
+    for (const char* tz : {"Europe/Lisbon", "America/New_York", "UTC", "Australia/Lord_Howe"})
+        zones << QStringList{QStringLiteral("TZ=") + tz, "VELTRIX_ZIP_GAP_ARCHIVE=" + gen("gap.zip")};
+    EXPECT_EQ(TestSupport::runSelves("ForeignArchiveZone.ZipCryptoInOneZone", zones), QList<int>(zones.size(), 0));
+}
+
+// The child of ZipCryptoTimedInADaylightSavingGapOpensInEveryZone, under its TZ.
+VELTRIX_CHILD_TEST(ForeignArchiveZone, ZipCryptoInOneZone) {
+    const QString archive = qEnvironmentVariable("VELTRIX_ZIP_GAP_ARCHIVE");
+    Folder ours, tool;
+    ASSERT_EQ(run("unzip", {"-q", "-P", "segredo", archive, "-d", tool.path()}).exitCode, 0) << qgetenv("TZ").constData();
+    int asked = 0;
+    cUnzip u;
+    QObject::connect(&u, &cUnzip::PasswordRequest, [&](QString& p, bool&) {
+        ++asked;
+        p = "segredo";
+    });
+    u.setZipFile(archive);
+    u.setUnzipFolder(ours.path());
+    EXPECT_TRUE(u.Unzip()) << qgetenv("TZ").constData();
+    EXPECT_EQ(u.lastResult(), 0);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(ours.tree(), tool.tree());
+    const struct Case { const char* name; QDateTime recorded; } cases[] = {
+        {"lisboa.txt", QDateTime(QDate(2024, 3, 31), QTime(1, 30))},
+        {"novaiorque.txt", QDateTime(QDate(2024, 3, 10), QTime(2, 30))},
+        {"normal.txt", QDateTime(QDate(2024, 7, 1), QTime(12, 0))},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ours.read(c.name), tool.read(c.name)) << c.name;
+        // The file's time is the recorded local time (moved by the gap where it falls in one),
+        // not a day apart.
+        EXPECT_LE(std::abs(QFileInfo(ours(c.name)).lastModified().secsTo(c.recorded)), 3600) << c.name;
+    }
+}
+
+// Deflate64 members as 7-Zip writes them (matches farther than 32 KiB and longer than 258 bytes
+// included), plain and with ZipCrypto; damaged data fails that entry, writing nothing of it.
+TEST(ForeignArchive, Deflate64MembersOf7Zip) {
+    Folder src;
+    QByteArray block;
+    quint32 x = 12345;
+    for (int i = 0; i < 40000; ++i) {
+        x = x * 1103515245u + 12345u;
+        block.append(char(x >> 24));
+    }
+    const QByteArray far = block + block + block.left(30000) + block;   // repeats 40000 bytes back
+    const QByteArray runs = QByteArray(200000, 'z') + "meio" + QByteArray(70000, 'y');
+    src.write("longe.bin", far);
+    src.write("repetido.txt", runs);
+    src.write("curto.txt", "pouco texto");
+    const QStringList members{"longe.bin", "repetido.txt", "curto.txt"};
+    ASSERT_EQ(run("7z", QStringList{"a", "-tzip", "-mm=Deflate64", "-bd", "-bso0", "d64.zip"} + members, src.path()).exitCode, 0);
+    ASSERT_EQ(run("7z", QStringList{"a", "-tzip", "-mm=Deflate64", "-psenha", "-bd", "-bso0", "d64p.zip"} + members, src.path()).exitCode, 0);
+    ASSERT_TRUE(run("zipinfo", {"-v", src("d64.zip")}).out.contains("enhanced-64k"));
+
+    const struct Case { const char* archive; const char* password; } cases[] = {{"d64.zip", ""}, {"d64p.zip", "senha"}};
+    for (const Case& c : cases) {
+        Folder dest;
+        cUnzip u;
+        QObject::connect(&u, &cUnzip::PasswordRequest, [&](QString& p, bool&) { p = c.password; });
+        u.setZipFile(src(c.archive));
+        u.setUnzipFolder(dest.path());
+        EXPECT_TRUE(u.Unzip()) << c.archive;
+        EXPECT_EQ(u.lastResult(), 0) << c.archive;
+        EXPECT_TRUE(dest.read("longe.bin") == far) << c.archive;
+        EXPECT_TRUE(dest.read("repetido.txt") == runs) << c.archive;
+        EXPECT_EQ(dest.read("curto.txt"), QByteArray("pouco texto")) << c.archive;
+        cUnzip l;
+        l.setZipFile(src(c.archive));
+        l.Directory();
+        ASSERT_EQ(l.FileCount(), 3);
+        for (int i = 1; i <= 3; ++i)
+            if (l.Filename(i) != "curto.txt") EXPECT_EQ(l.FileCompressionMethod(i), "Def64") << l.Filename(i).toStdString();
+    }
+
+    // A flipped byte inside the first member's data: that member fails (2), the others extract.
+    QByteArray damaged = fileBytes(src("d64.zip"));
+    const qsizetype at = damaged.indexOf("longe.bin") + 9 + 2000;   // in its data, past the local header
+    damaged[at] = char(damaged[at] ^ 0x55);
+    Folder dest;
+    cUnzip u;
+    u.setZipFile(src.write("damaged.zip", damaged));
+    u.setUnzipFolder(dest.path());
+    EXPECT_FALSE(u.Unzip());
+    EXPECT_EQ(u.lastResult(), 2);
+    EXPECT_EQ(dest.tree(), QStringList({"curto.txt", "repetido.txt"}));
 }

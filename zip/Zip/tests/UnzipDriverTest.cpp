@@ -4,6 +4,7 @@
 #include "AtomicFile.h"
 #include "DateTime.h"
 #include "TestSupport.h"
+#include "FullDisk.h"
 #include "ZipFixture.h"
 #include "cUnzip.h"
 #include "cl_zip.h"
@@ -263,7 +264,19 @@ TEST(UnzipDriver, PasswordsAskedAgainAtMostTwice) {
     Folder src;
     src.write("a.txt", "AAA");
     src.write("b.txt", "BBB");
-    ASSERT_EQ(run("zip", {"-q", "-P", "certa", "p.zip", "a.txt", "b.txt"}, src.path()).exitCode, 0);
+    // The wrong answers must fail the check byte (one random header in 256 lets a wrong password
+    // through to a CRC error, which is a damaged entry): the archive is made again until they do.
+    const auto refused = [&] {
+        for (const char* wrong : {"x", "y", " y ", "z"})
+            if (run("unzip", {"-tqq", "-P", wrong, "p.zip"}, src.path()).exitCode != 82) return false;
+        return true;
+    };
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        QFile::remove(src("p.zip"));
+        ASSERT_EQ(run("zip", {"-q", "-P", "certa", "p.zip", "a.txt", "b.txt"}, src.path()).exitCode, 0);
+        if (refused()) break;
+    }
+    ASSERT_TRUE(refused());
     const struct Case {
         const char* what;
         QStringList answers;
@@ -362,20 +375,22 @@ TEST(UnzipDriver, BadArchivesWriteNothing) {
     EXPECT_FALSE(u.Unzip());
     EXPECT_EQ(u.lastResult(), 50);
 
-    // A full disk: the file being written is dropped, an existing one stays as it was.
+    // A full disk (a real one: extracted files are not written through the atomic writer, whose
+    // injected failure does not reach them): the file being written is dropped, an existing one
+    // stays as it was.
     {
-        Folder dest;
-        dest.write("a.txt", "antes");
-        cUnzip full;
-        full.setZipFile(src("ok.zip"));
-        full.setUnzipFolder(dest.path());
-        full.setOverwriteExisting(true);
-        VBA::testing::failWritesAfter(100);
-        EXPECT_FALSE(full.Unzip());
-        VBA::testing::failWritesAfter(-1);
-        EXPECT_EQ(full.lastResult(), 50);
-        EXPECT_EQ(dest.tree(), QStringList({"a.txt"}));
-        EXPECT_EQ(dest.read("a.txt"), QByteArray("antes"));
+        TestSupport::FullDisk dest(8 * 1024);
+        if (dest.mounted()) {
+            dest.seed("a.txt", "antes");
+            cUnzip full;
+            full.setZipFile(src("ok.zip"));
+            full.setUnzipFolder(dest.path());
+            full.setOverwriteExisting(true);
+            EXPECT_FALSE(full.Unzip());
+            EXPECT_EQ(full.lastResult(), 50);
+            EXPECT_EQ(QDir(dest.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList({"a.txt"}));
+            EXPECT_EQ(fileBytes(dest.filePath("a.txt")), QByteArray("antes"));
+        }
     }
 
     // An entry that claims far more than its data holds fails as a bad entry, writing nothing.
