@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QScopeGuard>
 #include <QTimer>
 #include <functional>
 
@@ -617,6 +618,7 @@ void Form1::mostrarNaGrelha(DDSharpGridOLEDB2::SGGrid* grelha, const ADODB::Reco
 }
 
 void Form1::prepararFormula() {
+    const auto feito = qScopeGuard([this] { m_preparada = true; });
     if (!AcessoDados || !CalculoFormula) return;
     // Boxes of this trial go nowhere: the clerk's own click shows them.
     struct Calado : Ui::MessageBoxService {

@@ -39,6 +39,8 @@ public:
     void FGrelhas(DDSharpGridOLEDB2::SGGrid* Grelha, bool& PermiteAdicionar, bool& PermiteApagar, bool& PermiteEditar);
 
     bool BaseDadosAberta() const { return AcessoDados != nullptr; }
+    // Whether the first formula has been prepared (in idle time after the first paint).
+    bool FormulaPreparada() const { return m_preparada; }
 
 signals:
     // The program must end now ("Sair" on the start panel, Esc in the system list).
@@ -103,6 +105,7 @@ private:
     bool m_aArrancar = false;
     bool m_arranqueFalhou = false;
     bool m_pintada = false;
+    bool m_preparada = false;
     struct Figuras { QImage logotipo, faixa, voltar; };
     std::future<Figuras> m_imagens;
     std::shared_ptr<VeltrixDataAccess::CDataAccess> AcessoDados;

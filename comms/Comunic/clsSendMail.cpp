@@ -96,7 +96,7 @@ clsSendMail::clsSendMail(QObject* parent) : QObject(parent), m_conn(std::make_un
         m_tlsDone = true;
         if (m_pop3Step == 11) {   // POP3 after STLS: the login goes out encrypted
             m_pop3Step = 1;
-            sendLine("USER " + Mail::singleByte(m_username));
+            sendLine("USER " + m_username.toUtf8());
         }
     });
     // Queued: the failure closes the socket, which must not happen inside the socket's own signal.
@@ -238,9 +238,9 @@ void clsSendMail::onReply(const Mail::Reply& reply) {
         prompt.remove(QStringLiteral("\r\n"));
         const QString decoded = DecodeBase64String(prompt).toLower();
         if (decoded.contains(QLatin1String("username"))) {
-            if (!m_username.isEmpty()) sendLine(Mail::encodeBase64Line(Mail::singleByte(m_username)));
+            if (!m_username.isEmpty()) sendLine(Mail::encodeBase64Line(m_username.toUtf8()));
         } else if (decoded.contains(QLatin1String("password"))) {
-            if (!m_password.isEmpty()) sendLine(Mail::encodeBase64Line(Mail::singleByte(m_password)));
+            if (!m_password.isEmpty()) sendLine(Mail::encodeBase64Line(m_password.toUtf8()));
         } else {
             sendLine("*");
         }
@@ -259,7 +259,7 @@ void clsSendMail::onReply(const Mail::Reply& reply) {
             break;
         case 1:
             m_pop3Step = 2;
-            sendLine("PASS " + Mail::singleByte(m_password));
+            sendLine("PASS " + m_password.toUtf8());
             break;
         case 2:
             m_pop3Step = 3;
@@ -273,7 +273,7 @@ void clsSendMail::onReply(const Mail::Reply& reply) {
         }
     } else if (code == QLatin1String("-ER") && m_pop3Step == 10 && Mail::allowPlainLogin()) {
         m_pop3Step = 1;   // no STLS here; plain logins are allowed by the user's setting
-        sendLine("USER " + Mail::singleByte(m_username));
+        sendLine("USER " + m_username.toUtf8());
     } else if (code == QLatin1String("-ER")) {
         const bool stlsRefused = m_pop3Step == 10;
         m_pop3Done = false;

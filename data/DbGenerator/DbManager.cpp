@@ -237,8 +237,10 @@ void DbManager::bringTable(const oProc& table)
     }
 }
 
-// ALTER COLUMN; the defaults, checks and foreign keys that stand on the column (the server will not
-// alter it under them) are dropped first and added again after, all in one transaction.
+// ALTER COLUMN; what stands on the column (the server will not alter it under a default, check,
+// foreign key, key or index) is dropped first and made again after, all in one transaction: the
+// foreign keys of other tables that reference a key on the column, the table's own constraints
+// (foreign keys and checks before the keys they may use), and its indexes.
 void DbManager::alterColumn(const QString& table, const QString& column, const QString& sql)
 {
     const QString alter = QStringLiteral("ALTER TABLE ") + SQLDMO::QuoteName(table);
@@ -246,16 +248,87 @@ void DbManager::alterColumn(const QString& table, const QString& column, const Q
     QList<ConstraintDef> holding;
     for (const ConstraintDef& c : constraintsOf(table))
         if (c.holds(column)) holding << c;
-    if (holding.isEmpty()) {
+    // Keys go last and come back first.
+    std::stable_sort(holding.begin(), holding.end(),
+                     [](const ConstraintDef& a, const ConstraintDef& b) { return a.kind != ConstraintDef::Key && b.kind == ConstraintDef::Key; });
+    const bool keyHeld = std::any_of(holding.begin(), holding.end(), [](const ConstraintDef& c) { return c.kind == ConstraintDef::Key; });
+    const QList<QPair<QString, ConstraintDef>> referencing = keyHeld ? foreignKeysTo(table, column) : QList<QPair<QString, ConstraintDef>>();
+    const QList<IndexDef> indexes = indexesOver(table, column);
+    if (holding.isEmpty() && indexes.isEmpty()) {
         m_gen->DbTabelaCriar({}, {}, change);
         return;
     }
+    const auto run = [&](const QString& statement) { m_gen->DbProcedureCriar({}, {}, statement); };
+    const auto alterOf = [](const QString& t) { return QStringLiteral("ALTER TABLE ") + SQLDMO::QuoteName(t); };
     inTransaction([&] {
-        for (const ConstraintDef& c : holding)
-            m_gen->DbProcedureCriar({}, {}, alter + QStringLiteral(" DROP CONSTRAINT ") + SQLDMO::QuoteName(c.name));
+        for (const auto& [other, fk] : referencing) run(alterOf(other) + QStringLiteral(" DROP CONSTRAINT ") + SQLDMO::QuoteName(fk.name));
+        for (const ConstraintDef& c : holding) run(alter + QStringLiteral(" DROP CONSTRAINT ") + SQLDMO::QuoteName(c.name));
+        for (const IndexDef& i : indexes) run(QStringLiteral("DROP INDEX ") + SQLDMO::QuoteName(i.name) + QStringLiteral(" ON ") + SQLDMO::QuoteName(table));
         m_gen->DbTabelaCriar({}, {}, change);
-        for (const ConstraintDef& c : holding) m_gen->DbProcedureCriar({}, {}, alter + QStringLiteral(" ADD ") + c.addSql());
+        for (const IndexDef& i : indexes) {
+            QStringList cols;
+            for (const QString& c : i.columns) cols << SQLDMO::QuoteName(c);
+            run(QStringLiteral("CREATE ") + (i.unique ? QStringLiteral("UNIQUE ") : QString()) + QStringLiteral("INDEX ") +
+                SQLDMO::QuoteName(i.name) + QStringLiteral(" ON ") + SQLDMO::QuoteName(table) + QStringLiteral(" (") +
+                cols.join(QStringLiteral(", ")) + u')');
+        }
+        for (auto c = holding.crbegin(); c != holding.crend(); ++c) run(alter + QStringLiteral(" ADD ") + c->addSql());
+        for (const auto& [other, fk] : referencing) run(alterOf(other) + QStringLiteral(" ADD ") + fk.addSql());
     });
+}
+
+// The indexes of a table over `column` (not those of its keys), with their columns in order.
+QList<DbManager::IndexDef> DbManager::indexesOver(const QString& table, const QString& column)
+{
+    auto rs = m_gen->GetConnection()->Execute(
+        QStringLiteral("SELECT i.name, i.is_unique, c.name FROM sys.indexes i "
+                       "JOIN sys.index_columns ic ON ic.object_id = i.object_id AND ic.index_id = i.index_id "
+                       "JOIN sys.columns c ON c.object_id = ic.object_id AND c.column_id = ic.column_id "
+                       "WHERE i.object_id = OBJECT_ID(") + SQLDMO::QuoteString(table) +
+        QStringLiteral(") AND i.is_primary_key = 0 AND i.is_unique_constraint = 0 AND i.type > 0 ORDER BY i.name, ic.key_ordinal"));
+    QList<IndexDef> all;
+    for (; !rs->EOF_(); rs->MoveNext()) {
+        const QString name = VBA::CStr(rs->Fields(0)->Value());
+        if (all.isEmpty() || all.last().name != name) all.append({name, VBA::CBool(rs->Fields(1)->Value()), {}});
+        all.last().columns << VBA::CStr(rs->Fields(2)->Value());
+    }
+    QList<IndexDef> out;
+    for (const IndexDef& i : all)
+        if (i.columns.contains(column, Qt::CaseInsensitive)) out << i;
+    return out;
+}
+
+// The foreign keys of other tables that reference `column` of `table`, each with its table.
+QList<QPair<QString, ConstraintDef>> DbManager::foreignKeysTo(const QString& table, const QString& column)
+{
+    const QString id = QStringLiteral("OBJECT_ID(") + SQLDMO::QuoteString(table) + u')';
+    auto rs = m_gen->GetConnection()->Execute(
+        QStringLiteral("SELECT f.name, pt.name, pc.name, rc.name, f.delete_referential_action_desc, f.update_referential_action_desc "
+                       "FROM sys.foreign_keys f JOIN sys.foreign_key_columns k ON k.constraint_object_id = f.object_id "
+                       "JOIN sys.columns pc ON pc.object_id = k.parent_object_id AND pc.column_id = k.parent_column_id "
+                       "JOIN sys.columns rc ON rc.object_id = k.referenced_object_id AND rc.column_id = k.referenced_column_id "
+                       "JOIN sys.tables pt ON pt.object_id = f.parent_object_id "
+                       "WHERE f.referenced_object_id = ") + id + QStringLiteral(" AND f.parent_object_id <> ") + id +
+        QStringLiteral(" ORDER BY f.name, k.constraint_column_id"));
+    QList<QPair<QString, ConstraintDef>> all;
+    for (; !rs->EOF_(); rs->MoveNext()) {
+        const QString name = VBA::CStr(rs->Fields(0)->Value());
+        if (all.isEmpty() || all.last().second.name != name) {
+            ConstraintDef c;
+            c.kind = ConstraintDef::ForeignKey;
+            c.name = name;
+            c.refTable = table;
+            c.onDelete = VBA::CStr(rs->Fields(4)->Value());
+            c.onUpdate = VBA::CStr(rs->Fields(5)->Value());
+            all.append({VBA::CStr(rs->Fields(1)->Value()), c});
+        }
+        all.last().second.columns << VBA::CStr(rs->Fields(2)->Value());
+        all.last().second.refColumns << VBA::CStr(rs->Fields(3)->Value());
+    }
+    QList<QPair<QString, ConstraintDef>> out;
+    for (const auto& f : all)
+        if (f.second.refColumns.contains(column, Qt::CaseInsensitive)) out << f;
+    return out;
 }
 
 // Runs `work` in a transaction of the statement connection: all of it or none.

@@ -53,6 +53,13 @@ private:
     void alterColumn(const QString& table, const QString& column, const QString& sql);
     void inTransaction(const std::function<void()>& work);
     QList<ConstraintDef> constraintsOf(const QString& table);
+    struct IndexDef {
+        QString name;
+        bool unique = false;
+        QStringList columns;
+    };
+    QList<IndexDef> indexesOver(const QString& table, const QString& column);
+    QList<QPair<QString, ConstraintDef>> foreignKeysTo(const QString& table, const QString& column);
     static bool isEmptyStatement(const QString& comando);
     void runTolerating(const QString& sql, long nativeError, const QString& fallbackSql = {});
 

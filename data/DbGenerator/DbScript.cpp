@@ -143,6 +143,16 @@ QString bodyLines(LineReader& lines, const QString& sep)
     return body;
 }
 
+// The body without the END line that closes a guard's block (the last line of the body).
+QString withoutBlockEnd(const QString& body, const QString& sep)
+{
+    const QString end = QStringLiteral("END") + sep;
+    if (body.size() == end.size() ? body.compare(end, Qt::CaseInsensitive) == 0
+                                  : body.endsWith(sep + end, Qt::CaseInsensitive))
+        return body.left(body.size() - end.size());
+    return body;
+}
+
 } // namespace
 
 oProcPtr colProcs::Add(const QString& Nome, const QString& Parametros, const QString& Comando, const QString& sKey)
@@ -230,17 +240,27 @@ void DbScript::LoadBytes(const QByteArray& bytes)
     const QString text = decode(bytes);
     LineReader lines(text);
     QString line, r, qualifier, guard;
+    bool block = false;   // the guard opened a BEGIN ... END block (its END closes the batch's text)
     Kind kind;
     while (lines.next(line)) {
-        // A guard holds for the statement that opens on the very next line only.
+        // A guard holds for the statement that opens on the very next line only, or on the line
+        // after its BEGIN.
         QString condition = std::exchange(guard, QString());
+        const bool inBlock = std::exchange(block, false);
         if (!sortLine(line, kind, r, qualifier)) {
-            if (isGuard(line)) guard = line;
+            if (isGuard(line)) {
+                guard = line;
+            } else if (!condition.isEmpty() && !inBlock && line.compare(QLatin1StringView("BEGIN"), Qt::CaseInsensitive) == 0) {
+                guard = condition;
+                block = true;
+            }
             continue;
         }
+        if (inBlock) condition += kCrLf + QStringLiteral("BEGIN");
         // A table is brought to the script whether it exists or not, and a procedure is dropped
         // and made again (the server takes it only as the first statement of its batch): their
-        // guards add nothing.
+        // guards add nothing, and the END of a block around them goes too.
+        const bool dropEnd = inBlock && (kind == Kind::Table || kind == Kind::Procedure);
         if (kind == Kind::Table || kind == Kind::Procedure) condition.clear();
         if (!condition.isEmpty()) condition += kCrLf;
         switch (kind) {
@@ -256,7 +276,9 @@ void DbScript::LoadBytes(const QByteArray& bytes)
             cmd += n + trimEnd(r.mid(n.size()));
             // A procedure's header line and its next line stay apart ("sp_X" + "AS").
             if (kind != Kind::Table) cmd += kCrLf;
-            cmd += bodyLines(lines, kCrLf);
+            QString body = bodyLines(lines, kCrLf);
+            if (dropEnd) body = withoutBlockEnd(body, kCrLf);
+            cmd += body;
             colProcs& list = kind == Kind::Table ? *m_tabelas : kind == Kind::Procedure ? *m_procedures : *m_alterTables;
             list.Add(n, {}, cmd);
             break;

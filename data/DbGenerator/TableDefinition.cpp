@@ -343,8 +343,8 @@ bool ConstraintDef::holds(const QString& col) const
             .match(definition)
             .hasMatch();
     }
-    case ForeignKey: return columns.contains(col, Qt::CaseInsensitive);
-    case Key: return false;
+    case ForeignKey:
+    case Key: return columns.contains(col, Qt::CaseInsensitive);
     }
     return false;
 }
@@ -366,7 +366,10 @@ QString ConstraintDef::addSql() const
         if (!refColumns.isEmpty()) sql += u' ' + list(refColumns);
         return sql + QStringLiteral(" ON DELETE ") + QString(onDelete).replace(u'_', u' ') + QStringLiteral(" ON UPDATE ") +
                QString(onUpdate).replace(u'_', u' ');
-    case Key: return text;
+    case Key:
+        // As written in the script, else from the catalog's fields.
+        if (!text.isEmpty()) return text;
+        return sql + (primary ? QStringLiteral("PRIMARY KEY ") : QStringLiteral("UNIQUE ")) + list(columns);
     }
     return text;
 }

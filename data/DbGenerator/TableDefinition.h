@@ -57,8 +57,8 @@ struct ConstraintDef {
     bool sameAs(const ConstraintDef& other) const;
     // Whether it stands on `column` (the server will not alter a column that one holds).
     bool holds(const QString& column) const;
-    // "CONSTRAINT [name] ..." for ALTER TABLE ... ADD, made from the fields (defaults, checks and
-    // foreign keys).
+    // "CONSTRAINT [name] ..." for ALTER TABLE ... ADD, made from the fields (defaults, checks,
+    // foreign keys, and keys read from the catalog).
     QString addSql() const;
 };
 

@@ -1014,7 +1014,33 @@ DeclaredType parseDeclaredType(const QString& declIn)
     return d;
 }
 
-AccessStatement translateAccessSql(const QString& text, const ColumnsOf& columnsOf)
+namespace {
+bool beyondAscii(const QString& s)
+{
+    for (QChar c : s)
+        if (c.unicode() > 127) return true;
+    return false;
+}
+
+// Names with letters beyond ASCII in their stored spelling (SQLite folds the case of ASCII only).
+void spellStoredNames(Tokens& t, const StoredNameOf& storedName)
+{
+    for (qsizetype k = 0; k < t.size(); ++k) {
+        Token& tok = t[k];
+        const bool bare = tok.kind == Tk::Ident && !isKeyword(tok) && !opAt(t, k + 1, "(");
+        if ((!bare && tok.kind != Tk::Quoted) || !beyondAscii(tok.text)) continue;
+        const QString name = unquoteName(tok);
+        const QString stored = storedName(name);
+        if (stored.isEmpty() || stored == name) continue;
+        QString quoted = stored;
+        quoted.replace(u'"', QStringLiteral("\"\""));
+        tok.kind = Tk::Quoted;
+        tok.text = u'"' + quoted + u'"';
+    }
+}
+} // namespace
+
+AccessStatement translateAccessSql(const QString& text, const ColumnsOf& columnsOf, const StoredNameOf& storedName)
 {
     Tokens t = tokenize(text);
     // One statement only; trailing semicolons are allowed.
@@ -1081,6 +1107,7 @@ AccessStatement translateAccessSql(const QString& text, const ColumnsOf& columns
     if (dml) rewritePlus(t);
     rewriteConcat(t);
     if (dml) rewriteComparisons(t);
+    if (storedName && !(kwAt(t, 0, "CREATE") && kwAt(t, 1, "TABLE"))) spellStoredNames(t, storedName);
     st.sql = join(t);
     if (!extra.isEmpty()) st.sql += QStringLiteral(";\n") + extra.join(QStringLiteral(";\n"));
     return st;

@@ -39,9 +39,15 @@ struct StoredColumn {
 // The columns of a table in their order; empty when there is no such table.
 using ColumnsOf = std::function<QList<StoredColumn>(const QString& table)>;
 
+// The stored spelling of a table, view, index or column name equal to `name` when case is ignored
+// in every letter (as the Access engine compares names); "" when there is none.
+using StoredNameOf = std::function<QString(const QString& name)>;
+
 // Raises ProviderError (0x80040E14) for text that cannot be a statement. With `columnsOf`,
-// the values that INSERT and UPDATE write are converted by the column's type (vx_put).
-AccessStatement translateAccessSql(const QString& text, const ColumnsOf& columnsOf = {});
+// the values that INSERT and UPDATE write are converted by the column's type (vx_put). With
+// `storedName`, a name holding letters beyond ASCII (which SQLite compares with their case) is
+// written as stored.
+AccessStatement translateAccessSql(const QString& text, const ColumnsOf& columnsOf = {}, const StoredNameOf& storedName = {});
 
 // Names of the functions the provider registers, lower case, without the "vx_" prefix.
 const QStringList& accessFunctionNames();

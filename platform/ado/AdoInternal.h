@@ -384,6 +384,11 @@ bool accessLikeMatch(QStringView pattern, QStringView text, QChar escape = QChar
 
 // The connection string FreeTDS gets for a SQL Server connection string (OLE DB or DRIVER={SQL Server}).
 QString sqlServerOdbcString(const class ADODB::ConnectionStringParts& parts);
+// The ODBC string with its database host checked against the network policy before any driver
+// sees it: under VELTRIX_LOOPBACK_ONLY=1 a host that is not loopback is refused (ProviderError,
+// 08001) and a name is replaced by its address; a SQL Server "host\instance" without a port
+// gets its port from our own browser look-up, within the time-out. Throws ProviderError.
+QString pinnedOdbcString(const QString& odbcString, bool sqlServer, int timeoutSeconds);
 
 // Currency from a double as CCur gives it, without going through text when the value is not
 // close to a half at the fourth decimal.

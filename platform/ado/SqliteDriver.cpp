@@ -614,10 +614,16 @@ public:
     {
         if (auto it = m_translated.constFind(sql); it != m_translated.constEnd()) return *it;
         bool readSchema = false;
-        AccessStatement st = translateAccessSql(sql, [this, &readSchema](const QString& table) {
-            readSchema = true;
-            return storedColumns(table);
-        });
+        AccessStatement st = translateAccessSql(
+            sql,
+            [this, &readSchema](const QString& table) {
+                readSchema = true;
+                return storedColumns(table);
+            },
+            [this, &readSchema](const QString& name) {
+                readSchema = true;
+                return storedName(name);
+            });
         if (!readSchema && st.kind == AccessStatement::Kind::Sql) {
             if (m_translated.size() >= kKept) m_translated.clear();
             m_translated.insert(sql, st);
@@ -683,6 +689,42 @@ public:
     }
 
     // The columns of a table (or view) in their order, with their declared types.
+    // Every name of the schema (tables, views, indexes, columns) by its case-folded form, read
+    // again when the schema changes.
+    QString storedName(const QString& name)
+    {
+        const int version = pragmaInt("PRAGMA schema_version");
+        if (version != m_namesVersion || m_names.isEmpty()) {
+            m_names.clear();
+            m_namesVersion = version;
+            QStringList tables;
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(m_db, "SELECT name, type FROM sqlite_schema", -1, &st,
+                                   nullptr) == SQLITE_OK) {
+                while (sqlite3_step(st) == SQLITE_ROW) {
+                    const QString n = fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+                    m_names.insert(n.toCaseFolded(), n);
+                    const QByteArray type(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+                    if (type == "table" || type == "view") tables << n;
+                }
+            }
+            sqlite3_finalize(st);
+            for (const QString& t : tables)
+                for (const StoredColumn& c : storedColumns(t))
+                    if (!m_names.contains(c.name.toCaseFolded())) m_names.insert(c.name.toCaseFolded(), c.name);
+        }
+        return m_names.value(name.toCaseFolded());
+    }
+
+    int pragmaInt(const char* sql)
+    {
+        sqlite3_stmt* st = nullptr;
+        int v = -1;
+        if (sqlite3_prepare_v2(m_db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) v = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        return v;
+    }
+
     QList<StoredColumn> storedColumns(const QString& table)
     {
         QList<StoredColumn> cols;
@@ -1102,6 +1144,8 @@ private:
     std::vector<sqlite3_stmt*> m_cache;     // the batch writes' statements, by number
     QHash<QString, int> m_cacheIndex;
     QHash<QString, AccessStatement> m_translated;   // translations that read no schema, by text
+    QHash<QString, QString> m_names;                // storedName's, by case-folded name
+    int m_namesVersion = -1;
     QHash<QString, QStringList> m_keys;             // primary keys, by table
     unsigned int m_keysVersion = 0;
     unsigned long long m_keysWrites = 0;
@@ -1119,6 +1163,9 @@ void distrustFile(sqlite3* db)
 {
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    // A double-quoted name that matches nothing is an error, never a string.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
 }
 
 // The file's application id, or -1 when it cannot be read (not a database).

@@ -132,17 +132,30 @@ bool MailManager::fail(const QString& why) {
     return false;
 }
 
-// Sends a command and waits for its reply; true when the reply's code is `expected` (or, for
-// 250, any 2xx). A failure's text is `what` and the server's reply, never the command sent (it
-// may carry a login).
-bool MailManager::command(const QByteArray& line, int expected, const QString& what) {
+// Waits for the next reply: ReadTimeout, and no longer than the opening exchange has left.
+std::optional<Reply> MailManager::waitForReply() {
+    const qint64 left = m_openDeadline.remainingTime();
+    const qint64 each = qint64(m_readTimeout) * 1000;
+    m_waitCut = left >= 0 && left < each;   // the whole exchange's time, not the reply's, bounds this wait
+    return m_conn->waitForReply(int(m_waitCut ? left : each));
+}
+
+QString MailManager::noReply(const QString& what) const {
+    if (m_waitCut && m_conn->errorString().isEmpty())
+        return what + QStringLiteral(": the server did not complete the opening exchange within ") +
+               QString::number(m_connectTimeout + m_readTimeout) + QStringLiteral(" s");
+    const QString why = m_conn->errorString();
+    return what + QStringLiteral(": no reply from the server") + (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QLatin1Char(')'));
+}
+
+// Sends a command and waits for its reply; true when the reply's code is `expected` (or
+// `alsoGood`). A failure's text is `what` and the server's reply, never the command sent (it may
+// carry a login).
+bool MailManager::command(const QByteArray& line, int expected, const QString& what, int alsoGood) {
     m_conn->sendLine(line);
-    const auto r = m_conn->waitForReply(m_readTimeout * 1000);
-    if (!r) {
-        const QString why = m_conn->errorString();
-        return fail(what + QStringLiteral(": no reply from the server") + (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QLatin1Char(')')));
-    }
-    const bool good = expected == 250 ? r->number() / 100 == 2 : r->number() == expected;
+    const auto r = waitForReply();
+    if (!r) return fail(noReply(what));
+    const bool good = r->number() == expected || (alsoGood != 0 && r->number() == alsoGood);
     return good || fail(what + QStringLiteral(" refused: ") + replyText(*r));
 }
 
@@ -150,8 +163,8 @@ bool MailManager::hello() {
     QString domain = QSysInfo::machineHostName();
     if (domain.isEmpty() || domain.contains(QLatin1Char(' '))) domain = QStringLiteral("localhost");
     m_conn->sendLine("EHLO " + domain.toLatin1());
-    const auto r = m_conn->waitForReply(m_readTimeout * 1000);
-    if (!r) return fail(QStringLiteral("EHLO: no reply from the server"));
+    const auto r = waitForReply();
+    if (!r) return fail(noReply(QStringLiteral("EHLO")));
     m_extensions.clear();
     if (r->number() == 250) {
         for (qsizetype i = 1; i < r->lines.size(); ++i) m_extensions << QString::fromLatin1(r->lines[i].mid(4)).trimmed().toUpper();
@@ -190,13 +203,15 @@ bool MailManager::open() {
     if (m_port < 1 || m_port > 65535) return fail(QStringLiteral("The SMTP port ") + QString::number(m_port) + QStringLiteral(" is not valid"));
 
     m_conn = std::make_unique<SmtpConnection>();
+    m_openDeadline.setRemainingTime(qint64(m_connectTimeout + m_readTimeout) * 1000);
+    const auto opened = qScopeGuard([this] { m_openDeadline = QDeadlineTimer(QDeadlineTimer::Forever); });
     const QString host = m_host.trimmed();
     if (!m_conn->connectToHost(host, quint16(m_port), m_connectTimeout * 1000) ||
         !m_conn->waitForConnected(m_connectTimeout * 1000))
         return fail(QStringLiteral("Could not connect to ") + host + QLatin1Char(':') + QString::number(m_port) +
                     QStringLiteral(": ") + m_conn->errorString());
-    const auto greeting = m_conn->waitForReply(m_readTimeout * 1000);
-    if (!greeting) return fail(QStringLiteral("No greeting from ") + host);
+    const auto greeting = waitForReply();
+    if (!greeting) return fail(noReply(QStringLiteral("No greeting from ") + host));
     if (greeting->number() != 220) return fail(QStringLiteral("The server refused the connection: ") + replyText(*greeting));
     if (!hello()) return false;
 
@@ -204,7 +219,7 @@ bool MailManager::open() {
     if (m_startTls != 0 || (loginFollows && m_extensions.contains(QLatin1String("STARTTLS")))) {
         if (!command("STARTTLS", 220, QStringLiteral("STARTTLS"))) return false;
         m_conn->startTls(host);
-        if (!m_conn->waitForEncrypted(m_connectTimeout * 1000))
+        if (!m_conn->waitForEncrypted(int(std::clamp<qint64>(m_openDeadline.remainingTime(), 0, qint64(m_connectTimeout) * 1000))))
             return fail(QStringLiteral("STARTTLS with ") + host + QStringLiteral(" failed: ") + m_conn->errorString());
         if (!hello()) return false;
     }
@@ -267,9 +282,9 @@ bool MailManager::transmit(const QByteArray& message) {
     }
     m_conn->endData();
     m_inData = false;
-    const auto r = m_conn->waitForReply(m_readTimeout * 1000);
+    const auto r = waitForReply();
     if (!r) return fail(QStringLiteral("The server did not confirm the message"));
-    if (r->number() / 100 != 2) return fail(QStringLiteral("The message was refused: ") + replyText(*r));
+    if (r->number() != 250) return fail(QStringLiteral("The message was refused: ") + replyText(*r));
     if (shown != 100) {
         bool abort = false;
         emit PercentDone(100, abort);
@@ -306,7 +321,7 @@ int MailManager::SendEmail(QObject* object) {
     if (!open()) return 0;
     if (!command("MAIL FROM:<" + from.toUtf8() + '>', 250, QStringLiteral("MAIL FROM"))) return 0;
     for (const QString& r : recipients)
-        if (!command("RCPT TO:<" + r.toUtf8() + '>', 250, QStringLiteral("RCPT TO <") + r + QLatin1Char('>'))) return 0;
+        if (!command("RCPT TO:<" + r.toUtf8() + '>', 250, QStringLiteral("RCPT TO <") + r + QLatin1Char('>'), 251)) return 0;
     if (!command("DATA", 354, QStringLiteral("DATA"))) return 0;
     return transmit(message) ? 1 : 0;
 }

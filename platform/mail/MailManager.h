@@ -17,12 +17,18 @@
 // "Disposition-Notification-To" takes the place of the one ReturnReceipt adds. LastErrorText
 // carries our reason and the server's reply, never the login exchange.
 // Text parts are UTF-8 in Base64; header texts are encoded words where they need them.
+// Each reply is waited for at most ReadTimeout seconds, and the whole opening exchange (connect,
+// greeting, EHLO, STARTTLS, login) at most ConnectTimeout + ReadTimeout seconds, however slowly a
+// server trickles its replies. A step whose reply code is 250 takes no other 2xx (RCPT also 251).
+#include "ReplyReader.h"
+#include <QDeadlineTimer>
 #include <QList>
 #include <QObject>
 #include <QPair>
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 namespace Mail {
 
@@ -134,7 +140,9 @@ private:
     bool open();
     bool hello();
     bool login();
-    bool command(const QByteArray& line, int expected, const QString& what);
+    bool command(const QByteArray& line, int expected, const QString& what, int alsoGood = 0);
+    std::optional<Reply> waitForReply();
+    QString noReply(const QString& what) const;
     bool fail(const QString& why);
     bool transmit(const QByteArray& message);
     QByteArray compose(const EmailMessage& m, QString* why) const;
@@ -149,6 +157,8 @@ private:
     QString m_openKey;             // host, port and login of the open connection
     QStringList m_extensions;      // EHLO keywords of the open connection
     bool m_inData = false;         // between DATA and the closing "."
+    QDeadlineTimer m_openDeadline{QDeadlineTimer::Forever};   // the whole opening exchange
+    bool m_waitCut = false;        // the last reply's wait was cut to what the exchange had left
 };
 
 } // namespace Mail

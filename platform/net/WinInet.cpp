@@ -27,6 +27,12 @@ bool inetFail(uint32_t error) {
     return false;
 }
 
+// A refusal of ours, told through the extended error and its response text.
+bool inetRefuse(const QString& why) {
+    t_lastResponse = why;
+    return inetFail(ERROR_INTERNET_EXTENDED_ERROR);
+}
+
 // A name, login or path that could end a command line early never reaches the wire.
 bool inetSafeText(const QString& s) {
     for (QChar c : s)
@@ -427,8 +433,14 @@ HINTERNET InternetConnectA(HINTERNET session, const QString& server, uint16_t po
     t_lastResponse.clear();
     QString why;
     const QHostAddress address = Net::Resolver::firstAddress(server.trimmed(), &why, g_timeoutMs);
+    QHostAddress literal;
+    if (literal.setAddress(server.trimmed())) {
+        if (const QString refused = Net::refusalFor(literal); !refused.isEmpty())
+            return inetRefuse(QStringLiteral("The connection to ") + server.trimmed() + QStringLiteral(" was refused: ") + refused), nullptr;
+    }
     if (address.isNull()) return inetFail(ERROR_INTERNET_NAME_NOT_RESOLVED), nullptr;
-    if (!Net::refusalFor(address).isEmpty()) return inetFail(ERROR_INTERNET_CANNOT_CONNECT), nullptr;
+    if (const QString refused = Net::refusalFor(address); !refused.isEmpty())
+        return inetRefuse(QStringLiteral("The connection to ") + server.trimmed() + QStringLiteral(" was refused: ") + refused), nullptr;
 
     auto c = std::make_unique<FtpConnection>();
     c->passive = flags & INTERNET_FLAG_PASSIVE;
@@ -743,7 +755,8 @@ HINTERNET FtpFindFirstFileA(HINTERNET connection, const QString& pattern, WIN32_
     sock.reset();
     const std::optional<Net::Ftp::Reply> r = c->readReply();
     if (!r) return nullptr;
-    if (tooLong) return inetFail(ERROR_INTERNET_INTERNAL_ERROR), nullptr;
+    if (tooLong)
+        return inetRefuse(QStringLiteral("The listing of the server was refused: it is longer than %1 bytes").arg(kInetMaxListing)), nullptr;
     if (!r->positive()) return inetFail(ERROR_INTERNET_EXTENDED_ERROR), nullptr;
     auto find = std::make_unique<FtpFind>();
     find->conn = c;

@@ -46,7 +46,7 @@ QString shown(const QString& text) {
     return out;
 }
 
-VBA::Variant csvValue(const QString& text, ColumnType type) {
+VBA::Variant csvValue(const QString& text, ColumnType type, qint64 line) {
     if (text.isEmpty()) return VBA::Variant::Null();
     bool ok = true;
     VBA::Variant v;
@@ -58,7 +58,14 @@ VBA::Variant csvValue(const QString& text, ColumnType type) {
         v = d;
         break;
     }
-    case ColumnType::Currency: v = VBA::Currency::fromInvariant(text); break;
+    case ColumnType::Currency:
+        // Its own refusal (no text, or an overflow) becomes ours, which shows the value.
+        try {
+            v = VBA::Currency::fromInvariant(text);
+        } catch (const VBA::Error&) {
+            ok = false;
+        }
+        break;
     case ColumnType::Boolean: v = text == "true" || text == "1"; break;
     case ColumnType::Date: case ColumnType::DateTime: case ColumnType::Time: {
         const QDateTime dt = QDateTime::fromString(text, Qt::ISODate);
@@ -70,7 +77,8 @@ VBA::Variant csvValue(const QString& text, ColumnType type) {
     }
     default: v = text;
     }
-    if (!ok) VBA::Raise(VBA::errTypeMismatch, {}, QStringLiteral("valor %1 inválido no ficheiro de dados").arg(shown(text)));
+    if (!ok)
+        VBA::Raise(VBA::errTypeMismatch, {}, QStringLiteral("valor %1 inválido na linha %2 do ficheiro de dados").arg(shown(text)).arg(line));
     return v;
 }
 
@@ -105,6 +113,7 @@ public:
             raise(errData, QStringLiteral("ficheiro de dados com mais de %1 caracteres").arg(CsvLimits::MaxChars));
         return line;
     }
+    qint64 line() const { return m_line; }
     // The values of the line last read.
     QStringList values(const QString& line) const {
         QStringList out = parseCsvLine(line);
@@ -149,7 +158,7 @@ ADODB::RecordsetPtr readCsvData(const TableDef& table, QIODevice& device) {
         if (++rows > CsvLimits::MaxRows)
             raise(errData, QStringLiteral("ficheiro de dados com mais de %1 linhas").arg(CsvLimits::MaxRows));
         VBA::VariantArray values;
-        for (int c = 0; c < header.size(); ++c) values.append(csvValue(c < cells.size() ? cells[c] : QString(), types[size_t(c)]));
+        for (int c = 0; c < header.size(); ++c) values.append(csvValue(c < cells.size() ? cells[c] : QString(), types[size_t(c)], in.line()));
         rs->AddNew(header, values);
     }
     if (rs->RecordCount() > 0) rs->MoveFirst();

@@ -20,7 +20,7 @@ struct CsvLimits {
 // An in-memory recordset of the rows, typed by the table's field list (a column the table does
 // not name is text). A value its field's type does not take (NaN and infinities included) raises
 // errTypeMismatch, as does a header name that is empty or not printable; the message shows the
-// value or name with control and unprintable characters escaped. A file beyond CsvLimits raises
+// value (and its line) or name with control and unprintable characters escaped. A file beyond CsvLimits raises
 // errData.
 ADODB::RecordsetPtr readCsvData(const TableDef& table, QIODevice& in);
 

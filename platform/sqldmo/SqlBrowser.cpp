@@ -16,7 +16,6 @@ namespace SQLDMO {
 
 namespace {
 
-constexpr char kSvrResp = 0x05;
 constexpr char kClntBcastEx = 0x02;
 constexpr char kClntUcastEx = 0x03;
 constexpr qint64 kMaxConfigFile = 1 << 20;
@@ -62,15 +61,14 @@ void addName(QStringList& names, const QString& name) {
 // Asks the browser at each target the network policy allows and collects the replies that come
 // from where they were asked until the wait ends.
 QList<SsrpInstance> askBrowsers() {
-    bool ok = false;
-    int port = qEnvironmentVariableIntValue("VELTRIX_SSRP_PORT", &ok);
-    if (!ok || port <= 0 || port > 65535) port = 1434;
+    const quint16 port = Net::ssrpPort();
     const QString address = settingText("VELTRIX_SSRP_ADDRESS");
     QHostAddress unicast;
     if (address.isEmpty() || !unicast.setAddress(address) || !Net::refusalFor(unicast).isEmpty()) unicast.clear();
     const QHostAddress broadcast(QHostAddress::Broadcast);
     const bool broadcasting = settingText("VELTRIX_SSRP_BROADCAST") == u"1" && Net::refusalFor(broadcast).isEmpty();
     if (unicast.isNull() && !broadcasting) return {};
+    bool ok = false;
     int wait = qEnvironmentVariableIntValue("VELTRIX_SSRP_WAIT_MS", &ok);
     if (!ok || wait <= 0) wait = 1000;
     wait = std::min(wait, 10000);
@@ -122,51 +120,6 @@ QStringList odbcIniPaths() {
 }
 
 } // namespace
-
-QString SsrpInstance::name() const {
-    if (instance.isEmpty() || instance.compare(QStringLiteral("MSSQLSERVER"), Qt::CaseInsensitive) == 0) return server;
-    return server + u'\\' + instance;
-}
-
-bool SsrpReplyAccepted(const QHostAddress& asked, bool broadcast, quint16 port, const QHostAddress& from, quint16 fromPort) {
-    if (fromPort != port || from.isNull()) return false;
-    if (!asked.isNull() && from.isEqual(asked, QHostAddress::ConvertV4MappedToIPv4)) return true;
-    if (!broadcast) return false;
-    // After a broadcast, any one server may answer from its own address.
-    bool v4 = false;
-    const quint32 ip4 = from.toIPv4Address(&v4);
-    const QHostAddress sender = v4 ? QHostAddress(ip4) : from;
-    if (sender.isBroadcast() || sender.isMulticast() || (v4 && ip4 == 0) || sender == QHostAddress(QHostAddress::AnyIPv6)) return false;
-    return Net::refusalFor(sender).isEmpty();
-}
-
-std::optional<QList<SsrpInstance>> ParseSsrpReply(const QByteArray& datagram) {
-    if (datagram.size() < 3 || datagram[0] != kSvrResp) return std::nullopt;
-    const int size = uchar(datagram[1]) | (uchar(datagram[2]) << 8);
-    if (size == 0 || datagram.size() - 3 != size) return std::nullopt;
-    const QString text = VBA::Cp1252::decode(datagram.mid(3));
-    // Each instance is "key;value;" pairs closed by one more ";".
-    if (!text.endsWith(QStringLiteral(";;"))) return std::nullopt;
-    QList<SsrpInstance> out;
-    for (const QString& chunk : text.left(text.size() - 2).split(QStringLiteral(";;"))) {
-        const QStringList parts = chunk.split(u';');
-        if (parts.size() % 2 != 0 || out.size() >= kSsrpMaxInstances) return std::nullopt;
-        SsrpInstance cur;
-        for (int i = 0; i < parts.size(); i += 2) {
-            const QString& key = parts[i];
-            const QString& value = parts[i + 1];
-            if (key.isEmpty() || key.size() > kSsrpMaxField || value.size() > kSsrpMaxField) return std::nullopt;
-            const QString k = key.toLower();
-            if (k == u"servername") cur.server = value;
-            else if (k == u"instancename") cur.instance = value;
-            else if (k == u"version") cur.version = value;
-            else if (k == u"tcp") cur.tcpPort = value;
-        }
-        if (cur.server.isEmpty() || cur.instance.isEmpty()) return std::nullopt;
-        out.append(cur);
-    }
-    return out;
-}
 
 QStringList FreeTdsServers(const QString& confText) {
     QStringList out;

@@ -9,34 +9,17 @@
 //   VELTRIX_SSRP_PORT       the browser's UDP port, 1434 by default
 //   VELTRIX_SSRP_BROADCAST  "1": also ask 255.255.255.255 (the local network)
 //   VELTRIX_SSRP_WAIT_MS    how long replies are collected, 1000 ms by default (at most 10000)
-#include <QByteArray>
-#include <QHostAddress>
-#include <QList>
-#include <QString>
+#include "Ssrp.h"
 #include <QStringList>
-#include <optional>
 
 namespace SQLDMO {
 
-struct SsrpInstance {
-    QString server, instance, version, tcpPort;
-    // "SERVER" for the default instance, else "SERVER\INSTANCE".
-    QString name() const;
-};
-
-// Limits of a reply: the protocol's 16-bit size, at most this many instances, fields this long.
-constexpr int kSsrpMaxInstances = 256;
-constexpr int kSsrpMaxField = 255;
-
-// The instances of one browser reply (SVR_RESP: 0x05, 16-bit size, then "key;value;...;;" per
-// instance in the system's code page). Nothing for a malformed reply: a wrong header or size, an
-// instance without ServerName and InstanceName, a field or a count past the limits.
-std::optional<QList<SsrpInstance>> ParseSsrpReply(const QByteArray& datagram);
-
-// Whether a reply from `from`:`fromPort` answers the question sent to `port`: it comes from that
-// port of the address asked (`asked`, null when none) or, after a broadcast, from one server's own
-// address that the network policy lets us reach.
-bool SsrpReplyAccepted(const QHostAddress& asked, bool broadcast, quint16 port, const QHostAddress& from, quint16 fromPort);
+// The browser protocol itself lives with the network layer.
+using Net::kSsrpMaxField;
+using Net::kSsrpMaxInstances;
+using Net::ParseSsrpReply;
+using Net::SsrpInstance;
+using Net::SsrpReplyAccepted;
 
 class Application {
 public:

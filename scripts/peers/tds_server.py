@@ -158,6 +158,9 @@ class Response:
         self.parts.append(w.message(False, number, state, cls, text, SERVER_NAME))
 
     def error(self, e, proc=""):
+        # Errors the server reports before the one that ends the statement (5074 before 4922).
+        for b in getattr(e, "before", ()):
+            self.parts.append(w.message(True, b.number, b.state, b.cls, b.message, SERVER_NAME, proc))
         self.parts.append(w.message(True, e.number, e.state, e.cls, e.message, SERVER_NAME, proc))
 
     def bytes(self, attn=False):
@@ -522,6 +525,9 @@ class Session:
             "DROP TABLE IF EXISTS sys.key_constraints",
             "CREATE TABLE sys.key_constraints (name NVARCHAR(128), object_id INT, parent_object_id INT, type NVARCHAR(2), "
             "unique_index_id INT)",
+            "DROP TABLE IF EXISTS sys.indexes",
+            "CREATE TABLE sys.indexes (object_id INT, name NVARCHAR(128), index_id INT, type INT, is_unique BIT, "
+            "is_primary_key BIT, is_unique_constraint BIT)",
             "DROP TABLE IF EXISTS sys.index_columns",
             "CREATE TABLE sys.index_columns (object_id INT, index_id INT, index_column_id INT, column_id INT, key_ordinal INT)",
             "DROP TABLE IF EXISTS sys.is_tables",
@@ -582,6 +588,17 @@ class Session:
                              "d": base, "u": "NO" if nn else "YES", "l": length,
                              "pr": (int(size.group(1)) if size else 18) if decimal else None,
                              "sc": (int(size.group(2) or 0) if size else 0) if decimal else None})
+            # The table's own indexes (CREATE INDEX), numbered from 3000000 by their rowid.
+            if typ == "table":
+                for iname, irow, isql in self.db.run("SELECT name, rowid, sql FROM main.sqlite_master WHERE type = 'index' "
+                                                     "AND sql IS NOT NULL AND tbl_name = @n", {"n": name})[1]:
+                    unique = 1 if re.match(r"\s*CREATE\s+UNIQUE\b", isql or "", re.I) else 0
+                    self.db.run("INSERT INTO sys.indexes VALUES (@o, @n, @x, 2, @u, 0, 0)",
+                                {"o": oid, "n": iname, "x": 3000000 + irow, "u": unique})
+                    for seqno, icol in self.db.run("SELECT seqno, name FROM pragma_index_info(@i)", {"i": iname})[1]:
+                        self.db.run("INSERT INTO sys.index_columns VALUES (@o, @x, @k, @c, @k)",
+                                    {"o": oid, "x": 3000000 + irow, "k": seqno + 1,
+                                     "c": column_ids.get((name.lower(), (icol or "").lower()), 0)})
         if self.has_table("vx_constraints"):
             for cid, name, tbl, typ, col, definition, cols, ref_tbl, ref_cols, on_delete, on_update in self.db.run(
                     "SELECT rowid, name, tbl, type, col, definition, cols, ref_tbl, ref_cols, on_delete, on_update "
@@ -600,6 +617,9 @@ class Session:
                     # Each key's index, numbered after the constraint.
                     self.db.run("INSERT INTO sys.key_constraints VALUES (@n, @i, @p, @t, @x)",
                                 {"n": name, "i": oid, "p": parent, "t": typ, "x": cid})
+                    self.db.run("INSERT INTO sys.indexes VALUES (@p, @n, @x, @k, 1, @pk, @uq)",
+                                {"p": parent, "n": name, "x": cid, "k": 1 if typ == "PK" else 2,
+                                 "pk": 1 if typ == "PK" else 0, "uq": 1 if typ == "UQ" else 0})
                     for k, a in enumerate((cols or "").split("\x1f"), 1):
                         self.db.run("INSERT INTO sys.index_columns VALUES (@o, @x, @k, @c, @k)",
                                     {"o": parent, "x": cid, "k": k, "c": column_ids.get(((tbl or "").lower(), a.lower()), 0)})
@@ -639,6 +659,9 @@ class Session:
         elif head == "ALTER" and len(s) > 4 and s[1].up == "TABLE" and s[3].up == "DROP" and s[4].up == "CONSTRAINT":
             self.drop_constraints(unquote(s[2]), [unquote(t) for t in s[5:] if t.text != ","])
             return resp.done(done_tok, self.txstatus(), 0)
+        elif head == "DROP" and len(s) > 4 and s[1].up == "INDEX" and s[3].up == "ON":
+            # DROP INDEX name ON table: SQLite names the index alone.
+            sql = "DROP INDEX \"%s\"" % unquote(s[2]).replace('"', '""')
         elif head == "CREATE" and any(t.up == "INDEX" for t in s[:4]):
             # The script generator's index options and file group go; SQLite names the table bare.
             body = re.sub(r"(?i)\bWITH\s*\([^)]*\)|\bON\s+\[PRIMARY\]|(\[dbo\]|\bdbo)\s*\.\s*", "",
@@ -791,15 +814,27 @@ class Session:
         definition and its rows copied; rows that do not convert fail the statement (8152, 8115, 515)
         and leave the table as it was."""
         column = unquote(tsql.sig(tsql.tokenize(definition))[0])
-        # A default, check or foreign key on the column holds it, as in SQL Server.
+        # A default, check, foreign key, key or index on the column holds it, as in SQL Server.
+        holders = []
         if self.has_table("vx_constraints"):
             for name, typ, col, definition_, cols in self.run_sqlite(
                     "SELECT name, type, col, definition, cols FROM main.vx_constraints WHERE tbl = @t COLLATE NOCASE", {"t": table})[1]:
                 uses = (typ == "D" and (col or "").lower() == column.lower()) or \
                        (typ == "C" and re.search(r"(\[|\b)%s(\]|\b)" % re.escape(column), definition_ or "", re.I)) or \
                        (typ == "F" and column.lower() in [c.lower() for c in (cols or "").split("\x1f")])
+                if typ in ("PK", "UQ") and column.lower() in [c.lower() for c in (cols or "").split("\x1f")]:
+                    uses = True
                 if uses:
-                    raise SqlError(5074, "The object '%s' is dependent on column '%s'." % (name, column))
+                    holders.append(SqlError(5074, "The object '%s' is dependent on column '%s'." % (name, column)))
+        # So does an index over it.
+        for (index,) in self.run_sqlite("SELECT name FROM main.sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
+                                        "AND tbl_name = @t COLLATE NOCASE", {"t": table})[1]:
+            if column.lower() in [r[0].lower() for r in self.run_sqlite("SELECT name FROM pragma_index_info(@i)", {"i": index})[1] if r[0]]:
+                holders.append(SqlError(5074, "The index '%s' is dependent on column '%s'." % (index, column)))
+        if holders:
+            e = SqlError(4922, "ALTER TABLE ALTER COLUMN %s failed because one or more objects access this column." % column)
+            e.before = holders
+            raise e
         for cname, ctype in self.run_sqlite("SELECT name, type FROM pragma_table_info(@t)", {"t": table})[1]:
             if cname.lower() == column.lower() and re.match(r"\s*(timestamp|rowversion)\b", ctype or "", re.I):
                 raise SqlError(4928, "Cannot alter column '%s' because it is 'timestamp'." % column)

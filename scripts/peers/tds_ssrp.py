@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """The SQL Server Browser (SSRP, UDP) of the loopback TDS test server: answers CLNT_BCAST_EX (0x02)
-and CLNT_UCAST_EX (0x03) with the test server's instances, all on its TCP port.
+and CLNT_UCAST_EX (0x03) with the test server's instances, all on its TCP port, and CLNT_UCAST_INST
+(0x04, the instance name, NUL) with that one instance; an unknown instance gets no answer.
   tds_ssrp.py TCP_PORT      prints its UDP port on its first line; serves until killed"""
 import socket
 import sys
@@ -9,9 +10,9 @@ SERVER_NAME = "VXTDS"
 INSTANCES = ["MSSQLSERVER", "SEGUNDA"]
 
 
-def reply(tcp_port):
+def reply(tcp_port, instances=INSTANCES):
     text = "".join("ServerName;%s;InstanceName;%s;IsClustered;No;Version;15.0.2000.5;tcp;%s;;" % (SERVER_NAME, i, tcp_port)
-                   for i in INSTANCES).encode("cp1252")
+                   for i in instances).encode("cp1252")
     return bytes([0x05]) + len(text).to_bytes(2, "little") + text
 
 
@@ -23,8 +24,15 @@ def main():
     answer = reply(tcp_port)
     while True:
         data, peer = s.recvfrom(4096)
-        if peer[0].startswith("127.") and data[:1] in (b"\x02", b"\x03"):
+        if not peer[0].startswith("127."):
+            continue
+        if data[:1] in (b"\x02", b"\x03"):
             s.sendto(answer, peer)
+        elif data[:1] == b"\x04" and data.endswith(b"\x00"):
+            asked = data[1:-1].decode("cp1252", "replace")
+            known = [i for i in INSTANCES if i.lower() == asked.lower()]
+            if known:
+                s.sendto(reply(tcp_port, known), peer)
 
 
 if __name__ == "__main__":

@@ -183,7 +183,7 @@ TEST_F(JanelaTest, IdleTimeAfterTheFirstPaintChangesNothingThatShows) {
     for (const char* nome : {"cbSistema", "cbOrigem", "cbCor", "cbNuances", "cbBinder", "cbProporcoes", "cbUnidades"})
         antes << itens(lista(nome)).join(u'|') + QString::number(lista(nome)->currentIndex());
     janela->repaint();
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return janela->FormulaPreparada(); }));
     for (QWidget* w : escondidos) {
         EXPECT_FALSE(w->isVisibleTo(janela.get())) << w->objectName().toStdString();
     }

@@ -1,6 +1,7 @@
 // The FTP engine against the private pyftpdlib server (scripts/peers/ftp.sh): chunked transfers
 // and their progress, sizes, listings, the last-error texts and the guard against re-entry.
 #include "AtomicFile.h"
+#include "EventPump.h"
 #include "LoopPasses.h"
 #include "ScriptedFtp.h"
 #include "TestSupport.h"
@@ -177,27 +178,43 @@ TEST_F(FtpEngine, ChunkedTransfersGatherTheirPiecesIntoLargeWrites) {
 }
 
 
-// During a chunked transfer the interface runs at the start and then every 10 ms or so, not
-// after each of its thousands of pieces; the progress events still come one a piece.
-TEST_F(FtpEngine, ChunkedTransfersLetTheInterfaceRunEveryFewMilliseconds) {
+// During a chunked transfer the interface runs only through the pump (each piece offers it a
+// turn; it takes one at the start and then every 10 ms or so), not after each of its thousands of
+// pieces; the progress events still come one a piece.
+TEST_F(FtpEngine, ChunkedTransfersLetTheInterfaceRunOnlyThroughThePump) {
     const int size = 2000000;
     ASSERT_TRUE(VBA::writeFileAtomically(local("pump.bin"), pattern(size)));
     for (int way = 0; way < 2; ++way) {
         events.clear();
         QCoreApplication::sendPostedEvents();
-        QElapsedTimer clock;
-        clock.start();
+        const qint64 calls = vexCom::detail::EventPump::calls(), passes = vexCom::detail::EventPump::passes();
         LoopPasses loop;
         ASSERT_TRUE(way == 0 ? ftp.FTPUploadFile(local("pump.bin"), "pump.bin") : ftp.FTPDownloadFile(local("back.bin"), "pump.bin"))
             << ftp.GetLastErrorMessage().toStdString();
         loop.stop = true;
-        const qint64 ms = clock.elapsed();
+        const qint64 pumped = vexCom::detail::EventPump::passes() - passes;
         EXPECT_GE(events.size(), size / 255);
+        EXPECT_GE(vexCom::detail::EventPump::calls() - calls, size / 255) << way;
         EXPECT_GE(loop.passes, 1) << way;
-        EXPECT_LE(loop.passes, ms / 10 + 2) << way << ": " << loop.passes << " passes in " << ms << " ms";
+        EXPECT_LE(loop.passes, pumped) << way << ": " << loop.passes << " passes of the loop, " << pumped << " of the pump";
         QCoreApplication::sendPostedEvents(&loop);
     }
     EXPECT_TRUE(ftp.DeleteFTPFile("pump.bin"));
+}
+
+// The pump's own pace, on a clock the test moves: one pass at once, then one per 10 ms.
+TEST(FtpEngineAlone, ThePumpPassesOncePerInterval) {
+    static qint64 now = 0;
+    vexCom::detail::EventPump pump([] { return now; });
+    const qint64 before = vexCom::detail::EventPump::passes();
+    const struct { qint64 at; bool passes; } steps[] = {{0, true}, {0, false}, {9, false}, {10, true}, {15, false}, {19, false}, {40, true}};
+    for (const auto& s : steps) {
+        now = s.at;
+        const qint64 was = vexCom::detail::EventPump::passes();
+        pump();
+        EXPECT_EQ(vexCom::detail::EventPump::passes() - was, s.passes ? 1 : 0) << s.at;
+    }
+    EXPECT_EQ(vexCom::detail::EventPump::passes() - before, 3);
 }
 
 TEST_F(FtpEngine, DownloadsToTheEndAndRefusesEmptyOrMissingFiles) {

@@ -2,6 +2,7 @@
 // boxes, status texts, both bars, the arrays' elements and the refusals of hostile names.
 #include "AtomicFile.h"
 #include "Locale.h"
+#include "EventPump.h"
 #include "LoopPasses.h"
 #include "ParametrosComunic.h"
 #include "ScriptedFtp.h"
@@ -179,9 +180,9 @@ TEST_F(FtpFacade, DownloadsIntoTheFolderWithOrWithoutItsSeparator) {
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("x")));
 }
 
-// A transfer through the class lets the interface run as often as the engine alone does (at the
-// start and then every 10 ms or so), and the bar still follows every piece to the end.
-TEST_F(FtpFacade, TransfersLetTheInterfaceRunAsTheEngineDoes) {
+// A transfer through the class lets the interface run only through the engine's pump, and the
+// bar still follows every piece to the end.
+TEST_F(FtpFacade, TransfersLetTheInterfaceRunOnlyThroughTheEnginesPump) {
     if (!usePeer("facade7")) GTEST_SKIP() << "no FTP peer (scripts/peers/ftp.sh) in this run";
     const int size = 8000000;   // the transfer outlasts connecting and logging in
     QByteArray bytes(size, Qt::Uninitialized);
@@ -190,16 +191,15 @@ TEST_F(FtpFacade, TransfersLetTheInterfaceRunAsTheEngineDoes) {
     QDir(dir.path()).mkdir("in");
     for (int way = 0; way < 2; ++way) {
         QCoreApplication::sendPostedEvents();
-        QElapsedTimer clock;
-        clock.start();
+        const qint64 passes = vexCom::detail::EventPump::passes();
         LoopPasses loop;
         if (way == 0) ftp.EnviarFicheiro(local("pump.bin"));
         else ASSERT_TRUE(ftp.receberFicheiro("pump.bin", dir.filePath("in")));
         loop.stop = true;
-        const qint64 ms = clock.elapsed();
+        const qint64 pumped = vexCom::detail::EventPump::passes() - passes;
         EXPECT_TRUE(msg->asked.isEmpty()) << way;
         EXPECT_GE(loop.passes, 1) << way;
-        EXPECT_LE(loop.passes, ms / 10 + 2) << way << ": " << loop.passes << " passes in " << ms << " ms";
+        EXPECT_LE(loop.passes, pumped) << way << ": " << loop.passes << " passes of the loop, " << pumped << " of the pump";
         ASSERT_FALSE(leftWindows().isEmpty());
         EXPECT_EQ(leftWindows().last()->pb->maximum(), size) << way;
         EXPECT_EQ(leftWindows().last()->pb->value(), size) << way;

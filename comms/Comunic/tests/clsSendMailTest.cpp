@@ -188,7 +188,7 @@ TEST(SendMail, LoginPromptsPlainConnectionsAndServersWithoutAuth) {
             if (l == "*") return "501 cancelled\r\n";
             if (l == QByteArray("very-long-user-name-that-goes-past-seventy-six-characters-once-it-is-in-base64@b.pt").toBase64())
                 return "334 UGFzc3dvcmQ6\r\n";
-            if (l == QByteArray("s3cret").toBase64()) return "235 ok\r\n";
+            if (l == QStringLiteral("s3crét€").toUtf8().toBase64()) return "235 ok\r\n";
             return {};
         });
     };
@@ -200,14 +200,14 @@ TEST(SendMail, LoginPromptsPlainConnectionsAndServersWithoutAuth) {
         setUp(m, server.port());
         m.setUseAuthentication(true);
         m.setUsername(longUser);
-        m.setPassword("s3cret");
+        m.setPassword(QStringLiteral("s3crét€"));   // goes as UTF-8, as the mail manager sends it
         m.Send();
         ASSERT_EQ(e.failures.size(), 1);
         EXPECT_TRUE(e.failures[0].contains("cifrada")) << e.failures[0].toStdString();
         EXPECT_EQ(e.successes, 0);
         EXPECT_FALSE(commands(server).contains("AUTH LOGIN"));
-        EXPECT_FALSE(server.received.contains("s3cret")) ;
-        EXPECT_FALSE(e.failures[0].contains("s3cret"));
+        EXPECT_FALSE(server.received.contains("s3cr")) ;
+        EXPECT_FALSE(e.failures[0].contains("s3cr"));
 
         Mail::setAllowPlainLogin(true);
         m.Send();
@@ -216,9 +216,9 @@ TEST(SendMail, LoginPromptsPlainConnectionsAndServersWithoutAuth) {
         const qsizetype auth = c.indexOf("AUTH LOGIN");
         ASSERT_GE(auth, 0);
         EXPECT_EQ(c[auth + 1], longUser.toLatin1().toBase64());   // one line, however long
-        EXPECT_EQ(c[auth + 2], "czNjcmV0");
+        EXPECT_EQ(c[auth + 2], "czNjcsOpdOKCrA==");
         EXPECT_EQ(c[auth + 3], "MAIL FROM: <ana@b.pt>");
-        for (const QString& s : e.statuses) EXPECT_FALSE(s.contains("s3cret"));
+        for (const QString& s : e.statuses) EXPECT_FALSE(s.contains("s3cr"));
         Mail::setAllowPlainLogin(false);
     }
     {   // a prompt that names neither is answered with "*"

@@ -401,6 +401,46 @@ TEST_F(DbManagerServer, ReRunsReachTheScriptKeepingRows)
     EXPECT_EQ(rows(c, QStringLiteral("SELECT name FROM sys.check_constraints")), QStringList({"CK_Armazens_Desconto"}));
 }
 
+// A column under an index or a key: the server refuses to alter it (5074, then 4922), so the
+// step drops the index, the key and the foreign keys that reference the key, alters the column
+// and makes them all again; the rows stay.
+TEST_F(DbManagerServer, AColumnUnderAnIndexOrAKeyIsAlteredWithThemMadeAgain)
+{
+    const QString name = connected("vxIdx");
+    ASSERT_TRUE(mgr.EmpresaCriar({}, name, edited("company2000.sql", {}, scripts), tcAmbas, true));
+    auto c = open(name);
+    c->Execute(QStringLiteral("INSERT INTO Armazens (Codigo, Nome, Activo) VALUES (7, N'Central', 1)"));
+    c->Execute(QStringLiteral("INSERT INTO Cores (Armazem, [Descrição]) VALUES (7, 'Azul')"));
+    // What the server does with a bare ALTER COLUMN there.
+    ADODB::ConnectionPtr direct = open(name);
+    bool refused = false;
+    try {
+        direct->Execute(QStringLiteral("ALTER TABLE Armazens ALTER COLUMN Nome nvarchar(80) NOT NULL"));
+    } catch (const VBA::Error&) {
+        refused = true;
+    }
+    EXPECT_TRUE(refused);
+    QList<long> natives;
+    for (long i = 0; i < direct->Errors()->Count(); ++i) natives << direct->Errors()->Item(i)->NativeError();
+    EXPECT_EQ(natives, (QList<long>{5074, 4922}));
+    EXPECT_TRUE(direct->Errors()->Item(0)->Description().contains(QStringLiteral("IX_Armazens_Nome")));
+
+    ASSERT_TRUE(mgr.EmpresaCriar({}, name, edited("company2000.sql", {{"[Nome] [nvarchar] (60)", "[Nome] [nvarchar] (80)"},
+                                                                     {"[Codigo] [int] NOT NULL", "[Codigo] [bigint] NOT NULL"},
+                                                                     {"[Armazem] [int] NOT NULL", "[Armazem] [bigint] NOT NULL"}}, scripts),
+                                 tcSoEstrutura, false));
+    EXPECT_EQ(rows(c, QStringLiteral("SELECT COLUMN_NAME, DATA_TYPE, CHARACTER_MAXIMUM_LENGTH FROM INFORMATION_SCHEMA.COLUMNS WHERE "
+                                     "COLUMN_NAME IN (N'Nome', N'Codigo', N'Armazem') ORDER BY COLUMN_NAME")),
+              QStringList({"Armazem|bigint|", "Codigo|bigint|", "Nome|nvarchar|80"}));
+    EXPECT_EQ(rows(c, QStringLiteral("SELECT i.name, c.name FROM sys.indexes i JOIN sys.index_columns ic ON ic.object_id = i.object_id "
+                                     "AND ic.index_id = i.index_id JOIN sys.columns c ON c.object_id = ic.object_id AND c.column_id = ic.column_id "
+                                     "WHERE i.object_id = OBJECT_ID(N'Armazens') ORDER BY i.name")),
+              QStringList({"IX_Armazens_Nome|Nome", "PK_Armazens|Codigo"}));
+    EXPECT_EQ(rows(c, QStringLiteral("SELECT name FROM sys.foreign_keys")), QStringList({"FK_Cores_Armazens"}));
+    EXPECT_EQ(rows(c, QStringLiteral("SELECT a.Codigo, a.Nome, k.Armazem FROM Armazens a JOIN Cores k ON k.Armazem = a.Codigo")),
+              QStringList({"7|Central|7"}));
+}
+
 TEST_F(DbManagerServer, FailuresCarryNumbersSourcesAndTexts)
 {
     const QString name = database("vxErr");

@@ -138,6 +138,15 @@ TEST(DbScript, SmallCases)
          {}, {}, {},
          {"[C]|if exists (select * from dbo.sysobjects where id = object_id(N'[dbo].[FK_C_A]') and OBJECTPROPERTY(id, N'IsForeignKey') = 1)¶"
           "ALTER TABLE [C] DROP CONSTRAINT FK_C_A¶"}},
+        {"a guard with a BEGIN ... END block keeps its drop conditional",
+         "IF EXISTS (SELECT * FROM sys.foreign_keys WHERE name = N'FK_C_A')\r\nBEGIN\r\n"
+         "ALTER TABLE [dbo].[C] DROP CONSTRAINT [FK_C_A]\r\nEND\r\nGO\r\n",
+         {}, {}, {},
+         {"[C]|IF EXISTS (SELECT * FROM sys.foreign_keys WHERE name = N'FK_C_A')¶BEGIN¶ALTER TABLE [C] DROP CONSTRAINT [FK_C_A]¶END¶"}},
+        {"a block around a table loses its END with its guard",
+         "if not exists (select 1)\r\nbegin\r\nCREATE TABLE [T] (\r\n[a] int\r\n)\r\nend\r\nGO\r\n",
+         {"[T]|CREATE TABLE [T] ([a] int¶)¶"}, {}, {}, {}},
+        {"a BEGIN without a guard is no block", "BEGIN\r\nALTER TABLE [T] ADD x int\r\nGO\r\n", {}, {}, {}, {"[T]|ALTER TABLE [T] ADD x int¶"}},
         {"a newer guard of an index", "IF NOT EXISTS (SELECT * FROM sys.indexes WHERE name = N'IX')\r\nCREATE INDEX [IX] ON [T]([a])\r\nGO\r\n",
          {}, {}, {"[IX]|IF NOT EXISTS (SELECT * FROM sys.indexes WHERE name = N'IX')¶CREATE INDEX [IX] ON [T]([a]) "}, {}},
         {"a guard holds for the next line only",

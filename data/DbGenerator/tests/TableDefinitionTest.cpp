@@ -217,14 +217,18 @@ TEST(TableDefinition, ConstraintsOnAColumnAndTheirText)
     f.refColumns = QStringList({"Codigo"});
     f.onDelete = QStringLiteral("SET_NULL");
     key.kind = ConstraintDef::Key;
+    key.name = QStringLiteral("PK_A");
+    key.primary = true;
+    key.columns = QStringList({"Codigo", "Loja"});
     const struct { const ConstraintDef* c; const char* column; bool holds; } cases[] = {
         {&d, "preco", true}, {&d, "Preco2", false}, {&k, "Desconto", true}, {&k, "Preco2", true}, {&k, "Preco", false},
-        {&f, "ARMAZEM", true}, {&f, "Codigo", false}, {&key, "Codigo", false}};
+        {&f, "ARMAZEM", true}, {&f, "Codigo", false}, {&key, "codigo", true}, {&key, "Armazem", false}};
     for (const auto& c : cases) EXPECT_EQ(c.c->holds(QString::fromLatin1(c.column)), c.holds) << c.column;
     EXPECT_EQ(d.addSql(), QStringLiteral("CONSTRAINT [DF_A_Preco] DEFAULT ((0)) FOR [Preco]"));
     EXPECT_EQ(k.addSql(), QStringLiteral("CONSTRAINT [CK_A] CHECK ([Desconto]>=(0) AND Preco2 > 1)"));
     EXPECT_EQ(f.addSql(), QStringLiteral("CONSTRAINT [FK_C_A] FOREIGN KEY ([Armazem]) REFERENCES [Armazens] ([Codigo]) "
                                          "ON DELETE SET NULL ON UPDATE NO ACTION"));
+    EXPECT_EQ(key.addSql(), QStringLiteral("CONSTRAINT [PK_A] PRIMARY KEY ([Codigo], [Loja])"));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 #include "UserRegistry.h"
 #include "WindowScript.h"
+#include "EntersWhileBuilding.h"
 #include "cl_msg.h"
 #include "frmAlert.h"
 #include <QApplication>
@@ -44,30 +45,6 @@ protected:
     }
     QTemporaryDir dir;
     Ui::ScriptedServices services;
-};
-
-// While installed, every widget that gets a child is sent the mouse's entering at once (mouse
-// moves and clicks reach only shown widgets).
-class EntersWhileBuilding : public QObject {
-public:
-    EntersWhileBuilding() { qApp->installEventFilter(this); }
-    ~EntersWhileBuilding() override { qApp->removeEventFilter(this); }
-    int enters = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override {
-        auto* w = qobject_cast<QWidget*>(watched);
-        if (m_sending || !w || e->type() != QEvent::ChildAdded) return false;
-        m_sending = true;
-        QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
-        QCoreApplication::sendEvent(w, &enter);
-        m_sending = false;
-        ++enters;
-        return false;
-    }
-
-private:
-    bool m_sending = false;
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "Twips.h"
 #include "TestSupport.h"
 #include "WindowScript.h"
+#include "EntersWhileBuilding.h"
 #include "msgFrm.h"
 #include <QApplication>
 #include <QTest>
@@ -195,9 +196,12 @@ TEST(InputBox, OkCancelAndCheckMark) {
 }
 
 TEST(MsgBox, BuildingTheWindowReadsOnlyControlsThatExist) {
-    // A control that the event filter read before it was made would be read uninitialised
-    // (valgrind and MemorySanitizer report it); every control the filter knows exists once built.
-    auto* w = new msgFrm;   // fresh heap memory: what a control read too early would see
+    // A control that the event filter read before it was made would be read while null: the mouse
+    // entering and moving over each control as it gets a child, while the window is built,
+    // reaches such a filter.
+    EntersWhileBuilding entering;
+    auto* w = new msgFrm;
+    EXPECT_GT(entering.enters, 0);
     EXPECT_EQ(w->F1[2]->objectName(), "F1_2");
     EXPECT_EQ(w->command1->objectName(), "command1");
     delete w;

@@ -106,6 +106,29 @@ TEST_F(Access, TextComparesAndSortsWithoutRegardToCase)
     EXPECT_EQ(order, (QStringList{"a", "b", "C"}));
 }
 
+// Names compare without regard to case in every letter, as the Access engine compares them; a
+// name that matches nothing is the provider's error, never a string that matches no row.
+TEST_F(Access, NamesCompareCaseBlindInEveryLetterAndAnUnknownNameIsAnError)
+{
+    exec(conn, QStringLiteral("CREATE TABLE Artigos ([Código] TEXT(10), [Descrição] TEXT(20))"));
+    exec(conn, QStringLiteral("INSERT INTO Artigos VALUES ('A1', 'Tinta')"));
+    for (const char* name : {"[Código]", "[código]", "[CÓDIGO]", "CÓDIGO", "artigos.[CÓDIGO]"}) {
+        const QString n = QString::fromUtf8(name);
+        EXPECT_EQ(VBA::CLng(scalar(conn, QStringLiteral("SELECT COUNT(*) FROM ARTIGOS WHERE %1 = 'A1'").arg(n))), 1) << name;
+        exec(conn, QStringLiteral("UPDATE Artigos SET [DESCRIÇÃO] = 'Verniz' WHERE %1 = 'A1'").arg(n));
+    }
+    EXPECT_EQ(scalar(conn, QStringLiteral("SELECT [descrição] FROM Artigos")), VBA::Variant(QStringLiteral("Verniz")));
+    for (const char* name : {"[Codigo]", "[CÓDIGOS]", "[Preço]"}) {
+        QString text;
+        EXPECT_EQ(errorOf([&] { scalar(conn, QStringLiteral("SELECT COUNT(*) FROM Artigos WHERE %1 = 'A1'").arg(QString::fromUtf8(name))); },
+                          &text),
+                  hresultNumber(0x80040E10u)) << name;
+        EXPECT_TRUE(text.contains(QStringLiteral("No value given"))) << text.toStdString();
+    }
+    // SQLite's own double-quoted string fallback is off on the connection.
+    EXPECT_NE(errorOf([&] { scalar(conn, QStringLiteral("SELECT COUNT(*) FROM Artigos WHERE [Código] = [x]")); }), 0);
+}
+
 TEST_F(Access, ColumnTypesReportAdoTypesAndSizes)
 {
     exec(conn, QStringLiteral("CREATE TABLE [all types] (id COUNTER PRIMARY KEY, t30 TEXT(30), t TEXT, m MEMO, l LONG, "

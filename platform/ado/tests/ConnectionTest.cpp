@@ -1,8 +1,11 @@
 // Connection strings, provider routing and the ODBC failures that need a real peer.
 #include "AdoInternal.h"
 #include "AdoTestSupport.h"
+#include "ScopedEnv.h"
+#include <QNetworkInterface>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QUdpSocket>
 
 using namespace ADODB;
 using namespace AdoTest;
@@ -110,6 +113,79 @@ TEST(Routing, SqlServerOnAClosedPortFailsClearlyAndFast)
         EXPECT_TRUE(c->Errors()->Item(0)->SQLState().startsWith(QStringLiteral("08"))) << c->Errors()->Item(0)->SQLState().toStdString();
         EXPECT_EQ(c->State(), adStateClosed);
     }
+}
+
+// Under the loopback policy no database driver is handed a host that is not a loopback one: a
+// listener and a browser on another address of this machine (or a documentation address) see
+// nothing, and the refusal names the host and the reason.
+TEST(Routing, TheLoopbackPolicyHoldsForEveryDatabaseHost)
+{
+    QHostAddress own(QStringLiteral("192.0.2.1"));
+    for (const QHostAddress& a : QNetworkInterface::allAddresses())
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback()) own = a;
+    QTcpServer listener;
+    QUdpSocket browser;
+    quint16 tcp = 1433, udp = 1434;
+    const bool local = own != QHostAddress(QStringLiteral("192.0.2.1"));
+    if (local) {
+        ASSERT_TRUE(listener.listen(own, 0));
+        ASSERT_TRUE(browser.bind(own, 0));
+        tcp = listener.serverPort();
+        udp = browser.localPort();
+    }
+    TestSupport::ScopedEnv env;
+    env.set("VELTRIX_LOOPBACK_ONLY", "1");
+    env.set("VELTRIX_SSRP_PORT", QString::number(udp));
+    const QString host = own.toString();
+    const struct { QString string; QString refused; } cases[] = {
+        {QStringLiteral("Provider=SQLOLEDB;Data Source=%1,%2;User ID=sa;Password=p").arg(host).arg(tcp), host},
+        {QStringLiteral("Provider=SQLOLEDB;Data Source=%1\\SEGUNDA;User ID=sa;Password=p").arg(host), host + QStringLiteral("\\SEGUNDA")},
+        {QStringLiteral("DRIVER={SQL Server};SERVER=%1;PORT=%2;UID=sa;PWD=p").arg(host).arg(tcp), host},
+        {QStringLiteral("DRIVER={MySQL ODBC 5.1 Driver};SERVER=%1;PORT=%2;UID=u;PWD=p").arg(host).arg(tcp), host},
+        {QStringLiteral("DRIVER={MariaDB};HOST=%1;PORT=%2;UID=u;PWD=p").arg(host).arg(tcp), host},
+        {QStringLiteral("DRIVER={MariaDB};SERVER=db.example.com;PORT=%1;UID=u;PWD=p").arg(tcp), QStringLiteral("db.example.com")},
+    };
+    for (const auto& c : cases) {
+        auto conn = Connection::create();
+        conn->setConnectionTimeout(2);
+        QString text;
+        EXPECT_EQ(errorOf([&] { conn->Open(c.string); }, &text), Provider::Unspecified) << c.string.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("\"%1\" refused").arg(c.refused))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("VELTRIX_LOOPBACK_ONLY"))) << text.toStdString();
+        EXPECT_EQ(conn->State(), adStateClosed);
+        if (local) {
+            EXPECT_FALSE(listener.waitForNewConnection(50)) << c.string.toStdString();
+            EXPECT_FALSE(browser.hasPendingDatagrams()) << c.string.toStdString();
+        }
+    }
+}
+
+// A named instance is found through our own browser look-up (the port it gives, within the
+// connection's time-out), never through the driver's.
+TEST(TdsServer, NamedInstancesResolveThroughOurBrowserLookUp)
+{
+    QString why;
+    if (!TdsBackend::available(&why)) GTEST_SKIP() << why.toStdString();
+    if (qEnvironmentVariableIsEmpty("VELTRIX_TDS_SSRP_PORT")) GTEST_SKIP() << "the test server runs no browser";
+    TestSupport::ScopedEnv env;
+    env.set("VELTRIX_LOOPBACK_ONLY", "1");
+    env.set("VELTRIX_SSRP_PORT", qgetenv("VELTRIX_TDS_SSRP_PORT"));
+    const QString base = QStringLiteral("Provider=SQLOLEDB;Data Source=%1\\%2;Initial Catalog=master;User ID=%3;Password=%4");
+    const QString user = qEnvironmentVariable("VELTRIX_TDS_USER"), password = qEnvironmentVariable("VELTRIX_TDS_PASSWORD");
+    for (const char* host : {"127.0.0.1", "localhost"}) {
+        auto c = Connection::create();
+        c->setConnectionTimeout(5);
+        c->Open(base.arg(QString::fromLatin1(host), QStringLiteral("segunda"), user, password));
+        EXPECT_EQ(c->State(), adStateOpen) << host;
+        c->Close();
+    }
+    auto c = Connection::create();
+    c->setConnectionTimeout(1);
+    QString text;
+    EXPECT_EQ(errorOf([&] { c->Open(base.arg(QStringLiteral("127.0.0.1"), QStringLiteral("NENHUMA"), user, password)); }, &text),
+              Provider::Unspecified);
+    EXPECT_TRUE(text.contains(QStringLiteral("no answer from the SQL Server Browser at 127.0.0.1"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\"NENHUMA\""))) << text.toStdString();
 }
 
 class Maria : public ::testing::Test {

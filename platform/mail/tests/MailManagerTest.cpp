@@ -225,3 +225,67 @@ TEST_F(Manager, TheDefaultPortIsASetting) {
     Mail::setDefaultSmtpPort(0);
     EXPECT_EQ(MailManager().SmtpPort(), 25);
 }
+
+// Where the exchange needs 250, another 2xx code is a refusal (RCPT may also say 251).
+TEST_F(Manager, OnlyTheRepliesTheExchangeNamesAreTakenAsDone) {
+    const struct { QByteArray command, answer; bool sent; } cases[] = {
+        {"HELO", "252 cannot verify\r\n", false},
+        {"MAIL", "251 fine\r\n", false},
+        {".", "220 maybe\r\n", false},
+        {"RCPT", "251 will forward\r\n", true},
+    };
+    for (const auto& c : cases) {
+        bool inData = false;
+        ScriptedTcpServer server("220 ready\r\n", [&](const QByteArray& line, int n, bool& close) -> QByteArray {
+            if (line.startsWith("EHLO")) return "500 no EHLO here\r\n";
+            if (c.command == "." ? line == "." : line.startsWith(c.command)) {
+                if (c.command == ".") inData = false;
+                if (!inData) return c.answer;
+            }
+            return accepting({}, &inData)(line, n, close);
+        });
+        MailManager mm;
+        mm.setSmtpHost("127.0.0.1");
+        mm.setSmtpPort(server.port());
+        EmailMessage m;
+        fill(m);
+        EXPECT_EQ(mm.SendEmail(&m), c.sent ? 1 : 0) << c.command.toStdString();
+        if (!c.sent) EXPECT_TRUE(mm.LastErrorText().contains(c.answer.trimmed())) << mm.LastErrorText().toStdString();
+        if (c.command == "HELO") EXPECT_EQ(mm.VerifySmtpConnection(), 0);
+    }
+}
+
+// A server that answers every step a little under the reply time-out cannot stretch the check:
+// the opening exchange as a whole has ConnectTimeout + ReadTimeout seconds.
+TEST_F(Manager, ATricklingServerCannotStretchTheCheckPastItsTotalTimeOut) {
+    const QByteArray late(20, ScriptedTcpServer::Pause);   // 20 pauses of 30 ms: 600 ms
+    ScriptedTcpServer server(late + "220 ready\r\n", [&](const QByteArray& line, int, bool& close) -> QByteArray {
+        if (line.startsWith("EHLO")) return late + "250-mail.test\r\n250 AUTH LOGIN\r\n";
+        if (line == "AUTH LOGIN") return late + "334 VXNlcm5hbWU6\r\n";
+        if (line == QByteArray("ana").toBase64()) return late + "334 UGFzc3dvcmQ6\r\n";
+        if (line == QByteArray("pw").toBase64()) return late + "235 ok\r\n";
+        close = line == "QUIT";
+        return late + "221 bye\r\n";
+    });
+    Mail::setAllowPlainLogin(true);
+    MailManager mm;
+    mm.setSmtpHost("127.0.0.1");
+    mm.setSmtpPort(server.port());
+    mm.setSmtpUsername("ana");
+    mm.setSmtpPassword("pw");
+    mm.setConnectTimeout(1);
+    mm.setReadTimeout(1);   // each reply comes in time; five of them do not fit in 2 s
+    EXPECT_EQ(mm.VerifySmtpConnection(), 0);
+    EXPECT_TRUE(mm.LastErrorText().contains("did not complete the opening exchange within 2 s")) << mm.LastErrorText().toStdString();
+    Mail::setAllowPlainLogin(false);
+}
+
+// A greeting line past the reader's limit says so.
+TEST_F(Manager, AnOverlongGreetingIsNamedAsSuch) {
+    ScriptedTcpServer server("220 " + QByteArray(10 * 1024 * 1024, 'x') + "\r\n", [](const QByteArray&, int, bool&) { return QByteArray(); });
+    MailManager mm;
+    mm.setSmtpHost("127.0.0.1");
+    mm.setSmtpPort(server.port());
+    EXPECT_EQ(mm.VerifySmtpConnection(), 0);
+    EXPECT_TRUE(mm.LastErrorText().contains("longer than 4096 bytes")) << mm.LastErrorText().toStdString();
+}

@@ -281,10 +281,10 @@ TEST(FtpConnect, RefusalsHaveTheirNumbers) {
     env.set("VELTRIX_LOOPBACK_ONLY", "1");
     EXPECT_FALSE(InternetConnectA(s, "no-such-host.invalid", 21, "u", "p", INTERNET_SERVICE_FTP, 0, 0));
     EXPECT_EQ(GetLastError(), ERROR_INTERNET_NAME_NOT_RESOLVED);
-    // An address off the machine is refused before any packet goes out.
+    // An address off the machine is refused before any packet goes out, and the refusal says why.
     EXPECT_FALSE(InternetConnectA(s, "192.0.2.1", 21, "u", "p", INTERNET_SERVICE_FTP, 0, 0));
-    EXPECT_TRUE(GetLastError() == ERROR_INTERNET_NAME_NOT_RESOLVED || GetLastError() == ERROR_INTERNET_CANNOT_CONNECT)
-        << GetLastError();
+    EXPECT_EQ(GetLastError(), ERROR_INTERNET_EXTENDED_ERROR);
+    EXPECT_TRUE(lastResponse().contains("192.0.2.1 was refused: 192.0.2.1 is not a loopback address")) << lastResponse().toStdString();
     EXPECT_FALSE(InternetConnectA(s, "127.0.0.1", 21, "u\r\nDELE x", "p", INTERNET_SERVICE_FTP, 0, 0));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
     // Handles are checked.
@@ -335,6 +335,19 @@ TEST(FtpScripted, AsciiSendsEveryLineEndAsCrLf) {
         stored = server.stored;
     }
     EXPECT_EQ(stored, "one\r\ntwo\r\nthree\rfour\r\n");
+}
+
+TEST(FtpScripted, AListingPastTheLimitIsRefusedWithItsReason) {
+    TestSupport::ScriptedFtp server([](int) {}, "226 x\r\n", QByteArray(32 * 1024 * 1024 + 1, 'x'));
+    HINTERNET s = InternetOpenA("t", 0, {}, {}, 0);
+    HINTERNET c =
+        InternetConnectA(s, "127.0.0.1", server.port(), "u", "p", INTERNET_SERVICE_FTP, INTERNET_FLAG_PASSIVE, 0);
+    ASSERT_TRUE(c);
+    WIN32_FIND_DATAA fd;
+    EXPECT_FALSE(FtpFindFirstFileA(c, "*", &fd, 0, 0));
+    EXPECT_EQ(GetLastError(), ERROR_INTERNET_EXTENDED_ERROR);
+    EXPECT_TRUE(lastResponse().contains("listing of the server was refused: it is longer than 33554432 bytes")) << lastResponse().toStdString();
+    InternetCloseHandle(s);
 }
 
 TEST(FtpScripted, ReadsADosListing) {

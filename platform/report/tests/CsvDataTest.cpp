@@ -16,7 +16,8 @@ TableDef pedidos() {
     t.fields = {{QStringLiteral("Numero"), ColumnType::Long, 4},
                 {QStringLiteral("Valor"), ColumnType::Number, 8},
                 {QStringLiteral("Data"), ColumnType::Date, 8},
-                {QStringLiteral("Cliente"), ColumnType::String, 30}};
+                {QStringLiteral("Cliente"), ColumnType::String, 30},
+                {QStringLiteral("Preco"), ColumnType::Currency, 8}};
     return t;
 }
 
@@ -64,6 +65,10 @@ TEST(CsvData, ValuesTheFieldDoesNotTakeAreRefusedAndShownEscaped) {
         {"Infinity", "Valor", QStringLiteral("'Infinity'")},
         {"1e999", "Valor", QStringLiteral("'1e999'")},
         {"12x", "Numero", QStringLiteral("'12x'")},
+        {"nan", "Preco", QStringLiteral("'nan'")},
+        {"inf", "Preco", QStringLiteral("'inf'")},
+        {"1e309", "Preco", QStringLiteral("'1e309'")},
+        {"1e15", "Preco", QStringLiteral("'1e15'")},
         {QByteArray("\x01\x1b[2J\x7f", 6), "Valor", QStringLiteral("'\\x01\\x1b[2J\\x7f'")},
         {QByteArray("a\x00" "b", 3), "Numero", QStringLiteral("'a\\x00b'")},
         {"\xff\xfe", "Data", QStringLiteral("'\\ufffd\\ufffd'")},
@@ -71,8 +76,8 @@ TEST(CsvData, ValuesTheFieldDoesNotTakeAreRefusedAndShownEscaped) {
         {QByteArray(100, '9') + "z", "Numero", QStringLiteral("'") + QString(60, u'9') + QStringLiteral("...")},
     };
     for (const Case& c : cases) {
-        const QString text = refusal(QByteArray(c.column) + "\n" + c.cell + "\n");
-        EXPECT_EQ(text, QStringLiteral("valor %1 inválido no ficheiro de dados").arg(c.shown)) << c.cell.toHex().constData();
+        const QString text = refusal(QByteArray(c.column) + "\n\n" + c.cell + "\n");
+        EXPECT_EQ(text, QStringLiteral("valor %1 inválido na linha 3 do ficheiro de dados").arg(c.shown)) << c.cell.toHex().constData();
         for (const QChar ch : text) EXPECT_TRUE(ch.isPrint()) << "unprintable U+" << std::hex << int(ch.unicode());
     }
 }
