@@ -6,6 +6,11 @@
 
 namespace ADODB::detail {
 
+// Sources of the errors the recordset and its fields raise.
+inline const QString kRecordsetSource = QStringLiteral("ADODB.Recordset");
+inline const QString kFieldSource = QStringLiteral("ADODB.Field");
+inline const QString kCursorEngine = QStringLiteral("Microsoft Cursor Engine");
+
 using Row = long long;
 
 struct RowMeta {
