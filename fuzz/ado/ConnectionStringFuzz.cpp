@@ -1,7 +1,7 @@
 // Connection strings, Access SQL text and LIKE patterns as the providers read them: never crashes, fails only
 // with the documented errors, and what the parser accepts reads back the same after writing.
 #include "AccessSql.h"
-#include "AdoInternal.h"
+#include "ConnectionImpl.h"
 #include "ConnectionString.h"
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
 #include "Listagem.h"
 #include "frmNewListagem.h"
-#include "AdoHelpers.h"
+#include "HoldingAdoObjects.h"
 
 namespace vex_listagem {
 

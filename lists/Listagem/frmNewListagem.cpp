@@ -1,6 +1,6 @@
 #include "frmNewListagem.h"
 #include "Placement.h"
-#include "AdoHelpers.h"
+#include "HoldingAdoObjects.h"
 #include "GridExport.h"
 #include "GridPrint.h"
 #include "Imagens.h"

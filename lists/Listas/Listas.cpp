@@ -1,5 +1,5 @@
 #include "Listas.h"
-#include "AdoHelpers.h"
+#include "HoldingAdoObjects.h"
 #include "VbError.h"
 #include "frmNewList.h"
 

@@ -1,5 +1,5 @@
 #include "frmNewList.h"
-#include "AdoHelpers.h"
+#include "HoldingAdoObjects.h"
 #include "FitText.h"
 #include "GridExport.h"
 #include "GridFilter.h"

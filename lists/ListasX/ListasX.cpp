@@ -1,6 +1,6 @@
 #include "ListasX.h"
 #include "frmNewListX.h"
-#include "AdoHelpers.h"
+#include "HoldingAdoObjects.h"
 #include <memory>
 
 namespace vex_listasX {

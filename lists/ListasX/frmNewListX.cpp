@@ -1,5 +1,5 @@
 #include "frmNewListX.h"
-#include "AdoHelpers.h"
+#include "HoldingAdoObjects.h"
 #include "FitText.h"
 #include "Placement.h"
 #include "Services.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The whole ADODB stand-in.
 #include "AdoEnums.h"
-#include "AdoTypes.h"
+#include "AdoForward.h"
 #include "Command.h"
 #include "Connection.h"
 #include "ConnectionString.h"

@@ -1,5 +1,5 @@
 #include "AccessSql.h"
-#include "AdoInternal.h"
+#include "ConnectionImpl.h"
 #include <QDate>
 #include <QRegularExpression>
 #include <QSet>

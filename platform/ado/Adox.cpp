@@ -1,6 +1,6 @@
 #include "Adox.h"
 #include "AccessSql.h"
-#include "AdoInternal.h"
+#include "ConnectionImpl.h"
 #include "Command.h"
 #include "Recordset.h"
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "AdoInternal.h"
+#include "ConnectionImpl.h"
 #include <QHashFunctions>
 #include <QStringDecoder>
 

@@ -1,7 +1,7 @@
 #include "Command.h"
 #include "Connection.h"
 #include "Recordset.h"
-#include "AdoInternal.h"
+#include "ConnectionImpl.h"
 #include "VbError.h"
 
 namespace ADODB {

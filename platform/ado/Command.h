@@ -1,7 +1,7 @@
 #pragma once
 // ADODB.Command with typed parameters. Text commands bind their "?" markers in order; stored
 // procedures run through the ODBC call escape ({call name(?, ...)}).
-#include "AdoTypes.h"
+#include "AdoForward.h"
 #include "Variant.h"
 #include <QList>
 #include <QObject>

@@ -1,5 +1,5 @@
 #include "Connection.h"
-#include "AdoInternal.h"
+#include "ConnectionImpl.h"
 #include "ConnectionString.h"
 #include "LoopbackPolicy.h"
 #include "Recordset.h"

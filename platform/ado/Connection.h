@@ -1,7 +1,7 @@
 #pragma once
 // ADODB.Connection: one database session. "Microsoft.Jet.OLEDB.4.0" opens an SQLite file with
 // the Access SQL dialect; SQL Server, DSN and DRIVER strings open through unixODBC.
-#include "AdoTypes.h"
+#include "AdoForward.h"
 #include "Errors.h"
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 // A connection's error list: every diagnostic record of the last failing call.
-#include "AdoTypes.h"
+#include "AdoForward.h"
 #include <QList>
 #include <QString>
 

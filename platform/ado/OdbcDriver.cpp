@@ -1,5 +1,5 @@
 // The ODBC provider: SQL Server (through FreeTDS), MariaDB/MySQL and any DSN or DRIVER string.
-#include "AdoInternal.h"
+#include "ConnectionImpl.h"
 #include <QDate>
 #include <algorithm>
 #include <QMutex>

@@ -11,7 +11,7 @@
 //
 // Besides ADO's cursor API there is a read path for grids that does not move the cursor
 // (rowCount/value) and signals that tell a view what changed.
-#include "AdoTypes.h"
+#include "AdoForward.h"
 #include "Variant.h"
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 // The rows behind a Recordset (shared by its clones) and one recordset's cursor over them.
-#include "AdoInternal.h"
+#include "ConnectionImpl.h"
 #include "Recordset.h"
 #include <vector>
 

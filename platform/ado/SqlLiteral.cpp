@@ -1,5 +1,5 @@
 #include "SqlLiteral.h"
-#include "AdoInternal.h"
+#include "ConnectionImpl.h"
 #include "Connection.h"
 #include "Recordset.h"
 #include "VbError.h"

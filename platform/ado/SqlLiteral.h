@@ -2,7 +2,7 @@
 // Values written into SQL text, for the places that hand a query over as text: one quoting rule
 // per dialect, so that no value can change what the statement does. Wherever a statement can
 // take parameters, bind them instead.
-#include "AdoTypes.h"
+#include "AdoForward.h"
 #include <QString>
 
 namespace ADODB {

@@ -1,6 +1,6 @@
 #pragma once
 // ADODB.Stream: an in-memory byte (or text) buffer with a position, loaded from and saved to files.
-#include "AdoTypes.h"
+#include "AdoForward.h"
 #include "Variant.h"
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 // The "Access" provider: Access SQL on SQLite files, Access column types, file and password checks.
 #include "AccessSql.h"
-#include "AdoInternal.h"
+#include "ConnectionImpl.h"
 #include "AdoTestSupport.h"
 #include "PeakMemory.h"
 #include <sqlite3.h>

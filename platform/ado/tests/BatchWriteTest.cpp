@@ -1,7 +1,7 @@
 // UpdateBatch of many rows on every backend: the rows of one shape go to ODBC servers together,
 // and what reaches the table, the conflicts found and what stays pending are those of writing
 // the rows one by one.
-#include "AdoInternal.h"
+#include "ConnectionImpl.h"
 #include "AdoTestSupport.h"
 #include <malloc.h>
 #include <map>

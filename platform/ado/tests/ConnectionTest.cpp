@@ -1,5 +1,5 @@
 // Connection strings, provider routing and the ODBC failures that need a real peer.
-#include "AdoInternal.h"
+#include "ConnectionImpl.h"
 #include "AdoTestSupport.h"
 #include "ScopedEnv.h"
 #include <QNetworkInterface>
