@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -195,6 +196,20 @@ TEST_F(Imprimir, ErroAImprimirMostraACaixaEAJanelaContinua) {
     ASSERT_TRUE(QFile::copy(mapaDaFonte(), mapa()));
     imprimir();
     EXPECT_EQ(previews().size(), 1);
+}
+
+// The program starts without the report runner, its engine and preview: the window loads them on
+// its first print (the tests above print through that load).
+TEST(ArranqueSemMapas, ProgramaNaoLigaAsBibliotecasDeImpressao) {
+    const QString programa = QCoreApplication::applicationDirPath() + QStringLiteral("/cliMorvela");
+    ASSERT_TRUE(QFileInfo::exists(programa)) << programa.toStdString();
+    int saida = -1;
+    const QString ligadas = TestSupport::runProgram(QStringLiteral("ldd"), {programa}, &saida);
+    ASSERT_EQ(saida, 0) << ligadas.toStdString();
+    ASSERT_TRUE(ligadas.contains(QStringLiteral("libveltrix_tint.so"))) << ligadas.toStdString();
+    for (const char* b : {"libveltrix_crystal.so", "libveltrix_reportrunner.so", "libveltrix_platform_report.so",
+                          "libveltrix_platform_reportviewer.so", "libveltrix_tint_imprimir.so"})
+        EXPECT_FALSE(ligadas.contains(QLatin1String(b))) << b;
 }
 
 TEST(CriaRecordsetMapa, DezasseisCamposVazio) {
