@@ -2,6 +2,7 @@
 // runner, the report engine and the preview live in libraries the window loads on its first
 // print, not at start-up.
 #include "Form1.h"
+#include "Biblioteca.h"
 #include "PrintFormula.h"
 #include "SGGrid.h"
 #include "VbError.h"
@@ -38,8 +39,7 @@ using Imprime = void (*)(QWidget*, const EscolhasDaFormula&, const RecordsetPtr&
 Imprime impressao() {
     static Imprime imprime = nullptr;
     if (imprime) return imprime;
-    void* biblioteca = dlopen("libveltrix_tint_imprimir.so", RTLD_NOW | RTLD_LOCAL);
-    if (!biblioteca) VBA::Raise(VBA::errCantCreateObject, {}, QString::fromLocal8Bit(dlerror()));
+    void* biblioteca = CarregaBiblioteca("libveltrix_tint_imprimir.so");
     imprime = reinterpret_cast<Imprime>(dlsym(biblioteca, "veltrixTintImprimeFormula"));
     if (!imprime) VBA::Raise(VBA::errCantCreateObject, {}, QString::fromLocal8Bit(dlerror()));
     return imprime;
