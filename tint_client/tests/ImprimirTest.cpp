@@ -223,7 +223,7 @@ TEST(ArranqueSemMapas, ProgramaNaoLigaAsBibliotecasDeImpressao) {
 TEST(ArranqueSemMapas, ProgramaNaoLigaAsRotinasComuns) {
     const QString ligadas = bibliotecasDoPrograma();
     for (const char* b : {"libveltrix_geral.so", "libveltrix_img.so", "libveltrix_dbgenerator.so", "libveltrix_mssql.so",
-                          "libveltrix_platform_sqldmo.so", "libveltrix_platform_net.so", "libssh.so"})
+                          "libveltrix_platform_sqldmo.so", "libveltrix_platform_net.so", "libssh.so", "libQt6Network.so"})
         EXPECT_FALSE(ligadas.contains(QLatin1String(b))) << b;
 }
 
