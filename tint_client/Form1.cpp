@@ -1,9 +1,12 @@
 #include "Form1.h"
 #include "Placement.h"
+#include "Biblioteca.h"
 #include "CDataAccess.h"
 #include "FormataLigacao.h"
 #include "Form1Imagens.h"
+#include "LateBound.h"
 #include "Leituras.h"
+#include "Registry.h"
 #include "SGGrid.h"
 #include "Services.h"
 #include "Extender.h"
@@ -282,7 +285,23 @@ void Form1::notaFalhaDaBase(const VBA::Error& e) {
 // ---- start-up and end ---------------------------------------------------------------------------
 
 bool Form1::Form_Load() {
-    Ui::CentreOnScreen(*this);
+    centrar();
+    if (!carregarDados()) return false;
+    BtSair->setFocus();
+    colocarImagens();
+    return true;
+}
+
+void Form1::Arrancar() {
+    centrar();
+    BtSair->setFocus();
+    m_carregarAposPintura = true;
+    show();
+}
+
+void Form1::centrar() { Ui::CentreOnScreen(*this); }
+
+bool Form1::carregarDados() {
     try {
         AbreBaseDados();
     } catch (const VBA::Error& e) {
@@ -316,19 +335,36 @@ bool Form1::Form_Load() {
     cbUnidades->addItem(kQuilos, 0);
     cbUnidades->addItem(kLitros, 0);
     cbUnidades->setCurrentIndex(1);
-
-    BtSair->setFocus();
-    colocarImagens();
     return true;
 }
 
+// The start panel covers the lists: the first frame needs neither the database nor the common
+// routines' libraries, so they come after it.
+void Form1::aposPrimeiraPintura() {
+    if (m_carregarAposPintura) {
+        m_carregarAposPintura = false;
+        if (!isVisible()) return;
+        if (!carregarDados()) {
+            hide();
+            emit ArranqueFalhou();
+            return;
+        }
+        QTimer::singleShot(0, this, [this] { prepararFormula(); });
+        return;
+    }
+    prepararFormula();
+}
+
 bool Form1::AbreBaseDados() {
-    vex_geral::FormataLigacao ligacao;
-    ligacao.setTipoLigacao(vex_geral::FormataLigacao::Access);
+    // The common routines bring their dialogs' and servers' libraries: loaded with the first
+    // connection, not with the program.
+    CarregaBiblioteca("libveltrix_geral.so");
+    const std::shared_ptr<QObject> ligacao = Registry::CreateObject(QStringLiteral("vex_geral.FormataLigacao"));
+    LateBound::Set(ligacao.get(), QStringLiteral("TipoLigacao"), Variant(int32_t(vex_geral::FormataLigacao::Access)));
     const QString pasta = m_pastaPrograma.isEmpty() ? QCoreApplication::applicationDirPath() : m_pastaPrograma;
-    ligacao.setNomeBasedados(pasta + QStringLiteral("/dados/Dados.Morvela"));
+    LateBound::Set(ligacao.get(), QStringLiteral("NomeBasedados"), Variant(pasta + QStringLiteral("/dados/Dados.Morvela")));
     AcessoDados = std::make_shared<VeltrixDataAccess::CDataAccess>();
-    AcessoDados->OpenConnection(ligacao.ConstroiLigacao());
+    AcessoDados->OpenConnection(VBA::CStr(LateBound::Call(ligacao.get(), QStringLiteral("ConstroiLigacao"))));
     return true;
 }
 
@@ -563,7 +599,7 @@ bool Form1::event(QEvent* event) {
     case QEvent::Paint:
         if (!m_pintada) {
             m_pintada = true;
-            QTimer::singleShot(0, this, [this] { prepararFormula(); });
+            QTimer::singleShot(0, this, [this] { aposPrimeiraPintura(); });
         }
         break;
     default:

@@ -34,6 +34,10 @@ public:
     // Start-up: centres the window, opens the formula database and fills the choices. False
     // when the database cannot be opened (after its box): the program must then end.
     bool Form_Load();
+    // The program's start-up: centres and shows the window, and right after its first frame
+    // opens the database and fills the choices as Form_Load does. When that fails (after its
+    // box) the window hides and ArranqueFalhou is emitted: the program must then end.
+    void Arrancar();
 
     // Prepares the formula grid before each showing: no rows, the three permissions, the fonts.
     void FGrelhas(DDSharpGridOLEDB2::SGGrid* Grelha, bool& PermiteAdicionar, bool& PermiteApagar, bool& PermiteEditar);
@@ -45,6 +49,8 @@ public:
 signals:
     // The program must end now ("Sair" on the start panel, Esc in the system list).
     void Terminar();
+    // The start-up of Arrancar could not open the database or read the lists.
+    void ArranqueFalhou();
 
 protected:
     bool event(QEvent* event) override;
@@ -54,6 +60,10 @@ protected:
 
 private:
     void criarControlos();
+    void centrar();
+    // Opens the database and fills the choices; false when the program must end.
+    bool carregarDados();
+    void aposPrimeiraPintura();
     // The pictures are drawn on a worker while the window is built and the lists are read;
     // they are put in place before the window is first shown.
     void colocarImagens();
@@ -106,6 +116,7 @@ private:
     bool m_arranqueFalhou = false;
     bool m_pintada = false;
     bool m_preparada = false;
+    bool m_carregarAposPintura = false;
     struct Figuras { QImage logotipo, faixa, voltar; };
     std::future<Figuras> m_imagens;
     std::shared_ptr<VeltrixDataAccess::CDataAccess> AcessoDados;

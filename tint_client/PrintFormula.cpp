@@ -30,22 +30,6 @@ private:
 
 } // namespace
 
-RecordsetPtr CriaRecordsetMapa() {
-    RecordsetPtr rs = Recordset::create();
-    FieldsPtr f = rs->Fields();
-    f->Append(QStringLiteral("Contador"), adInteger);
-    for (const char* nome : {"Sistema", "Origem", "Cor", "Nuances", "Propor  o", "Binder"})
-        f->Append(QString::fromLatin1(nome), adVarChar, 50);
-    f->Append(QStringLiteral("Quantidade"), adCurrency);
-    f->Append(QStringLiteral("Unidade"), adVarChar, 50);
-    f->Append(QStringLiteral("Codigo"), adVarChar, 20);
-    f->Append(QStringLiteral("Descricao"), adVarChar, 50);
-    for (const char* nome : {"QtdAcu(g)", "Qtd(g)", "Vol(ml)", "VolAcu(ml)", "Venda"})
-        f->Append(QString::fromLatin1(nome), adDouble);
-    rs->Open();
-    return rs;
-}
-
 void ImprimeFormula(QWidget* janela, const EscolhasDaFormula& e, const RecordsetPtr& formula, const QString& pastaPrograma) {
     JanelaBloqueada bloqueada(janela);
     RecordsetPtr rs = CriaRecordsetMapa();
@@ -80,3 +64,9 @@ void ImprimeFormula(QWidget* janela, const EscolhasDaFormula& e, const Recordset
 }
 
 } // namespace cliMorvela
+
+// What the window looks up when it loads this library on its first print.
+extern "C" void veltrixTintImprimeFormula(QWidget* janela, const cliMorvela::EscolhasDaFormula& escolhas,
+                                          const ADODB::RecordsetPtr& formula, const QString& pastaPrograma) {
+    cliMorvela::ImprimeFormula(janela, escolhas, formula, pastaPrograma);
+}

@@ -20,7 +20,7 @@ ADODB::RecordsetPtr CriaRecordsetMapa();
 // One report row per line of `formula` (the result recordset on show, every line included), each
 // with the choices; then a new runner shows the report in a preview window of its own and is let
 // go. `janela` takes no input while this runs and is enabled again however it ends. Errors reach
-// the caller.
+// the caller. It lives in libveltrix_tint_imprimir, which the window loads on its first print.
 void ImprimeFormula(QWidget* janela, const EscolhasDaFormula& escolhas, const ADODB::RecordsetPtr& formula,
                     const QString& pastaPrograma);
 

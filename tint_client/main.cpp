@@ -12,7 +12,8 @@ int main(int argc, char** argv) {
     Ui::installQtTranslations();
     cliMorvela::Form1 janela;
     QObject::connect(&janela, &cliMorvela::Form1::Terminar, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-    if (!janela.Form_Load()) return 1;
-    janela.show();
+    QObject::connect(&janela, &cliMorvela::Form1::ArranqueFalhou, &app, [] { QCoreApplication::exit(1); },
+                     Qt::QueuedConnection);
+    janela.Arrancar();
     return app.exec();
 }

@@ -9,7 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QPasswordDigestor>
+#include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <chrono>
 #include <cmath>
@@ -54,9 +54,22 @@ int bindValue(sqlite3_stmt* st, int i, const VBA::Variant& v)
 }
 
 
+// PBKDF2 with HMAC-SHA256, 32 bytes (one block). Done on QtCore's HMAC so that the library does
+// not bring QtNetwork and its Kerberos and proxy libraries into every program that opens a file.
 QByteArray passwordHash(const QString& password, const QByteArray& salt, int rounds)
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, rounds, 32);
+    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, password.toUtf8());
+    mac.addData(salt);
+    mac.addData("\0\0\0\1", 4);   // block 1
+    QByteArray u = mac.result();
+    QByteArray key = u;
+    for (int i = 1; i < rounds; ++i) {
+        mac.reset();
+        mac.addData(u);
+        u = mac.result();
+        for (qsizetype j = 0; j < key.size(); ++j) key[j] = char(key[j] ^ u[j]);
+    }
+    return key;
 }
 
 bool sameBytes(const QByteArray& a, const QByteArray& b)

@@ -457,6 +457,56 @@ TEST_F(JanelaTest, ClosingTheWindowClosesTheDatabase) {
     EXPECT_FALSE(janela->BaseDadosAberta());
 }
 
+// The program shows its window before the database is opened (the start panel covers the
+// lists); right after the first frame the lists hold what Form_Load gives, with no box.
+TEST(JanelaArranque, TheProgramPaintsItsWindowBeforeOpeningTheDatabase) {
+    auto msg = std::make_shared<Ui::ScriptedMessageBox>();
+    Ui::Services::install(msg);
+    BaseTeste base{kFormDados};
+    const char* listas[] = {"cbSistema", "cbOrigem", "cbCor", "cbNuances", "cbBinder", "cbProporcoes", "cbUnidades"};
+    auto estado = [&](const Form1& j) {
+        QStringList l;
+        for (const char* nome : listas) {
+            const auto* c = j.findChild<QComboBox*>(QLatin1String(nome));
+            l << itens(c).join(u'|') + QString::number(c->currentIndex());
+        }
+        return l;
+    };
+    QStringList esperado;
+    {
+        Form1 carregada(base.pasta());
+        ASSERT_TRUE(carregada.Form_Load());
+        esperado = estado(carregada);
+    }
+    Form1 janela(base.pasta());
+    janela.Arrancar();
+    EXPECT_TRUE(janela.isVisible());
+    EXPECT_FALSE(janela.BaseDadosAberta());
+    EXPECT_EQ(janela.findChild<QComboBox*>(QStringLiteral("cbSistema"))->count(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return janela.BaseDadosAberta(); }));
+    EXPECT_EQ(estado(janela), esperado);
+    EXPECT_TRUE(janela.isVisible());
+    EXPECT_EQ(janela.focusWidget(), janela.findChild<QWidget*>(QStringLiteral("BtSair")));
+    EXPECT_TRUE(msg->asked.isEmpty());
+    Ui::Services::install(std::shared_ptr<Ui::MessageBoxService>());
+}
+
+// A database that fails after the first frame ends the program after its box, the window hidden.
+TEST(JanelaArranque, AMissingDatabaseAfterTheFirstFrameEndsTheProgramAfterItsBox) {
+    auto msg = std::make_shared<Ui::ScriptedMessageBox>();
+    Ui::Services::install(msg);
+    QTemporaryDir vazia;
+    Form1 janela(vazia.path());
+    QSignalSpy falhou(&janela, &Form1::ArranqueFalhou);
+    janela.Arrancar();
+    ASSERT_TRUE(falhou.wait());
+    ASSERT_EQ(msg->asked.size(), 1);
+    EXPECT_TRUE(msg->asked[0].prompt.startsWith(QStringLiteral("Erro ")));
+    EXPECT_FALSE(janela.isVisible());
+    EXPECT_FALSE(janela.BaseDadosAberta());
+    Ui::Services::install(std::shared_ptr<Ui::MessageBoxService>());
+}
+
 TEST(JanelaArranque, AMissingDatabaseEndsTheStartUpAfterItsBox) {
     auto msg = std::make_shared<Ui::ScriptedMessageBox>();
     Ui::Services::install(msg);

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -195,6 +196,36 @@ TEST_F(Imprimir, ErroAImprimirMostraACaixaEAJanelaContinua) {
     ASSERT_TRUE(QFile::copy(mapaDaFonte(), mapa()));
     imprimir();
     EXPECT_EQ(previews().size(), 1);
+}
+
+// What the built program links (ldd), with libveltrix_tint among it.
+QString bibliotecasDoPrograma() {
+    const QString programa = QCoreApplication::applicationDirPath() + QStringLiteral("/cliMorvela");
+    EXPECT_TRUE(QFileInfo::exists(programa)) << programa.toStdString();
+    int saida = -1;
+    const QString ligadas = TestSupport::runProgram(QStringLiteral("ldd"), {programa}, &saida);
+    EXPECT_EQ(saida, 0) << ligadas.toStdString();
+    EXPECT_TRUE(ligadas.contains(QStringLiteral("libveltrix_tint.so"))) << ligadas.toStdString();
+    return ligadas;
+}
+
+// The program starts without the report runner, its engine and preview: the window loads them on
+// its first print (the tests above print through that load).
+TEST(ArranqueSemMapas, ProgramaNaoLigaAsBibliotecasDeImpressao) {
+    const QString ligadas = bibliotecasDoPrograma();
+    for (const char* b : {"libveltrix_crystal.so", "libveltrix_reportrunner.so", "libveltrix_platform_report.so",
+                          "libveltrix_platform_reportviewer.so", "libveltrix_tint_imprimir.so"})
+        EXPECT_FALSE(ligadas.contains(QLatin1String(b))) << b;
+}
+
+// Nor the common routines and what they bring: the window loads them with its first connection,
+// after the first frame. (The network library stays: database access checks every host against
+// the loopback policy.)
+TEST(ArranqueSemMapas, ProgramaNaoLigaAsRotinasComuns) {
+    const QString ligadas = bibliotecasDoPrograma();
+    for (const char* b : {"libveltrix_geral.so", "libveltrix_img.so", "libveltrix_dbgenerator.so", "libveltrix_mssql.so",
+                          "libveltrix_platform_sqldmo.so", "libssh.so"})
+        EXPECT_FALSE(ligadas.contains(QLatin1String(b))) << b;
 }
 
 TEST(CriaRecordsetMapa, DezasseisCamposVazio) {

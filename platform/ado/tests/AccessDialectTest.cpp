@@ -282,6 +282,26 @@ TEST_F(Access, DatabasePasswordIsCheckedAgainstAHash)
     EXPECT_EQ(errorOf([&] { c->Open(base + QStringLiteral("new")); }), 0);
 }
 
+// The stored hash is PBKDF2-HMAC-SHA256: a file holding the published vector for "password",
+// salt "salt", 2 rounds opens with that password only.
+TEST_F(Access, DatabasePasswordHashIsPbkdf2Sha256)
+{
+    const QString file = dir.filePath(QStringLiteral("vector.mdb"));
+    const QString base = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1;Jet OLEDB:Database Password=").arg(file);
+    ADOX::Catalog::create()->Create(base)->Close();
+    const QByteArray hash = QByteArray::fromHex("ae4d0c95af6b46d32d0adff928f06dd02a303f8ef3c251dfd6e2d85a95474c43");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+    const QByteArray sql = "CREATE TABLE MSysDbSecurity (salt BLOB, hash BLOB, rounds INTEGER);"
+                           "INSERT INTO MSysDbSecurity VALUES (CAST('salt' AS BLOB), X'" + hash.toHex() + "', 2);";
+    EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    for (const auto& [password, number] : {std::pair{"password", 0L}, std::pair{"Password", long(Provider::Unspecified)}}) {
+        auto c = Connection::create();
+        EXPECT_EQ(errorOf([&] { c->Open(base + QLatin1String(password)); }), number) << password;
+    }
+}
+
 TEST_F(Access, ExclusiveUseLocksOthersOut)
 {
     const QString cs = SqliteBackend::connectionString(dir.path());
