@@ -298,7 +298,8 @@ TEST_F(Access, DatabasePasswordHashIsPbkdf2Sha256)
     sqlite3_close(db);
     for (const auto& [password, number] : {std::pair{"password", 0L}, std::pair{"Password", long(Provider::Unspecified)}}) {
         auto c = Connection::create();
-        EXPECT_EQ(errorOf([&] { c->Open(base + QLatin1String(password)); }), number) << password;
+        const QString connection = base + QLatin1String(password);   // clang captures no structured binding
+        EXPECT_EQ(errorOf([&] { c->Open(connection); }), number) << password;
     }
 }
 
