@@ -256,6 +256,8 @@ TEST(MsgBox, TheDefaultLookFollowsTheFocus) {
     QList<bool> drawn;
     whenShown("msgFrm", [&](QWidget* w) {
         auto* m = static_cast<msgFrm*>(w);
+        // Focus moves inside an active window only: wait for the box to be active.
+        EXPECT_TRUE(QTest::qWaitForWindowActive(m));
         m->cmd1[2]->setFocus(Qt::TabFocusReason);
         drawn = defaults(m);
         press(m, Qt::Key_Return);
@@ -280,6 +282,7 @@ TEST(InputBox, EnterIsOkEscapeIsCancel) {
             okDrawnDefault = m->iCmd[1]->isDefault();
             QTest::keyClicks(m->iTxt, "Lisboa");
             if (c.onCancel) {
+                EXPECT_TRUE(QTest::qWaitForWindowActive(m));
                 m->iCmd[0]->setFocus(Qt::TabFocusReason);
                 cancelDrawnDefault = m->iCmd[0]->isDefault() && !m->iCmd[1]->isDefault();
             }
