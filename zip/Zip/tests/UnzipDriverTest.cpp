@@ -265,10 +265,19 @@ TEST(UnzipDriver, PasswordsAskedAgainAtMostTwice) {
     src.write("a.txt", "AAA");
     src.write("b.txt", "BBB");
     // The wrong answers must fail the check byte (one random header in 256 lets a wrong password
-    // through to a CRC error, which is a damaged entry): the archive is made again until they do.
+    // through to a CRC error, which is a damaged entry), for the unzip tool and for our reader:
+    // the archive is made again until they do.
+    const auto oursRefuses = [&](const char* wrong) {
+        cUnzip u;
+        u.setZipFile(src("p.zip"));
+        u.setTestZip(true);
+        QObject::connect(&u, &cUnzip::PasswordRequest, [&](QString& p, bool&) { p = QString::fromLatin1(wrong); });
+        u.Unzip();
+        return u.lastResult() == 82;
+    };
     const auto refused = [&] {
         for (const char* wrong : {"x", "y", " y ", "z"})
-            if (run("unzip", {"-tqq", "-P", wrong, "p.zip"}, src.path()).exitCode != 82) return false;
+            if (run("unzip", {"-tqq", "-P", wrong, "p.zip"}, src.path()).exitCode != 82 || !oursRefuses(wrong)) return false;
         return true;
     };
     for (int attempt = 0; attempt < 20; ++attempt) {
