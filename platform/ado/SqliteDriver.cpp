@@ -187,6 +187,7 @@ public:
         for (auto* st : m_cache) sqlite3_finalize(st);
         m_cache.clear();
         m_cacheIndex.clear();
+        dropKeptReads();
     }
 
     // A translation that did not read the schema depends on the text alone, so it is kept.
@@ -491,10 +492,88 @@ private:
         return found;
     }
 
+    // What a read's columns are, looked up once per preparation of its statement.
+    struct Columns {
+        QList<ColumnInfo> info;
+        std::vector<Reader> readers;
+        std::vector<int> types;
+    };
+
+    // A lone read, kept prepared with its columns while SQLite has not had to prepare it again.
+    struct KeptRead {
+        sqlite3_stmt* st = nullptr;
+        int prepared = 0;   // SQLITE_STMTSTATUS_REPREPARE when `columns` were read
+        Columns columns;
+    };
+
+    static constexpr int kKeptReads = 64;
+
+    void dropKeptReads()
+    {
+        for (const KeptRead& k : std::as_const(m_reads)) sqlite3_finalize(k.st);
+        m_reads.clear();
+    }
+
+    // Resets a statement on leaving, so that no read keeps the file locked.
+    struct Reset {
+        sqlite3_stmt* st;
+        ~Reset()
+        {
+            if (!st) return;
+            sqlite3_reset(st);
+            sqlite3_clear_bindings(st);
+        }
+    };
+
+    void bindAll(sqlite3_stmt* st, const QList<BoundParam>& params)
+    {
+        const int want = sqlite3_bind_parameter_count(st);
+        if (want > params.size())
+            throw ProviderError(hresultNumber(0x80040E10u), QStringLiteral("No value given for one or more required parameters."),
+                                QStringLiteral("07002"));
+        for (int i = 0; i < want; ++i) bindValue(st, i + 1, params[i].value);
+    }
+
+    // Runs a kept read; false when its statement no longer prepares (its table went or changed
+    // past it): it is dropped, and the text is prepared afresh to report what a new read reports.
+    bool runKept(QHash<QByteArray, KeptRead>::iterator it, const QList<BoundParam>& params, ResultSet* rows, int maxRows)
+    {
+        KeptRead& k = *it;
+        sqlite3_stmt* st = k.st;
+        Reset reset{st};
+        bindAll(st, params);
+        const int rc = sqlite3_step(st);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE && ((rc & 0xff) == SQLITE_ERROR || (rc & 0xff) == SQLITE_SCHEMA)) {
+            reset.st = nullptr;
+            sqlite3_finalize(st);
+            m_reads.erase(it);
+            return false;
+        }
+        const int prepared = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0);
+        if (prepared != k.prepared) {
+            k.columns = describe(st);
+            k.prepared = prepared;
+        }
+        ResultSet scratch;
+        readRows(st, rc, k.columns, rows ? *rows : scratch, maxRows);
+        return true;
+    }
+
+    static bool blank(const char* p, const char* end)
+    {
+        for (; p < end; ++p)
+            if (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\r' && *p != ';') return false;
+        return true;
+    }
+
     bool run(const QByteArray& sql, const QList<BoundParam>& params, int timeout, ResultSet* rows,
              long long* affected, int maxRows)
     {
         Deadline dl(this, timeout);
+        if (auto it = m_reads.find(sql); it != m_reads.end() && runKept(it, params, rows, maxRows)) {
+            if (affected) *affected = -1;
+            return true;
+        }
         const char* tail = sql.constData();
         const char* end = tail + sql.size();
         bool gaveRows = false;
@@ -506,20 +585,28 @@ private:
                 fail(sqlite3_extended_errcode(m_db), true);
             if (!st) break;   // only blanks left
             std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(st, sqlite3_finalize);
-            if (!sqlite3_stmt_readonly(st)) ++m_writes;
-            if (first) {
-                const int want = sqlite3_bind_parameter_count(st);
-                if (want > params.size())
-                    throw ProviderError(hresultNumber(0x80040E10u), QStringLiteral("No value given for one or more required parameters."),
-                                        QStringLiteral("07002"));
-                for (int i = 0; i < want; ++i) bindValue(st, i + 1, params[i].value);
-            }
+            const bool readOnly = sqlite3_stmt_readonly(st);
+            if (!readOnly) ++m_writes;
+            if (first) bindAll(st, params);
+            const bool lone = first && blank(tail, end);
             first = false;
             const int ncols = sqlite3_column_count(st);
             if (ncols > 0 && !gaveRows) {
                 ResultSet scratch;
-                readRows(st, rows ? *rows : scratch, maxRows);
+                const int rc = sqlite3_step(st);
+                // The first step comes before the columns are looked at: when another connection
+                // has changed the schema, SQLite prepares the statement again there, and its
+                // columns are then the new ones.
+                Columns columns = describe(st);
+                readRows(st, rc, columns, rows ? *rows : scratch, maxRows);
                 gaveRows = true;
+                if (lone && readOnly) {
+                    if (m_reads.size() >= kKeptReads) dropKeptReads();
+                    sqlite3_reset(st);
+                    sqlite3_clear_bindings(st);
+                    m_reads.insert(sql, {guard.release(), sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0),
+                                         std::move(columns)});
+                }
             } else {
                 int rc;
                 while ((rc = sqlite3_step(st)) == SQLITE_ROW) {}
@@ -531,18 +618,13 @@ private:
         return gaveRows;
     }
 
-    void readRows(sqlite3_stmt* st, ResultSet& out, int maxRows)
+    Columns describe(sqlite3_stmt* st)
     {
-        // The first step comes before the columns are looked at: when another connection has
-        // changed the schema, SQLite prepares the statement again there, and its columns are
-        // then the new ones.
-        int rc = sqlite3_step(st);
         const int n = sqlite3_column_count(st);
-        out.columns.clear();
-        out.cells.clear();
-        out.rows = 0;
-        std::vector<Reader> readers(n);
-        std::vector<int> types(n);
+        Columns out;
+        out.readers.resize(size_t(n));
+        out.types.resize(size_t(n));
+        out.info.reserve(n);
         for (int c = 0; c < n; ++c) {
             ColumnInfo ci;
             ci.name = fromUtf8(sqlite3_column_name(st, c));
@@ -576,19 +658,29 @@ private:
                 if (dt.fixed) ci.attributes |= adFldFixed;
                 if (dt.isLong) ci.attributes |= adFldLong | adFldMayDefer;
             }
-            readers[c] = readerFor(dt);
-            types[c] = dt.type;
-            out.columns.append(ci);
+            out.readers[size_t(c)] = readerFor(dt);
+            out.types[size_t(c)] = dt.type;
+            out.info.append(ci);
         }
+        return out;
+    }
+
+    // Reads the rows of `st`, whose first step gave `rc`.
+    void readRows(sqlite3_stmt* st, int rc, const Columns& columns, ResultSet& out, int maxRows)
+    {
+        const int n = int(columns.info.size());
+        out.columns = columns.info;
+        out.cells.clear();
+        out.rows = 0;
         for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
-            for (int c = 0; c < n; ++c) cell(st, c, readers[c], types[c], out.columns[c].scale, out.cells);
+            for (int c = 0; c < n; ++c) cell(st, c, columns.readers[size_t(c)], columns.types[size_t(c)], out.columns[c].scale, out.cells);
             ++out.rows;
             if (maxRows > 0 && out.rows >= maxRows) { rc = SQLITE_DONE; break; }
         }
         if (rc != SQLITE_DONE) fail(rc, false);
         // Columns without a declared type take the type of their values.
         for (int c = 0; c < n; ++c)
-            if (readers[c] == Reader::Dynamic) settleDynamicColumn(out, c);
+            if (columns.readers[size_t(c)] == Reader::Dynamic) settleDynamicColumn(out, c);
     }
 
     // Appends the value of column `c` of the current row to `out`.
@@ -723,6 +815,7 @@ private:
     int m_depth = 0;
     std::vector<sqlite3_stmt*> m_cache;     // the batch writes' statements, by number
     QHash<QString, int> m_cacheIndex;
+    QHash<QByteArray, KeptRead> m_reads;            // lone reads, by their SQL
     QHash<QString, AccessStatement> m_translated;   // translations that read no schema, by text
     QHash<QString, QString> m_names;                // storedName's, by case-folded name
     int m_namesVersion = -1;

@@ -617,3 +617,63 @@ TEST_F(Access, AReadRunAgainFollowsATableAnotherProgramRebuilt)
     EXPECT_EQ(VBA::CStr(scalar(conn, QStringLiteral("SELECT Nome FROM Cores WHERE Sistema = 1"))), QStringLiteral("Azul"));
     EXPECT_EQ(VBA::CStr(scalar(conn, QStringLiteral("SELECT Nome FROM Cores WHERE Sistema = 2"))), QStringLiteral("Verde"));
 }
+
+// A read run again and again follows its table through changes made on the same connection (a
+// column added, the table dropped, the table made anew), fails as a new read fails when its table
+// is gone, and, read in part, leaves the file free for another program's writes.
+TEST_F(Access, ReadsRunAgainFollowTheirTablesAndHoldNoLock)
+{
+    exec(conn, QStringLiteral("CREATE TABLE Tintas (Codigo LONG, Nome TEXT(20))"));
+    exec(conn, QStringLiteral("INSERT INTO Tintas VALUES (1, 'Azul')"));
+    exec(conn, QStringLiteral("INSERT INTO Tintas VALUES (2, 'Verde')"));
+    const QString leitura = QStringLiteral("SELECT * FROM Tintas WHERE Codigo >= ? ORDER BY Codigo");
+    auto ler = [&](int desde, long maximo = 0) {
+        auto cmd = Command::create();
+        cmd->setActiveConnection(conn);
+        cmd->setCommandText(leitura);
+        cmd->Parameters()->Append(cmd->CreateParameter(QStringLiteral("desde"), adInteger, adParamInput, 4, VBA::Variant(desde)));
+        auto rs = Recordset::create();
+        rs->setCursorLocation(adUseClient);
+        rs->setMaxRecords(maximo);
+        rs->Open(cmd, adOpenStatic, adLockReadOnly);
+        return rs;
+    };
+    auto nomes = [](const RecordsetPtr& rs) {
+        QStringList n;
+        for (int i = 0; i < rs->Fields()->Count(); ++i) n << rs->Fields(i)->Name();
+        return n;
+    };
+    for (int desde : {1, 2, 1}) {
+        RecordsetPtr rs = ler(desde);
+        EXPECT_EQ(nomes(rs), (QStringList{QStringLiteral("Codigo"), QStringLiteral("Nome")}));
+        EXPECT_EQ(rs->RecordCount(), 3 - desde);
+        EXPECT_EQ(rs->value(QStringLiteral("Codigo")), VBA::Variant(desde));
+    }
+
+    exec(conn, QStringLiteral("ALTER TABLE Tintas ADD COLUMN Preco CURRENCY"));
+    RecordsetPtr rs = ler(1);
+    EXPECT_EQ(nomes(rs), (QStringList{QStringLiteral("Codigo"), QStringLiteral("Nome"), QStringLiteral("Preco")}));
+    EXPECT_EQ(rs->Fields(2)->Type(), adCurrency);
+
+    // Read in part, then another program writes and changes the schema.
+    EXPECT_EQ(ler(1, 1)->RecordCount(), 1);
+    sqlite3* outro = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path()).constData(), &outro), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(outro, "INSERT INTO Tintas VALUES (3, 'Rosa', 1)", nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(outro);
+    sqlite3_close(outro);
+    EXPECT_EQ(ler(1)->RecordCount(), 3);
+
+    QString esperado, dado;
+    exec(conn, QStringLiteral("DROP TABLE Tintas"));
+    const long numero = errorOf([&] { ler(1); }, &dado);
+    EXPECT_NE(numero, 0);
+    EXPECT_EQ(errorOf([&] { disconnected(conn, QStringLiteral("SELECT * FROM Tintas WHERE Codigo >= 1")); }, &esperado), numero);
+    EXPECT_EQ(dado, esperado);
+
+    exec(conn, QStringLiteral("CREATE TABLE Tintas (Codigo LONG, Cor TEXT(20), Base TEXT(20), Litros DOUBLE)"));
+    exec(conn, QStringLiteral("INSERT INTO Tintas VALUES (7, 'Ocre', 'Agua', 2.5)"));
+    rs = ler(1);
+    EXPECT_EQ(nomes(rs), (QStringList{QStringLiteral("Codigo"), QStringLiteral("Cor"), QStringLiteral("Base"), QStringLiteral("Litros")}));
+    EXPECT_EQ(rs->value(QStringLiteral("Litros")), VBA::Variant(2.5));
+}
