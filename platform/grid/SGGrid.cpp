@@ -1,14 +1,100 @@
 #include "SGGrid.h"
 #include "Twips.h"
 #include "VbError.h"
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QSet>
+#include <QStyle>
 
 namespace DDSharpGridOLEDB2 {
 
 namespace {
 constexpr int kDefaultWidthTwips = 1440;
 const char* const kGridSource = "SGGrid";
+
+// A heading's size depends on its text, font and style, not on the grid: measured once for all
+// the grids of the program (a grid rebound to the same columns measures nothing).
+class GridHeader : public QHeaderView {
+public:
+    GridHeader(Qt::Orientation orientation, QWidget* parent) : QHeaderView(orientation, parent) {
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+
+protected:
+    QSize sectionSizeFromContents(int logicalIndex) const override {
+        QAbstractItemModel* m = model();
+        if (!m || testAttribute(Qt::WA_StyleSheet)) return QHeaderView::sectionSizeFromContents(logicalIndex);
+        const Qt::Orientation o = orientation();
+        const QVariant alignment = m->headerData(logicalIndex, o, Qt::TextAlignmentRole);
+        const int align = alignment.isValid() ? alignment.toInt() : int(defaultAlignment());
+        if ((align & Qt::TextWordWrap) || m->headerData(logicalIndex, o, Qt::SizeHintRole).isValid() ||
+            m->headerData(logicalIndex, o, Qt::DecorationRole).isValid())
+            return QHeaderView::sectionSizeFromContents(logicalIndex);
+        const QVariant f = m->headerData(logicalIndex, o, Qt::FontRole);
+        ensurePolished();
+        Key key{m->headerData(logicalIndex, o, Qt::DisplayRole).toString(),
+                f.isValid() && f.canConvert<QFont>() ? qvariant_cast<QFont>(f) : font(),
+                style(),
+                logicalDpiY(),
+                devicePixelRatio(),
+                o,
+                align,
+                textElideMode(),
+                isSortIndicatorShown()};
+        auto& cache = sizes();
+        if (auto it = cache.constFind(key); it != cache.constEnd()) return *it;
+        const QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
+        if (cache.size() >= kKept) cache.clear();
+        // A style gone takes its sizes with it (another may come at its address).
+        if (!styles().contains(key.style)) {
+            styles().insert(key.style);
+            QObject::connect(key.style, &QObject::destroyed, [s = key.style] {
+                styles().remove(s);
+                sizes().clear();
+            });
+        }
+        cache.insert(key, size);
+        return size;
+    }
+
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::StyleChange) sizes().clear();
+        return QHeaderView::event(e);
+    }
+
+private:
+    struct Key {
+        QString text;
+        QFont font;
+        const QStyle* style;
+        int dpi;
+        qreal ratio;
+        Qt::Orientation orientation;
+        int alignment;
+        Qt::TextElideMode elide;
+        bool sortIndicator;
+        bool operator==(const Key& k) const {
+            return text == k.text && font == k.font && style == k.style && dpi == k.dpi && ratio == k.ratio &&
+                   orientation == k.orientation && alignment == k.alignment && elide == k.elide &&
+                   sortIndicator == k.sortIndicator;
+        }
+    };
+    friend size_t qHash(const Key& k, size_t seed) {
+        return qHashMulti(seed, k.text, k.font, quintptr(k.style), k.dpi, int(k.orientation), k.alignment, int(k.elide),
+                          k.sortIndicator);
+    }
+    static constexpr int kKept = 1024;
+    static QHash<Key, QSize>& sizes() {
+        static QHash<Key, QSize> cache;
+        return cache;
+    }
+    static QSet<const QStyle*>& styles() {
+        static QSet<const QStyle*> watched;
+        return watched;
+    }
+};
 }
 
 // ---- SGColumn ---------------------------------------------------------------------------------
@@ -98,6 +184,8 @@ int SGColumn::DataType() const {
 // ---- SGGrid -----------------------------------------------------------------------------------
 
 SGGrid::SGGrid(QWidget* parent) : QTableView(parent), m_model(new RecordsetModel(this)) {
+    setVerticalHeader(new GridHeader(Qt::Vertical, this));
+    setHorizontalHeader(new GridHeader(Qt::Horizontal, this));
     setModel(m_model);
     setEditTriggers(NoEditTriggers);
     setSelectionBehavior(SelectRows);

@@ -4,6 +4,7 @@
 #include "Twips.h"
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QProxyStyle>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -194,3 +195,65 @@ TEST_F(GrelhaTest, SignalsForKeysClicksAndActivation) {
 }
 
 } // namespace
+
+namespace {
+
+// Counts the headings it measures.
+class StyleQueConta : public QProxyStyle {
+public:
+    StyleQueConta() : QProxyStyle(QStringLiteral("Fusion")) {}
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override {
+        if (type == CT_HeaderSection) ++medidas;
+        return QProxyStyle::sizeFromContents(type, option, size, widget);
+    }
+    mutable int medidas = 0;
+};
+
+QList<int> secoes(const QHeaderView* h) {
+    QList<int> v;
+    for (int s = 0; s < h->count(); ++s) v << h->sectionSizeHint(s);
+    return v;
+}
+
+} // namespace
+
+// Headings are measured once for every grid showing them, and are as wide and high as a plain
+// table's headings: for another caption, another heading font, another style.
+TEST(GrelhaCabecalhos, MedidosUmaVezComoNumaTabelaSimples) {
+    StyleQueConta estilo, outro;
+    QTableView simples;
+    SGGrid primeira, segunda;
+    for (QHeaderView* h : {simples.horizontalHeader(), simples.verticalHeader(), primeira.horizontalHeader(),
+                           primeira.verticalHeader(), segunda.horizontalHeader(), segunda.verticalHeader()})
+        h->setStyle(&estilo);
+    primeira.setDataSource(tabela());
+    simples.setModel(primeira.model());
+    auto iguais = [&](SGGrid& g) {
+        EXPECT_EQ(secoes(g.horizontalHeader()), secoes(simples.horizontalHeader()));
+        EXPECT_EQ(secoes(g.verticalHeader()), secoes(simples.verticalHeader()));
+        EXPECT_EQ(g.horizontalHeader()->sizeHint(), simples.horizontalHeader()->sizeHint());
+    };
+    iguais(primeira);
+
+    const int medidas = estilo.medidas;
+    segunda.setDataSource(tabela());
+    (void)secoes(segunda.horizontalHeader());
+    (void)secoes(segunda.verticalHeader());
+    (void)segunda.horizontalHeader()->sizeHint();
+    EXPECT_EQ(estilo.medidas, medidas);
+
+    primeira.Columns(2).setCaption(QStringLiteral("Quantidade pedida"));
+    iguais(primeira);
+    QFont f(QStringLiteral("Verdana"));
+    f.setPointSize(14);
+    f.setBold(true);
+    primeira.setHeadingFont(f);
+    simples.horizontalHeader()->setFont(f);
+    simples.verticalHeader()->setFont(f);
+    iguais(primeira);
+    for (QHeaderView* h : {simples.horizontalHeader(), simples.verticalHeader(), primeira.horizontalHeader(),
+                           primeira.verticalHeader()})
+        h->setStyle(&outro);
+    iguais(primeira);
+}
