@@ -2,6 +2,8 @@
 #include "Locale.h"
 #include "VbError.h"
 #include <QLocale>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -163,34 +165,42 @@ bool Variant::operator==(const Variant& o) const {
 double RoundHalfEven(double v, int decimals) {
     if (!std::isfinite(v) || v == 0) return v;
     // Decide on the shortest decimal text of the value, so 2.675 is a tie as written.
-    QString s = QString::number(std::fabs(v), 'g', QLocale::FloatingPointShortest);
+    char text[64];
+    const char* end = std::to_chars(text, text + sizeof text, std::fabs(v), std::chars_format::scientific).ptr;
+    const char* e = std::find(static_cast<const char*>(text), end, 'e');
     int exp = 0;
-    if (int e = s.indexOf('e'); e >= 0) { exp = s.mid(e + 1).toInt(); s.truncate(e); }
-    int point = s.indexOf('.');
-    if (point < 0) point = int(s.size()); else s.remove(point, 1);
-    point += exp;
-    if (point < 0) { s.prepend(QString(-point, '0')); point = 0; }
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exp);
+    // The digits, with the point after the first `point` of them.
+    char digits[32];
+    int n = 0;
+    for (const char* p = text; p < e; ++p)
+        if (*p != '.') digits[n++] = *p;
+    int point = 1 + exp;
     const int keep = point + decimals;
-    if (keep >= s.size()) return v;
+    if (keep >= n) return v;
     if (keep < 0) return 0.0 * v;
-    while (s.size() < keep) s += '0';
-    const int next = s[keep].digitValue();
+    const int next = digits[keep] - '0';
     bool rest = false;
-    for (int k = keep + 1; k < s.size(); ++k) rest = rest || s[k] != '0';
-    QString kept = s.left(keep);
-    const int last = keep > 0 ? kept[keep - 1].digitValue() : 0;
-    bool up = next > 5 || (next == 5 && (rest || last % 2 != 0));
-    if (up) {
-        int i = keep - 1;
-        for (; i >= 0; --i) {
-            if (kept[i] == '9') kept[i] = '0';
-            else { kept[i] = QChar(kept[i].unicode() + 1); break; }
-        }
-        if (i < 0) { kept.prepend('1'); ++point; }
+    for (int k = keep + 1; k < n; ++k) rest = rest || digits[k] != '0';
+    const int last = keep > 0 ? digits[keep - 1] - '0' : 0;
+    char kept[40];
+    kept[0] = '0';
+    std::copy(digits, digits + keep, kept + 1);   // one place ahead for a carry
+    int first = 1;
+    if (next > 5 || (next == 5 && (rest || last % 2 != 0))) {
+        int i = keep;
+        for (; i >= 1 && kept[i] == '9'; --i) kept[i] = '0';
+        if (i >= 1) ++kept[i];
+        else { kept[0] = '1'; first = 0; ++point; }
     }
-    if (kept.isEmpty()) kept = "0";
-    const QString text = kept.left(point) + (point < kept.size() ? "." + kept.mid(point) : QString());
-    const double r = (text.isEmpty() || text.startsWith('.') ? "0" + text : text).toDouble();
+    const int count = keep + 1 - first;
+    if (count == 0) return 0.0 * v;
+    // kept digits as 0.ddd x 10^point
+    char* out = kept + keep + 1;
+    *out++ = 'e';
+    out = std::to_chars(out, kept + sizeof kept, point - count).ptr;
+    double r = 0;
+    std::from_chars(kept + first, out, r);
     return v < 0 ? -r : r;
 }
 

@@ -21,6 +21,23 @@ TEST(Variant, IntegerConversionsRoundHalfEven) {
     EXPECT_EQ(RoundHalfEven(2.665, 2), 2.66);
 }
 
+// Ties are decided on the value as written (its shortest decimal text), to any place, also to
+// the tens and hundreds.
+TEST(Variant, RoundHalfEvenOnTheShortestText) {
+    const struct { double in; int places; double expected; } cases[] = {
+        {2.675, 2, 2.68},      {2.665, 2, 2.66},     {-2.675, 2, -2.68},  {9.995, 2, 10.0},   {0.125, 2, 0.12},
+        {0.135, 2, 0.14},      {0.5, 0, 0.0},        {0.7, 0, 1.0},       {99.5, 0, 100.0},   {1.0000001, 3, 1.0},
+        {0.000125, 5, 0.00012}, {0.0004, 2, 0.0},    {1e-310, 2, 0.0},    {123.456, 5, 123.456},
+        {1250, -2, 1200},      {1350, -2, 1400},     {1251, -2, 1300},    {-1250, -2, -1200}, {45, -1, 40},
+        {55, -1, 60},          {49, -2, 0},          {950, -3, 1000},     {1.2345e20, -18, 1.23e20},
+        {1e22, -5, 1e22},      {1234.5678, 2, 1234.57},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RoundHalfEven(c.in, c.places), c.expected) << c.in << " to " << c.places;
+    EXPECT_TRUE(std::signbit(RoundHalfEven(-0.5, 0)));
+    EXPECT_TRUE(std::isnan(RoundHalfEven(std::nan(""), 2)));
+    EXPECT_EQ(RoundHalfEven(-INFINITY, 2), -INFINITY);
+}
+
 TEST(Variant, OverflowAtTheEdgesOfIntegerAndLong) {
     EXPECT_EQ(CInt(Variant(32767.0)), 32767);
     EXPECT_VB_ERROR(CInt(Variant(32767.5)), errOverflow);     // rounds to 32768
