@@ -677,3 +677,15 @@ TEST_F(Access, ReadsRunAgainFollowTheirTablesAndHoldNoLock)
     EXPECT_EQ(nomes(rs), (QStringList{QStringLiteral("Codigo"), QStringLiteral("Cor"), QStringLiteral("Base"), QStringLiteral("Litros")}));
     EXPECT_EQ(rs->value(QStringLiteral("Litros")), VBA::Variant(2.5));
 }
+
+// Fields are found by name without regard to case; of names alike but for case, the first.
+TEST_F(Access, AFieldByNameIsTheFirstWhoseNameMatchesWithoutRegardToCase)
+{
+    RecordsetPtr rs = disconnected(conn, QStringLiteral("SELECT 1 AS Nome, 2 AS NOME, 3 AS nome, 4 AS Nomes, 5 AS [Não]"));
+    const struct { const char* name; int value; } cases[] = {
+        {"Nome", 1}, {"NOME", 1}, {"nome", 1}, {"nOmE", 1}, {"NOMES", 4}, {"Nomes", 4}, {"NÃO", 5}, {"não", 5},
+    };
+    for (const auto& c : cases) EXPECT_EQ(rs->value(QString::fromUtf8(c.name)), VBA::Variant(c.value)) << c.name;
+    for (const char* missing : {"Nom", "Nomess", "Na"})
+        EXPECT_EQ(errorOf([&] { rs->Fields()->Item(QString::fromUtf8(missing)); }), long(adErrItemNotFound)) << missing;
+}
