@@ -24,6 +24,8 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMoveEvent>
+#include <QResizeEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -93,6 +95,27 @@ protected:
         if (aoClicar && rect().contains(e->position().toPoint())) aoClicar();
     }
 };
+
+// Does for a hidden widget what its first show would: polished, and its and its children's
+// pending moves and resizes delivered; it stays hidden.
+void prepararParaMostrar(QWidget* w) {
+    w->ensurePolished();
+    QList<QWidget*> todos = w->findChildren<QWidget*>();
+    todos.prepend(w);
+    for (QWidget* c : std::as_const(todos)) {
+        if (c->isWindow()) continue;
+        if (c->testAttribute(Qt::WA_PendingMoveEvent)) {
+            QMoveEvent e(c->pos(), c->pos());
+            QCoreApplication::sendEvent(c, &e);
+            c->setAttribute(Qt::WA_PendingMoveEvent, false);
+        }
+        if (c->testAttribute(Qt::WA_PendingResizeEvent)) {
+            QResizeEvent e(c->size(), QSize());
+            QCoreApplication::sendEvent(c, &e);
+            c->setAttribute(Qt::WA_PendingResizeEvent, false);
+        }
+    }
+}
 
 } // namespace
 
@@ -664,6 +687,7 @@ void Form1::prepararFormula() {
         std::shared_ptr<Ui::MessageBoxService> antes = Ui::Services::install(std::make_shared<Calado>());
         ~Silencio() { Ui::Services::install(antes); }
     } silencio;
+    ADODB::RecordsetPtr rs;
     try {
         cl_Formula ensaio;
         ensaio.setBd(AcessoDados);
@@ -673,19 +697,31 @@ void Form1::prepararFormula() {
         ensaio.setDiluicao(QString::number(dadosDoItem(cbProporcoes)));
         ensaio.setTipoDeVerniz(dadosDoItem(cbBinder));
         VBA::Currency total, totalMl, custo, densidade, venda;
-        if (ADODB::RecordsetPtr rs = ensaio.CalculaFormula(cbUnidades->currentIndex(), VBA::Currency::fromLong(1), total,
-                                                           totalMl, custo, densidade, venda)) {
-            DDSharpGridOLEDB2::SGGrid grelha;
-            mostrarNaGrelha(&grelha, rs);
-            grelha.ensurePolished();
-            (void)grelha.sizeHint();
-            Vex_campo::vex_input total;
-            formatarCampo(&total);
-            total.setText(VBA::CStr(Variant(venda)));
-        }
+        rs = ensaio.CalculaFormula(cbUnidades->currentIndex(), VBA::Currency::fromLong(1), total, totalMl, custo,
+                                   densidade, venda);
     } catch (...) {
         // Whatever fails here fails again, and is shown, when the clerk asks for a formula.
     }
+    // The clerk's own grid, its buttons and the total, out of sight: what their first use sets up
+    // (fonts, headings, the layout of their parts, the total's text boxes) is done now, and they
+    // are left as they were.
+    if (!Grelha->isHidden()) return;
+    try {
+        const auto vazia = qScopeGuard([this] { Grelha->RemoveAllRows(); });
+        if (rs) {
+            mostrarNaGrelha(Grelha, rs);
+        } else {
+            bool nao = false;
+            FGrelhas(Grelha, nao, nao, nao);
+        }
+    } catch (...) {
+    }
+    for (QWidget* w : {static_cast<QWidget*>(Grelha), static_cast<QWidget*>(btPrint), static_cast<QWidget*>(btLimpar)})
+        prepararParaMostrar(w);
+    // Every digit the total may show.
+    const QString antes = CpTotal->Text();
+    CpTotal->setText(QStringLiteral("-1234567890"));
+    CpTotal->setText(antes);
 }
 
 void Form1::PushButton_Click() {
@@ -715,8 +751,15 @@ void Form1::PushButton_Click() {
         return;
     }
 
-    mostrarNaGrelha(Grelha, rs);
-    Grelha->show();
+    // Shown before it is filled: a grid filled while hidden lays out its parts again when shown.
+    if (Grelha->isHidden()) {
+        auto escondida = qScopeGuard([this] { Grelha->hide(); });
+        Grelha->show();
+        mostrarNaGrelha(Grelha, rs);
+        escondida.dismiss();
+    } else {
+        mostrarNaGrelha(Grelha, rs);
+    }
 
     btPrint->show();
     btLimpar->show();

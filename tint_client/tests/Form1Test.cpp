@@ -206,6 +206,36 @@ TEST_F(JanelaTest, IdleTimeAfterTheFirstPaintChangesNothingThatShows) {
     EXPECT_FALSE(campo("CpTotal")->Text().isEmpty());
 }
 
+// The idle time sets up, out of sight, the grid and the buttons the first formula shows (the
+// grid's fonts, the layout of its parts and of the buttons), and leaves the grid empty and the
+// total blank; the formula then shows in the grid's fonts.
+TEST_F(JanelaTest, IdleTimeSetsUpTheGridAndItsButtonsOutOfSight) {
+    janela->repaint();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return janela->FormulaPreparada(); }));
+    auto* g = grelha();
+    EXPECT_TRUE(g->isHidden());
+    EXPECT_EQ(g->RowCount(), 0);
+    EXPECT_TRUE(campo("CpTotal")->Text().isEmpty());
+    EXPECT_EQ(g->font().family(), QStringLiteral("Verdana"));
+    EXPECT_TRUE(g->HeadingFont().bold());
+    QList<QWidget*> partes = g->findChildren<QWidget*>();
+    partes << g << ctl("btPrint") << ctl("btLimpar");
+    for (QWidget* w : std::as_const(partes)) {
+        EXPECT_FALSE(w->testAttribute(Qt::WA_PendingResizeEvent)) << w->metaObject()->className();
+        EXPECT_FALSE(w->testAttribute(Qt::WA_PendingMoveEvent)) << w->metaObject()->className();
+        EXPECT_TRUE(w->testAttribute(Qt::WA_WState_Polished)) << w->metaObject()->className();
+    }
+
+    abrirPainel();
+    escolher("cbCor", QStringLiteral("S 0500 - Branco"));
+    obter();
+    EXPECT_TRUE(g->isVisible());
+    EXPECT_GT(g->RowCount(), 0);
+    EXPECT_EQ(g->font().family(), QStringLiteral("Verdana"));
+    EXPECT_TRUE(ctl("btPrint")->isVisible());
+    EXPECT_FALSE(campo("CpTotal")->Text().isEmpty());
+}
+
 TEST_F(JanelaTest, TabOrderRunsThroughTheChoices) {
     abrirPainel();
     const char* ordem[] = {"cbSistema", "cbOrigem", "cbCor", "cbNuances", "cbProporcoes", "cbBinder", "Campo",
