@@ -715,6 +715,7 @@ void Form1::prepararFormula() {
             FGrelhas(Grelha, nao, nao, nao);
         }
     } catch (...) {
+        // As above: the clerk's click meets it again.
     }
     for (QWidget* w : {static_cast<QWidget*>(Grelha), static_cast<QWidget*>(btPrint), static_cast<QWidget*>(btLimpar)})
         prepararParaMostrar(w);
