@@ -6,6 +6,7 @@
 #include <QtEndian>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace Quarnel_UITools {
 
@@ -188,7 +189,18 @@ bool pcStoreMenu::Deserialise(QIODevice& file) {
 }
 
 void pcStoreMenu::RestoreInto(cPopupMenu& menu) const {
-    menu.m_items.reserve(menu.Count() + m_items.size());
+    // Room for the items and for a chevron item in each of their menus (the root and one a parent),
+    // which Restore adds at the end: the list is not moved while it grows.
+    std::vector<bool> parent(size_t(m_items.size()) + 1, false);
+    qsizetype menus = 1;
+    for (const tMenuItem& it : m_items) {
+        const qint32 p = it.lParentIndex;
+        if (p > 0 && p <= m_items.size() && !parent[size_t(p)]) {
+            parent[size_t(p)] = true;
+            ++menus;
+        }
+    }
+    menu.m_items.reserve(menu.Count() + m_items.size() + menus);
     for (const tMenuItem& it : m_items) {
         const qint32 i = menu.AddItem(it.sInputCaption, it.sHelpText, it.lItemData, it.lParentIndex, it.lIconIndex,
                                       it.bChecked, it.bEnabled, it.sKey);
