@@ -10,11 +10,16 @@
 //   fonts       writing 40,000 runs, each in a font and a colour of its own
 //
 // Scaling (each side in a child process of its own, so that its peak memory is its own): the
-// runs and the paragraphs at 1, 10 and 100 times, up to about 7 and 10 MB, with the time, the
-// ratio to the bare side and the peak memory per byte of input. Goals: the same ratio at every
-// size (the reader is linear) and a peak of at most 40 bytes per input byte.
+// runs at 1, 10 and 100 times (up to about 7 MB), the paragraphs at 1 and 10 times and at the
+// most paragraphs a document may have (RtfLimits::MaxParagraphs), with the time, the ratio to the
+// bare side and the peak memory per byte of input. Goals: the same ratio at every size (the reader
+// is linear) and a peak of at most 40 bytes per input byte. The paragraphs at 100 times (10 MB)
+// are past that limit: the reader must refuse them with 321, in no more time than it takes to
+// read the largest accepted document (twice that at most) and with no more memory than that
+// document may take (it stops at the limit instead of reading on).
 #include "BenchCompare.h"
 #include "RtfCodec.h"
+#include "VbError.h"
 #include <QGuiApplication>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -44,13 +49,17 @@ QString runsHtml(int count) {
     return out;
 }
 
-QByteArray paragraphsRtf(qsizetype bytes) {
+// `count` paragraph breaks.
+QByteArray breaksRtf(qsizetype count) {
     QByteArray out = "{\\rtf1\\ansi ";
-    out.reserve(bytes + 16);
-    while (out.size() < bytes) out += "\\par\r\n";
+    out.reserve(count * 6 + 16);
+    for (qsizetype i = 0; i < count; ++i) out += "\\par\r\n";
     out += "}";
     return out;
 }
+// The breaks that make about `bytes` of rich text.
+qsizetype breaksIn(qsizetype bytes) { return (bytes - 11 + 5) / 6; }
+QByteArray paragraphsRtf(qsizetype bytes) { return breaksRtf(breaksIn(bytes)); }
 QString paragraphsText(const QByteArray& rtf) { return QString(rtf.count("\\par"), QLatin1Char('\n')); }
 
 QTextDocument& mixed() {
@@ -146,16 +155,30 @@ BENCHMARK(BM_HtmlWriteFonts)->Apply([](auto* b) { BenchCompare::compared(b); });
 
 constexpr double kScaleRatioGoal = 2.0;     // rich text / Qt's own, at every size
 constexpr double kBytesPerInputByte = 40;   // peak memory of the reader per byte of rich text
+constexpr double kRefusalTimeGoal = 2.0;    // refusing / reading the largest accepted document
 
-int scaleChild(const std::string& kind, const std::string& side, int times) {
-    const int repetitions = times >= 100 ? 1 : 3;
+// The child: `side` is "ours", "bare" or "refused" (ours on text past a limit: the error number
+// is reported as the extra figure). `size` is the times of the runs text, or the paragraphs.
+int scaleChild(const std::string& kind, const std::string& side, qsizetype size) {
+    const int repetitions = (kind == "runs" ? size >= 100 : size > 500000) ? 1 : 3;
     if (kind == "runs") {
-        const QByteArray rtf = runsRtf(16000 * times);
+        const QByteArray rtf = runsRtf(16000 * int(size));
         if (side == "ours") return BenchCompare::childMeasure(repetitions, [&] { readRtf(rtf); }, [&] { return double(rtf.size()); });
-        const QString html = runsHtml(16000 * times);
+        const QString html = runsHtml(16000 * int(size));
         return BenchCompare::childMeasure(repetitions, [&] { readHtml(html); }, [&] { return double(rtf.size()); });
     }
-    const QByteArray rtf = paragraphsRtf(qsizetype(times) * 100000);
+    const QByteArray rtf = breaksRtf(size);
+    if (side == "refused") {
+        long number = 0;
+        return BenchCompare::childMeasure(repetitions, [&] {
+            try {
+                readRtf(rtf);
+                number = 0;
+            } catch (const VBA::Error& e) {
+                number = e.Number();
+            }
+        }, [&] { return double(number); });
+    }
     if (side == "ours") return BenchCompare::childMeasure(repetitions, [&] { readRtf(rtf); }, [&] { return double(rtf.size()); });
     const QString text = paragraphsText(rtf);
     return BenchCompare::childMeasure(repetitions, [&] { readPlain(text); }, [&] { return double(rtf.size()); });
@@ -163,28 +186,49 @@ int scaleChild(const std::string& kind, const std::string& side, int times) {
 
 bool scaling() {
     std::printf("\nScaling: each side in a child process; peak = resident growth while reading\n");
-    std::printf("%-11s %6s %9s %21s %21s %7s %10s %10s %9s\n", "text", "times", "rtf KB", "ours min/median ms",
+    std::printf("%-11s %7s %9s %21s %21s %7s %10s %10s %9s\n", "text", "size", "rtf KB", "ours min/median ms",
                 "bare min/median ms", "ratio", "ours MB", "bare MB", "B/byte");
     bool met = true;
-    for (const char* kind : {"runs", "paragraphs"}) {
-        for (int times : {1, 10, 100}) {
-            const auto o = BenchCompare::runChild({"--scale-child", kind, "ours", std::to_string(times)});
-            const auto b = BenchCompare::runChild({"--scale-child", kind, "bare", std::to_string(times)});
-            if (!o.ok || !b.ok) {
-                std::printf("%-11s %6d child failed\n", kind, times);
-                met = false;
-                continue;
-            }
-            const double ratio = o.medianMs / b.medianMs;
-            const double perByte = o.peakKb * 1024.0 / o.extra;
-            std::printf("%-11s %6d %9.0f %10.1f/%-10.1f %10.1f/%-10.1f %7.2f %10.1f %10.1f %9.1f\n", kind, times,
-                        o.extra / 1024, o.minMs, o.medianMs, b.minMs, b.medianMs, ratio, o.peakKb / 1024.0,
-                        b.peakKb / 1024.0, perByte);
-            if (ratio > kScaleRatioGoal || perByte > kBytesPerInputByte) met = false;
+    struct Row { const char* kind; const char* label; qsizetype size; };
+    const qsizetype limit = Ajuda::RtfLimits::MaxParagraphs;
+    const Row rows[] = {{"runs", "x1", 1}, {"runs", "x10", 10}, {"runs", "x100", 100},
+                        {"paragraphs", "x1", breaksIn(100000)}, {"paragraphs", "x10", breaksIn(1000000)},
+                        {"paragraphs", "limit", limit}};
+    BenchCompare::ScaleResult largest;   // ours on the most paragraphs accepted
+    double largestBytes = 0;
+    for (const Row& row : rows) {
+        const auto o = BenchCompare::runChild({"--scale-child", row.kind, "ours", std::to_string(row.size)});
+        const auto b = BenchCompare::runChild({"--scale-child", row.kind, "bare", std::to_string(row.size)});
+        if (!o.ok || !b.ok) {
+            std::printf("%-11s %7s child failed\n", row.kind, row.label);
+            met = false;
+            continue;
+        }
+        const double ratio = o.medianMs / b.medianMs;
+        const double perByte = o.peakKb * 1024.0 / o.extra;
+        std::printf("%-11s %7s %9.0f %10.1f/%-10.1f %10.1f/%-10.1f %7.2f %10.1f %10.1f %9.1f\n", row.kind, row.label,
+                    o.extra / 1024, o.minMs, o.medianMs, b.minMs, b.medianMs, ratio, o.peakKb / 1024.0,
+                    b.peakKb / 1024.0, perByte);
+        if (ratio > kScaleRatioGoal || perByte > kBytesPerInputByte) met = false;
+        if (row.size == limit) {
+            largest = o;
+            largestBytes = o.extra;
         }
     }
-    std::printf("goal: ratio <= %.2f at every size, peak <= %.0f bytes per byte of rich text: %s\n", kScaleRatioGoal,
-                kBytesPerInputByte, met ? "met" : "MISSED");
+    // Past the limit: refused, at about the cost of the largest accepted document.
+    const qsizetype past = breaksIn(10000000);
+    const auto r = BenchCompare::runChild({"--scale-child", "paragraphs", "refused", std::to_string(past)});
+    bool refused = r.ok && largest.ok && r.extra == Ajuda::errInvalidFileFormat;
+    const double timeRatio = largest.ok ? r.medianMs / largest.medianMs : 0;
+    const double memoryMb = r.peakKb / 1024.0, memoryGoalMb = kBytesPerInputByte * largestBytes / (1024.0 * 1024.0);
+    refused = refused && timeRatio <= kRefusalTimeGoal && memoryMb <= memoryGoalMb;
+    std::printf("%-11s %7s %9.0f %10.1f/%-10.1f refused with %.0f in %.2fx the time of the limit's read "
+                "(<= %.2f), %.1f MB (<= %.1f MB): %s\n",
+                "paragraphs", "x100", double(past * 6 + 12) / 1024, r.minMs, r.medianMs, r.extra, timeRatio,
+                kRefusalTimeGoal, memoryMb, memoryGoalMb, refused ? "met" : "MISSED");
+    if (!refused) met = false;
+    std::printf("goal: ratio <= %.2f at every accepted size, peak <= %.0f bytes per byte of rich text, past the "
+                "paragraph limit refused: %s\n", kScaleRatioGoal, kBytesPerInputByte, met ? "met" : "MISSED");
     return met;
 }
 
@@ -193,7 +237,7 @@ bool scaling() {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (argc == 5 && std::strcmp(argv[1], "--scale-child") == 0) return scaleChild(argv[2], argv[3], std::atoi(argv[4]));
+    if (argc == 5 && std::strcmp(argv[1], "--scale-child") == 0) return scaleChild(argv[2], argv[3], std::atoll(argv[4]));
     bool scale = true;
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--no-scaling") == 0) scale = false;

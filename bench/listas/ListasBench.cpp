@@ -135,11 +135,15 @@ void BM_FilterApply(benchmark::State& state) {
     ratio(state, total);
 }
 
-BENCHMARK(BM_BareFetch)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
-BENCHMARK(BM_RecordsetOpen)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
-BENCHMARK(BM_OpenToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
-BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
-BENCHMARK(BM_FilterApply)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3);
+// Nine repetitions of each, interleaved: with three, one slow sample of the bare fetch on a busy
+// machine moved every ratio by a third (the recordset and the bare fetch run the same
+// instructions, yet their medians of three were 0.63 to 1.47 apart).
+constexpr int kRepetitions = 9;
+BENCHMARK(BM_BareFetch)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(kRepetitions);
+BENCHMARK(BM_RecordsetOpen)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(kRepetitions);
+BENCHMARK(BM_OpenToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(kRepetitions);
+BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(kRepetitions);
+BENCHMARK(BM_FilterApply)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(kRepetitions);
 
 } // namespace
 

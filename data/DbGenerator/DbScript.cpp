@@ -14,20 +14,28 @@ const QString kSource = QStringLiteral("DbScript");
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kDbo = QStringLiteral("[dbo].");
 
-// Lines of the text, cleaned, one at a time.
+// Lines of the text, cleaned, one at a time. A line is a view of the text itself unless cleaning
+// changed a character inside it; it holds until the next line is read.
 class LineReader {
 public:
     explicit LineReader(const QString& text) : m_text(text) {}
 
-    bool next(QString& line)
+    bool next(QStringView& line)
     {
         const qsizetype n = m_text.size();
         if (m_pos >= n) return false;
-        qsizetype end = m_pos;
         const QChar* s = m_text.constData();
-        while (end < n && s[end] != u'\r' && s[end] != u'\n') ++end;
+        qsizetype end = m_pos;
+        bool control = false;   // a control character other than the line's end
+        for (; end < n; ++end) {
+            const char16_t c = s[end].unicode();
+            if (c < 0x20) {
+                if (c == u'\r' || c == u'\n') break;
+                control = true;
+            }
+        }
         if (end - m_pos > DbScript::MaxLine) VBA::Raise(VBA::errOverflow, kSource);
-        line = clean(QStringView(s + m_pos, end - m_pos));
+        line = clean(QStringView(s + m_pos, end - m_pos), control);
         m_pos = end;
         if (m_pos < n && s[m_pos] == u'\r') {
             ++m_pos;
@@ -40,19 +48,22 @@ public:
 
 private:
     // Control characters become blanks; blanks at either end go.
-    static QString clean(QStringView raw)
+    QStringView clean(QStringView raw, bool control)
     {
         qsizetype b = 0, e = raw.size();
         while (b < e && raw[b].unicode() <= 0x20) ++b;
         while (e > b && raw[e - 1].unicode() <= 0x20) --e;
-        QString out = raw.mid(b, e - b).toString();
-        for (QChar& c : out)
+        raw = raw.mid(b, e - b);
+        if (!control) return raw;
+        m_cleaned = raw.toString();
+        for (QChar& c : m_cleaned)
             if (c.unicode() < 0x20) c = u' ';
-        return out;
+        return m_cleaned;
     }
 
     const QString& m_text;
     qsizetype m_pos = 0;
+    QString m_cleaned;
 };
 
 enum class Kind { Table, Procedure, AlterTable, ExtendedProperty, Index };
@@ -67,9 +78,9 @@ bool takePrefix(QStringView& s, QLatin1StringView prefix)
 
 // The kind of statement a cleaned first line opens, with the text behind its keywords (`rest`)
 // and, for an index, the words between CREATE and INDEX.
-bool sortLine(const QString& line, Kind& kind, QString& rest, QString& qualifier)
+bool sortLine(QStringView line, Kind& kind, QString& rest, QString& qualifier)
 {
-    QStringView s(line);
+    QStringView s = line;
     if (takePrefix(s, QLatin1StringView("CREATE"))) {
         if (takePrefix(s, QLatin1StringView("TABLE"))) kind = Kind::Table;
         else if (takePrefix(s, QLatin1StringView("PROCEDURE"))) kind = Kind::Procedure;
@@ -102,8 +113,9 @@ bool sortLine(const QString& line, Kind& kind, QString& rest, QString& qualifier
 
 // A generator's guard line, "if exists (...)" or "if not exists (...)" whole on one line, that
 // makes the statement on the next line conditional.
-bool isGuard(const QString& line)
+bool isGuard(QStringView line)
 {
+    if (line.size() < 2 || (line[0] != u'I' && line[0] != u'i') || (line[1] != u'F' && line[1] != u'f')) return false;
     static const QRegularExpression re(QStringLiteral(R"(^IF\s+(NOT\s+)?EXISTS\s*\()"), QRegularExpression::CaseInsensitiveOption);
     if (!re.match(line).hasMatch()) return false;
     int depth = 0;
@@ -131,26 +143,30 @@ QString trimEnd(QString s)
     return s;
 }
 
-// The lines up to the next "GO" line (dropped), each followed by `sep`.
-QString bodyLines(LineReader& lines, const QString& sep)
+// Appends to `out` the lines up to the next "GO" line (dropped), each followed by `sep`.
+void bodyLines(LineReader& lines, QStringView sep, QString& out)
 {
-    QString body, line;
+    QStringView line;
     while (lines.next(line)) {
         if (line == QLatin1StringView("GO")) break;
-        body += line;
-        body += sep;
+        out += line;
+        out += sep;
     }
-    return body;
 }
 
-// The body without the END line that closes a guard's block (the last line of the body).
-QString withoutBlockEnd(const QString& body, const QString& sep)
+// Drops the END line that closes a guard's block (the last line of the body, which starts at
+// `from` in `text`).
+void dropBlockEnd(QString& text, qsizetype from, QStringView sep)
 {
-    const QString end = QStringLiteral("END") + sep;
-    if (body.size() == end.size() ? body.compare(end, Qt::CaseInsensitive) == 0
-                                  : body.endsWith(sep + end, Qt::CaseInsensitive))
-        return body.left(body.size() - end.size());
-    return body;
+    const QStringView body = QStringView(text).mid(from);
+    const qsizetype endSize = 3 + sep.size();
+    const auto isEnd = [&](QStringView tail) {
+        return tail.size() == endSize && tail.startsWith(QLatin1StringView("END"), Qt::CaseInsensitive) && tail.endsWith(sep);
+    };
+    if (body.size() == endSize ? isEnd(body)
+                               : body.size() >= endSize + sep.size() && isEnd(body.right(endSize)) &&
+                                     body.chopped(endSize).endsWith(sep))
+        text.chop(endSize);
 }
 
 } // namespace
@@ -229,7 +245,14 @@ void DbScript::Load(const QString& sNome, ADODB::ConnectionPtr oConn)
     if (!VBA::isRegularFile(sNome)) VBA::Raise(75, kSource, QStringLiteral("Path/File access error"));
     if (!f.open(QIODevice::ReadOnly)) VBA::Raise(VBA::errPermissionDenied, kSource);
     if (f.size() > MaxFileBytes) VBA::Raise(VBA::errOutOfMemory, kSource);
-    const QByteArray bytes = f.read(MaxFileBytes + 1);
+    // Read by the file's size (a read of the largest size allowed would reserve that much), then
+    // what a file still growing has added, up to the limit.
+    QByteArray bytes = f.read(f.size());
+    while (bytes.size() <= MaxFileBytes) {
+        const QByteArray more = f.read(qMin<qint64>(64 * 1024, MaxFileBytes + 1 - bytes.size()));
+        if (more.isEmpty()) break;
+        bytes += more;
+    }
     if (bytes.size() > MaxFileBytes) VBA::Raise(VBA::errOutOfMemory, kSource);
     LoadBytes(bytes);
 }
@@ -239,7 +262,8 @@ void DbScript::LoadBytes(const QByteArray& bytes)
     newLists();
     const QString text = decode(bytes);
     LineReader lines(text);
-    QString line, r, qualifier, guard;
+    QStringView line;
+    QString r, qualifier, guard;
     bool block = false;   // the guard opened a BEGIN ... END block (its END closes the batch's text)
     Kind kind;
     while (lines.next(line)) {
@@ -249,7 +273,7 @@ void DbScript::LoadBytes(const QByteArray& bytes)
         const bool inBlock = std::exchange(block, false);
         if (!sortLine(line, kind, r, qualifier)) {
             if (isGuard(line)) {
-                guard = line;
+                guard = line.toString();
             } else if (!condition.isEmpty() && !inBlock && line.compare(QLatin1StringView("BEGIN"), Qt::CaseInsensitive) == 0) {
                 guard = condition;
                 block = true;
@@ -276,25 +300,33 @@ void DbScript::LoadBytes(const QByteArray& bytes)
             cmd += n + trimEnd(r.mid(n.size()));
             // A procedure's header line and its next line stay apart ("sp_X" + "AS").
             if (kind != Kind::Table) cmd += kCrLf;
-            QString body = bodyLines(lines, kCrLf);
-            if (dropEnd) body = withoutBlockEnd(body, kCrLf);
-            cmd += body;
+            const qsizetype bodyFrom = cmd.size();
+            bodyLines(lines, kCrLf, cmd);
+            if (dropEnd) dropBlockEnd(cmd, bodyFrom, kCrLf);
             colProcs& list = kind == Kind::Table ? *m_tabelas : kind == Kind::Procedure ? *m_procedures : *m_alterTables;
             list.Add(n, {}, cmd);
             break;
         }
-        case Kind::ExtendedProperty:
+        case Kind::ExtendedProperty: {
             r.remove(kDbo);
-            m_procedures->Add({}, {}, condition + QStringLiteral("exec sp_addextendedproperty ") +
-                                          (r == QLatin1StringView("GO") ? QString() : r + kCrLf + bodyLines(lines, kCrLf)));
+            QString cmd = condition + QStringLiteral("exec sp_addextendedproperty ");
+            if (r != QLatin1StringView("GO")) {
+                cmd += r + kCrLf;
+                bodyLines(lines, kCrLf, cmd);
+            }
+            m_procedures->Add({}, {}, cmd);
             break;
+        }
         case Kind::Index: {
             const QString n = nameOf(r);
             QString cmd = condition + QStringLiteral("CREATE ");
             if (!qualifier.isEmpty()) cmd += qualifier + u' ';
             cmd += QStringLiteral("INDEX ") + n;
             // A first line that is itself "GO" ends the statement there.
-            if (r != QLatin1StringView("GO")) cmd += r.mid(n.size()) + u' ' + bodyLines(lines, QStringLiteral(" "));
+            if (r != QLatin1StringView("GO")) {
+                cmd += r.mid(n.size()) + u' ';
+                bodyLines(lines, u" ", cmd);
+            }
             m_index->Add(n, {}, cmd);
             break;
         }

@@ -26,7 +26,8 @@ qint16 toKey(double v) {
 bool ExtractFlag(QString& caption, QChar flag) {
     const qsizetype at = caption.indexOf(flag);
     if (at < 0) return false;
-    if (caption.contains(QString(2, flag))) return false;
+    const QChar twice[2] = {flag, flag};
+    if (caption.indexOf(QStringView(twice, 2), at) >= 0) return false;
     caption.remove(at, 1);
     return true;
 }
@@ -43,11 +44,11 @@ void ParseShortcut(tMenuItem& item, const QString& text) {
     item.iShortcutKey = 0;
     item.sShortcutText = trimmed;
     if (trimmed.isEmpty()) return;
-    QStringList parts = trimmed.split(QLatin1Char('+'));
+    QList<QStringView> parts = QStringView(trimmed).split(u'+');
     if (trimmed.endsWith(QLatin1Char('+'))) parts.removeLast();
-    for (const QString& part : parts) {
+    for (const QStringView part : std::as_const(parts)) {
         if (part.size() == 1) {
-            const QByteArray code = VBA::Cp1252::encode(part.toUpper());
+            const QByteArray code = VBA::Cp1252::encode(part.toString().toUpper());
             item.iShortcutKey = qint16(code.isEmpty() ? 0 : quint8(code[0]));
             continue;
         }
@@ -60,7 +61,7 @@ void ParseShortcut(tMenuItem& item, const QString& text) {
                 break;
             }
         }
-        if (!known && part.startsWith(QLatin1Char('F'))) item.iShortcutKey = toKey(111 + VBA::Val(part.mid(1)));
+        if (!known && part.startsWith(QLatin1Char('F'))) item.iShortcutKey = toKey(111 + VBA::Val(part.mid(1).toString()));
     }
 }
 

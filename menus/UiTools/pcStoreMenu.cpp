@@ -6,6 +6,7 @@
 #include <QtEndian>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace Quarnel_UITools {
 
@@ -188,17 +189,43 @@ bool pcStoreMenu::Deserialise(QIODevice& file) {
 }
 
 void pcStoreMenu::RestoreInto(cPopupMenu& menu) const {
+    // Room for the items and for a chevron item in each of their menus (the root and one a parent),
+    // which Restore adds at the end: the list is not moved while it grows.
+    std::vector<bool> parent(size_t(m_items.size()) + 1, false);
+    qsizetype menus = 1;
+    for (const tMenuItem& it : m_items) {
+        const qint32 p = it.lParentIndex;
+        if (p > 0 && p <= m_items.size() && !parent[size_t(p)]) {
+            parent[size_t(p)] = true;
+            ++menus;
+        }
+    }
+    menu.m_items.reserve(menu.Count() + m_items.size() + menus);
     for (const tMenuItem& it : m_items) {
         const qint32 i = menu.AddItem(it.sInputCaption, it.sHelpText, it.lItemData, it.lParentIndex, it.lIconIndex,
                                       it.bChecked, it.bEnabled, it.sKey);
-        menu.setHeader(i, it.bHeader);
-        menu.setDefault(i, it.bDefault);
-        menu.setOwnerDraw(i, it.bOwnerDraw);
-        menu.setRadioCheck(i, it.bRadioCheck);
-        menu.setVisible(i, it.bVisible);
-        menu.setItemInfrequentlyUsed(i, it.bInfrequentlyUsed);
-        menu.setShowCheckAndIcon(i, it.bShowCheckAndIcon);
-        menu.setRedisplayMenuOnClick(i, it.bRedisplayMenuOnClick);
+        // The stored flags go to the record as their setters would put them there, and the native
+        // entry is made again once from the record (each setter that refreshes it makes it whole
+        // from the record, so the last one decides).
+        tMenuItem& r = menu.item(i);
+        r.bHeader = it.bHeader;
+        r.bDefault = it.bDefault;
+        r.bOwnerDraw = it.bOwnerDraw;
+        if (it.bRadioCheck && r.bChecked) r.bChecked = false;   // a radio item comes back unchecked
+        r.bRadioCheck = it.bRadioCheck;
+        r.bVisible = it.bVisible;
+        r.bInfrequentlyUsed = it.bInfrequentlyUsed;
+        r.bShowCheckAndIcon = it.bShowCheckAndIcon;
+        r.bRedisplayMenuOnClick = it.bRedisplayMenuOnClick;
+        menu.RefreshNativeItem(i);
+        // Its menu's chevron, deferred by Restore to the end.
+        const Win32::HMENU m = r.hMenu;
+        if (menu.m_chevronsDeferred == 0) {
+            menu.UpdateChevron(m);
+        } else if (!menu.m_chevronMenuSet.contains(m)) {
+            menu.m_chevronMenuSet.insert(m);
+            menu.m_chevronMenus << m;
+        }
     }
 }
 

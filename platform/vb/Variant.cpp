@@ -356,6 +356,7 @@ bool CBool(const Variant& v) {
 
 double Val(const QString& text) {
     QString t;
+    t.reserve(text.size());
     for (QChar c : text) if (c != ' ' && c != '\t' && c != '\n' && c != '\r') t += c;
     if (t.startsWith(QLatin1String("&H"), Qt::CaseInsensitive) || t.startsWith(QLatin1String("&O"), Qt::CaseInsensitive)) {
         const int base = t[1].toUpper() == 'H' ? 16 : 8;
@@ -383,6 +384,14 @@ double Val(const QString& text) {
         int digits = 0;
         for (; j < t.size() && t[j].isDigit(); ++j, ++digits) exp += t[j];
         if (digits) num += exp;
+    }
+    // A whole number of up to 15 ASCII digits is exact as it is read here.
+    const qsizetype signs = !num.isEmpty() && (num[0] == u'-' || num[0] == u'+') ? 1 : 0;
+    if (num.size() > signs && num.size() - signs <= 15) {
+        qint64 whole = 0;
+        qsizetype k = signs;
+        for (; k < num.size() && num[k] >= u'0' && num[k] <= u'9'; ++k) whole = whole * 10 + (num[k].unicode() - u'0');
+        if (k == num.size()) return num[0] == u'-' ? -double(whole) : double(whole);
     }
     bool ok = false;
     const double d = num.toDouble(&ok);

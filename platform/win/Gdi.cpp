@@ -170,12 +170,14 @@ QImage colouredMono(const QImage& mono, COLORREF text, COLORREF back) {
     return img.convertToFormat(QImage::Format_RGB32);
 }
 
-QBrush qbrushOf(const DCObj& dc, HBRUSH h) {
-    auto o = objectOf(h);
-    const BrushObj* b = as<BrushObj>(o);
+QBrush qbrushOf(const DCObj& dc, const BrushObj* b) {
     if (!b) return QBrush();
     if (b->pattern.isNull()) return QBrush(colorOf(b->color));
     return QBrush(b->monoPattern ? colouredMono(b->pattern, dc.text, dc.back) : b->pattern);
+}
+QBrush qbrushOf(const DCObj& dc, HBRUSH h) {
+    auto o = objectOf(h);
+    return qbrushOf(dc, as<BrushObj>(o));
 }
 
 [[noreturn]] void unsupportedRop(const char* what, quint32 rop) {
@@ -467,12 +469,23 @@ int SetBkMode(HDC h, int mode) {
 }
 
 int FillRect(HDC h, const RECT& r, HBRUSH brush) {
-    auto dc = dcOf(h);
-    if (!dc || !objectOf(brush)) return 0;
+    std::shared_ptr<DCObj> dc;
+    std::shared_ptr<GdiObject> o;
+    {
+        QMutexLocker lock(&tables().mutex);
+        dc = tables().dcs.value(h);
+        o = tables().objects.value(brush);
+    }
+    if (!dc || !o) return 0;
     const QRect rect(r.left, r.top, r.right - r.left, r.bottom - r.top);
     if (rect.isEmpty()) return 1;
-    const QBrush b = qbrushOf(*dc, brush);
-    return withSurface(*dc, [&](const Surface& s) { s.p->fillRect(s.map(rect), b); }) ? 1 : 0;
+    const BrushObj* b = as<BrushObj>(o);
+    if (b && b->pattern.isNull()) {   // a plain colour: no brush to make
+        const QColor color = colorOf(b->color);
+        return withSurface(*dc, [&](const Surface& s) { s.p->fillRect(s.map(rect), color); }) ? 1 : 0;
+    }
+    const QBrush qb = qbrushOf(*dc, b);
+    return withSurface(*dc, [&](const Surface& s) { s.p->fillRect(s.map(rect), qb); }) ? 1 : 0;
 }
 
 bool MoveToEx(HDC h, int x, int y, POINT* previous) {

@@ -1,12 +1,16 @@
 // The structure-script reader over the fixture scripts and small cases: the four lists in file
 // order, the same lists whatever the line ends or encoding, what is skipped, and the errors.
 #include "DbScript.h"
+#include "PeakMemory.h"
 #include "VbError.h"
 #include <QDir>
 #include <QFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace vex_DBGenerator;
 
@@ -204,6 +208,34 @@ TEST(DbScript, ErrorsAndLifecycle)
     EXPECT_EQ(s.GetTabelas()->Count(), 2);
     s.Unload();
     EXPECT_EQ(s.GetProcedures(), nullptr);
+}
+
+// A script takes memory for its own size, not for the largest one allowed: a small one loads in a
+// process left 64 MB more address space than it has (a child under that limit).
+TEST(DbScript, SmallScriptLoadsUnderATightAddressSpaceLimit)
+{
+    if (!TestSupport::kPeakIsOurs) GTEST_SKIP() << "a memory checker reserves address space of its own";
+    const QString path = fixture("company.sql");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlim_t room = rlim_t(TestSupport::statusKb("VmSize") + 64 * 1024) * 1024;
+        const struct rlimit limit = {room, room};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(100);
+        int code = 1;
+        try {
+            DbScript s;
+            s.Load(path);
+            code = s.GetTabelas()->Count() == 2 ? 0 : 2;
+        } catch (...) {
+            code = 3;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(DbScript, ListKeepsOrderAndKeys)

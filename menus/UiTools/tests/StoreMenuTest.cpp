@@ -529,3 +529,76 @@ TEST(StoreMenu, TextLengthsAreSignedSixteenBitCounts) {
         EXPECT_EQ(r.description, "Overflow") << count;
     }
 }
+
+namespace {
+
+// Every item's record flags and native entry (state, type, submenu, data), and each menu's count.
+QStringList nativeState(cPopupMenu& m) {
+    QStringList out;
+    for (qint32 i = 1; i <= m.Count(); ++i) {
+        const tMenuItem& it = m.Item(i);
+        Win32::MENUITEMINFO info;
+        info.fMask = Win32::MIIM_STATE | Win32::MIIM_TYPE | Win32::MIIM_SUBMENU | Win32::MIIM_DATA;
+        const bool found = Win32::GetMenuItemInfo(it.hMenu, it.lNativeID, false, info);
+        out << QStringLiteral("%1 %2|%3 %4 %5 %6|%7%8%9%10%11%12%13%14%15")
+                   .arg(m.Caption(i))
+                   .arg(found)
+                   .arg(info.fState)
+                   .arg(info.fType)
+                   .arg(info.hSubMenu != 0)
+                   .arg(info.dwItemData)
+                   .arg(it.bChecked)
+                   .arg(it.bHeader)
+                   .arg(it.bDefault)
+                   .arg(it.bOwnerDraw)
+                   .arg(it.bRadioCheck)
+                   .arg(it.bVisible)
+                   .arg(it.bInfrequentlyUsed)
+                   .arg(it.bShowCheckAndIcon)
+                   .arg(it.bRedisplayMenuOnClick)
+            + QStringLiteral(" n%1").arg(Win32::GetMenuItemCount(it.hMenu));
+    }
+    return out;
+}
+
+} // namespace
+
+// A restored item's flags and native entry are those its setters give it, one after the other.
+TEST(StoreMenu, RestoredEntriesAreThoseTheSettersGive) {
+    struct Flags { bool header, def, owner, radio, visible, rare, showBoth, redisplay; };
+    const Flags table[] = {
+        {false, false, false, false, true, false, false, false}, {true, false, false, false, true, false, false, false},
+        {false, true, false, false, true, false, true, false},   {false, false, true, true, true, false, false, true},
+        {false, false, false, true, false, true, false, false},  {false, true, false, false, true, true, true, true},
+        {true, true, true, true, false, true, true, true},       {false, false, false, false, true, true, false, false},
+    };
+    const auto build = [&](cPopupMenu& m) {
+        const qint32 top = m.AddItem("Menu");
+        qint32 n = 0;
+        for (const Flags& f : table) {
+            const bool checked = n % 2 == 0;
+            const QString caption = n == 3 ? QStringLiteral("-") : QStringLiteral("Item &%1\tCtrl+F%2").arg(n).arg(n + 1);
+            const qint32 i = m.AddItem(caption, QStringLiteral("h"), n, n < 4 ? 0 : top, -1, checked, n != 2);
+            m.setHeader(i, f.header);
+            m.setDefault(i, f.def);
+            m.setOwnerDraw(i, f.owner);
+            m.setRadioCheck(i, f.radio);
+            m.setVisible(i, f.visible);
+            m.setItemInfrequentlyUsed(i, f.rare);
+            m.setShowCheckAndIcon(i, f.showBoth);
+            m.setRedisplayMenuOnClick(i, f.redisplay);
+            ++n;
+        }
+        m.setHideInfrequentlyUsed(true);
+    };
+    cPopupMenu built;
+    build(built);
+    cPopupMenu source;
+    build(source);
+    source.Store(QStringLiteral("s"));
+    cPopupMenu restored;
+    restored.setHideInfrequentlyUsed(true);
+    ASSERT_EQ(restoreBytes(restored, fileOf(source)).number, 0);
+    restored.Restore(QStringLiteral("s"));
+    EXPECT_EQ(nativeState(restored), nativeState(built));
+}

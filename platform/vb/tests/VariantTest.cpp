@@ -142,4 +142,13 @@ TEST(Variant, BooleanAndDateConversions) {
     EXPECT_EQ(Val("1 2 3"), 123.0);
     EXPECT_EQ(Val("&HFF"), 255.0);
     EXPECT_EQ(Val("abc"), 0.0);
+    // Whole numbers, short and long, signed and not.
+    EXPECT_EQ(Val("12"), 12.0);
+    EXPECT_EQ(Val("+007x"), 7.0);
+    EXPECT_EQ(Val("-42"), -42.0);
+    EXPECT_TRUE(std::signbit(Val("-0")));
+    EXPECT_EQ(Val("-"), 0.0);
+    EXPECT_EQ(Val("999999999999999"), 999999999999999.0);
+    EXPECT_EQ(Val("12345678901234567890"), 12345678901234567890.0);
+    EXPECT_EQ(Val("12e3"), 12000.0);
 }
