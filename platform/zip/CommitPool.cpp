@@ -150,9 +150,16 @@ void ExtractedFile::drop() {
     m_tempName.clear();
 }
 
-class CommitPool::Writeback {
+namespace {
+
+// Files handed to the committing thread at once.
+constexpr size_t kBatch = 64;
+
+} // namespace
+
+class CommitPool::Committer {
 public:
-    ~Writeback() {
+    ~Committer() {
         {
             std::lock_guard lock(m_mutex);
             m_stop = true;
@@ -160,19 +167,24 @@ public:
         m_wake.notify_one();
         if (m_thread.joinable()) m_thread.join();
     }
-    // `fd` stays open until drain() returned.
-    void start(int fd) {
+
+    void submit(std::vector<Task> batch) {
         {
             std::lock_guard lock(m_mutex);
-            m_queue.push_back(fd);
+            m_queue.push_back(std::move(batch));
             if (!m_thread.joinable()) m_thread = std::thread([this] { run(); });
         }
         m_wake.notify_one();
     }
-    // Waits until every writeback asked for was started.
-    void drain() {
+
+    // Waits until every batch handed over is committed; adds the failures and the folders that
+    // took names.
+    void drain(QList<Failure>* failures, QSet<QByteArray>* namedIn) {
         std::unique_lock lock(m_mutex);
         m_idle.wait(lock, [&] { return m_queue.empty() && !m_busy; });
+        *failures += std::exchange(m_failures, {});
+        namedIn->unite(m_namedIn);
+        m_namedIn.clear();
     }
 
 private:
@@ -181,34 +193,85 @@ private:
         for (;;) {
             m_wake.wait(lock, [&] { return m_stop || !m_queue.empty(); });
             if (m_queue.empty()) return;   // stopped
-            const int fd = m_queue.front();
+            std::vector<Task> batch = std::move(m_queue.front());
             m_queue.pop_front();
             m_busy = true;
             lock.unlock();
-            ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+            QList<Failure> failures;
+            std::vector<QByteArray> named;
+            commit(batch, &failures, &named);
+            const size_t held = batch.size();
+            batch.clear();   // closes what was not committed
+            g_held -= held;
             lock.lock();
+            m_failures += failures;
+            for (const QByteArray& folder : named) m_namedIn.insert(folder);
             m_busy = false;
             if (m_queue.empty()) m_idle.notify_all();
         }
     }
 
+    // The data of every file in the batch reaches the disk before any of them is named. On a
+    // file system whose journal commits in order (ext4, XFS), the data written and waited for is
+    // enough: the name is committed after the blocks and size of its file, and the commit
+    // flushes the disk's cache first; the folder's sync in finish() makes it all durable. Elsewhere
+    // each file is synced (a sync per file on ext4 would flush the disk's cache once a file).
+    static void commit(std::vector<Task>& batch, QList<Failure>* failures, std::vector<QByteArray>* named) {
+        for (const Task& task : batch)
+            if (!task.file->m_errno && task.file->m_fd >= 0) ::sync_file_range(task.file->m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        std::vector<int> errs(batch.size(), 0);
+        QByteArray lastFolder;
+        bool ordered = false;
+        for (size_t i = 0; i < batch.size(); ++i) {
+            ExtractedFile& f = *batch[i].file;
+            if (f.m_errno) continue;
+            const QByteArray folder = folderOf(f.m_target);
+            if (i == 0 || folder != lastFolder) {
+                lastFolder = folder;
+                struct statfs fs;
+                ordered = ::fstatfs(f.m_fd, &fs) == 0 && (fs.f_type == EXT4_SUPER_MAGIC || fs.f_type == XFS_SUPER_MAGIC);
+            }
+            seen(f.m_target);
+            const int rc = ordered ? ::sync_file_range(f.m_fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                                                         SYNC_FILE_RANGE_WAIT_AFTER)
+                                   : ::fdatasync(f.m_fd);
+            if (rc != 0) errs[i] = errno;
+        }
+        lastFolder.clear();
+        for (size_t i = 0; i < batch.size(); ++i) {
+            Task& task = batch[i];
+            ExtractedFile& f = *task.file;
+            const int err = errs[i] ? errs[i] : f.commit(task.mtime);
+            if (err != 0) {
+                failures->append(Failure{f.path(), QString::fromLocal8Bit(std::strerror(err))});
+                f.drop();
+            } else if (QByteArray folder = folderOf(f.m_target); folder != lastFolder) {
+                named->push_back(folder);
+                lastFolder = std::move(folder);
+            }
+        }
+    }
+
     std::mutex m_mutex;
     std::condition_variable m_wake, m_idle;
-    std::deque<int> m_queue;
+    std::deque<std::vector<Task>> m_queue;
+    QList<Failure> m_failures;
+    QSet<QByteArray> m_namedIn;
     bool m_busy = false;
     bool m_stop = false;
     std::thread m_thread;
 };
 
-CommitPool::CommitPool() : m_writeback(std::make_unique<Writeback>()), m_heldLimit(heldLimit()) {}
+CommitPool::CommitPool() : m_committer(std::make_unique<Committer>()), m_heldLimit(heldLimit()) {}
 
 CommitPool::~CommitPool() { finish(); }
 
 void CommitPool::add(std::unique_ptr<ExtractedFile> file, time_t mtime, const QString& key) {
-    if (file->m_fd >= 0) m_writeback->start(file->m_fd);
     m_pending.insert(key);
     m_batch.push_back(Task{std::move(file), mtime});
-    if (g_held.fetch_add(1) + 1 >= m_heldLimit) flush();
+    const bool full = g_held.fetch_add(1) + 1 >= m_heldLimit;
+    if (m_batch.size() >= kBatch || full) submit();
+    if (full) m_committer->drain(&m_failures, &m_namedIn);
 }
 
 bool CommitPool::pending(const QStringList& keyParts) const {
@@ -221,50 +284,15 @@ bool CommitPool::pending(const QStringList& keyParts) const {
     return false;
 }
 
-void CommitPool::flush() {
+void CommitPool::submit() {
     if (m_batch.empty()) return;
-    m_writeback->drain();
-    // The data of every file in the batch reaches the disk before any of them is named. On a
-    // file system whose journal commits in order (ext4, XFS), the data written and waited for is
-    // enough: the name is committed after the blocks and size of its file, and the commit
-    // flushes the disk's cache first; the folder's sync in finish() makes it all durable. Elsewhere
-    // each file is synced (a sync per file on ext4 would flush the disk's cache once a file).
-    std::vector<int> errs(m_batch.size(), 0);
-    QByteArray lastFolder;
-    bool ordered = false;
-    for (size_t i = 0; i < m_batch.size(); ++i) {
-        ExtractedFile& f = *m_batch[i].file;
-        if (f.m_errno) continue;
-        const QByteArray folder = folderOf(f.m_target);
-        if (i == 0 || folder != lastFolder) {
-            lastFolder = folder;
-            struct statfs fs;
-            ordered = ::fstatfs(f.m_fd, &fs) == 0 && (fs.f_type == EXT4_SUPER_MAGIC || fs.f_type == XFS_SUPER_MAGIC);
-        }
-        seen(f.m_target);
-        const int rc = ordered ? ::sync_file_range(f.m_fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
-                                                                     SYNC_FILE_RANGE_WAIT_AFTER)
-                               : ::fdatasync(f.m_fd);
-        if (rc != 0) errs[i] = errno;
-    }
-    for (size_t i = 0; i < m_batch.size(); ++i) {
-        Task& task = m_batch[i];
-        ExtractedFile& f = *task.file;
-        const int err = errs[i] ? errs[i] : f.commit(task.mtime);
-        if (err != 0) {
-            m_failures.append(Failure{f.path(), QString::fromLocal8Bit(std::strerror(err))});
-            f.drop();
-        } else {
-            m_namedIn.insert(folderOf(f.m_target));
-        }
-    }
-    g_held -= m_batch.size();
-    m_batch.clear();
-    m_pending.clear();
+    m_committer->submit(std::exchange(m_batch, {}));
 }
 
 QList<CommitPool::Failure> CommitPool::finish() {
-    flush();
+    submit();
+    m_committer->drain(&m_failures, &m_namedIn);
+    m_pending.clear();
     // The new names; a failure here leaves complete files.
     for (const QByteArray& folder : std::as_const(m_namedIn)) {
         seen(folder);

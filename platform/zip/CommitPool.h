@@ -1,13 +1,14 @@
 #pragma once
 // Extracted files that are written and wait to be named. A file is written unnamed in its
 // target's folder (O_TMPFILE; a hidden temporary name where the file system has no unnamed
-// files) and gets its name only once its data is on disk. Files are not synced one by one as
-// they are written: the writeback of each starts when it is added, a batch is made durable by
-// syncing its own files (never the whole file system, whose other data is not ours), then named,
-// and the folders that took names are synced when the job finishes. A batch ends when the
-// batches of all jobs together hold a quarter of the process's descriptors (at most 4096). A
-// crash leaves each target complete or as it was (an unnamed file leaves nothing; a replaced
-// target at worst a hidden temporary file beside it); a failed commit leaves the target as it was.
+// files) and gets its name only once its data is on disk. The files added are committed in
+// batches on a thread of the pool's own while the next ones are written: the writeback of each
+// file of a batch is started, their data waited for (their own files only, never the whole file
+// system, whose other data is not ours), then they are named; the folders that took names are
+// synced when the job finishes. The batches of all jobs together hold at most a quarter of the
+// process's descriptors (at most 4096); a job that reaches that waits for its batches. A crash
+// leaves each target complete or as it was (an unnamed file leaves nothing; a replaced target at
+// worst a hidden temporary file beside it); a failed commit leaves the target as it was.
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -60,7 +61,8 @@ public:
     // Takes `file` (written, not committed) to be named with its batch; its target then gets
     // `mtime`. `key` names the target for pending().
     void add(std::unique_ptr<ExtractedFile> file, time_t mtime, const QString& key);
-    // Whether a file under `key`, or under one of the keys its leading parts make, is waiting.
+    // Whether a file under `key`, or under one of the keys its leading parts make, was added
+    // since the last finish().
     bool pending(const QStringList& keyParts) const;
     // Commits every file added and makes the names durable; the failures since the last call.
     QList<Failure> finish();
@@ -70,22 +72,21 @@ private:
         std::unique_ptr<ExtractedFile> file;
         time_t mtime = 0;
     };
-    void flush();
+    void submit();
 
-    // Starts the writeback of the files added, on a thread of its own, while the next ones are
-    // written.
-    class Writeback;
-    std::unique_ptr<Writeback> m_writeback;
+    // Commits the batches handed to it, in order, on a thread of its own.
+    class Committer;
+    std::unique_ptr<Committer> m_committer;
     size_t m_heldLimit;
-    std::vector<Task> m_batch;
+    std::vector<Task> m_batch;   // not handed over yet
     QSet<QString> m_pending;
     QList<Failure> m_failures;
     QSet<QByteArray> m_namedIn;   // folders whose new names are not synced yet
 };
 
 namespace testing {
-// Called with every file and folder the pool syncs, before its sync; empty to stop. For tests
-// only.
+// Called with every file and folder the pool syncs, before its sync, on the thread that syncs
+// it; empty to stop. For tests only.
 void onSync(std::function<void(const QString& path)> seen);
 } // namespace testing
 

@@ -524,6 +524,38 @@ TEST(UnzipDriver, AnArchiveThatCannotBeOpenedIsNotCalledMissing) {
 
 // Jobs on two threads at once, each driver with its handlers: every job sees its own events
 // only and extracts its own archive whole, beside a zip job.
+// Read calls this process made so far, as the system counts them.
+static qint64 readCalls() {
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("syscr:")) return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// Many small entries are read from the archive in large pieces, not each in reads of its own.
+TEST(UnzipDriver, SmallEntriesTakeFewReadsOfTheArchive) {
+    Folder src;
+    QByteArray text;
+    for (int i = 0; i < 400; ++i) {
+        text += "linha " + QByteArray::number(i * 7919 % 10007) + (i % 3 ? " tinta\n" : " base\r\n");
+        src.write(QStringLiteral("p/f%1.txt").arg(i), text.right(1500));
+    }
+    ASSERT_EQ(run("zip", {"-q", "-r", "p.zip", "p"}, src.path()).exitCode, 0);
+    Folder dest;
+    cUnzip u;
+    u.setZipFile(src("p.zip"));
+    u.setUnzipFolder(dest.path());
+    u.setUseFolderNames(true);
+    const qint64 before = readCalls();
+    ASSERT_GE(before, 0);
+    EXPECT_TRUE(u.Unzip());
+    const qint64 reads = readCalls() - before;
+    EXPECT_EQ(dest.tree().size(), 401);
+    EXPECT_EQ(dest.read("p/f399.txt"), fileBytes(src("p/f399.txt")));
+    EXPECT_LT(reads, 50);
+}
+
 TEST(UnzipDriver, TwoThreadsExtractAtOnce) {
     Folder src;
     const QString script = "import sys, zipfile\n"
