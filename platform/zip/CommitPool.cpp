@@ -64,7 +64,8 @@ size_t heldLimit() {
 
 } // namespace
 
-ExtractedFile::ExtractedFile(const QString& target) : m_path(target), m_target(fileName(target)) {}
+ExtractedFile::ExtractedFile(const QString& target, bool sizeLimited)
+    : m_path(target), m_target(fileName(target)), m_sizeLimited(sizeLimited) {}
 
 ExtractedFile::~ExtractedFile() { drop(); }
 
@@ -92,14 +93,20 @@ bool ExtractedFile::open() {
 
 bool ExtractedFile::write(const char* data, qint64 n) {
     if (m_errno) return false;
+    if (!m_sizeLimited) return writeAll(data, n);
     VBA::detail::FileSizeSignalHeld held;
+    if (writeAll(data, n)) return true;
+    if (m_errno == EFBIG) held.raised();
+    return false;
+}
+
+bool ExtractedFile::writeAll(const char* data, qint64 n) {
     qint64 done = 0;
     while (done < n) {
         const ssize_t r = ::write(m_fd, data + done, size_t(n - done));
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) {
             m_errno = errno;
-            if (m_errno == EFBIG) held.raised();
             return false;
         }
         done += r;
@@ -107,11 +114,14 @@ bool ExtractedFile::write(const char* data, qint64 n) {
     return true;
 }
 
-int ExtractedFile::commit(time_t mtime) {
+void ExtractedFile::stamp(time_t mtime) {
+    const struct timespec times[2] = {{mtime, 0}, {mtime, 0}};
+    if (m_fd >= 0) ::futimens(m_fd, times);
+}
+
+int ExtractedFile::commit() {
     if (m_errno) return m_errno;
     if (m_fd < 0) return EBADF;
-    const struct timespec times[2] = {{mtime, 0}, {mtime, 0}};
-    ::futimens(m_fd, times);
     // A file replaced keeps its mode, as the atomic writer keeps it.
     const auto keepMode = [&] {
         struct stat st;
@@ -177,14 +187,11 @@ public:
         m_wake.notify_one();
     }
 
-    // Waits until every batch handed over is committed; adds the failures and the folders that
-    // took names.
-    void drain(QList<Failure>* failures, QSet<QByteArray>* namedIn) {
+    // The batches whose data is on disk, in order; with `all`, once every batch handed over is.
+    std::vector<std::vector<Task>> ready(bool all) {
         std::unique_lock lock(m_mutex);
-        m_idle.wait(lock, [&] { return m_queue.empty() && !m_busy; });
-        *failures += std::exchange(m_failures, {});
-        namedIn->unite(m_namedIn);
-        m_namedIn.clear();
+        if (all) m_idle.wait(lock, [&] { return m_queue.empty() && !m_busy; });
+        return std::exchange(m_ready, {});
     }
 
 private:
@@ -197,15 +204,9 @@ private:
             m_queue.pop_front();
             m_busy = true;
             lock.unlock();
-            QList<Failure> failures;
-            std::vector<QByteArray> named;
-            commit(batch, &failures, &named);
-            const size_t held = batch.size();
-            batch.clear();   // closes what was not committed
-            g_held -= held;
+            sync(batch);
             lock.lock();
-            m_failures += failures;
-            for (const QByteArray& folder : named) m_namedIn.insert(folder);
+            m_ready.push_back(std::move(batch));
             m_busy = false;
             if (m_queue.empty()) m_idle.notify_all();
         }
@@ -216,10 +217,9 @@ private:
     // enough: the name is committed after the blocks and size of its file, and the commit
     // flushes the disk's cache first; the folder's sync in finish() makes it all durable. Elsewhere
     // each file is synced (a sync per file on ext4 would flush the disk's cache once a file).
-    static void commit(std::vector<Task>& batch, QList<Failure>* failures, std::vector<QByteArray>* named) {
+    static void sync(std::vector<Task>& batch) {
         for (const Task& task : batch)
             if (!task.file->m_errno && task.file->m_fd >= 0) ::sync_file_range(task.file->m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-        std::vector<int> errs(batch.size(), 0);
         QByteArray lastFolder;
         bool ordered = false;
         for (size_t i = 0; i < batch.size(); ++i) {
@@ -235,34 +235,24 @@ private:
             const int rc = ordered ? ::sync_file_range(f.m_fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
                                                                          SYNC_FILE_RANGE_WAIT_AFTER)
                                    : ::fdatasync(f.m_fd);
-            if (rc != 0) errs[i] = errno;
-        }
-        lastFolder.clear();
-        for (size_t i = 0; i < batch.size(); ++i) {
-            Task& task = batch[i];
-            ExtractedFile& f = *task.file;
-            const int err = errs[i] ? errs[i] : f.commit(task.mtime);
-            if (err != 0) {
-                failures->append(Failure{f.path(), QString::fromLocal8Bit(std::strerror(err))});
-                f.drop();
-            } else if (QByteArray folder = folderOf(f.m_target); folder != lastFolder) {
-                named->push_back(folder);
-                lastFolder = std::move(folder);
-            }
+            if (rc != 0) batch[i].err = errno;
+            else f.stamp(batch[i].mtime);
         }
     }
 
     std::mutex m_mutex;
     std::condition_variable m_wake, m_idle;
     std::deque<std::vector<Task>> m_queue;
-    QList<Failure> m_failures;
-    QSet<QByteArray> m_namedIn;
+    std::vector<std::vector<Task>> m_ready;
     bool m_busy = false;
     bool m_stop = false;
     std::thread m_thread;
 };
 
-CommitPool::CommitPool() : m_committer(std::make_unique<Committer>()), m_heldLimit(heldLimit()) {}
+CommitPool::CommitPool() : m_committer(std::make_unique<Committer>()), m_heldLimit(heldLimit()) {
+    struct rlimit limit;
+    m_sizeLimited = ::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur != RLIM_INFINITY;
+}
 
 CommitPool::~CommitPool() { finish(); }
 
@@ -270,8 +260,28 @@ void CommitPool::add(std::unique_ptr<ExtractedFile> file, time_t mtime, const QS
     m_pending.insert(key);
     m_batch.push_back(Task{std::move(file), mtime});
     const bool full = g_held.fetch_add(1) + 1 >= m_heldLimit;
-    if (m_batch.size() >= kBatch || full) submit();
-    if (full) m_committer->drain(&m_failures, &m_namedIn);
+    if (m_batch.size() < kBatch && !full) return;
+    submit();
+    name(m_committer->ready(full));
+}
+
+void CommitPool::name(std::vector<std::vector<Task>> batches) {
+    QByteArray lastFolder;
+    for (std::vector<Task>& batch : batches) {
+        for (Task& task : batch) {
+            ExtractedFile& f = *task.file;
+            const int err = task.err ? task.err : f.commit();
+            if (err != 0) {
+                m_failures.append(Failure{f.path(), QString::fromLocal8Bit(std::strerror(err))});
+                f.drop();
+            } else if (QByteArray folder = folderOf(f.m_target); folder != lastFolder) {
+                m_namedIn.insert(folder);
+                lastFolder = std::move(folder);
+            }
+        }
+        g_held -= batch.size();
+        batch.clear();
+    }
 }
 
 bool CommitPool::pending(const QStringList& keyParts) const {
@@ -291,7 +301,7 @@ void CommitPool::submit() {
 
 QList<CommitPool::Failure> CommitPool::finish() {
     submit();
-    m_committer->drain(&m_failures, &m_namedIn);
+    name(m_committer->ready(true));
     m_pending.clear();
     // The new names; a failure here leaves complete files.
     for (const QByteArray& folder : std::as_const(m_namedIn)) {

@@ -20,9 +20,11 @@
 namespace ZipSupport {
 
 // One file being extracted to `target` (a link at the target name is replaced, never followed).
+// Past the process's file-size limit a write fails with EFBIG, as on a full disk; without
+// `sizeLimited` (CommitPool::sizeLimited()) no limit is looked for.
 class ExtractedFile {
 public:
-    explicit ExtractedFile(const QString& target);
+    explicit ExtractedFile(const QString& target, bool sizeLimited = true);
     ~ExtractedFile();   // not committed: nothing is left
     ExtractedFile(const ExtractedFile&) = delete;
     ExtractedFile& operator=(const ExtractedFile&) = delete;
@@ -36,7 +38,9 @@ public:
 
 private:
     friend class CommitPool;
-    int commit(time_t mtime);   // 0 or the system's error number
+    bool writeAll(const char* data, qint64 n);
+    void stamp(time_t mtime);
+    int commit();   // 0 or the system's error number
     void drop();
 
     QString m_path;
@@ -44,6 +48,7 @@ private:
     QByteArray m_tempName;   // the named temporary file, where no unnamed one could be made
     int m_fd = -1;
     int m_errno = 0;
+    bool m_sizeLimited = true;
 };
 
 class CommitPool {
@@ -66,18 +71,24 @@ public:
     bool pending(const QStringList& keyParts) const;
     // Commits every file added and makes the names durable; the failures since the last call.
     QList<Failure> finish();
+    // Whether the process had a file-size limit when the pool was made.
+    bool sizeLimited() const { return m_sizeLimited; }
 
 private:
     struct Task {
         std::unique_ptr<ExtractedFile> file;
         time_t mtime = 0;
+        int err = 0;   // of the sync
     };
     void submit();
+    // Names the files of batches whose data is on disk.
+    void name(std::vector<std::vector<Task>> batches);
 
     // Commits the batches handed to it, in order, on a thread of its own.
     class Committer;
     std::unique_ptr<Committer> m_committer;
     size_t m_heldLimit;
+    bool m_sizeLimited = true;
     std::vector<Task> m_batch;   // not handed over yet
     QSet<QString> m_pending;
     QList<Failure> m_failures;

@@ -435,7 +435,7 @@ int Job::extract(zip_uint64_t i, const zip_stat_t& st, const QString& name, cons
         }
         std::unique_ptr<ZipSupport::ExtractedFile> file;
         if (!target.isEmpty()) {
-            file = std::make_unique<ZipSupport::ExtractedFile>(target);
+            file = std::make_unique<ZipSupport::ExtractedFile>(target, m_pool.sizeLimited());
             if (!file->open()) {
                 if (zf) zip_fclose(zf);
                 m_aes.close();

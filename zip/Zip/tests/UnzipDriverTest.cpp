@@ -4,6 +4,7 @@
 #include "AtomicFile.h"
 #include "DateTime.h"
 #include "TestSupport.h"
+#include "FileSizeLimit.h"
 #include "FullDisk.h"
 #include "ZipFixture.h"
 #include "cUnzip.h"
@@ -554,6 +555,27 @@ TEST(UnzipDriver, SmallEntriesTakeFewReadsOfTheArchive) {
     EXPECT_EQ(dest.tree().size(), 401);
     EXPECT_EQ(dest.read("p/f399.txt"), fileBytes(src("p/f399.txt")));
     EXPECT_LT(reads, 50);
+}
+
+// Past the file-size limit an extracted file fails as on a full disk (50): the program goes on,
+// the other files are extracted and nothing of the large one is left. Run in a child, which
+// takes the limit.
+TEST(UnzipDriver, AFileSizeLimitFailsTheLargeFileOnly) {
+    Folder src;
+    src.write("grande.bin", QByteArray(64 * 1024, 'g'));
+    src.write("pequeno.txt", "p");
+    ASSERT_EQ(run("zip", {"-q", "a.zip", "grande.bin", "pequeno.txt"}, src.path()).exitCode, 0);
+    Folder dest;
+    const int code = TestSupport::childUnderFileSizeLimit(16 * 1024, [&] {
+        cUnzip u;
+        u.setZipFile(src("a.zip"));
+        u.setUnzipFolder(dest.path());
+        if (u.Unzip()) return 11;
+        return u.lastResult() == 50 ? 0 : 12;
+    });
+    EXPECT_EQ(code, 0) << "a negative code is the signal that ended the child";
+    EXPECT_EQ(dest.tree(), QStringList({"pequeno.txt"}));
+    EXPECT_EQ(dest.read("pequeno.txt"), QByteArray("p"));
 }
 
 TEST(UnzipDriver, TwoThreadsExtractAtOnce) {
