@@ -1,14 +1,15 @@
 #pragma once
 // Extracted files that are written and wait to be named. A file is written unnamed in its
 // target's folder (O_TMPFILE; a hidden temporary name where the file system has no unnamed
-// files) and gets its name only once its data is on disk. The files added are committed in
-// batches on a thread of the pool's own while the next ones are written: the writeback of each
-// file of a batch is started, their data waited for (their own files only, never the whole file
-// system, whose other data is not ours), then they are named; the folders that took names are
-// synced when the job finishes. The batches of all jobs together hold at most a quarter of the
-// process's descriptors (at most 4096); a job that reaches that waits for its batches. A crash
-// leaves each target complete or as it was (an unnamed file leaves nothing; a replaced target at
-// worst a hidden temporary file beside it); a failed commit leaves the target as it was.
+// files) and gets its name only once its data is on disk. The files added go in batches to a
+// thread of the pool's own, which starts their writeback and waits for their data (their own
+// files only, never the whole file system, whose other data is not ours) while the next ones are
+// written; the extracting thread names the files of the batches done as it hands over the next
+// ones, and the rest in finish(), which then syncs the folders that took names. The batches of
+// all jobs together hold at most a quarter of the process's descriptors (at most 4096); a job
+// that reaches that waits for its batches. A crash leaves each target complete or as it was (an
+// unnamed file leaves nothing; a replaced target at worst a hidden temporary file beside it); a
+// failed commit leaves the target as it was.
 #include <QList>
 #include <QSet>
 #include <QString>
