@@ -119,7 +119,7 @@ void ExtractedFile::stamp(time_t mtime) {
     if (m_fd >= 0) ::futimens(m_fd, times);
 }
 
-int ExtractedFile::commit() {
+int ExtractedFile::commit(bool* linkByFd) {
     if (m_errno) return m_errno;
     if (m_fd < 0) return EBADF;
     // A file replaced keeps its mode, as the atomic writer keeps it.
@@ -130,7 +130,15 @@ int ExtractedFile::commit() {
     int err = 0;
     if (m_tempName.isEmpty()) {
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
-        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, m_target.constData(), AT_SYMLINK_FOLLOW) != 0) {
+        // The descriptor itself names the file where the system lets its opener do so (Linux
+        // 6.10 on); elsewhere its entry under /proc does, and the pool stops trying.
+        int rc = -1;
+        if (*linkByFd) {
+            rc = ::linkat(m_fd, "", AT_FDCWD, m_target.constData(), AT_EMPTY_PATH);
+            if (rc != 0 && (errno == ENOENT || errno == EPERM || errno == EINVAL)) *linkByFd = false;
+        }
+        if (!*linkByFd) rc = ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, m_target.constData(), AT_SYMLINK_FOLLOW);
+        if (rc != 0) {
             err = errno;
             if (err == EEXIST) {
                 // The target is there: the file is named beside it, then renamed over it.
@@ -270,7 +278,7 @@ void CommitPool::name(std::vector<std::vector<Task>> batches) {
     for (std::vector<Task>& batch : batches) {
         for (Task& task : batch) {
             ExtractedFile& f = *task.file;
-            const int err = task.err ? task.err : f.commit();
+            const int err = task.err ? task.err : f.commit(&m_linkByFd);
             if (err != 0) {
                 m_failures.append(Failure{f.path(), QString::fromLocal8Bit(std::strerror(err))});
                 f.drop();

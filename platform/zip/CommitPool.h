@@ -41,7 +41,9 @@ private:
     friend class CommitPool;
     bool writeAll(const char* data, qint64 n);
     void stamp(time_t mtime);
-    int commit();   // 0 or the system's error number
+    // 0 or the system's error number. `linkByFd`: whether the system names a file by its
+    // descriptor alone (cleared when it does not).
+    int commit(bool* linkByFd);
     void drop();
 
     QString m_path;
@@ -90,6 +92,7 @@ private:
     std::unique_ptr<Committer> m_committer;
     size_t m_heldLimit;
     bool m_sizeLimited = true;
+    bool m_linkByFd = true;
     std::vector<Task> m_batch;   // not handed over yet
     QSet<QString> m_pending;
     QList<Failure> m_failures;
