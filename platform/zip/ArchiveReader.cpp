@@ -5,6 +5,7 @@
 #include "ArchiveSupport.h"
 
 #include <QByteArrayView>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -199,11 +200,33 @@ Directory readDirectory(int fd, uint64_t size) {
 }
 
 // The archive file as libzip reads it: from the shift on, with the patched bytes in place.
+// libzip reads each entry's local header and data in small pieces; those come from a window of
+// the file read ahead, so that many small entries take a few reads of the system in all.
 struct PatchedFile : SourceFile {
+    static constexpr size_t kWindow = size_t(1) << 17;
     uint64_t shift = 0;
     uint64_t offset = 0;
     std::map<uint64_t, uint8_t> patches;
     std::vector<Held> held;   // while libzip reads the directory
+    std::vector<char> window;
+    uint64_t windowAt = 0;   // where the window starts (as libzip sees the file)
+
+    // Up to `n` bytes at `at` from the window, read anew when it does not hold `at`; -1 with
+    // errno on a failed read.
+    ssize_t fromWindow(char* out, size_t n, uint64_t at) {
+        if (at < windowAt || at >= windowAt + window.size()) {
+            window.resize(kWindow);
+            ssize_t r;
+            do r = ::pread(fd, window.data(), kWindow, off_t(at + shift));
+            while (r < 0 && errno == EINTR);
+            window.resize(r < 0 ? 0 : size_t(r));
+            windowAt = at;
+            if (r <= 0) return r;
+        }
+        const size_t part = std::min<uint64_t>(n, windowAt + window.size() - at);
+        std::memcpy(out, window.data() + (at - windowAt), part);
+        return ssize_t(part);
+    }
 
     zip_int64_t open() override {
         offset = 0;
@@ -234,8 +257,12 @@ struct PatchedFile : SourceFile {
                 continue;
             }
             ssize_t r;
-            do r = ::pread(fd, out + n, part, off_t(at + shift));
-            while (r < 0 && errno == EINTR);
+            if (part < kWindow) {
+                r = fromWindow(out + n, part, at);
+            } else {
+                do r = ::pread(fd, out + n, part, off_t(at + shift));
+                while (r < 0 && errno == EINTR);
+            }
             if (r < 0) return fail(ZIP_ER_READ, errno);
             if (r == 0) break;
             n += size_t(r);

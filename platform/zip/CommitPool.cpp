@@ -64,7 +64,8 @@ size_t heldLimit() {
 
 } // namespace
 
-ExtractedFile::ExtractedFile(const QString& target) : m_path(target), m_target(fileName(target)) {}
+ExtractedFile::ExtractedFile(const QString& target, bool sizeLimited)
+    : m_path(target), m_target(fileName(target)), m_sizeLimited(sizeLimited) {}
 
 ExtractedFile::~ExtractedFile() { drop(); }
 
@@ -92,14 +93,20 @@ bool ExtractedFile::open() {
 
 bool ExtractedFile::write(const char* data, qint64 n) {
     if (m_errno) return false;
+    if (!m_sizeLimited) return writeAll(data, n);
     VBA::detail::FileSizeSignalHeld held;
+    if (writeAll(data, n)) return true;
+    if (m_errno == EFBIG) held.raised();
+    return false;
+}
+
+bool ExtractedFile::writeAll(const char* data, qint64 n) {
     qint64 done = 0;
     while (done < n) {
         const ssize_t r = ::write(m_fd, data + done, size_t(n - done));
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) {
             m_errno = errno;
-            if (m_errno == EFBIG) held.raised();
             return false;
         }
         done += r;
@@ -107,11 +114,14 @@ bool ExtractedFile::write(const char* data, qint64 n) {
     return true;
 }
 
-int ExtractedFile::commit(time_t mtime) {
+void ExtractedFile::stamp(time_t mtime) {
+    const struct timespec times[2] = {{mtime, 0}, {mtime, 0}};
+    if (m_fd >= 0) ::futimens(m_fd, times);
+}
+
+int ExtractedFile::commit(bool* linkByFd) {
     if (m_errno) return m_errno;
     if (m_fd < 0) return EBADF;
-    const struct timespec times[2] = {{mtime, 0}, {mtime, 0}};
-    ::futimens(m_fd, times);
     // A file replaced keeps its mode, as the atomic writer keeps it.
     const auto keepMode = [&] {
         struct stat st;
@@ -120,7 +130,15 @@ int ExtractedFile::commit(time_t mtime) {
     int err = 0;
     if (m_tempName.isEmpty()) {
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
-        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, m_target.constData(), AT_SYMLINK_FOLLOW) != 0) {
+        // The descriptor itself names the file where the system lets its opener do so (Linux
+        // 6.10 on); elsewhere its entry under /proc does, and the pool stops trying.
+        int rc = -1;
+        if (*linkByFd) {
+            rc = ::linkat(m_fd, "", AT_FDCWD, m_target.constData(), AT_EMPTY_PATH);
+            if (rc != 0 && (errno == ENOENT || errno == EPERM || errno == EINVAL)) *linkByFd = false;
+        }
+        if (!*linkByFd) rc = ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, m_target.constData(), AT_SYMLINK_FOLLOW);
+        if (rc != 0) {
             err = errno;
             if (err == EEXIST) {
                 // The target is there: the file is named beside it, then renamed over it.
@@ -150,9 +168,16 @@ void ExtractedFile::drop() {
     m_tempName.clear();
 }
 
-class CommitPool::Writeback {
+namespace {
+
+// Files handed to the committing thread at once.
+constexpr size_t kBatch = 64;
+
+} // namespace
+
+class CommitPool::Committer {
 public:
-    ~Writeback() {
+    ~Committer() {
         {
             std::lock_guard lock(m_mutex);
             m_stop = true;
@@ -160,19 +185,21 @@ public:
         m_wake.notify_one();
         if (m_thread.joinable()) m_thread.join();
     }
-    // `fd` stays open until drain() returned.
-    void start(int fd) {
+
+    void submit(std::vector<Task> batch) {
         {
             std::lock_guard lock(m_mutex);
-            m_queue.push_back(fd);
+            m_queue.push_back(std::move(batch));
             if (!m_thread.joinable()) m_thread = std::thread([this] { run(); });
         }
         m_wake.notify_one();
     }
-    // Waits until every writeback asked for was started.
-    void drain() {
+
+    // The batches whose data is on disk, in order; with `all`, once every batch handed over is.
+    std::vector<std::vector<Task>> ready(bool all) {
         std::unique_lock lock(m_mutex);
-        m_idle.wait(lock, [&] { return m_queue.empty() && !m_busy; });
+        if (all) m_idle.wait(lock, [&] { return m_queue.empty() && !m_busy; });
+        return std::exchange(m_ready, {});
     }
 
 private:
@@ -181,34 +208,88 @@ private:
         for (;;) {
             m_wake.wait(lock, [&] { return m_stop || !m_queue.empty(); });
             if (m_queue.empty()) return;   // stopped
-            const int fd = m_queue.front();
+            std::vector<Task> batch = std::move(m_queue.front());
             m_queue.pop_front();
             m_busy = true;
             lock.unlock();
-            ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+            sync(batch);
             lock.lock();
+            m_ready.push_back(std::move(batch));
             m_busy = false;
             if (m_queue.empty()) m_idle.notify_all();
         }
     }
 
+    // The data of every file in the batch reaches the disk before any of them is named. On a
+    // file system whose journal commits in order (ext4, XFS), the data written and waited for is
+    // enough: the name is committed after the blocks and size of its file, and the commit
+    // flushes the disk's cache first; the folder's sync in finish() makes it all durable. Elsewhere
+    // each file is synced (a sync per file on ext4 would flush the disk's cache once a file).
+    static void sync(std::vector<Task>& batch) {
+        for (const Task& task : batch)
+            if (!task.file->m_errno && task.file->m_fd >= 0) ::sync_file_range(task.file->m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        QByteArray lastFolder;
+        bool ordered = false;
+        for (size_t i = 0; i < batch.size(); ++i) {
+            ExtractedFile& f = *batch[i].file;
+            if (f.m_errno) continue;
+            const QByteArray folder = folderOf(f.m_target);
+            if (i == 0 || folder != lastFolder) {
+                lastFolder = folder;
+                struct statfs fs;
+                ordered = ::fstatfs(f.m_fd, &fs) == 0 && (fs.f_type == EXT4_SUPER_MAGIC || fs.f_type == XFS_SUPER_MAGIC);
+            }
+            seen(f.m_target);
+            const int rc = ordered ? ::sync_file_range(f.m_fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                                                         SYNC_FILE_RANGE_WAIT_AFTER)
+                                   : ::fdatasync(f.m_fd);
+            if (rc != 0) batch[i].err = errno;
+            else f.stamp(batch[i].mtime);
+        }
+    }
+
     std::mutex m_mutex;
     std::condition_variable m_wake, m_idle;
-    std::deque<int> m_queue;
+    std::deque<std::vector<Task>> m_queue;
+    std::vector<std::vector<Task>> m_ready;
     bool m_busy = false;
     bool m_stop = false;
     std::thread m_thread;
 };
 
-CommitPool::CommitPool() : m_writeback(std::make_unique<Writeback>()), m_heldLimit(heldLimit()) {}
+CommitPool::CommitPool() : m_committer(std::make_unique<Committer>()), m_heldLimit(heldLimit()) {
+    struct rlimit limit;
+    m_sizeLimited = ::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur != RLIM_INFINITY;
+}
 
 CommitPool::~CommitPool() { finish(); }
 
 void CommitPool::add(std::unique_ptr<ExtractedFile> file, time_t mtime, const QString& key) {
-    if (file->m_fd >= 0) m_writeback->start(file->m_fd);
     m_pending.insert(key);
     m_batch.push_back(Task{std::move(file), mtime});
-    if (g_held.fetch_add(1) + 1 >= m_heldLimit) flush();
+    const bool full = g_held.fetch_add(1) + 1 >= m_heldLimit;
+    if (m_batch.size() < kBatch && !full) return;
+    submit();
+    name(m_committer->ready(full));
+}
+
+void CommitPool::name(std::vector<std::vector<Task>> batches) {
+    QByteArray lastFolder;
+    for (std::vector<Task>& batch : batches) {
+        for (Task& task : batch) {
+            ExtractedFile& f = *task.file;
+            const int err = task.err ? task.err : f.commit(&m_linkByFd);
+            if (err != 0) {
+                m_failures.append(Failure{f.path(), QString::fromLocal8Bit(std::strerror(err))});
+                f.drop();
+            } else if (QByteArray folder = folderOf(f.m_target); folder != lastFolder) {
+                m_namedIn.insert(folder);
+                lastFolder = std::move(folder);
+            }
+        }
+        g_held -= batch.size();
+        batch.clear();
+    }
 }
 
 bool CommitPool::pending(const QStringList& keyParts) const {
@@ -221,50 +302,15 @@ bool CommitPool::pending(const QStringList& keyParts) const {
     return false;
 }
 
-void CommitPool::flush() {
+void CommitPool::submit() {
     if (m_batch.empty()) return;
-    m_writeback->drain();
-    // The data of every file in the batch reaches the disk before any of them is named. On a
-    // file system whose journal commits in order (ext4, XFS), the data written and waited for is
-    // enough: the name is committed after the blocks and size of its file, and the commit
-    // flushes the disk's cache first; the folder's sync in finish() makes it all durable. Elsewhere
-    // each file is synced (a sync per file on ext4 would flush the disk's cache once a file).
-    std::vector<int> errs(m_batch.size(), 0);
-    QByteArray lastFolder;
-    bool ordered = false;
-    for (size_t i = 0; i < m_batch.size(); ++i) {
-        ExtractedFile& f = *m_batch[i].file;
-        if (f.m_errno) continue;
-        const QByteArray folder = folderOf(f.m_target);
-        if (i == 0 || folder != lastFolder) {
-            lastFolder = folder;
-            struct statfs fs;
-            ordered = ::fstatfs(f.m_fd, &fs) == 0 && (fs.f_type == EXT4_SUPER_MAGIC || fs.f_type == XFS_SUPER_MAGIC);
-        }
-        seen(f.m_target);
-        const int rc = ordered ? ::sync_file_range(f.m_fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
-                                                                     SYNC_FILE_RANGE_WAIT_AFTER)
-                               : ::fdatasync(f.m_fd);
-        if (rc != 0) errs[i] = errno;
-    }
-    for (size_t i = 0; i < m_batch.size(); ++i) {
-        Task& task = m_batch[i];
-        ExtractedFile& f = *task.file;
-        const int err = errs[i] ? errs[i] : f.commit(task.mtime);
-        if (err != 0) {
-            m_failures.append(Failure{f.path(), QString::fromLocal8Bit(std::strerror(err))});
-            f.drop();
-        } else {
-            m_namedIn.insert(folderOf(f.m_target));
-        }
-    }
-    g_held -= m_batch.size();
-    m_batch.clear();
-    m_pending.clear();
+    m_committer->submit(std::exchange(m_batch, {}));
 }
 
 QList<CommitPool::Failure> CommitPool::finish() {
-    flush();
+    submit();
+    name(m_committer->ready(true));
+    m_pending.clear();
     // The new names; a failure here leaves complete files.
     for (const QByteArray& folder : std::as_const(m_namedIn)) {
         seen(folder);

@@ -84,7 +84,7 @@ private:
     void note(int code) { m_worst = std::max(m_worst, code); }
     // False (with the message printed) when the destination's free space is less than the
     // declared sizes of the files about to be written.
-    bool roomFor(const std::vector<zip_uint64_t>& selected);
+    bool roomFor(const std::vector<zip_uint64_t>& selected, const std::vector<QString>& names);
     void list(zip_uint64_t i, const zip_stat_t& st, const QString& name);
     void member(zip_uint64_t i, const zip_stat_t& st, const QString& name);
     bool mayReplace(const QString& target, const zip_stat_t& st, const QString& shown);
@@ -135,12 +135,12 @@ int Job::unsupported(const QString& name) {
     return PK_UNSUP;
 }
 
-bool Job::roomFor(const std::vector<zip_uint64_t>& selected) {
+bool Job::roomFor(const std::vector<zip_uint64_t>& selected, const std::vector<QString>& names) {
     uint64_t need = 0;
     for (zip_uint64_t i : selected) {
         zip_stat_t st;
         if (zip_stat_index(m_za, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) continue;
-        if (ZipSupport::slashes(m_archive.name(i)).endsWith(QLatin1Char('/'))) continue;
+        if (ZipSupport::slashes(names[size_t(i)]).endsWith(QLatin1Char('/'))) continue;
         need = st.size > UINT64_MAX - need ? UINT64_MAX : need + st.size;
     }
     struct statvfs fs;
@@ -174,6 +174,9 @@ int Job::run(const QStringList& include, const QStringList& exclude) {
     std::vector<bool> matched(size_t(include.size()), false);
     const bool cs = m_o.CaseSensitive != 0;
     const zip_int64_t n = zip_get_num_entries(m_za, 0);
+    // Every name decoded once.
+    std::vector<QString> entryNames(size_t(std::max<zip_int64_t>(n, 0)));
+    for (zip_int64_t i = 0; i < n; ++i) entryNames[size_t(i)] = m_archive.name(zip_uint64_t(i));
     // A listed name that is an entry's own name means that entry alone, wildcard characters and
     // all; the other names are patterns.
     QHash<QString, qsizetype> literal;
@@ -181,7 +184,7 @@ int Job::run(const QStringList& include, const QStringList& exclude) {
     if (!include.isEmpty()) {
         QSet<QString> names;
         for (zip_int64_t i = 0; i < n; ++i)
-            names.insert(ZipSupport::slashes(m_archive.name(zip_uint64_t(i))));
+            names.insert(ZipSupport::slashes(entryNames[size_t(i)]));
         for (qsizetype k = 0; k < include.size(); ++k) {
             const QString name = ZipSupport::slashes(include[k]);
             if (names.contains(name)) literal.insert(name, k);
@@ -190,7 +193,11 @@ int Job::run(const QStringList& include, const QStringList& exclude) {
     }
     std::vector<zip_uint64_t> selected;
     for (zip_int64_t i = 0; i < n; ++i) {
-        const QString plain = ZipSupport::slashes(m_archive.name(zip_uint64_t(i)));
+        if (include.isEmpty() && exclude.isEmpty()) {
+            selected.push_back(zip_uint64_t(i));
+            continue;
+        }
+        const QString plain = ZipSupport::slashes(entryNames[size_t(i)]);
         if (!include.isEmpty()) {
             bool taken = false;
             if (auto it = literal.constFind(plain); it != literal.constEnd()) {
@@ -210,7 +217,7 @@ int Job::run(const QStringList& include, const QStringList& exclude) {
             if (ZipSupport::wildMatch(ZipSupport::slashes(x), plain, cs, false, false)) excluded = true;
         if (!excluded) selected.push_back(zip_uint64_t(i));
     }
-    if (!m_o.List && !m_o.Test && !roomFor(selected)) return PK_DISK;
+    if (!m_o.List && !m_o.Test && !roomFor(selected, entryNames)) return PK_DISK;
     for (zip_uint64_t i : selected) {
         if (m_aborted) break;
         zip_stat_t st;
@@ -218,7 +225,7 @@ int Job::run(const QStringList& include, const QStringList& exclude) {
             note(PK_ERR);
             continue;
         }
-        const QString name = m_archive.name(i);
+        const QString& name = entryNames[size_t(i)];
         if (m_o.List) list(i, st, name);
         else member(i, st, name);
     }
@@ -435,7 +442,7 @@ int Job::extract(zip_uint64_t i, const zip_stat_t& st, const QString& name, cons
         }
         std::unique_ptr<ZipSupport::ExtractedFile> file;
         if (!target.isEmpty()) {
-            file = std::make_unique<ZipSupport::ExtractedFile>(target);
+            file = std::make_unique<ZipSupport::ExtractedFile>(target, m_pool.sizeLimited());
             if (!file->open()) {
                 if (zf) zip_fclose(zf);
                 m_aes.close();

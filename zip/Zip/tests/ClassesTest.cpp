@@ -375,7 +375,28 @@ TEST(ClassesBoth, OneNameForTwoFilesIsRefused) {
 TEST(ClZip, DescompactarZipReportsAFailedRun) {
     Folder src;
     src.write("a.txt", QByteArray(3000, 'a'));
-    ASSERT_EQ(run("zip", {"-q", "-P", "certa", "cifrado.zip", "a.txt"}, src.path()).exitCode, 0);
+    // The wrong password must fail the check byte (one random header in 256 lets it through to a
+    // CRC error, a damaged entry), for the unzip tool and for us: the archive is made again until
+    // it does.
+    const auto refused = [&] {
+        if (run("unzip", {"-tqq", "-P", "errada", "cifrado.zip"}, src.path()).exitCode != 82) return false;
+        Folder scratch;
+        QString archive = src("cifrado.zip"), destino = scratch.path();
+        vex_zip::cl_zip z;
+        z.setPassword("errada");
+        try {
+            z.DescompactarZip(archive, destino);
+        } catch (const VBA::Error& e) {
+            return e.Number() == -2147221504 + 82;
+        }
+        return false;
+    };
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        QFile::remove(src("cifrado.zip"));
+        ASSERT_EQ(run("zip", {"-q", "-P", "certa", "cifrado.zip", "a.txt"}, src.path()).exitCode, 0);
+        if (refused()) break;
+    }
+    ASSERT_TRUE(refused());
     src.write("notzip.zip", "PK isto não é um zip");
     const struct Case { const char* file; const char* password; long result; } cases[] = {
         {"notzip.zip", "", 9}, {"missing.zip", "", 9}, {"cifrado.zip", "errada", 82},

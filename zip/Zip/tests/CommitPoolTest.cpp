@@ -6,7 +6,10 @@
 
 #include <QFile>
 #include <QScopeGuard>
+#include <mutex>
+#include <set>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace ZipTest;
 
@@ -72,4 +75,30 @@ TEST(CommitPool, AFileNotCommittedLeavesNothing) {
         ASSERT_TRUE(file.write("partial", 7));
     }
     EXPECT_EQ(disk.tree(), QStringList());
+}
+
+// The writing thread hands its files over: they are synced and named on the pool's own thread
+// while the next ones are written; finish() returns once every one is named.
+TEST(CommitPool, FilesAreSyncedOffTheWritingThread) {
+    Folder disk;
+    std::mutex mutex;
+    std::set<std::thread::id> syncing;
+    ZipSupport::testing::onSync([&](const QString& path) {
+        std::lock_guard lock(mutex);
+        if (path != disk.path()) syncing.insert(std::this_thread::get_id());
+    });
+    const auto stop = qScopeGuard([] { ZipSupport::testing::onSync({}); });
+    QStringList expected;
+    {
+        ZipSupport::CommitPool pool;
+        for (int i = 0; i < 200; ++i) {
+            expected << QStringLiteral("f%1.txt").arg(i, 3, 10, QLatin1Char('0'));
+            addFile(pool, disk(expected.last()), QByteArray::number(i));
+        }
+        EXPECT_TRUE(pool.finish().isEmpty());
+        EXPECT_EQ(disk.tree(), expected);
+    }
+    EXPECT_EQ(disk.read("f123.txt"), QByteArray("123"));
+    EXPECT_FALSE(syncing.empty());
+    EXPECT_EQ(syncing.count(std::this_thread::get_id()), 0u);
 }

@@ -4,6 +4,7 @@
 #include "AtomicFile.h"
 #include "DateTime.h"
 #include "TestSupport.h"
+#include "FileSizeLimit.h"
 #include "FullDisk.h"
 #include "ZipFixture.h"
 #include "cUnzip.h"
@@ -524,6 +525,59 @@ TEST(UnzipDriver, AnArchiveThatCannotBeOpenedIsNotCalledMissing) {
 
 // Jobs on two threads at once, each driver with its handlers: every job sees its own events
 // only and extracts its own archive whole, beside a zip job.
+// Read calls this process made so far, as the system counts them.
+static qint64 readCalls() {
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("syscr:")) return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// Many small entries are read from the archive in large pieces, not each in reads of its own.
+TEST(UnzipDriver, SmallEntriesTakeFewReadsOfTheArchive) {
+    Folder src;
+    QByteArray text;
+    for (int i = 0; i < 400; ++i) {
+        text += "linha " + QByteArray::number(i * 7919 % 10007) + (i % 3 ? " tinta\n" : " base\r\n");
+        src.write(QStringLiteral("p/f%1.txt").arg(i), text.right(1500));
+    }
+    ASSERT_EQ(run("zip", {"-q", "-r", "p.zip", "p"}, src.path()).exitCode, 0);
+    Folder dest;
+    cUnzip u;
+    u.setZipFile(src("p.zip"));
+    u.setUnzipFolder(dest.path());
+    u.setUseFolderNames(true);
+    const qint64 before = readCalls();
+    ASSERT_GE(before, 0);
+    EXPECT_TRUE(u.Unzip());
+    const qint64 reads = readCalls() - before;
+    EXPECT_EQ(dest.tree().size(), 401);
+    EXPECT_EQ(dest.read("p/f399.txt"), fileBytes(src("p/f399.txt")));
+    EXPECT_LT(reads, 50);
+}
+
+// Past the file-size limit an extracted file fails as on a full disk (50): the program goes on,
+// the other files are extracted and nothing of the large one is left. Run in a child, which
+// takes the limit.
+TEST(UnzipDriver, AFileSizeLimitFailsTheLargeFileOnly) {
+    Folder src;
+    src.write("grande.bin", QByteArray(64 * 1024, 'g'));
+    src.write("pequeno.txt", "p");
+    ASSERT_EQ(run("zip", {"-q", "a.zip", "grande.bin", "pequeno.txt"}, src.path()).exitCode, 0);
+    Folder dest;
+    const int code = TestSupport::childUnderFileSizeLimit(16 * 1024, [&] {
+        cUnzip u;
+        u.setZipFile(src("a.zip"));
+        u.setUnzipFolder(dest.path());
+        if (u.Unzip()) return 11;
+        return u.lastResult() == 50 ? 0 : 12;
+    });
+    EXPECT_EQ(code, 0) << "a negative code is the signal that ended the child";
+    EXPECT_EQ(dest.tree(), QStringList({"pequeno.txt"}));
+    EXPECT_EQ(dest.read("pequeno.txt"), QByteArray("p"));
+}
+
 TEST(UnzipDriver, TwoThreadsExtractAtOnce) {
     Folder src;
     const QString script = "import sys, zipfile\n"
