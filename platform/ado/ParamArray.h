@@ -5,10 +5,19 @@
 
 namespace ADODB::detail {
 
-// A cell of a CellVector.
-struct CellRef {
-    const CellVector* cells;
-    size_t index;
+// A row of a run: its row in the store and its row of values as read (-1: the row itself).
+struct RunRow {
+    uint32_t row;
+    int32_t original;
+};
+
+// A field of a run's rows, as they are or as read, and what each row's value must be for the
+// row to share the run's statement.
+struct RunSource {
+    enum Check : uint8_t { Any, Changed, NotNull, Unchanged, Null };
+    int field;
+    bool read;
+    Check check;                         // Changed, Unchanged: against the value as read
 };
 
 // Parameter values of many runs of one statement, a column per parameter holding values of one
@@ -37,16 +46,15 @@ public:
     // arrays and objects).
     static Kind kindOf(const VBA::Variant& v);
 
-    // No rows, `params` parameters; `rows` is how many rows are likely to come.
-    void reset(size_t params, size_t rows = 0);
-    void clear();                        // no rows, the same parameters
     size_t rows() const { return m_rows; }
     size_t params() const { return m_columns.size(); }
     const Column& column(size_t p) const { return m_columns[p]; }
-    // Appends a row of cells; false (nothing added) when a value is not of its column's type or
-    // the row would take the array past its limits. An empty array refuses only a value of no
-    // column type.
-    bool add(const std::vector<CellRef>& values);
+    // Fills a column per source in `params` from the cells of `rows` (a run of `count`, `fields`
+    // fields a row, values as read in `originals`), a column at a time; gives the rows taken: the
+    // rows before the first that fails a check (of `checks` or `params`), has a value not of its
+    // column's type, or passes the limits; 0 when the first row has a value of no column type.
+    size_t fill(const std::vector<RunSource>& params, const std::vector<RunSource>& checks, const RunRow* rows,
+                size_t count, size_t fields, const CellVector& cells, const CellVector& originals);
     // The value of parameter `p` in row `row`, as it was added.
     VBA::Variant value(size_t row, size_t p) const;
 
@@ -54,21 +62,19 @@ public:
     static constexpr size_t MaxBytes = size_t(4) << 20;   // of the buffers bound for one run
 
 private:
-    // A cell read for adding.
-    struct Cell {
-        Kind kind = Kind::Null;
-        uint64_t data = 0;               // a number as CellVector keeps it
-        QStringView text;
-        QByteArray bytes;
-        VBA::Variant side;               // keeps a value CellVector holds on the side
-    };
-    static void read(const CellRef& ref, Cell& out);
-    bool addNumbers(const std::vector<CellRef>& values);
+    // Fills column `p` for rows [from, to) of the run; gives the first row whose value does not fit.
+    size_t fillColumn(size_t p, const RunSource& src, const RunRow* rows, size_t from, size_t to, size_t fields,
+                      const CellVector& cells, const CellVector& originals);
+    // The first row of [from, to) that fails the check of `src`, else `to`.
+    static size_t check(const RunSource& src, const RunRow* rows, size_t from, size_t to, size_t fields,
+                        const CellVector& cells, const CellVector& originals);
+    static void storeNumber(Column& c, size_t k, uint64_t d);
+    void truncate(size_t rows);
     static size_t width(Kind kind, int64_t widest);   // bytes a value takes in a bound buffer
     std::vector<Column> m_columns;
-    std::vector<Cell> m_row;             // the row being added
     size_t m_rows = 0;
-    size_t m_expected = 0;
+    size_t m_capacity = 0;               // rows the columns are sized for
+    std::vector<size_t> m_filled;        // rows each column was filled for
 };
 
 enum class StatementKind { Query, Action };
