@@ -2,6 +2,7 @@
 // Error texts, type helpers and value conversions shared by the ADODB objects.
 #include "ConnectionImpl.h"
 #include "Connection.h"
+#include "RecordsetCore.h"
 #include <QDate>
 #include <cmath>
 
@@ -42,21 +43,21 @@ inline size_t ParamArray::width(Kind kind, int64_t widest)
     }
 }
 
-// Where the cell of `src` in a run row is: in the row's values as read, or in its values.
-static inline size_t cellOf(const RunSource& src, const RunRow& row, size_t fields, const CellVector& cells,
-                            const CellVector& originals, const CellVector** v)
+inline int RunRows::original(size_t k) const { return meta[size_t(rows[k])].original; }
+
+inline size_t RunRows::at(const RunSource& src, size_t k, const CellVector** v) const
 {
-    const bool read = src.read && row.original >= 0;
-    *v = read ? &originals : &cells;
-    return size_t(read ? uint32_t(row.original) : row.row) * fields + size_t(src.field);
+    // A value as read is in the row itself while the row is unchanged.
+    const int o = src.read ? original(k) : -1;
+    *v = o >= 0 ? originals : cells;
+    return size_t(o >= 0 ? o : rows[k]) * fields + size_t(src.field);
 }
 
-size_t ParamArray::check(const RunSource& src, const RunRow* rows, size_t from, size_t to, size_t fields,
-                         const CellVector& cells, const CellVector& originals)
+size_t ParamArray::check(const RunSource& src, const RunRows& rows, size_t from, size_t to)
 {
     for (size_t k = from; k < to; ++k) {
         const CellVector* v;
-        const size_t i = cellOf(src, rows[k], fields, cells, originals, &v);
+        const size_t i = rows.at(src, k, &v);
         bool ok = true;
         switch (src.check) {
         case RunSource::Null: ok = v->isNullOrEmpty(i); break;
@@ -64,7 +65,7 @@ size_t ParamArray::check(const RunSource& src, const RunRow* rows, size_t from, 
         case RunSource::Changed: case RunSource::Unchanged: {
             const RunSource before{src.field, true, RunSource::Any};
             const CellVector* r;
-            const size_t j = cellOf(before, rows[k], fields, cells, originals, &r);
+            const size_t j = rows.at(before, k, &r);
             ok = v->same(i, *r, j) == (src.check == RunSource::Unchanged);
             break;
         }
@@ -75,8 +76,8 @@ size_t ParamArray::check(const RunSource& src, const RunRow* rows, size_t from, 
     return to;
 }
 
-size_t ParamArray::fill(const std::vector<RunSource>& params, const std::vector<RunSource>& checks, const RunRow* rows,
-                        size_t count, size_t fields, const CellVector& cells, const CellVector& originals)
+size_t ParamArray::fill(const std::vector<RunSource>& params, const std::vector<RunSource>& checks, const RunRows& rows,
+                        size_t count)
 {
     const size_t n = params.size();
     m_columns.resize(n);
@@ -101,9 +102,8 @@ size_t ParamArray::fill(const std::vector<RunSource>& params, const std::vector<
     while (done < m_capacity) {
         const size_t to = std::min(m_capacity, done + Chunk);
         size_t end = to;
-        for (const RunSource& src : checks) end = check(src, rows, done, end, fields, cells, originals);
-        for (size_t p = 0; p < n && end > done; ++p)
-            end = m_filled[p] = fillColumn(p, params[p], rows, done, end, fields, cells, originals);
+        for (const RunSource& src : checks) end = check(src, rows, done, end);
+        for (size_t p = 0; p < n && end > done; ++p) end = m_filled[p] = fillColumn(p, params[p], rows, done, end);
         if (end == 0) return 0;
         size_t rowBytes = 0;
         for (const Column& c : m_columns) rowBytes += width(c.kind, c.widest) + 8;
@@ -126,8 +126,79 @@ inline void ParamArray::storeNumber(Column& c, size_t k, uint64_t d)
     }
 }
 
-size_t ParamArray::fillColumn(size_t p, const RunSource& src, const RunRow* rows, size_t from, size_t to, size_t fields,
-                              const CellVector& cells, const CellVector& originals)
+// The usual cells: numbers of the column's kind (`Tag`) kept in 4 bytes, taken while they come
+// (for a Changed source while each differs from its value as read in those 4 bytes). Gives the
+// first row left to fillColumn.
+template <uint8_t Tag>
+size_t ParamArray::fillNumbers(Column& c, const RunSource& src, const RunRows& rows, size_t from, size_t to)
+{
+    constexpr size_t Block = CellVector::Block;
+    const size_t field = size_t(src.field), fields = rows.fields;
+    const auto& current = rows.cells->m_blocks;
+    const auto& read = rows.originals->m_blocks;
+    auto store = [&c](size_t k, uint32_t raw) {
+        const uint64_t d = CellVector::unpack(Tag, raw);
+        if constexpr (Tag == CellVector::TInt32) {
+            c.narrow[k] = int32_t(d);
+        } else if constexpr (Tag == CellVector::TSingle) {
+            float f;
+            const uint32_t x = uint32_t(d);
+            std::memcpy(&f, &x, 4);
+            c.real[k] = f;
+        } else if constexpr (Tag == CellVector::TDouble || Tag == CellVector::TDate) {
+            std::memcpy(&c.real[k], &d, 8);
+        } else {
+            c.whole[k] = int64_t(d);
+        }
+    };
+    size_t k = from;
+    if (src.read) {
+        for (; k < to; ++k) {
+            const int o = rows.original(k);
+            const size_t i = size_t(o >= 0 ? o : rows.rows[k]) * fields + field;
+            const CellVector::Cells& b = *(o >= 0 ? read : current)[i / Block];
+            if (b.tags[i % Block] != Tag) break;
+            store(k, b.data[i % Block]);
+        }
+    } else if (src.check == RunSource::Changed) {
+        for (; k < to; ++k) {
+            const int o = rows.original(k);
+            const size_t i = size_t(rows.rows[k]) * fields + field;
+            const CellVector::Cells& b = *current[i / Block];
+            if (o < 0 || b.tags[i % Block] != Tag) break;
+            const uint32_t raw = b.data[i % Block];
+            const size_t j = size_t(o) * fields + field;
+            const CellVector::Cells& before = *read[j / Block];
+            if (before.tags[j % Block] == Tag && before.data[j % Block] == raw) break;
+            store(k, raw);
+        }
+    } else {
+        for (; k < to; ++k) {
+            const size_t i = size_t(rows.rows[k]) * fields + field;
+            const CellVector::Cells& b = *current[i / Block];
+            if (b.tags[i % Block] != Tag) break;
+            store(k, b.data[i % Block]);
+        }
+    }
+    return k;
+}
+
+size_t ParamArray::fillNumbers(uint8_t tag, Column& c, const RunSource& src, const RunRows& rows, size_t from, size_t to)
+{
+    switch (tag) {
+    case CellVector::TInt16: return fillNumbers<CellVector::TInt16>(c, src, rows, from, to);
+    case CellVector::TInt32: return fillNumbers<CellVector::TInt32>(c, src, rows, from, to);
+    case CellVector::TSingle: return fillNumbers<CellVector::TSingle>(c, src, rows, from, to);
+    case CellVector::TDouble: return fillNumbers<CellVector::TDouble>(c, src, rows, from, to);
+    case CellVector::TCurrency: return fillNumbers<CellVector::TCurrency>(c, src, rows, from, to);
+    case CellVector::TDate: return fillNumbers<CellVector::TDate>(c, src, rows, from, to);
+    case CellVector::TBool: return fillNumbers<CellVector::TBool>(c, src, rows, from, to);
+    case CellVector::TByte: return fillNumbers<CellVector::TByte>(c, src, rows, from, to);
+    default: return from;
+    }
+}
+
+size_t ParamArray::fillColumn(size_t p, const RunSource& src, const RunRows& rows, size_t from, size_t to)
 {
     static constexpr Kind kinds[] = {Kind::Null, Kind::Null, Kind::Int16, Kind::Int32, Kind::Single, Kind::Double,
                                      Kind::Currency, Kind::Date, Kind::Text, Kind::Bool, Kind::Byte, Kind::None};
@@ -143,21 +214,22 @@ size_t ParamArray::fillColumn(size_t p, const RunSource& src, const RunRow* rows
     uint8_t numberTag = tagOf(c.kind);
     const bool changed = src.check == RunSource::Changed;
     for (size_t k = from; k < to; ++k) {
-        const RunRow& row = rows[k];
+        if (numberTag != 0xff && (k = fillNumbers(numberTag, c, src, rows, k, to)) == to) break;
         const CellVector* at;
-        const size_t i = cellOf(src, row, fields, cells, originals, &at);
+        const size_t i = rows.at(src, k, &at);
         const CellVector& v = *at;
+        const int o = rows.original(k);
         uint64_t d;
         const uint8_t t = v.tagAndData(i, &d);
-        if (changed && row.original >= 0) {
+        if (changed && o >= 0) {
             // As CellVector::same, from the values already at hand when they compare exactly.
             constexpr uint32_t exact = (1u << CellVector::TEmpty) | (1u << CellVector::TNull) | (1u << CellVector::TInt16) |
                                        (1u << CellVector::TInt32) | (1u << CellVector::TCurrency) | (1u << CellVector::TBool) |
                                        (1u << CellVector::TByte);
-            const size_t j = size_t(row.original) * fields + field;
+            const size_t j = size_t(o) * rows.fields + field;
             uint64_t before;
-            const bool quick = originals.tagAndData(j, &before) == t && (exact >> t & 1u);
-            if (quick ? d == before : v.same(i, originals, j)) return k;
+            const bool quick = rows.originals->tagAndData(j, &before) == t && (exact >> t & 1u);
+            if (quick ? d == before : v.same(i, *rows.originals, j)) return k;
         }
         if (t == numberTag) {   // the usual: a number of the column's kind
             storeNumber(c, k, d);

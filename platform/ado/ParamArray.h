@@ -5,11 +5,7 @@
 
 namespace ADODB::detail {
 
-// A row of a run: its row in the store and its row of values as read (-1: the row itself).
-struct RunRow {
-    uint32_t row;
-    int32_t original;
-};
+struct RowMeta;
 
 // A field of a run's rows, as they are or as read, and what each row's value must be for the
 // row to share the run's statement.
@@ -18,6 +14,19 @@ struct RunSource {
     int field;
     bool read;
     Check check;                         // Changed, Unchanged: against the value as read
+};
+
+// The rows of a run: store rows `rows[k]`, `fields` fields a row, with their states in `meta`
+// (values as read in `originals` for a changed row).
+struct RunRows {
+    const long long* rows;
+    const RowMeta* meta;
+    size_t fields;
+    const CellVector* cells;
+    const CellVector* originals;
+    int original(size_t k) const;        // row k's row of values as read, -1 when unchanged
+    // Where the cell of `src` in row k is.
+    size_t at(const RunSource& src, size_t k, const CellVector** v) const;
 };
 
 // Parameter values of many runs of one statement, a column per parameter holding values of one
@@ -49,12 +58,11 @@ public:
     size_t rows() const { return m_rows; }
     size_t params() const { return m_columns.size(); }
     const Column& column(size_t p) const { return m_columns[p]; }
-    // Fills a column per source in `params` from the cells of `rows` (a run of `count`, `fields`
-    // fields a row, values as read in `originals`), a column at a time; gives the rows taken: the
+    // Fills a column per source in `params` from the first `count` of `rows`, a column at a time; gives the rows taken: the
     // rows before the first that fails a check (of `checks` or `params`), has a value not of its
     // column's type, or passes the limits; 0 when the first row has a value of no column type.
-    size_t fill(const std::vector<RunSource>& params, const std::vector<RunSource>& checks, const RunRow* rows,
-                size_t count, size_t fields, const CellVector& cells, const CellVector& originals);
+    size_t fill(const std::vector<RunSource>& params, const std::vector<RunSource>& checks, const RunRows& rows,
+                size_t count);
     // The value of parameter `p` in row `row`, as it was added.
     VBA::Variant value(size_t row, size_t p) const;
 
@@ -63,12 +71,13 @@ public:
 
 private:
     // Fills column `p` for rows [from, to) of the run; gives the first row whose value does not fit.
-    size_t fillColumn(size_t p, const RunSource& src, const RunRow* rows, size_t from, size_t to, size_t fields,
-                      const CellVector& cells, const CellVector& originals);
+    size_t fillColumn(size_t p, const RunSource& src, const RunRows& rows, size_t from, size_t to);
     // The first row of [from, to) that fails the check of `src`, else `to`.
-    static size_t check(const RunSource& src, const RunRow* rows, size_t from, size_t to, size_t fields,
-                        const CellVector& cells, const CellVector& originals);
+    static size_t check(const RunSource& src, const RunRows& rows, size_t from, size_t to);
     static void storeNumber(Column& c, size_t k, uint64_t d);
+    template <uint8_t Tag>
+    static size_t fillNumbers(Column& c, const RunSource& src, const RunRows& rows, size_t from, size_t to);
+    static size_t fillNumbers(uint8_t tag, Column& c, const RunSource& src, const RunRows& rows, size_t from, size_t to);
     void truncate(size_t rows);
     static size_t width(Kind kind, int64_t widest);   // bytes a value takes in a bound buffer
     std::vector<Column> m_columns;

@@ -76,6 +76,7 @@ bool RowWriter::writeInRuns(const std::vector<long long>& rows, GeneratedByRow& 
 bool RowWriter::writeRuns(const std::vector<long long>& rows, GeneratedByRow& generated)
 {
     if (s.keyFields.empty()) return false;
+    s.spellMeta();   // the runs read the rows' states straight from it
     const size_t n = size_t(s.ncols());
     // Rows alike at a glance: the same kind of change, the same fields edited. The columns check
     // the rest of each row's statement as they are filled.
@@ -85,7 +86,7 @@ bool RowWriter::writeRuns(const std::vector<long long>& rows, GeneratedByRow& ge
         if (m.original < 0) return {0, 0};   // needs no statement
         return {3, s.edited[size_t(m.original)]};
     };
-    size_t glancedFrom = 0, glancedTo = 0;
+    size_t glancedTo = 0;
     for (size_t i = 0; i < rows.size();) {
         int autoField = -1;
         if (!plan(rows[i], &autoField)) {
@@ -102,12 +103,9 @@ bool RowWriter::writeRuns(const std::vector<long long>& rows, GeneratedByRow& ge
         }
         if (i >= glancedTo) {
             const auto first = glance(s.metaOf(rows[i]));
-            runRows.clear();
-            for (glancedFrom = glancedTo = i; glancedTo < rows.size() && glancedTo - i < ParamArray::MaxRows; ++glancedTo) {
-                const RowMeta m = s.metaOf(rows[glancedTo]);
-                if (glance(m) != first) break;
-                runRows.push_back(RunRow{uint32_t(rows[glancedTo]), m.original});
-            }
+            glancedTo = i + 1;
+            while (glancedTo < rows.size() && glancedTo - i < ParamArray::MaxRows && glance(s.metaOf(rows[glancedTo])) == first)
+                ++glancedTo;
         }
         // What each row of the run must hold for this statement: the set values (changed ones
         // for an update), the WHERE values as read (Null where it compares with Null); an update
@@ -127,15 +125,15 @@ bool RowWriter::writeRuns(const std::vector<long long>& rows, GeneratedByRow& ge
             if (shape[n + 1 + f] == 'v') paramSources.push_back(RunSource{int(f), true, RunSource::NotNull});
             else if (shape[n + 1 + f] == 'n') checkSources.push_back(RunSource{int(f), true, RunSource::Null});
         }
-        const size_t took = run.fill(paramSources, checkSources, runRows.data() + (i - glancedFrom), glancedTo - i, n,
-                                     s.cells, s.originals);
+        const RunRows run{rows.data() + i, s.meta.data(), n, &s.cells, &s.originals};
+        const size_t took = values.fill(paramSources, checkSources, run, glancedTo - i);
         if (took == 0) {
             // A value that goes in no array: the row alone.
             if (drv.executeCached(runStatement, params(rows[i], shape)) != 1) return false;
             ++i;
             continue;
         }
-        if (drv.executeCachedArray(runStatement, run) != (long long)took) return false;
+        if (drv.executeCachedArray(runStatement, values) != (long long)took) return false;
         i += took;
     }
     return true;
@@ -308,20 +306,28 @@ void settle(RowStore& s, long long r, const std::vector<std::pair<int, VBA::Vari
 void settleRows(RowStore& s, const std::vector<long long>& rows, const GeneratedByRow& generated)
 {
     std::vector<long long> deleted;
+    s.spellMeta();
+    long long dropped = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
         const long long r = rows[i];
-        RowMeta& m = s.metaAt(r);
+        RowMeta& m = s.meta[size_t(r)];
         if (m.status & adRecDeleted) {
             deleted.push_back(r);
             continue;
         }
         if (!generated.empty())
-            if (const auto g = generated.find(i); g != generated.end()) {
-                settle(s, r, g->second);
-                continue;
-            }
-        if (m.original >= 0) s.dropOriginal(r);
+            if (const auto g = generated.find(i); g != generated.end())
+                for (const auto& [f, v] : g->second) s.set(r, f, v);
+        // The values as read go once no row refers to them (below).
+        if (m.original >= 0) {
+            m.original = -1;
+            ++dropped;
+        }
         m.status = adRecUnmodified;
+    }
+    if (dropped && (s.keptOriginals -= dropped) == 0) {
+        s.originals.clear();
+        s.edited.clear();
     }
     s.removeRows(deleted);
 }

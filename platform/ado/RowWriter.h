@@ -74,9 +74,8 @@ private:
     std::string shape, lastShape;
     int lastStatement = -1;
     std::vector<VBA::Variant> variants;
-    std::vector<RunRow> runRows;        // rows alike at a glance
     std::vector<RunSource> paramSources, checkSources;   // a run's parameters; what its rows must hold
-    ParamArray run;                     // rows of one shape sent together
+    ParamArray values;                  // rows of one shape sent together
 };
 
 [[noreturn]] void raiseConflict(ConnectionImpl& ci, int count);
