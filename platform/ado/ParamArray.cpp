@@ -95,7 +95,6 @@ size_t ParamArray::fill(const std::vector<RunSource>& params, const std::vector<
     }
     m_rows = 0;
     m_capacity = std::min(count, MaxRows);
-    m_filled.assign(n, 0);
     // In chunks: a value that ends the run early wastes no more than a chunk of the other columns.
     constexpr size_t Chunk = 1024;
     size_t done = 0;
@@ -103,7 +102,7 @@ size_t ParamArray::fill(const std::vector<RunSource>& params, const std::vector<
         const size_t to = std::min(m_capacity, done + Chunk);
         size_t end = to;
         for (const RunSource& src : checks) end = check(src, rows, done, end);
-        for (size_t p = 0; p < n && end > done; ++p) end = m_filled[p] = fillColumn(p, params[p], rows, done, end);
+        for (size_t p = 0; p < n && end > done; ++p) end = fillColumn(p, params[p], rows, done, end);
         if (end == 0) return 0;
         size_t rowBytes = 0;
         for (const Column& c : m_columns) rowBytes += width(c.kind, c.widest) + 8;
@@ -295,16 +294,11 @@ size_t ParamArray::fillColumn(size_t p, const RunSource& src, const RunRows& row
     return to;
 }
 
-// Keeps the first `rows` rows of every column.
+// Keeps the first `rows` rows of every column (texts past them stay unused).
 void ParamArray::truncate(size_t rows)
 {
-    for (size_t p = 0; p < m_columns.size(); ++p) {
-        Column& c = m_columns[p];
+    for (Column& c : m_columns) {
         auto cut = [&](auto& v) { if (v.size() > rows) v.resize(rows); };
-        if (m_filled[p] > rows && !c.start.empty()) {
-            c.chars.resize(std::min(c.chars.size(), size_t(c.start[rows])));
-            c.bytes.resize(std::min(c.bytes.size(), size_t(c.start[rows])));
-        }
         cut(c.narrow);
         cut(c.whole);
         cut(c.real);

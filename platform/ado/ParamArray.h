@@ -83,7 +83,6 @@ private:
     std::vector<Column> m_columns;
     size_t m_rows = 0;
     size_t m_capacity = 0;               // rows the columns are sized for
-    std::vector<size_t> m_filled;        // rows each column was filled for
 };
 
 enum class StatementKind { Query, Action };
