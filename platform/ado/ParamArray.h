@@ -47,7 +47,7 @@ public:
         std::vector<int64_t> start;      // where a text or byte array begins in `chars`/`bytes`
         std::u16string chars;
         std::string bytes;
-        int64_t widest = 0;              // longest text or byte array
+        int64_t widest = 0;              // longest text or byte array (of those filled, maybe past rows())
         bool isNull(size_t row) const { return !length.empty() && length[row] < 0; }
         int64_t lengthAt(size_t row) const { return length.empty() ? 0 : length[row]; }
     };
@@ -63,7 +63,7 @@ public:
     // column's type, or passes the limits; 0 when the first row has a value of no column type.
     size_t fill(const std::vector<RunSource>& params, const std::vector<RunSource>& checks, const RunRows& rows,
                 size_t count);
-    // The value of parameter `p` in row `row`, as it was added.
+    // The value of parameter `p` in row `row`, as it was filled.
     VBA::Variant value(size_t row, size_t p) const;
 
     static constexpr size_t MaxRows = 16384;
