@@ -2,6 +2,7 @@
 // Error texts, type helpers and value conversions shared by the ADODB objects.
 #include "ConnectionImpl.h"
 #include "Connection.h"
+#include "RecordsetCore.h"
 #include <QDate>
 #include <cmath>
 
@@ -31,15 +32,55 @@ ParamArray::Kind ParamArray::kindOf(const VBA::Variant& v)
         v.raw());
 }
 
-void ParamArray::reset(size_t params, size_t rows)
+inline size_t ParamArray::width(Kind kind, int64_t widest)
 {
-    m_columns.resize(params);
-    clear();
-    m_expected = std::min(rows, MaxRows);
+    switch (kind) {
+    case Kind::Text: case Kind::LongText: return size_t(widest + 1) * 2;
+    case Kind::Bytes: case Kind::LongBytes: return size_t(std::max<int64_t>(widest, 1));
+    case Kind::Currency: return 24;
+    case Kind::Date: return 16;
+    default: return 8;
+    }
 }
 
-void ParamArray::clear()
+inline int RunRows::original(size_t k) const { return meta[size_t(rows[k])].original; }
+
+inline size_t RunRows::at(const RunSource& src, size_t k, const CellVector** v) const
 {
+    // A value as read is in the row itself while the row is unchanged.
+    const int o = src.read ? original(k) : -1;
+    *v = o >= 0 ? originals : cells;
+    return size_t(o >= 0 ? o : rows[k]) * fields + size_t(src.field);
+}
+
+size_t ParamArray::check(const RunSource& src, const RunRows& rows, size_t from, size_t to)
+{
+    for (size_t k = from; k < to; ++k) {
+        const CellVector* v;
+        const size_t i = rows.at(src, k, &v);
+        bool ok = true;
+        switch (src.check) {
+        case RunSource::Null: ok = v->isNullOrEmpty(i); break;
+        case RunSource::NotNull: ok = !v->isNullOrEmpty(i); break;
+        case RunSource::Changed: case RunSource::Unchanged: {
+            const RunSource before{src.field, true, RunSource::Any};
+            const CellVector* r;
+            const size_t j = rows.at(before, k, &r);
+            ok = v->same(i, *r, j) == (src.check == RunSource::Unchanged);
+            break;
+        }
+        case RunSource::Any: break;
+        }
+        if (!ok) return k;
+    }
+    return to;
+}
+
+size_t ParamArray::fill(const std::vector<RunSource>& params, const std::vector<RunSource>& checks, const RunRows& rows,
+                        size_t count)
+{
+    const size_t n = params.size();
+    m_columns.resize(n);
     // The buffers are kept for the next run.
     for (Column& c : m_columns) {
         c.kind = Kind::Null;
@@ -53,147 +94,218 @@ void ParamArray::clear()
         c.widest = 0;
     }
     m_rows = 0;
+    m_capacity = std::min(count, MaxRows);
+    // In chunks: a value that ends the run early wastes no more than a chunk of the other columns.
+    constexpr size_t Chunk = 1024;
+    size_t done = 0;
+    while (done < m_capacity) {
+        const size_t to = std::min(m_capacity, done + Chunk);
+        size_t end = to;
+        for (const RunSource& src : checks) end = check(src, rows, done, end);
+        for (size_t p = 0; p < n && end > done; ++p) end = fillColumn(p, params[p], rows, done, end);
+        if (end == 0) return 0;
+        size_t rowBytes = 0;
+        for (const Column& c : m_columns) rowBytes += width(c.kind, c.widest) + 8;
+        if (end * rowBytes > MaxBytes) end = std::max<size_t>(1, std::min(end, MaxBytes / rowBytes));
+        done = end;
+        if (end < to) break;
+    }
+    truncate(done);
+    return m_rows;
 }
 
-inline size_t ParamArray::width(Kind kind, int64_t widest)
+// A number as CellVector keeps it, into row `k` of its column.
+inline void ParamArray::storeNumber(Column& c, size_t k, uint64_t d)
 {
-    switch (kind) {
-    case Kind::Text: case Kind::LongText: return size_t(widest + 1) * 2;
-    case Kind::Bytes: case Kind::LongBytes: return size_t(std::max<int64_t>(widest, 1));
-    case Kind::Currency: return 24;
-    case Kind::Date: return 16;
-    default: return 8;
+    switch (c.kind) {
+    case Kind::Int32: c.narrow[k] = int32_t(d); break;
+    case Kind::Single: { float f; const uint32_t x = uint32_t(d); std::memcpy(&f, &x, 4); c.real[k] = f; break; }
+    case Kind::Double: case Kind::Date: { double f; std::memcpy(&f, &d, 8); c.real[k] = f; break; }
+    default: c.whole[k] = int64_t(d); break;
     }
 }
 
-inline void ParamArray::read(const CellRef& ref, Cell& out)
+// The usual cells: numbers of the column's kind (`Tag`) kept in 4 bytes, taken while they come
+// (for a Changed source while each differs from its value as read in those 4 bytes). Gives the
+// first row left to fillColumn.
+template <uint8_t Tag>
+size_t ParamArray::fillNumbers(Column& c, const RunSource& src, const RunRows& rows, size_t from, size_t to)
 {
-    const CellVector& v = *ref.cells;
-    const size_t i = ref.index;
-    out.data = v.data(i);
-    switch (v.tag(i)) {
-    case CellVector::TEmpty: case CellVector::TNull: out.kind = Kind::Null; return;
-    case CellVector::TInt16: out.kind = Kind::Int16; return;
-    case CellVector::TInt32: out.kind = Kind::Int32; return;
-    case CellVector::TSingle: out.kind = Kind::Single; return;
-    case CellVector::TDouble: out.kind = Kind::Double; return;
-    case CellVector::TCurrency: out.kind = Kind::Currency; return;
-    case CellVector::TDate: out.kind = Kind::Date; return;
-    case CellVector::TBool: out.kind = Kind::Bool; return;
-    case CellVector::TByte: out.kind = Kind::Byte; return;
-    case CellVector::TText:
-        out.text = v.text(out.data);
-        out.kind = out.text.size() > 4000 ? Kind::LongText : Kind::Text;
-        return;
-    default:
-        out.side = v.m_side[size_t(out.data)];
-        out.kind = kindOf(out.side);
-        if (const auto* t = std::get_if<QString>(&out.side.raw())) out.text = *t;
-        else if (const auto* b = std::get_if<QByteArray>(&out.side.raw())) out.bytes = *b;
-    }
-}
-
-// Numbers going to columns of their kind (the usual row after the first): straight from the cells.
-bool ParamArray::addNumbers(const std::vector<CellRef>& values)
-{
-    static constexpr Kind kinds[] = {Kind::None, Kind::None, Kind::Int16, Kind::Int32, Kind::Single, Kind::Double,
-                                     Kind::Currency, Kind::Date, Kind::None, Kind::Bool, Kind::Byte, Kind::None};
-    const size_t n = values.size();
-    if (m_rows == 0 || m_rows >= MaxRows || (m_rows + 1) * n * 32 > MaxBytes) return false;
-    uint64_t data[8];
-    if (n > std::size(data)) return false;
-    for (size_t p = 0; p < n; ++p) {
-        const uint8_t t = values[p].cells->tagAndData(values[p].index, &data[p]);
-        if (t >= std::size(kinds) || kinds[t] != m_columns[p].kind) return false;
-    }
-    for (size_t p = 0; p < n; ++p) {
-        Column& c = m_columns[p];
-        const uint64_t d = data[p];
-        switch (c.kind) {
-        case Kind::Int32: c.narrow.push_back(int32_t(d)); break;
-        case Kind::Single: { float f; const uint32_t x = uint32_t(d); std::memcpy(&f, &x, 4); c.real.push_back(f); break; }
-        case Kind::Double: case Kind::Date: { double f; std::memcpy(&f, &d, 8); c.real.push_back(f); break; }
-        default: c.whole.push_back(int64_t(d)); break;
+    constexpr size_t Block = CellVector::Block;
+    const size_t field = size_t(src.field), fields = rows.fields;
+    const auto& current = rows.cells->m_blocks;
+    const auto& read = rows.originals->m_blocks;
+    auto store = [&c](size_t k, uint32_t raw) {
+        const uint64_t d = CellVector::unpack(Tag, raw);
+        if constexpr (Tag == CellVector::TInt32) {
+            c.narrow[k] = int32_t(d);
+        } else if constexpr (Tag == CellVector::TSingle) {
+            float f;
+            const uint32_t x = uint32_t(d);
+            std::memcpy(&f, &x, 4);
+            c.real[k] = f;
+        } else if constexpr (Tag == CellVector::TDouble || Tag == CellVector::TDate) {
+            std::memcpy(&c.real[k], &d, 8);
+        } else {
+            c.whole[k] = int64_t(d);
         }
-        if (!c.length.empty()) c.length.push_back(0);
+    };
+    size_t k = from;
+    if (src.read) {
+        for (; k < to; ++k) {
+            const int o = rows.original(k);
+            const size_t i = size_t(o >= 0 ? o : rows.rows[k]) * fields + field;
+            const CellVector::Cells& b = *(o >= 0 ? read : current)[i / Block];
+            if (b.tags[i % Block] != Tag) break;
+            store(k, b.data[i % Block]);
+        }
+    } else if (src.check == RunSource::Changed) {
+        for (; k < to; ++k) {
+            const int o = rows.original(k);
+            const size_t i = size_t(rows.rows[k]) * fields + field;
+            const CellVector::Cells& b = *current[i / Block];
+            if (o < 0 || b.tags[i % Block] != Tag) break;
+            const uint32_t raw = b.data[i % Block];
+            const size_t j = size_t(o) * fields + field;
+            const CellVector::Cells& before = *read[j / Block];
+            if (before.tags[j % Block] == Tag && before.data[j % Block] == raw) break;
+            store(k, raw);
+        }
+    } else {
+        for (; k < to; ++k) {
+            const size_t i = size_t(rows.rows[k]) * fields + field;
+            const CellVector::Cells& b = *current[i / Block];
+            if (b.tags[i % Block] != Tag) break;
+            store(k, b.data[i % Block]);
+        }
     }
-    ++m_rows;
-    return true;
+    return k;
 }
 
-bool ParamArray::add(const std::vector<CellRef>& values)
+size_t ParamArray::fillNumbers(uint8_t tag, Column& c, const RunSource& src, const RunRows& rows, size_t from, size_t to)
 {
-    const size_t n = values.size();
-    if (n != m_columns.size()) return false;
-    if (addNumbers(values)) return true;
-    if (m_row.size() < n) m_row.resize(n);
-    size_t bytes = 0;
-    for (size_t p = 0; p < n; ++p) {
-        const Column& c = m_columns[p];
-        Cell& cell = m_row[p];
-        read(values[p], cell);
-        const Kind k = cell.kind;
-        if (k == Kind::None) return false;
-        if (k != Kind::Null && c.kind != Kind::Null && k != c.kind) return false;
-        const int64_t length = std::max<int64_t>(cell.text.size(), cell.bytes.size());
-        bytes += width(k == Kind::Null ? c.kind : k, std::max(c.widest, length)) + 8;
+    switch (tag) {
+    case CellVector::TInt16: return fillNumbers<CellVector::TInt16>(c, src, rows, from, to);
+    case CellVector::TInt32: return fillNumbers<CellVector::TInt32>(c, src, rows, from, to);
+    case CellVector::TSingle: return fillNumbers<CellVector::TSingle>(c, src, rows, from, to);
+    case CellVector::TDouble: return fillNumbers<CellVector::TDouble>(c, src, rows, from, to);
+    case CellVector::TCurrency: return fillNumbers<CellVector::TCurrency>(c, src, rows, from, to);
+    case CellVector::TDate: return fillNumbers<CellVector::TDate>(c, src, rows, from, to);
+    case CellVector::TBool: return fillNumbers<CellVector::TBool>(c, src, rows, from, to);
+    case CellVector::TByte: return fillNumbers<CellVector::TByte>(c, src, rows, from, to);
+    default: return from;
     }
-    if (m_rows > 0 && (m_rows >= MaxRows || (m_rows + 1) * bytes > MaxBytes)) return false;
-    for (size_t p = 0; p < n; ++p) {
-        Column& c = m_columns[p];
-        Cell& cell = m_row[p];
-        const Kind k = cell.kind;
-        if (c.kind == Kind::Null && k != Kind::Null) {
+}
+
+size_t ParamArray::fillColumn(size_t p, const RunSource& src, const RunRows& rows, size_t from, size_t to)
+{
+    static constexpr Kind kinds[] = {Kind::Null, Kind::Null, Kind::Int16, Kind::Int32, Kind::Single, Kind::Double,
+                                     Kind::Currency, Kind::Date, Kind::Text, Kind::Bool, Kind::Byte, Kind::None};
+    static_assert(std::size(kinds) == CellVector::TSide + 1);
+    // The cell tag of a column of numbers.
+    auto tagOf = [](Kind kind) -> uint8_t {
+        for (uint8_t t = CellVector::TInt16; t < CellVector::TSide; ++t)
+            if (t != CellVector::TText && kinds[t] == kind) return t;
+        return 0xff;
+    };
+    Column& c = m_columns[p];
+    const size_t field = size_t(src.field);
+    uint8_t numberTag = tagOf(c.kind);
+    const bool changed = src.check == RunSource::Changed;
+    for (size_t k = from; k < to; ++k) {
+        if (numberTag != 0xff && (k = fillNumbers(numberTag, c, src, rows, k, to)) == to) break;
+        const CellVector* at;
+        const size_t i = rows.at(src, k, &at);
+        const CellVector& v = *at;
+        const int o = rows.original(k);
+        uint64_t d;
+        const uint8_t t = v.tagAndData(i, &d);
+        if (changed && o >= 0) {
+            // As CellVector::same, from the values already at hand when they compare exactly.
+            constexpr uint32_t exact = (1u << CellVector::TEmpty) | (1u << CellVector::TNull) | (1u << CellVector::TInt16) |
+                                       (1u << CellVector::TInt32) | (1u << CellVector::TCurrency) | (1u << CellVector::TBool) |
+                                       (1u << CellVector::TByte);
+            const size_t j = size_t(o) * rows.fields + field;
+            uint64_t before;
+            const bool quick = rows.originals->tagAndData(j, &before) == t && (exact >> t & 1u);
+            if (quick ? d == before : v.same(i, *rows.originals, j)) return k;
+        }
+        if (t == numberTag) {   // the usual: a number of the column's kind
+            storeNumber(c, k, d);
+            continue;
+        }
+        Kind kind = kinds[t];
+        QStringView text;
+        const QByteArray* bytes = nullptr;
+        if (t == CellVector::TText) {
+            text = v.text(d);
+            if (text.size() > 4000) kind = Kind::LongText;
+        } else if (t == CellVector::TSide) {
+            const VBA::Variant& side = v.m_side[size_t(d)];
+            kind = kindOf(side);
+            if (const auto* s = std::get_if<QString>(&side.raw())) text = *s;
+            else if (const auto* b = std::get_if<QByteArray>(&side.raw())) bytes = b;
+        }
+        if (kind == Kind::Null) {
+            if (src.check == RunSource::NotNull) return k;
+            if (c.length.empty()) c.length.assign(m_capacity, 0);
+            c.length[k] = -1;
+            if (!c.start.empty()) c.start[k] = int64_t(c.kind == Kind::Bytes || c.kind == Kind::LongBytes ? c.bytes.size() : c.chars.size());
+            continue;
+        }
+        if (kind != c.kind) {
+            if (c.kind != Kind::Null || kind == Kind::None) return k;
             // Earlier rows of this column were Null: their slots stay zero.
-            c.kind = k;
-            // The column's arrays are sized once for the rows the run expects.
-            auto prepare = [&](auto& v) { v.reserve(std::max(m_expected, m_rows + 1)); v.resize(m_rows); };
-            switch (k) {
-            case Kind::Int32: prepare(c.narrow); break;
-            case Kind::Single: case Kind::Double: case Kind::Date: prepare(c.real); break;
+            c.kind = kind;
+            numberTag = tagOf(kind);
+            switch (kind) {
+            case Kind::Int32: c.narrow.resize(m_capacity); break;
+            case Kind::Single: case Kind::Double: case Kind::Date: c.real.resize(m_capacity); break;
             case Kind::Text: case Kind::LongText: case Kind::Bytes: case Kind::LongBytes:
-                prepare(c.start);
-                c.length.reserve(std::max(m_expected, m_rows + 1));
+                c.start.resize(m_capacity);
+                if (c.length.empty()) c.length.assign(m_capacity, 0);
                 break;
-            default: prepare(c.whole); break;
+            default: c.whole.resize(m_capacity); break;
             }
         }
-        const bool null = k == Kind::Null;
-        int64_t length = null ? -1 : 0;
-        const uint64_t d = null ? 0 : cell.data;
-        bool keepsLength = true;         // numbers keep lengths only once one of them is Null
-        switch (c.kind) {
-        case Kind::Null: break;
-        case Kind::Int32: c.narrow.push_back(int32_t(d)); keepsLength = false; break;
-        case Kind::Single: { float f; const uint32_t x = uint32_t(d); std::memcpy(&f, &x, 4); c.real.push_back(f); keepsLength = false; break; }
-        case Kind::Double: case Kind::Date: { double f; std::memcpy(&f, &d, 8); c.real.push_back(f); keepsLength = false; break; }
-        case Kind::Text: case Kind::LongText:
-            c.start.push_back(int64_t(c.chars.size()));
-            if (!null) {
-                c.chars.append(reinterpret_cast<const char16_t*>(cell.text.utf16()), size_t(cell.text.size()));
-                length = cell.text.size();
-            }
+        switch (kind) {
+        case Kind::Text: case Kind::LongText: {
+            // A bound buffer holds every row at the widest text's width.
+            const int64_t widest = std::max<int64_t>(c.widest, text.size());
+            if (k > 0 && (k + 1) * width(kind, widest) > MaxBytes) return k;
+            c.start[k] = int64_t(c.chars.size());
+            c.chars.append(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()));
+            c.length[k] = text.size();
+            c.widest = widest;
             break;
-        case Kind::Bytes: case Kind::LongBytes:
-            c.start.push_back(int64_t(c.bytes.size()));
-            if (!null) {
-                c.bytes.append(cell.bytes.constData(), size_t(cell.bytes.size()));
-                length = cell.bytes.size();
-            }
+        }
+        case Kind::Bytes: case Kind::LongBytes: {
+            const int64_t widest = std::max<int64_t>(c.widest, bytes->size());
+            if (k > 0 && (k + 1) * width(kind, widest) > MaxBytes) return k;
+            c.start[k] = int64_t(c.bytes.size());
+            c.bytes.append(bytes->constData(), size_t(bytes->size()));
+            c.length[k] = bytes->size();
+            c.widest = widest;
             break;
-        default: c.whole.push_back(int64_t(d)); keepsLength = false; break;
         }
-        c.widest = std::max(c.widest, length);
-        if (!keepsLength && c.length.empty() && null) c.length.assign(m_rows, 0);
-        if (keepsLength || !c.length.empty()) c.length.push_back(length);
-        if (!cell.side.isEmpty()) {
-            cell.side = VBA::Variant();
-            cell.bytes.clear();
+        default: storeNumber(c, k, d); break;
         }
-        cell.text = {};
     }
-    ++m_rows;
-    return true;
+    return to;
+}
+
+// Keeps the first `rows` rows of every column (texts past them stay unused).
+void ParamArray::truncate(size_t rows)
+{
+    for (Column& c : m_columns) {
+        auto cut = [&](auto& v) { if (v.size() > rows) v.resize(rows); };
+        cut(c.narrow);
+        cut(c.whole);
+        cut(c.real);
+        cut(c.length);
+        cut(c.start);
+    }
+    m_rows = rows;
 }
 
 VBA::Variant ParamArray::value(size_t row, size_t p) const

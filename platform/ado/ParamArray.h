@@ -5,10 +5,28 @@
 
 namespace ADODB::detail {
 
-// A cell of a CellVector.
-struct CellRef {
+struct RowMeta;
+
+// A field of a run's rows, as they are or as read, and what each row's value must be for the
+// row to share the run's statement.
+struct RunSource {
+    enum Check : uint8_t { Any, Changed, NotNull, Unchanged, Null };
+    int field;
+    bool read;
+    Check check;                         // Changed, Unchanged: against the value as read
+};
+
+// The rows of a run: store rows `rows[k]`, `fields` fields a row, with their states in `meta`
+// (values as read in `originals` for a changed row).
+struct RunRows {
+    const long long* rows;
+    const RowMeta* meta;
+    size_t fields;
     const CellVector* cells;
-    size_t index;
+    const CellVector* originals;
+    int original(size_t k) const;        // row k's row of values as read, -1 when unchanged
+    // Where the cell of `src` in row k is.
+    size_t at(const RunSource& src, size_t k, const CellVector** v) const;
 };
 
 // Parameter values of many runs of one statement, a column per parameter holding values of one
@@ -29,7 +47,7 @@ public:
         std::vector<int64_t> start;      // where a text or byte array begins in `chars`/`bytes`
         std::u16string chars;
         std::string bytes;
-        int64_t widest = 0;              // longest text or byte array
+        int64_t widest = 0;              // longest text or byte array (of those filled, maybe past rows())
         bool isNull(size_t row) const { return !length.empty() && length[row] < 0; }
         int64_t lengthAt(size_t row) const { return length.empty() ? 0 : length[row]; }
     };
@@ -37,38 +55,34 @@ public:
     // arrays and objects).
     static Kind kindOf(const VBA::Variant& v);
 
-    // No rows, `params` parameters; `rows` is how many rows are likely to come.
-    void reset(size_t params, size_t rows = 0);
-    void clear();                        // no rows, the same parameters
     size_t rows() const { return m_rows; }
     size_t params() const { return m_columns.size(); }
     const Column& column(size_t p) const { return m_columns[p]; }
-    // Appends a row of cells; false (nothing added) when a value is not of its column's type or
-    // the row would take the array past its limits. An empty array refuses only a value of no
-    // column type.
-    bool add(const std::vector<CellRef>& values);
-    // The value of parameter `p` in row `row`, as it was added.
+    // Fills a column per source in `params` from the first `count` of `rows`, a column at a time; gives the rows taken: the
+    // rows before the first that fails a check (of `checks` or `params`), has a value not of its
+    // column's type, or passes the limits; 0 when the first row has a value of no column type.
+    size_t fill(const std::vector<RunSource>& params, const std::vector<RunSource>& checks, const RunRows& rows,
+                size_t count);
+    // The value of parameter `p` in row `row`, as it was filled.
     VBA::Variant value(size_t row, size_t p) const;
 
     static constexpr size_t MaxRows = 16384;
     static constexpr size_t MaxBytes = size_t(4) << 20;   // of the buffers bound for one run
 
 private:
-    // A cell read for adding.
-    struct Cell {
-        Kind kind = Kind::Null;
-        uint64_t data = 0;               // a number as CellVector keeps it
-        QStringView text;
-        QByteArray bytes;
-        VBA::Variant side;               // keeps a value CellVector holds on the side
-    };
-    static void read(const CellRef& ref, Cell& out);
-    bool addNumbers(const std::vector<CellRef>& values);
+    // Fills column `p` for rows [from, to) of the run; gives the first row whose value does not fit.
+    size_t fillColumn(size_t p, const RunSource& src, const RunRows& rows, size_t from, size_t to);
+    // The first row of [from, to) that fails the check of `src`, else `to`.
+    static size_t check(const RunSource& src, const RunRows& rows, size_t from, size_t to);
+    static void storeNumber(Column& c, size_t k, uint64_t d);
+    template <uint8_t Tag>
+    static size_t fillNumbers(Column& c, const RunSource& src, const RunRows& rows, size_t from, size_t to);
+    static size_t fillNumbers(uint8_t tag, Column& c, const RunSource& src, const RunRows& rows, size_t from, size_t to);
+    void truncate(size_t rows);
     static size_t width(Kind kind, int64_t widest);   // bytes a value takes in a bound buffer
     std::vector<Column> m_columns;
-    std::vector<Cell> m_row;             // the row being added
     size_t m_rows = 0;
-    size_t m_expected = 0;
+    size_t m_capacity = 0;               // rows the columns are sized for
 };
 
 enum class StatementKind { Query, Action };

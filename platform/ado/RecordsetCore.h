@@ -60,7 +60,6 @@ struct RowStore {
         const int o = metaOf(row).original;
         return o >= 0 ? originals.get(size_t(o) * size_t(ncols()) + size_t(col)) : at(row, col);
     }
-    CellRef cellAt(long long row, int col) const { return {&cells, index(row, col)}; }
     // Whether a cell still holds its value as read; whether that value is Null or Empty.
     bool unchanged(long long row, int col) const
     {

@@ -47,7 +47,8 @@ bool RowWriter::write(long long r, std::vector<std::pair<int, VBA::Variant>>& ge
 {
     int autoField = -1;
     if (!plan(r, &autoField)) return true;
-    const long long count = drv.executeCached(statement(), params());
+    spell();
+    const long long count = drv.executeCached(statement(), params(r, shape));
     if (shape[0] != 'I') return count > 0;
     if (autoField >= 0) generated.emplace_back(autoField, insertedId());
     return true;
@@ -75,90 +76,121 @@ bool RowWriter::writeInRuns(const std::vector<long long>& rows, GeneratedByRow& 
 bool RowWriter::writeRuns(const std::vector<long long>& rows, GeneratedByRow& generated)
 {
     if (s.keyFields.empty()) return false;
-    int runStatement = -1;
-    std::string runShape;
-    run.reset(0);
-    auto flush = [&] {
-        if (run.rows() == 0) return true;
-        const long long n = (long long)run.rows();
-        const bool all = drv.executeCachedArray(runStatement, run) == n;
-        run.clear();
-        return all;
+    s.spellMeta();   // the runs read the rows' states straight from it
+    const size_t n = size_t(s.ncols());
+    // Rows alike at a glance: the same kind of change, the same fields edited. The columns check
+    // the rest of each row's statement as they are filled.
+    auto glance = [&](const RowMeta& m) -> std::pair<int, uint64_t> {
+        if (m.status & adRecNew) return {1, 0};
+        if (m.status & adRecDeleted) return {2, 0};
+        if (m.original < 0) return {0, 0};   // needs no statement
+        return {3, s.edited[size_t(m.original)]};
     };
-    for (size_t i = 0; i < rows.size(); ++i) {
+    size_t glancedTo = 0;
+    for (size_t i = 0; i < rows.size();) {
         int autoField = -1;
-        if (!plan(rows[i], &autoField)) continue;
-        if (autoField >= 0) {
-            if (!flush() || drv.executeCached(statement(), params()) != 1) return false;
-            generated[i].emplace_back(autoField, insertedId());
+        if (!plan(rows[i], &autoField)) {
+            ++i;
             continue;
         }
-        if (shape == runShape && run.add(values)) continue;
-        if (!flush()) return false;
-        runShape = shape;
-        runStatement = statement();
-        run.reset(values.size(), rows.size() - i);
-        // A value that goes in no array: the row alone.
-        if (!run.add(values) && drv.executeCached(runStatement, params()) != 1) return false;
+        spell();
+        const int runStatement = statement();
+        if (autoField >= 0) {
+            if (drv.executeCached(runStatement, params(rows[i], shape)) != 1) return false;
+            generated[i].emplace_back(autoField, insertedId());
+            ++i;
+            continue;
+        }
+        if (i >= glancedTo) {
+            const auto first = glance(s.metaOf(rows[i]));
+            glancedTo = i + 1;
+            while (glancedTo < rows.size() && glancedTo - i < ParamArray::MaxRows && glance(s.metaOf(rows[glancedTo])) == first)
+                ++glancedTo;
+        }
+        // What each row of the run must hold for this statement: the set values (changed ones
+        // for an update), the WHERE values as read (Null where it compares with Null); an update
+        // leaves its other edited fields as read, an insert its other fields empty.
+        const char kind = shape[0];
+        const uint64_t edited = kind == 'U' ? s.edited[size_t(planned)] : 0;
+        paramSources.clear();
+        checkSources.clear();
+        for (size_t f = 0; f < n; ++f) {
+            const int field = int(f);
+            if (shape[f + 1] == 's')
+                paramSources.push_back(RunSource{field, false, kind == 'U' ? RunSource::Changed : RunSource::NotNull});
+            else if (kind == 'I' ? bool(belongs[f]) : (use[f] & Settable) && (edited & RowStore::fieldBit(field)))
+                checkSources.push_back(RunSource{field, false, kind == 'I' ? RunSource::Null : RunSource::Unchanged});
+        }
+        for (size_t f = 0; shape.size() > n + 1 && f < n; ++f) {
+            if (shape[n + 1 + f] == 'v') paramSources.push_back(RunSource{int(f), true, RunSource::NotNull});
+            else if (shape[n + 1 + f] == 'n') checkSources.push_back(RunSource{int(f), true, RunSource::Null});
+        }
+        const RunRows run{rows.data() + i, s.meta.data(), n, &s.cells, &s.originals};
+        const size_t took = values.fill(paramSources, checkSources, run, glancedTo - i);
+        if (took == 0) {
+            // A value that goes in no array: the row alone.
+            if (drv.executeCached(runStatement, params(rows[i], shape)) != 1) return false;
+            ++i;
+            continue;
+        }
+        if (drv.executeCachedArray(runStatement, values) != (long long)took) return false;
+        i += took;
     }
-    return flush();
+    return true;
 }
 
 bool RowWriter::plan(long long r, int* autoField)
 {
     const RowStore& s = this->s;
-    const long st = s.metaOf(r).status;
+    const RowMeta m = s.metaOf(r);
     const int n = s.ncols();
-    values.clear();
-    shape.resize(size_t(2 * n + 1));
-    std::memset(shape.data(), '-', shape.size());
-    if (st & adRecNew) {
+    planned = m.original;
+    if (m.status & adRecNew) {
+        shape.assign(size_t(n) + 1, '-');
         shape[0] = 'I';
-        shape.resize(size_t(n) + 1);
         for (int f = 0; f < n; ++f) {
             if (!belongs[size_t(f)]) continue;
             const bool empty = s.cells.isNullOrEmpty(s.index(r, f));
             if (s.columns[f].autoIncrement && empty) *autoField = f;
-            if (empty) continue;
-            shape[f + 1] = 's';
-            values.push_back(s.cellAt(r, f));
+            if (!empty) shape[size_t(f) + 1] = 's';
         }
         return true;
     }
-    char* const set = shape.data() + 1;
-    char* const where = set + n;
-    const int o = s.metaOf(r).original;
+    const int o = m.original;
     const size_t at = s.index(r, 0);
     // The values as read: kept apart once changed.
     const CellVector& read = o >= 0 ? s.originals : s.cells;
     const size_t readAt = o >= 0 ? size_t(o) * size_t(n) : at;
     if (n <= MaskedFields) {
         // The fields as bits: only the edited ones are compared, only the WHERE ones looked at.
-        uint64_t whereBits = whereAlwaysMask;
-        if (st & adRecDeleted) {
-            shape[0] = 'D';
+        // The shape is spelled out from them when a statement is needed.
+        uint64_t whereBits = whereAlwaysMask, setBits = 0;
+        if (m.status & adRecDeleted) {
+            key.kind = 'D';
         } else {
-            shape[0] = 'U';
+            key.kind = 'U';
             if (o < 0) return false;   // nothing differs from what was read
-            uint64_t setBits = 0;
-            for (uint64_t m = s.edited[size_t(o)] & settableMask; m; m &= m - 1) {
-                const int f = std::countr_zero(m);
-                if (s.cells.same(at + size_t(f), read, readAt + size_t(f))) continue;
-                set[f] = 's';
-                values.push_back(CellRef{&s.cells, at + size_t(f)});
-                setBits |= uint64_t(1) << f;
+            for (uint64_t e = s.edited[size_t(o)] & settableMask; e; e &= e - 1) {
+                const int f = std::countr_zero(e);
+                if (!s.cells.same(at + size_t(f), read, readAt + size_t(f))) setBits |= uint64_t(1) << f;
             }
             if (!setBits) return false;
             whereBits |= whereIfSetMask & setBits;
         }
-        for (uint64_t m = whereBits; m; m &= m - 1) {
-            const int f = std::countr_zero(m);
-            if (read.isNullOrEmpty(readAt + size_t(f))) where[f] = 'n';
-            else { where[f] = 'v'; values.push_back(CellRef{&read, readAt + size_t(f)}); }
+        uint64_t nulls = 0;
+        for (uint64_t w = whereBits; w; w &= w - 1) {
+            const int f = std::countr_zero(w);
+            if (read.isNullOrEmpty(readAt + size_t(f))) nulls |= uint64_t(1) << f;
         }
+        key.set = setBits;
+        key.nulls = nulls;
+        shape.clear();
         return true;
     }
-    if (st & adRecDeleted) {
+    shape.assign(size_t(2 * n + 1), '-');
+    char* const set = shape.data() + 1;
+    char* const where = set + n;
+    if (m.status & adRecDeleted) {
         shape[0] = 'D';
     } else {
         shape[0] = 'U';
@@ -170,7 +202,6 @@ bool RowWriter::plan(long long r, int* autoField)
                 s.cells.same(at + size_t(f), read, readAt + size_t(f)))
                 continue;
             set[f] = 's';
-            values.push_back(CellRef{&s.cells, at + size_t(f)});
             anyChange = true;
         }
         if (!anyChange) return false;
@@ -180,16 +211,36 @@ bool RowWriter::plan(long long r, int* autoField)
     for (int f = 0; f < n; ++f) {
         const uint8_t u = use[size_t(f)];
         if (!(u & WhereAlways) && !((u & WhereIfSet) && set[f] == 's')) continue;
-        if (read.isNullOrEmpty(readAt + size_t(f))) where[f] = 'n';
-        else { where[f] = 'v'; values.push_back(CellRef{&read, readAt + size_t(f)}); }
+        where[f] = read.isNullOrEmpty(readAt + size_t(f)) ? 'n' : 'v';
     }
     return true;
 }
 
-const std::vector<VBA::Variant>& RowWriter::params()
+void RowWriter::spell()
 {
+    if (!shape.empty()) return;
+    const int n = s.ncols();
+    shape.assign(size_t(2 * n + 1), '-');
+    shape[0] = key.kind;
+    for (uint64_t b = key.set; b; b &= b - 1) shape[size_t(std::countr_zero(b)) + 1] = 's';
+    const uint64_t where = whereAlwaysMask | (key.kind == 'U' ? whereIfSetMask & key.set : 0);
+    for (uint64_t b = where; b; b &= b - 1) {
+        const int f = std::countr_zero(b);
+        shape[size_t(n + 1 + f)] = key.nulls >> f & 1 ? 'n' : 'v';
+    }
+}
+
+const std::vector<VBA::Variant>& RowWriter::params(long long r, const std::string& shape)
+{
+    const size_t n = size_t(s.ncols());
+    const int o = s.metaOf(r).original;
+    const CellVector& read = o >= 0 ? s.originals : s.cells;
+    const size_t readAt = o >= 0 ? size_t(o) * n : s.index(r, 0);
     variants.clear();
-    for (const CellRef& c : values) variants.push_back(c.cells->get(c.index));
+    for (size_t f = 0; f < n; ++f)
+        if (shape[f + 1] == 's') variants.push_back(s.cells.get(s.index(r, 0) + f));
+    for (size_t f = 0; shape.size() > n + 1 && f < n; ++f)
+        if (shape[n + 1 + f] == 'v') variants.push_back(read.get(readAt + f));
     return variants;
 }
 
@@ -254,13 +305,29 @@ void settle(RowStore& s, long long r, const std::vector<std::pair<int, VBA::Vari
 // ones go in one pass.
 void settleRows(RowStore& s, const std::vector<long long>& rows, const GeneratedByRow& generated)
 {
-    static const std::vector<std::pair<int, VBA::Variant>> none;
     std::vector<long long> deleted;
+    s.spellMeta();
+    long long dropped = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
         const long long r = rows[i];
-        if (s.metaOf(r).status & adRecDeleted) { deleted.push_back(r); continue; }
-        const auto g = generated.find(i);
-        settle(s, r, g == generated.end() ? none : g->second);
+        RowMeta& m = s.meta[size_t(r)];
+        if (m.status & adRecDeleted) {
+            deleted.push_back(r);
+            continue;
+        }
+        if (!generated.empty())
+            if (const auto g = generated.find(i); g != generated.end())
+                for (const auto& [f, v] : g->second) s.set(r, f, v);
+        // The values as read go once no row refers to them (below).
+        if (m.original >= 0) {
+            m.original = -1;
+            ++dropped;
+        }
+        m.status = adRecUnmodified;
+    }
+    if (dropped && (s.keptOriginals -= dropped) == 0) {
+        s.originals.clear();
+        s.edited.clear();
     }
     s.removeRows(deleted);
 }

@@ -30,18 +30,21 @@ struct RowWriter {
 
 private:
     // Writes the rows in order, a run of rows with statements of one shape in one execute with
-    // parameter arrays. The driver gives only the rows the whole run affected, so this is sure of
+    // parameter arrays, filled a column at a time straight from the rows. The driver gives only the rows the whole run affected, so this is sure of
     // every row only when each statement can touch one row at most (the table has a key): false
     // when some statement did not touch exactly one row (which one is not known) or the table has
     // no key. Rows whose key is read back go alone.
     bool writeRuns(const std::vector<long long>& rows, GeneratedByRow& generated);
 
-    // The statement row `r` needs: `shape` and the cells of its parameters (`values`). False
-    // when it needs none. `autoField` gets the autoincrement field of a new row the database fills.
+    // Plans the statement row `r` needs: its shape (below), false when it needs none.
+    // `autoField` gets the autoincrement field of a new row the database fills.
     bool plan(long long r, int* autoField);
+    // The shape of the planned row spelled out: its kind ('I', 'U', 'D'), then per field 's' when
+    // set, then (not for 'I') per field 'n' or 'v' when compared in WHERE with Null or a value.
+    void spell();
 
-    // The values of the planned row's parameters, for a statement of its own.
-    const std::vector<VBA::Variant>& params();
+    // The values of the parameters of row `r` in a statement of `shape`, for a statement of its own.
+    const std::vector<VBA::Variant>& params(long long r, const std::string& shape);
 
     VBA::Variant insertedId();
 
@@ -60,12 +63,19 @@ private:
     static constexpr int MaskedFields = 63;
     uint64_t settableMask = 0, whereAlwaysMask = 0, whereIfSetMask = 0;
     std::unordered_map<std::string, int> cache;
+    // The planned row's shape as bits (tables of up to MaskedFields fields): what `spell` writes out.
+    struct Key {
+        char kind = 0;
+        uint64_t set = 0, nulls = 0;   // the fields set; the WHERE fields compared with Null
+    };
     // Reused from row to row.
+    Key key;
+    int planned = -1;                   // the planned row's row of values as read
     std::string shape, lastShape;
     int lastStatement = -1;
-    std::vector<CellRef> values;        // the set values, then the WHERE values
     std::vector<VBA::Variant> variants;
-    ParamArray run;                     // rows of one shape sent together
+    std::vector<RunSource> paramSources, checkSources;   // a run's parameters; what its rows must hold
+    ParamArray values;                  // rows of one shape sent together
 };
 
 [[noreturn]] void raiseConflict(ConnectionImpl& ci, int count);

@@ -296,6 +296,26 @@ TYPED_TEST(BatchWrite, RowsOfDifferentShapesAreEachWritten)
     EXPECT_EQ(this->table(), expected);
 }
 
+TYPED_TEST(BatchWrite, RowsLeavingARunMidwayAreEachWritten)
+{
+    this->seed(300);
+    auto rs = this->all();
+    for (int r = 0; r < 300; ++r) {
+        // Names and notes of every width (now and then one long enough to go as a long text),
+        // then a price that every eleventh row sets back to its value as read: such rows leave
+        // a run after its earlier fields were taken.
+        rs->setValue(r, 2, QStringLiteral("t") + QString(r % 13, u'x') + QString::number(r));
+        rs->setValue(r, 3, QString(r % 17 == 5 ? 4001 + r : 10 + r % 50, QChar(u'a' + r % 26)));
+        const VBA::Variant price = rs->value(r, 4);
+        rs->setValue(r, 4, VBA::Currency::fromRaw(int64_t(r) * 7 + 3));
+        if (r % 11 == 4) rs->setValue(r, 4, price);
+    }
+    const auto expected = this->rowsOf(rs);
+    this->write(rs);
+    EXPECT_EQ(this->pending(rs), 0);
+    EXPECT_EQ(this->table(), expected);
+}
+
 TYPED_TEST(BatchWrite, NullsAndLongTextsGoWhole)
 {
     this->seed(40);
