@@ -13,6 +13,11 @@ Tool run(const QString& program, const QStringList& args, const QString& cwd) {
     QProcess p;
     if (!cwd.isEmpty()) p.setWorkingDirectory(cwd);
     p.setProcessChannelMode(QProcess::SeparateChannels);
+    // The tools print names in the C.UTF-8 locale, present on every machine, whatever the
+    // user's locale (pt_PT.UTF-8 may not be generated, and then they escape non-ASCII names).
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", "C.UTF-8");
+    p.setProcessEnvironment(env);
     p.start(program, args);
     Tool t;
     if (!p.waitForFinished(120000)) {
