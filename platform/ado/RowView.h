@@ -17,7 +17,23 @@ public:
     size_t size() const { return m_rows.size() - m_holes; }
     bool empty() const { return size() == 0; }
     // The store row at position `i` (< size()).
-    int operator[](size_t i) const { return m_rows[m_holes ? locate(i) : i]; }
+    int operator[](size_t i) const
+    {
+        if (m_holes) [[unlikely]] return m_rows[locate(i)];
+        return m_rows[i];
+    }
+    // The store row at position `i` into `row`; false when `i` is out of range.
+    bool rowAt(long long i, int* row) const
+    {
+        if (m_holes) [[unlikely]] {
+            if (i < 0 || size_t(i) >= size()) return false;
+            *row = m_rows[locate(size_t(i))];
+            return true;
+        }
+        if (size_t(i) >= m_rows.size()) return false;   // a negative one too
+        *row = m_rows[size_t(i)];
+        return true;
+    }
 
     void assign(std::vector<int> rows);
     void clear() { assign({}); }
@@ -38,7 +54,7 @@ public:
 
 private:
     static constexpr int Hole = -1;
-    size_t locate(size_t i) const;       // index of position i
+    [[gnu::cold]] size_t locate(size_t i) const;   // index of position i, with holes
     size_t before(size_t index) const;   // rows kept before an index
     void eraseIndex(size_t index);
     void compact();

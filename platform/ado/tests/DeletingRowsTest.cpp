@@ -165,6 +165,14 @@ TEST(DeletingRows, EveryViewFollowsEachDelete)
         for (Shown& s : views) s.rebuild(live);
         for (const Shown& s : views) expectShows(s, "opening");
 
+        // A row deleted leaves every view; the positions there stay as they are.
+        auto deleted = [&](int k) {
+            live.erase(k);
+            for (Shown& o : views) {
+                const long long at = o.indexOf(k);
+                if (at >= 0) o.keys.erase(o.keys.begin() + at);
+            }
+        };
         std::mt19937 random(sc.seed);
         auto below = [&](long long n) { return static_cast<long long>(random() % std::max<unsigned long long>(1, static_cast<unsigned long long>(n))); };
         int nextKey = N;
@@ -183,11 +191,7 @@ TEST(DeletingRows, EveryViewFollowsEachDelete)
                 }
                 const int k = a.keys[size_t(a.pos)];
                 rs->Delete();
-                live.erase(k);
-                for (Shown& o : views) {
-                    const long long at = o.indexOf(k);
-                    if (at >= 0) o.keys.erase(o.keys.begin() + at);
-                }
+                deleted(k);
                 a.onDeleted = true;
                 if (op == 3) {
                     rs->MoveNext();
@@ -266,13 +270,7 @@ TEST(DeletingRows, EveryViewFollowsEachDelete)
         main.rebuild(live);
         const std::vector<int> group = main.keys;
         main.rs->Delete(adAffectGroup);
-        for (int k : group) {
-            live.erase(k);
-            for (Shown& o : views) {
-                const long long at = o.indexOf(k);
-                if (at >= 0) o.keys.erase(o.keys.begin() + at);
-            }
-        }
+        for (int k : group) deleted(k);
         main.onDeleted = !group.empty();
         for (const Shown& s : views) expectShows(s, "the group deleted");
         if (HasFatalFailure()) return;
