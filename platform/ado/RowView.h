@@ -54,7 +54,7 @@ public:
 
 private:
     static constexpr int Hole = -1;
-    [[gnu::cold]] size_t locate(size_t i) const;   // index of position i, with holes
+    size_t locate(size_t i) const;       // index of position i, with holes
     size_t before(size_t index) const;   // rows kept before an index
     void eraseIndex(size_t index);
     void compact();
