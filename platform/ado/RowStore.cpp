@@ -40,6 +40,8 @@ void RowStore::removeRows(const std::vector<long long>& rows)
         compact();
         return;
     }
+    // Until then its values kept apart (long texts, bytes) are let go.
+    for (int col = 0; col < ncols(); ++col) set(rows.front(), col, VBA::Variant::Null());
     for (RecordsetCore* c : cores) c->view.eraseRow(int(rows.front()));
 }
 
