@@ -2,6 +2,10 @@
 //   Read*      100,000 rows of 10 columns read into a disconnected recordset and walked field by
 //              field, against a bare sqlite3_step loop / a bare bound-column block fetch (ODBC)
 //              that reads every value into plain C++ rows;
+//   DeleteHalf 80,000 of those rows read into a disconnected recordset, half of them deleted one
+//              at a time by a walk over it (Delete, MoveNext, as ADO code does), against a bare
+//              erase-remove over a vector of plain C++ rows of the same data (only the deleting
+//              is timed on both sides);
 //   batch      UpdateBatch of 10,000 changed rows, against a bare prepared UPDATE in one
 //              transaction: stepped per row on SQLite, parameter arrays on ODBC (with the same
 //              WHERE as UpdateBatch, the key and the value as read, and the count of rows found
@@ -24,6 +28,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -39,6 +44,7 @@ namespace {
 
 constexpr int ReadRows = 100000;
 constexpr int BatchRows = 10000;
+constexpr int DeleteRows = 80000;
 
 struct PlainRow {
     long long id;
@@ -178,13 +184,13 @@ ADODB::ConnectionPtr mariaConnection()
 // --- reading
 
 // Reads `sql` into a disconnected recordset.
-ADODB::RecordsetPtr readRecordset(const ADODB::ConnectionPtr& conn)
+ADODB::RecordsetPtr readRecordset(const ADODB::ConnectionPtr& conn, const QString& sql = QStringLiteral("SELECT * FROM big"))
 {
     auto rs = ADODB::Recordset::create();
     rs->setActiveConnection(conn);
     rs->setCursorLocation(ADODB::adUseClient);
     rs->setLockType(ADODB::adLockBatchOptimistic);
-    rs->Open(VBA::Variant(QStringLiteral("SELECT * FROM big")), nullptr, ADODB::adOpenStatic);
+    rs->Open(VBA::Variant(sql), nullptr, ADODB::adOpenStatic);
     rs->setActiveConnection(nullptr);
     return rs;
 }
@@ -224,11 +230,11 @@ std::string text(sqlite3_stmt* st, int c)
     return std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), size_t(sqlite3_column_bytes(st, c)));
 }
 
-std::vector<PlainRow> bareSqliteRead(sqlite3* db)
+std::vector<PlainRow> bareSqliteRead(sqlite3* db, const char* sql = "SELECT * FROM big")
 {
     std::vector<PlainRow> rows;
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT * FROM big", -1, &st, nullptr);
+    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
     while (sqlite3_step(st) == SQLITE_ROW) {
         rows.push_back(PlainRow{sqlite3_column_int64(st, 0), text(st, 1), text(st, 2), text(st, 3),
                                 sqlite3_column_int64(st, 4), sqlite3_column_int64(st, 5), sqlite3_column_double(st, 6),
@@ -253,6 +259,48 @@ void BM_ReadMariaDB(benchmark::State& state)
 {
     if (!haveMaria()) { state.SkipWithError("VELTRIX_MARIADB_PORT not set"); return; }
     walk(state, mariaConnection());
+}
+
+// --- deleting one row at a time
+
+// Ours: half of the rows (those of Lisboa, every other one) deleted by a walk over the recordset.
+void BM_DeleteHalf(benchmark::State& state)
+{
+    auto conn = ADODB::Connection::create();
+    conn->Open(accessString());
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto rs = readRecordset(conn, QStringLiteral("SELECT * FROM big WHERE id <= %1").arg(DeleteRows));
+        auto city = rs->Fields(QStringLiteral("city"));
+        const VBA::Variant lisboa(QStringLiteral("Lisboa"));
+        state.ResumeTiming();
+        for (rs->MoveFirst(); !rs->EOF_(); rs->MoveNext())
+            if (city->Value() == lisboa) rs->Delete();
+        if (rs->RecordCount() != DeleteRows / 2) state.SkipWithError("wrong row count");
+        state.PauseTiming();
+        rs.reset();
+        state.ResumeTiming();
+    }
+}
+
+// Bare: the same rows in a vector of plain rows, the same half erased in one pass.
+void BM_DeleteHalfBareVector(benchmark::State& state)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(accessPath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const std::string sql = "SELECT * FROM big WHERE id <= " + std::to_string(DeleteRows);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<PlainRow> rows = bareSqliteRead(db, sql.c_str());
+        state.ResumeTiming();
+        rows.erase(std::remove_if(rows.begin(), rows.end(), [](const PlainRow& r) { return r.city == "Lisboa"; }), rows.end());
+        benchmark::DoNotOptimize(rows.data());
+        if (rows.size() != size_t(DeleteRows / 2)) state.SkipWithError("wrong row count");
+        state.PauseTiming();
+        rows = {};
+        state.ResumeTiming();
+    }
+    sqlite3_close(db);
 }
 
 struct Odbc {
@@ -483,6 +531,8 @@ BENCHMARK(BM_ReadAccess)->Apply([](auto* b) { BenchCompare::compared(b); });
 BENCHMARK(BM_ReadBareSqlite)->Apply([](auto* b) { BenchCompare::compared(b); });
 BENCHMARK(BM_ReadMariaDB)->Apply([](auto* b) { BenchCompare::compared(b); });
 BENCHMARK(BM_ReadBareBlockFetch)->Apply([](auto* b) { BenchCompare::compared(b); });
+BENCHMARK(BM_DeleteHalf)->Apply([](auto* b) { BenchCompare::compared(b); });
+BENCHMARK(BM_DeleteHalfBareVector)->Apply([](auto* b) { BenchCompare::compared(b); });
 
 // --- scaling: the SQLite read at three sizes, each side in a child of its own
 
@@ -593,10 +643,11 @@ int main(int argc, char** argv)
     BenchCompare::Reporter reporter(
         {{"BM_ReadAccess", "BM_ReadBareSqlite", 1.2, "read 100k x 10, SQLite"},
          {"BM_ReadMariaDB", "BM_ReadBareBlockFetch", 1.2, "read 100k x 10, MariaDB"},
+         {"BM_DeleteHalf", "BM_DeleteHalfBareVector", 3.0, "delete half of 80k, one at a time"},
          {"BM_BatchAccess", "BM_BatchBareSqlite", 1.2, "UpdateBatch 10k, SQLite, fresh", true},
          {"BM_BatchMariaDB", "BM_BatchBareOdbc", 1.2, "UpdateBatch 10k, MariaDB, fresh", true}},
         "SQLite reads: sqlite3_step into a vector of plain rows (std::string text); ODBC reads: columns bound "
-        "to arrays, a block of 256 rows per SQLFetch; SQLite writes: one prepared UPDATE bound and stepped per row, in one transaction; ODBC writes: the "
+        "to arrays, a block of 256 rows per SQLFetch; deleting: std::remove_if + erase over a vector of plain rows; SQLite writes: one prepared UPDATE bound and stepped per row, in one transaction; ODBC writes: the "
         "UPDATE UpdateBatch sends (key and value as read in WHERE) with parameter arrays, all rows in one SQLExecute, in one transaction, "
         "every row checked found");
     const bool batched = batchPairs(reporter, rounds);

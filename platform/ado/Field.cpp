@@ -41,8 +41,9 @@ long Field::ActualSize() const
 VBA::Variant Field::Value() const
 {
     const RecordsetCore& c = *m_core;
-    const long long r = c.state == adStateOpen && !c.onDeleted && c.pos >= 0 && c.pos < Row(c.view.size())
-                            ? c.view[size_t(c.pos)] : c.currentStoreRow();   // raises
+    int shown = 0;
+    const bool current = c.state == adStateOpen && !c.onDeleted && c.view.rowAt(c.pos, &shown);
+    const long long r = current ? shown : c.currentStoreRow();   // raises
     const size_t i = c.store->index(r, m_index);
     QStringView text;
     if (!c.store->cells.textAt(i, &text)) return c.store->cells.get(i);

@@ -319,11 +319,10 @@ void Recordset::setBookmark(const VBA::Variant& bookmark)
     long long id = 0;
     try { id = static_cast<long long>(VBA::CDbl(bookmark)); } catch (const VBA::Error&) { raiseAdo(adErrInvalidArgument, kRecordsetSource); }
     const long long r = c.store->find(id);
-    const auto it = std::find(c.view.begin(), c.view.end(), r);
-    if (r < 0 || it == c.view.end())
-        raiseAdo(adErrInvalidArgument, kRecordsetSource, QStringLiteral("The bookmark is not valid."));
+    const long long at = r < 0 ? -1 : c.view.indexOf(int(r));
+    if (at < 0) raiseAdo(adErrInvalidArgument, kRecordsetSource, QStringLiteral("The bookmark is not valid."));
     finishEdit(*this, c);
-    c.pos = it - c.view.begin();
+    c.pos = at;
     moved(c);
 }
 
@@ -528,10 +527,10 @@ void Recordset::Delete(AffectEnum affect)
     c.requireOpen();
     c.requireUpdatable();
     if (affect != adAffectCurrent) {
-        // Every row of the filtered view.
-        const std::vector<int> rows = c.view;
-        for (long long i = Row(rows.size()) - 1; i >= 0; --i) {
-            c.pos = std::find(c.view.begin(), c.view.end(), rows[size_t(i)]) - c.view.begin();
+        // Every row of the filtered view, from the last: deleting one leaves those before it
+        // where they are.
+        for (long long i = Row(c.view.size()) - 1; i >= 0; --i) {
+            c.pos = i;
             c.onDeleted = false;
             Delete(adAffectCurrent);
         }
@@ -564,12 +563,9 @@ void Recordset::Delete(AffectEnum affect)
         s.removeRow(r);
     } else {
         s.metaAt(r).status = (s.metaOf(r).status & ~adRecModified) | adRecDeleted;
-        c.view.erase(c.view.begin() + viewIndex);
+        c.view.eraseAt(size_t(viewIndex));
         for (RecordsetCore* other : s.cores)
-            if (other != &c) {
-                auto& v = other->view;
-                v.erase(std::remove(v.begin(), v.end(), r), v.end());
-            }
+            if (other != &c) other->view.eraseRow(int(r));
     }
     c.onDeleted = true;
     if (c.owner) emit rowRemoved(int(viewIndex));
@@ -588,7 +584,7 @@ std::vector<long long> pendingRows(RecordsetCore& c, AffectEnum affect)
         const long long r = c.currentStoreRow();
         if (pending(r)) rows.push_back(r);
     } else if (affect == adAffectGroup) {
-        for (long long r : c.view) if (pending(r)) rows.push_back(r);
+        for (long long r : c.view.rows()) if (pending(r)) rows.push_back(r);
         std::sort(rows.begin(), rows.end());
     } else {
         for (long long r = 0; r < s.nrows(); ++r) if (pending(r)) rows.push_back(r);

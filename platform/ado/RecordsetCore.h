@@ -2,6 +2,7 @@
 // The rows behind a Recordset (shared by its clones) and one recordset's cursor over them.
 #include "ConnectionImpl.h"
 #include "Recordset.h"
+#include "RowView.h"
 #include <vector>
 
 namespace ADODB::detail {
@@ -16,7 +17,7 @@ using Row = long long;
 struct RowMeta {
     int status = adRecUnmodified;
     int original = -1;       // index into RowStore::originals, -1 when unchanged since read
-    long long id = 0;        // bookmark
+    long long id = 0;        // bookmark; 0 for a row removed and not yet compacted away
 };
 
 struct RecordsetCore;
@@ -30,6 +31,7 @@ struct RowStore {
     std::vector<uint64_t> edited;               // per row of `originals`: fields edited since (bit 63: 63 on)
     long long keptOriginals = 0;                // rows whose meta refers to `originals`
     long long nextId = 1;
+    long long dropped = 0;                      // rows removed, still taking their place
     bool fabricated = false;                    // Fields.Append + Open with no source
     QString table;                              // base table written back to
     std::vector<int> keyFields;                 // fields of the table's primary key
@@ -50,9 +52,12 @@ struct RowStore {
     std::vector<VBA::Variant> row(long long r) const;
     void setRow(long long r, const std::vector<VBA::Variant>& values);
     long long appendRow();
-    // Removes the rows (ascending) in one pass; views and the row being edited follow.
+    // Removes the rows (ascending); views and the row being edited follow. Several rows go in
+    // one pass at once; a single row stays in place, out of every view, until the rows removed
+    // so outnumber the rest, and they go together.
     void removeRows(const std::vector<long long>& rows);
     void removeRow(long long row) { removeRows({row}); }
+    bool isDropped(long long row) const { return !plainRows && meta[size_t(row)].id == 0; }
     // Values as read (or as last written back).
     std::vector<VBA::Variant> originalRow(long long row) const;
     VBA::Variant originalAt(long long row, int col) const
@@ -77,6 +82,9 @@ struct RowStore {
     static uint64_t fieldBit(int col) { return uint64_t(1) << std::min(col, 63); }
     void dropOriginal(long long row);
     long long find(long long id) const;
+
+private:
+    void compact();   // the rows removed go, the rest move down
 };
 
 struct SourceInfo {
@@ -89,7 +97,7 @@ struct SourceInfo {
 struct RecordsetCore {
     Recordset* owner = nullptr;
     std::shared_ptr<RowStore> store = std::make_shared<RowStore>();
-    std::vector<int> view;             // visible store rows, in order
+    RowView view;                      // visible store rows, in order
     long long pos = 0;                 // index into view; -1 BOF, view.size() EOF
     bool onDeleted = false;
     EditModeEnum editMode = adEditNone;

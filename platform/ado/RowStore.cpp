@@ -34,26 +34,44 @@ void RowStore::removeRows(const std::vector<long long>& rows)
     if (rows.empty()) return;
     for (long long r : rows) dropOriginal(r);
     spellMeta();
-    cells.eraseGroups(size_t(ncols()), rows);
-    auto gone = rows.begin();
-    size_t to = size_t(rows.front());
-    for (size_t from = to; from < meta.size(); ++from) {
-        if (gone != rows.end() && Row(from) == *gone) { ++gone; continue; }
-        meta[to++] = meta[from];
+    for (long long r : rows) meta[size_t(r)] = RowMeta{adRecUnmodified, -1, 0};
+    dropped += Row(rows.size());
+    if (rows.size() > 1 || 2 * dropped > nrows()) {
+        compact();
+        return;
     }
-    meta.resize(to);
-    // A row's new index: less the removed rows before it.
-    auto below = [&](long long r) { return Row(std::lower_bound(rows.begin(), rows.end(), r) - rows.begin()); };
-    for (RecordsetCore* c : cores) {
-        auto& v = c->view;
-        size_t kept = 0;
-        for (int r : v) {
-            const long long n = below(r);
-            if (n < Row(rows.size()) && rows[size_t(n)] == r) continue;
-            v[kept++] = int(r - n);
+    // Until then its values kept apart (long texts, bytes) are let go.
+    for (int col = 0; col < ncols(); ++col) set(rows.front(), col, VBA::Variant::Null());
+    for (RecordsetCore* c : cores) c->view.eraseRow(int(rows.front()));
+}
+
+void RowStore::compact()
+{
+    // Each row's new number, -1 for those removed.
+    std::vector<int> to(meta.size());
+    std::vector<long long> gone;
+    gone.reserve(size_t(dropped));
+    int kept = 0;
+    for (size_t r = 0; r < meta.size(); ++r) {
+        if (meta[r].id == 0) {
+            gone.push_back(Row(r));
+            to[r] = -1;
+        } else {
+            meta[size_t(kept)] = meta[r];
+            to[r] = kept++;
         }
-        v.resize(kept);
-        if (c->editRow > rows.front()) c->editRow -= below(c->editRow);
+    }
+    meta.resize(size_t(kept));
+    cells.eraseGroups(size_t(ncols()), gone);
+    dropped = 0;
+    for (RecordsetCore* c : cores) {
+        c->view.renumber(to);
+        // A row removed while edited: the row that came after it.
+        if (c->editRow >= 0 && c->editRow < Row(to.size())) {
+            size_t r = size_t(c->editRow);
+            while (r < to.size() && to[r] < 0) ++r;
+            c->editRow = r < to.size() ? to[r] : kept;
+        }
     }
 }
 
@@ -114,6 +132,7 @@ void RowStore::dropOriginal(long long row)
 long long RowStore::find(long long id) const
 {
     if (plainRows) return id >= 1 && id <= plainRows ? id - 1 : -1;
+    if (id < 1) return -1;
     for (size_t i = 0; i < meta.size(); ++i)
         if (meta[i].id == id) return Row(i);
     return -1;
@@ -175,8 +194,8 @@ bool RecordsetCore::immediate() const
 
 void RecordsetCore::rebuildView()
 {
-    view.clear();
-    view.reserve(size_t(store->nrows()));
+    std::vector<int> rows;
+    rows.reserve(size_t(store->nrows()));
     std::shared_ptr<const FilterNode> criteria;
     int group = adFilterNone;
     if (filter.isString()) {
@@ -187,16 +206,16 @@ void RecordsetCore::rebuildView()
     }
     for (long long r = 0; r < store->nrows(); ++r) {
         const long st = store->metaOf(r).status;
-        if (st & adRecDeleted) continue;
+        if ((st & adRecDeleted) || store->isDropped(r)) continue;
         if (criteria && !evalFilter(*criteria, *store, r)) continue;
         if (group == adFilterPendingRecords && !(st & (adRecNew | adRecModified))) continue;
         if (group == adFilterConflictingRecords && !(st & adRecConcurrencyViolation)) continue;
-        view.push_back(int(r));
+        rows.push_back(int(r));
     }
     if (!sort.trimmed().isEmpty()) {
         const auto keys = parseSort(sort, store->columns);
         const RowStore& s = *store;
-        std::stable_sort(view.begin(), view.end(), [&](long long a, long long b) {
+        std::stable_sort(rows.begin(), rows.end(), [&](long long a, long long b) {
             for (const auto& k : keys) {
                 QStringView ta, tb;
                 const int c = s.cells.textAt(s.index(a, k.field), &ta) && s.cells.textAt(s.index(b, k.field), &tb)
@@ -207,6 +226,7 @@ void RecordsetCore::rebuildView()
             return false;
         });
     }
+    view.assign(std::move(rows));
     pos = 0;
     onDeleted = false;
 }
