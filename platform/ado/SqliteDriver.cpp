@@ -542,7 +542,7 @@ private:
         out.cells.clear();
         out.rows = 0;
         std::vector<Reader> readers(n);
-        std::vector<int> types(n);
+        std::vector<int> types(n), scales(n);
         for (int c = 0; c < n; ++c) {
             ColumnInfo ci;
             ci.name = fromUtf8(sqlite3_column_name(st, c));
@@ -578,10 +578,11 @@ private:
             }
             readers[c] = readerFor(dt);
             types[c] = dt.type;
+            scales[c] = ci.scale;
             out.columns.append(ci);
         }
         for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
-            for (int c = 0; c < n; ++c) cell(st, c, readers[c], types[c], out.columns[c].scale, out.cells);
+            for (int c = 0; c < n; ++c) cell(st, c, readers[c], types[c], scales[c], out.cells);
             ++out.rows;
             if (maxRows > 0 && out.rows >= maxRows) { rc = SQLITE_DONE; break; }
         }
