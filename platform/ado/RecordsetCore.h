@@ -2,6 +2,7 @@
 // The rows behind a Recordset (shared by its clones) and one recordset's cursor over them.
 #include "ConnectionImpl.h"
 #include "Recordset.h"
+#include <atomic>
 #include <vector>
 
 namespace ADODB::detail {
@@ -89,6 +90,7 @@ struct SourceInfo {
 
 struct RecordsetCore {
     Recordset* owner = nullptr;
+    std::atomic<int> cursorWatchers{0};   // connections to the owner's currentRowChanged, or more
     std::shared_ptr<RowStore> store = std::make_shared<RowStore>();
     std::vector<int> view;             // visible store rows, in order
     long long pos = 0;                 // index into view; -1 BOF, view.size() EOF
