@@ -232,6 +232,18 @@ void CellVector::release(size_t i)
     put(i, TEmpty, 0);
 }
 
+namespace {
+// Widens the N bytes at `s` to `out` when they are all ASCII.
+template <int N> bool widenAscii(const char* s, char16_t* out)
+{
+    uint64_t w = 0;
+    std::memcpy(&w, s, N);
+    if (w & 0x8080808080808080ull) return false;
+    for (int j = 0; j < N; ++j) out[j] = char16_t(uchar(s[j]));
+    return true;
+}
+} // namespace
+
 void CellVector::appendUtf8(const char* s, qsizetype n)
 {
     if (n == 0) { append(TText, 0); return; }
@@ -250,24 +262,10 @@ void CellVector::appendUtf8(const char* s, qsizetype n)
     qsizetype k = 0;
     // ASCII 8 bytes a step (the last 8 when fewer are left; 4 and 4 for a short text), then
     // byte by byte up to the first other one.
-    auto ascii8 = [&](qsizetype at) {
-        uint64_t w;
-        std::memcpy(&w, s + at, 8);
-        if (w & 0x8080808080808080ull) return false;
-        for (int j = 0; j < 8; ++j) out[at + j] = char16_t(uchar(s[at + j]));
-        return true;
-    };
-    auto ascii4 = [&](qsizetype at) {
-        uint32_t w;
-        std::memcpy(&w, s + at, 4);
-        if (w & 0x80808080u) return false;
-        for (int j = 0; j < 4; ++j) out[at + j] = char16_t(uchar(s[at + j]));
-        return true;
-    };
     if (n >= 8) {
-        while (k + 8 <= n && ascii8(k)) k += 8;
-        if (k < n && n - k < 8 && ascii8(n - 8)) k = n;
-    } else if (n >= 4 && ascii4(0) && ascii4(n - 4)) {
+        while (k + 8 <= n && widenAscii<8>(s + k, out + k)) k += 8;
+        if (k < n && n - k < 8 && widenAscii<8>(s + n - 8, out + n - 8)) k = n;
+    } else if (n >= 4 && widenAscii<4>(s, out) && widenAscii<4>(s + n - 4, out + n - 4)) {
         k = n;
     }
     while (k < n && uchar(s[k]) < 0x80) { out[k] = char16_t(uchar(s[k])); ++k; }
