@@ -1,5 +1,4 @@
 #include "ConnectionImpl.h"
-#include <QHashFunctions>
 #include <QStringDecoder>
 
 namespace ADODB::detail {
@@ -16,25 +15,6 @@ CellVector& CellVector::operator=(CellVector&& o) noexcept
         m_freeSide = std::move(o.m_freeSide);
     }
     return *this;
-}
-
-VBA::Variant CellVector::get(size_t i) const
-{
-    const uint64_t d = data(i);
-    switch (tag(i)) {
-    case TEmpty: return VBA::Variant();
-    case TNull: return VBA::Variant::Null();
-    case TInt16: return VBA::Variant(int16_t(d));
-    case TInt32: return VBA::Variant(int(int32_t(d)));
-    case TSingle: { float f; const uint32_t x = uint32_t(d); std::memcpy(&f, &x, 4); return VBA::Variant(f); }
-    case TDouble: { double f; std::memcpy(&f, &d, 8); return VBA::Variant(f); }
-    case TCurrency: return VBA::Variant(VBA::Currency::fromRaw(int64_t(d)));
-    case TDate: { double f; std::memcpy(&f, &d, 8); return VBA::Variant(VBA::Date{f}); }
-    case TText: return VBA::Variant(text(d).toString());
-    case TBool: return VBA::Variant(d != 0);
-    case TByte: return VBA::Variant(uint8_t(d));
-    default: return m_side[size_t(d)];
-    }
 }
 
 bool CellVector::orderAt(size_t i, OrderValue* out) const
@@ -116,7 +96,13 @@ void CellVector::encode(const VBA::Variant& v, uint8_t* t, uint64_t* d)
     }
 }
 
-void CellVector::grow() { m_blocks.emplace_back(new Cells()); }
+void CellVector::grow()
+{
+    // Only the tags start cleared: a cell's data is written with its tag.
+    auto* b = new Cells;
+    std::memset(b->tags, 0, sizeof b->tags);
+    m_blocks.emplace_back(std::unique_ptr<Cells>(b));
+}
 
 void CellVector::put(size_t i, uint8_t t, uint64_t d)
 {
@@ -146,14 +132,33 @@ void CellVector::put(size_t i, uint8_t t, uint64_t d)
     b.tags[k] = t | Wide;
 }
 
-char16_t* CellVector::textRoom(qsizetype length)
+void CellVector::newTextBlock()
 {
-    if (TextBlock - m_textUsed < length + 1) {
-        m_text.emplace_back(new char16_t[size_t(TextBlock)]);
-        m_textUsed = 0;
-    }
-    return m_text.back().get() + m_textUsed + 1;
+    m_text.emplace_back(new char16_t[size_t(TextBlock)]);
+    m_textUsed = 0;
 }
+
+namespace {
+// A multiply-shift hash of a short text, 4 characters a step, its top bits the best mixed (Qt's
+// seedless qHash is SipHash, many times slower for the few characters of a cell).
+uint64_t shortTextHash(const char16_t* s, qsizetype n)
+{
+    constexpr uint64_t K = 0x9E3779B97F4A7C15ull;
+    uint64_t h = uint64_t(n) * K;
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint64_t w;
+        std::memcpy(&w, s + i, 8);
+        h = (h ^ w) * K;
+        h ^= h >> 32;
+    }
+    uint64_t w = 0;
+    if (i < n && n >= 4) std::memcpy(&w, s + n - 4, 8);   // the last 4, some hashed already
+    else for (; i < n; ++i) w = w << 16 | s[i];
+    h = (h ^ w) * K;
+    return h;
+}
+} // namespace
 
 uint64_t CellVector::commitText(qsizetype length)
 {
@@ -164,8 +169,11 @@ uint64_t CellVector::commitText(qsizetype length)
     if (length <= SharedText && m_size > Block) {
         if (m_recent.empty()) m_recent.assign(Recent, 0);
         const QStringView s(at + 1, length);
-        uint64_t& seen = m_recent[qHash(s) & (Recent - 1)];
-        if (seen && text(seen) == s) return seen;
+        uint64_t& seen = m_recent[size_t(shortTextHash(at + 1, length) >> (64 - RecentBits))];
+        if (seen) {
+            const QStringView o = text(seen);
+            if (o.size() == length && std::memcmp(o.data(), s.data(), size_t(length) * 2) == 0) return seen;
+        }
         seen = d;
     }
     m_textUsed += length + 1;
@@ -224,6 +232,18 @@ void CellVector::release(size_t i)
     put(i, TEmpty, 0);
 }
 
+namespace {
+// Widens the N bytes at `s` to `out` when they are all ASCII.
+template <int N> bool widenAscii(const char* s, char16_t* out)
+{
+    uint64_t w = 0;
+    std::memcpy(&w, s, N);
+    if (w & 0x8080808080808080ull) return false;
+    for (int j = 0; j < N; ++j) out[j] = char16_t(uchar(s[j]));
+    return true;
+}
+} // namespace
+
 void CellVector::appendUtf8(const char* s, qsizetype n)
 {
     if (n == 0) { append(TText, 0); return; }
@@ -240,6 +260,14 @@ void CellVector::appendUtf8(const char* s, qsizetype n)
     // UTF-8 never takes fewer bytes than UTF-16 takes characters.
     char16_t* out = textRoom(n);
     qsizetype k = 0;
+    // ASCII 8 bytes a step (the last 8 when fewer are left; 4 and 4 for a short text), then
+    // byte by byte up to the first other one.
+    if (n >= 8) {
+        while (k + 8 <= n && widenAscii<8>(s + k, out + k)) k += 8;
+        if (k < n && n - k < 8 && widenAscii<8>(s + n - 8, out + n - 8)) k = n;
+    } else if (n >= 4 && widenAscii<4>(s, out) && widenAscii<4>(s + n - 4, out + n - 4)) {
+        k = n;
+    }
     while (k < n && uchar(s[k]) < 0x80) { out[k] = char16_t(uchar(s[k])); ++k; }
     qsizetype length = k;
     if (k < n) {

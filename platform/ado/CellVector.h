@@ -43,7 +43,35 @@ public:
     size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
     VBA::Variant operator[](size_t i) const { return get(i); }
-    VBA::Variant get(size_t i) const;
+    VBA::Variant get(size_t i) const
+    {
+        return get(i, [](QStringView text) { return VBA::Variant(text.toString()); });
+    }
+    // The value of cell `i`, its block looked up once; a text is handed to `text` (a QStringView),
+    // which makes its Variant.
+    template <class F> VBA::Variant get(size_t i, F&& text) const
+    {
+        // One switch: each tag's case unpacks its own data.
+        const Cells& b = *m_blocks[i / Block];
+        const size_t k = i % Block;
+        const uint8_t t = b.tags[k];
+        const uint64_t p = t & Wide ? b.wide[b.data[k]] : b.data[k];
+        auto real = [p] { double f; const uint64_t x = unpack(TDouble, p); std::memcpy(&f, &x, 8); return f; };
+        switch (t & uint8_t(~Wide)) {
+        case TEmpty: return VBA::Variant();
+        case TNull: return VBA::Variant::Null();
+        case TInt16: return VBA::Variant(int16_t(unpack(TInt16, p)));
+        case TInt32: return VBA::Variant(int(int32_t(unpack(TInt32, p))));
+        case TSingle: { float f; const uint32_t x = uint32_t(p); std::memcpy(&f, &x, 4); return VBA::Variant(f); }
+        case TDouble: return VBA::Variant(real());
+        case TCurrency: return VBA::Variant(VBA::Currency::fromRaw(int64_t(unpack(TCurrency, p))));
+        case TDate: return VBA::Variant(VBA::Date{real()});
+        case TText: return text(this->text(p));
+        case TBool: return VBA::Variant(p != 0);
+        case TByte: return VBA::Variant(uint8_t(p));
+        default: return m_side[size_t(p)];
+        }
+    }
     void set(size_t i, const VBA::Variant& v);
     // Without building the Variant: the type it would have and strict equality with `v`.
     int varType(size_t i) const;
@@ -106,7 +134,8 @@ private:
     static constexpr qsizetype TextBlock = 32768;     // characters a text block
     static constexpr qsizetype LongText = 4096;       // longer texts are kept on the side
     static constexpr qsizetype SharedText = 256;      // texts up to this length are looked up again
-    static constexpr size_t Recent = 4096;            // texts remembered for that (a power of 2)
+    static constexpr int RecentBits = 12;
+    static constexpr size_t Recent = size_t(1) << RecentBits;   // texts remembered for that
     struct Cells { uint32_t data[Block]; uint8_t tags[Block]; std::vector<uint64_t> wide; };
 
     // The 8 bytes of a value made small when the value is: whole numbers near zero and doubles
@@ -145,11 +174,13 @@ private:
         return plain;
     }
     void put(size_t i, uint8_t t, uint64_t d);        // over the cell's current value
+    // Every block but the last is full, so a cell goes to the last one (a new one at a block's
+    // first cell).
     void append(uint8_t t, uint64_t d)
     {
-        if (m_size == m_blocks.size() * Block) [[unlikely]] grow();
-        Cells& b = *m_blocks[m_size / Block];
         const size_t k = m_size % Block;
+        if (k == 0) [[unlikely]] grow();
+        Cells& b = *m_blocks.back();
         const uint64_t p = pack(t, d);
         ++m_size;
         if (p <= UINT32_MAX) [[likely]] {
@@ -164,7 +195,12 @@ private:
     bool sameOther(size_t i, const CellVector& o, size_t j) const;   // texts, floating point, side values
     static void encode(const VBA::Variant& v, uint8_t* t, uint64_t* d);
     void release(size_t i);                           // frees a side value
-    char16_t* textRoom(qsizetype length);             // room in the current text block
+    char16_t* textRoom(qsizetype length)              // room in the current text block
+    {
+        if (TextBlock - m_textUsed < length + 1) [[unlikely]] newTextBlock();
+        return m_text.back().get() + m_textUsed + 1;
+    }
+    void newTextBlock();
     uint64_t commitText(qsizetype length);            // the cell data of the text just written
     QStringView text(uint64_t d) const
     {

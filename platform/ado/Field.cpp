@@ -38,24 +38,30 @@ long Field::ActualSize() const
     return DefinedSize();
 }
 
+namespace {
+// A text handed out through `buffer`: a walk over the rows reads text after text, and the copy
+// handed out shares the buffer, which is written again only once that copy is gone. Apart from
+// Value, so that numbers go without its set-up.
+[[gnu::noinline]] VBA::Variant reusedText(QString& buffer, QStringView text)
+{
+    if (buffer.isDetached() && buffer.capacity() >= text.size()) {
+        if (buffer.size() != text.size()) buffer.resize(text.size());
+        std::memcpy(static_cast<void*>(buffer.data()), text.data(), size_t(text.size()) * sizeof(QChar));
+    } else {
+        buffer = text.toString();
+    }
+    return VBA::Variant(buffer);
+}
+} // namespace
+
 VBA::Variant Field::Value() const
 {
     const RecordsetCore& c = *m_core;
     int shown = 0;
     const bool current = c.state == adStateOpen && !c.onDeleted && c.view.rowAt(c.pos, &shown);
     const long long r = current ? shown : c.currentStoreRow();   // raises
-    const size_t i = c.store->index(r, m_index);
-    QStringView text;
-    if (!c.store->cells.textAt(i, &text)) return c.store->cells.get(i);
-    // A walk over the rows reads text after text: the copy handed out shares m_text, whose
-    // buffer is written again only once that copy is gone.
-    if (m_text.isDetached() && m_text.capacity() >= text.size() && !m_text.isNull()) {
-        m_text.resize(text.size());
-        std::memcpy(static_cast<void*>(m_text.data()), text.data(), size_t(text.size()) * sizeof(QChar));
-    } else {
-        m_text = text.toString();
-    }
-    return VBA::Variant(m_text);
+    const RowStore& s = *c.store;
+    return s.cells.get(s.index(r, m_index), [this](QStringView text) { return reusedText(m_text, text); });
 }
 
 void Field::setValue(const VBA::Variant& in)

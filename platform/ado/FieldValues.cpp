@@ -3,6 +3,7 @@
 #include "ConnectionImpl.h"
 #include "Connection.h"
 #include <QDate>
+#include <algorithm>
 #include <cmath>
 
 namespace ADODB::detail {
@@ -136,37 +137,37 @@ QString dateToSql(VBA::Date d)
 bool sqlToDate(const char* s, int len, VBA::Date* out)
 {
     // "yyyy-mm-dd", "yyyy-mm-dd hh:nn:ss" (a "T" separator and fractions of a second accepted).
-    auto digits = [&](int pos, int n, int& v) {
-        v = 0;
-        for (int i = 0; i < n; ++i) {
-            const char c = s[pos + i];
-            if (c < '0' || c > '9') return false;
-            v = v * 10 + (c - '0');
-        }
-        return true;
-    };
     if (len != 10 && len < 19) return false;
-    int y, mo, d, h = 0, mi = 0, se = 0;
-    if (!digits(0, 4, y) || s[4] != '-' || !digits(5, 2, mo) || s[7] != '-' || !digits(8, 2, d)) return false;
+    // Two digits at `pos`, else -1.
+    auto two = [s](int pos) {
+        const unsigned a = unsigned(s[pos] - '0'), b = unsigned(s[pos + 1] - '0');
+        return a < 10 && b < 10 ? int(a * 10 + b) : -1;
+    };
+    const int century = two(0), year = two(2), mo = two(5), d = two(8);
+    if (century < 0 || year < 0 || s[4] != '-' || mo < 0 || s[7] != '-' || d < 0) return false;
+    int h = 0, mi = 0, se = 0;
     if (len >= 19) {
-        if ((s[10] != ' ' && s[10] != 'T') || !digits(11, 2, h) || s[13] != ':' || !digits(14, 2, mi) ||
-            s[16] != ':' || !digits(17, 2, se))
-            return false;
+        h = two(11);
+        mi = two(14);
+        se = two(17);
+        if ((s[10] != ' ' && s[10] != 'T') || h < 0 || s[13] != ':' || mi < 0 || s[16] != ':' || se < 0) return false;
         if (len > 19 && s[19] != '.') return false;
     }
-    return partsToDate(y, mo, d, h, mi, se, out);
+    return partsToDate(century * 100 + year, mo, d, h, mi, se, out);
 }
 
 namespace {
-// Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
-constexpr int64_t daysFromCivil(int64_t y, int m, int d)
+// Days from 1899-12-30 (the day numbered 0) to a date of the proleptic Gregorian calendar of
+// the years 1 to 9999.
+constexpr int serialDay(int y, int m, int d)
 {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
+    constexpr int before[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+    const int p = y - 1;
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return p * 365 + p / 4 - p / 100 + p / 400 + before[m - 1] + (m > 2 && leap) + d - 1 - 693593;
 }
+static_assert(serialDay(1899, 12, 30) == 0 && serialDay(1900, 1, 1) == 2 && serialDay(1970, 1, 1) == 25569 &&
+              serialDay(2000, 3, 1) == 36586 && serialDay(1, 1, 1) == -693593 && serialDay(9999, 12, 31) == 2958465);
 } // namespace
 
 bool partsToDate(int y, int mo, int d, int h, int mi, int se, VBA::Date* out)
@@ -177,7 +178,7 @@ bool partsToDate(int y, int mo, int d, int h, int mi, int se, VBA::Date* out)
         static constexpr int monthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
         const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
         if (mo < 1 || mo > 12 || d < 1 || d > monthDays[mo - 1] + (mo == 2 && leap)) return false;
-        days = double(daysFromCivil(y, mo, d) - daysFromCivil(1899, 12, 30));
+        days = double(serialDay(y, mo, d));
     } else {
         static const QDate epoch(1899, 12, 30);
         const QDate day(y, mo, d);
@@ -189,38 +190,51 @@ bool partsToDate(int y, int mo, int d, int h, int mi, int se, VBA::Date* out)
     return true;
 }
 
+bool plainDecimal(const char* s, int len, int scale, int64_t* out, bool* money)
+{
+    if (scale < 0 || scale > 4) return false;
+    int i = 0;
+    const bool negative = len > 0 && s[0] == '-';
+    if (len > 0 && (s[0] == '-' || s[0] == '+')) ++i;
+    int point = i;
+    while (point < len && s[point] != '.') ++point;
+    const int wholeDigits = point - i, decimalDigits = point < len ? len - point - 1 : 0;
+    if (wholeDigits + decimalDigits == 0 || wholeDigits + decimalDigits > 18) return false;
+    int64_t whole = 0;
+    for (; i < point; ++i) {
+        const unsigned c = unsigned(s[i] - '0');
+        if (c >= 10) return false;
+        whole = whole * 10 + c;
+    }
+    // Up to 4 decimals count; zeros may follow them.
+    const int decimals = std::min(decimalDigits, 4);
+    for (int k = 0; k < decimalDigits; ++k) {
+        const unsigned c = unsigned(s[point + 1 + k] - '0');
+        if (c >= 10 || (k >= 4 && c != 0)) return false;
+        if (k < 4) whole = whole * 10 + c;
+    }
+    if (scale == 0) {
+        if (decimals > 0) return false;
+        *out = negative ? -whole : whole;
+        *money = false;
+        return true;
+    }
+    static constexpr int64_t tens[] = {10000, 1000, 100, 10, 1};
+    if (whole > INT64_MAX / tens[decimals]) return false;
+    whole *= tens[decimals];
+    *out = negative ? -whole : whole;
+    *money = true;
+    return true;
+}
+
 VBA::Variant decimalValue(const char* s, int len, int scale)
 {
-    if (scale >= 0 && scale <= 4) {
-        // Plain digits with an optional sign and point, read straight into a whole number.
-        int i = 0;
-        const bool negative = len > 0 && s[0] == '-';
-        if (len > 0 && (s[0] == '-' || s[0] == '+')) ++i;
-        int64_t whole = 0;
-        int decimals = -1, digits = 0;
-        bool plain = i < len;
-        for (; i < len && plain; ++i) {
-            const char c = s[i];
-            if (c == '.' && decimals < 0) { decimals = 0; continue; }
-            if (c < '0' || c > '9' || ++digits > 18) { plain = false; break; }
-            if (decimals >= 0) {
-                if (++decimals > 4) { if (c != '0') plain = false; --decimals; continue; }
-            }
-            whole = whole * 10 + (c - '0');
-        }
-        if (plain && digits > 0) {
-            if (decimals < 0) decimals = 0;
-            if (scale == 0 && decimals == 0) {
-                const int64_t v = negative ? -whole : whole;
-                if (v >= INT32_MIN && v <= INT32_MAX) return VBA::Variant(int(v));
-                return VBA::Variant(double(v));
-            }
-            if (scale >= 1) {
-                __int128 raw = whole;
-                for (int k = decimals; k < 4; ++k) raw *= 10;
-                if (raw <= INT64_MAX) return VBA::Variant(VBA::Currency::fromRaw(negative ? -int64_t(raw) : int64_t(raw)));
-            }
-        }
+    int64_t v;
+    bool money;
+    if (plainDecimal(s, len, scale, &v, &money)) {
+        if (money) return VBA::Variant(VBA::Currency::fromRaw(v));
+        if (v >= INT32_MIN && v <= INT32_MAX) return VBA::Variant(int(v));
+        return VBA::Variant(double(v));
     }
     const QString t = QString::fromLatin1(s, len);
     if (scale >= 1 && scale <= 4) return VBA::Variant(VBA::Currency::fromInvariant(t));

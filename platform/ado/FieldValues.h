@@ -42,5 +42,9 @@ bool partsToDate(int year, int month, int day, int hour, int minute, int second,
 // A DECIMAL/NUMERIC value from its text ("-123.45"): Currency for 1 to 4 decimals, a whole
 // number for none, a Double beyond.
 VBA::Variant decimalValue(const char* text, int len, int scale);
+// Its reading of plain digits with an optional sign and point, for a scale of 0 to 4: `out` gets
+// the whole number (`money` false) or the Currency's raw value (`money` true). False when the
+// text needs more than that.
+bool plainDecimal(const char* text, int len, int scale, int64_t* out, bool* money);
 
 } // namespace ADODB::detail

@@ -644,6 +644,12 @@ public:
             VBA::Date d;
             if (partsToDate(ts.year, ts.month, ts.day, ts.hour, ts.minute, ts.second, &d)) out.appendDate(d);
             else out.appendNull();   // zero dates of MySQL
+        } else if (b.col.reader == OdbcReader::Decimal) {
+            int64_t v;
+            bool money;
+            if (!plainDecimal(p, int(std::min<SQLLEN>(ind, b.width - 1)), b.col.scale, &v, &money)) out.push_back(value(c, r));
+            else if (money) out.appendCurrency(VBA::Currency::fromRaw(v));
+            else out.appendWhole(v);
         } else {
             out.push_back(value(c, r));
         }

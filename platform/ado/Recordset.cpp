@@ -4,6 +4,7 @@
 #include "RecordsetCore.h"
 #include "RecordsetFilter.h"
 #include "RowWriter.h"
+#include <QMetaMethod>
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -292,7 +293,8 @@ void finishEdit(Recordset& rs, RecordsetCore& c)
 void moved(RecordsetCore& c)
 {
     c.onDeleted = false;
-    if (c.owner) emit c.owner->currentRowChanged(c.pos >= 0 && c.pos < Row(c.view.size()) ? int(c.pos) : -1);
+    if (c.owner && c.cursorWatchers.load(std::memory_order_relaxed) > 0)
+        emit c.owner->currentRowChanged(c.pos >= 0 && c.pos < Row(c.view.size()) ? int(c.pos) : -1);
 }
 } // namespace
 
@@ -410,6 +412,18 @@ void Recordset::Find(const QString& criteria, long skipRecords, SearchDirectionE
         if (evalFilter(*node, *c.store, c.view[size_t(p)])) break;
     c.pos = direction == adSearchBackward ? std::max<long long>(p, -1) : std::min(p, n);
     moved(c);
+}
+
+void Recordset::connectNotify(const QMetaMethod& signal)
+{
+    if (signal == QMetaMethod::fromSignal(&Recordset::currentRowChanged)) ++m_core->cursorWatchers;
+}
+
+// A disconnection of every signal at once, or a receiver's end, leaves the count above the
+// connections: the moves then emit to no one, as before.
+void Recordset::disconnectNotify(const QMetaMethod& signal)
+{
+    if (signal == QMetaMethod::fromSignal(&Recordset::currentRowChanged)) --m_core->cursorWatchers;
 }
 
 FieldsPtr Recordset::Fields() const { return m_fields; }

@@ -186,6 +186,11 @@ signals:
     void rowChanged(int row);              // a value changed
     void currentRowChanged(int row);       // the cursor moved
 
+protected:
+    // Count the connections to currentRowChanged, so that a move with none emits nothing.
+    void connectNotify(const QMetaMethod& signal) override;
+    void disconnectNotify(const QMetaMethod& signal) override;
+
 private:
     Recordset();
     explicit Recordset(std::shared_ptr<detail::RecordsetCore> core);

@@ -3,6 +3,7 @@
 #include "ConnectionImpl.h"
 #include "Recordset.h"
 #include "RowView.h"
+#include <atomic>
 #include <vector>
 
 namespace ADODB::detail {
@@ -96,6 +97,7 @@ struct SourceInfo {
 
 struct RecordsetCore {
     Recordset* owner = nullptr;
+    std::atomic<int> cursorWatchers{0};   // connections to the owner's currentRowChanged, or more
     std::shared_ptr<RowStore> store = std::make_shared<RowStore>();
     RowView view;                      // visible store rows, in order
     long long pos = 0;                 // index into view; -1 BOF, view.size() EOF

@@ -497,6 +497,7 @@ private:
         QList<ColumnInfo> info;
         std::vector<Reader> readers;
         std::vector<int> types;
+        std::vector<int> scales;
     };
 
     // A lone read, kept prepared with its columns while SQLite has not had to prepare it again.
@@ -625,6 +626,7 @@ private:
         out.readers.resize(size_t(n));
         out.types.resize(size_t(n));
         out.info.reserve(n);
+        out.scales.resize(size_t(n));
         for (int c = 0; c < n; ++c) {
             ColumnInfo ci;
             ci.name = fromUtf8(sqlite3_column_name(st, c));
@@ -661,6 +663,7 @@ private:
             out.readers[size_t(c)] = readerFor(dt);
             out.types[size_t(c)] = dt.type;
             out.info.append(ci);
+            out.scales[size_t(c)] = ci.scale;
         }
         return out;
     }
@@ -673,7 +676,7 @@ private:
         out.cells.clear();
         out.rows = 0;
         for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
-            for (int c = 0; c < n; ++c) cell(st, c, columns.readers[size_t(c)], columns.types[size_t(c)], out.columns[c].scale, out.cells);
+            for (int c = 0; c < n; ++c) cell(st, c, columns.readers[size_t(c)], columns.types[size_t(c)], columns.scales[size_t(c)], out.cells);
             ++out.rows;
             if (maxRows > 0 && out.rows >= maxRows) { rc = SQLITE_DONE; break; }
         }

@@ -233,6 +233,39 @@ TEST(InMemory, GridPathAndSignals)
     EXPECT_EQ(errorOf([&] { rs->value(0, 9); }), adErrItemNotFound);
 }
 
+// The cursor's moves reach whoever is connected at the time, however connections come and go.
+TEST(InMemory, CursorSignalFollowsItsConnections)
+{
+    auto rs = catalogue();
+    QStringList events;
+    auto watch = [&](const QString& who) {
+        return QObject::connect(rs.get(), &Recordset::currentRowChanged, [&events, who](int r) { events << who + QString::number(r); });
+    };
+    rs->MoveFirst();
+    const auto a = watch(QStringLiteral("a"));
+    rs->MoveNext();
+    QObject::disconnect(a);
+    rs->MoveNext();
+    {
+        QObject context;
+        QObject::connect(rs.get(), &Recordset::currentRowChanged, &context, [&](int r) { events << QStringLiteral("c%1").arg(r); });
+        rs->MovePrevious();
+    }
+    rs->MoveFirst();
+    const auto b = watch(QStringLiteral("b"));
+    const auto d = watch(QStringLiteral("d"));
+    rs->MoveLast();
+    QObject::disconnect(b);
+    rs->MovePrevious();
+    rs->disconnect();
+    rs->MoveFirst();
+    watch(QStringLiteral("e"));
+    auto copy = rs->Clone();
+    copy->MoveLast();
+    rs->MoveNext();
+    EXPECT_EQ(events, (QStringList{"a1", "c1", "b3", "d3", "d2", "e1"}));
+}
+
 // A value read is a copy: moving on, reading the next row and changing the row leave it as read.
 TEST(InMemory, ValuesReadStayAsRead)
 {
