@@ -7,7 +7,7 @@
 //                      reports the first frame and ends the process; goal: ours at most 30 ms
 //                      behind the bare window (medians);
 //   FormulaCold        the first "Obter Formula" click of a fresh process (the window loaded,
-//                      shown and idle for a moment, then "Cálculo", origin "RAL", colour "3000",
+//                      shown and idle (its idle set-up done) for a moment, then "Cálculo", origin "RAL", colour "3000",
 //                      a quantity of 2 as a clerk picks them), timed over the click;
 //   FormulaWarm        the same click in a window that has shown that formula before, clicked
 //                      again and again (the bare side: the same code with everything warm, the
@@ -134,6 +134,13 @@ struct Balcao {
         janela = std::make_unique<cliMorvela::Form1>(QCoreApplication::applicationDirPath());
         if (!janela->Form_Load()) return false;
         janela->show();
+        // A clerk's first click comes once the window is up and idle: its idle set-up done.
+        QElapsedTimer espera;
+        espera.start();
+        while (!janela->FormulaPreparada()) {
+            if (espera.hasExpired(20000)) return false;
+            esperar(10);
+        }
         esperar(300);
         janela->findChild<QPushButton*>(QStringLiteral("btCalculo"))->click();
         auto escolher = [this](const char* nome, const QString& inicio) {

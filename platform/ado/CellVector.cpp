@@ -119,7 +119,8 @@ void CellVector::put(size_t i, uint8_t t, uint64_t d)
     } else {
         if (b.wide.size() >= Block) {   // only cells that went small since hold the rest: drop them
             std::vector<uint64_t> live;
-            for (size_t j = 0; j < Block; ++j) {
+            const size_t used = std::min(Block, m_size - i / Block * Block);   // past them: unwritten or gone
+            for (size_t j = 0; j < used; ++j) {
                 if (!(b.tags[j] & Wide)) continue;
                 live.push_back(b.wide[b.data[j]]);
                 b.data[j] = uint32_t(live.size() - 1);

@@ -149,13 +149,9 @@ long Fields::Count() const { return long(m_core->store->columns.size()); }
 
 int Fields::indexOf(const QString& name) const
 {
-    // Names of other lengths never match, even without regard to case: only names of the same
-    // length are compared, the exact spelling first.
     const auto& cols = m_core->store->columns;
-    for (int i = 0; i < cols.size(); ++i) {
-        const QString& n = cols[i].name;
-        if (n.size() == name.size() && (n == name || n.compare(name, Qt::CaseInsensitive) == 0)) return i;
-    }
+    for (int i = 0; i < cols.size(); ++i)
+        if (sameName(cols[i].name, name)) return i;
     return -1;
 }
 

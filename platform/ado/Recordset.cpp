@@ -50,8 +50,10 @@ void fillStore(RecordsetCore& c, ResultSet&& rows, Driver* drv)
             int found = -1;
             for (int f = 0; f < s->ncols(); ++f) {
                 const ColumnInfo& col = s->columns[f];
-                if (col.baseTable.compare(s->table, Qt::CaseInsensitive) == 0 &&
-                    (col.baseColumn.isEmpty() ? col.name : col.baseColumn).compare(k, Qt::CaseInsensitive) == 0) { found = f; break; }
+                if (sameName(col.baseTable, s->table) && sameName(col.baseColumn.isEmpty() ? col.name : col.baseColumn, k)) {
+                    found = f;
+                    break;
+                }
             }
             if (found < 0) { keys.clear(); break; }   // key not fully selected: compare all values
             keys.push_back(found);

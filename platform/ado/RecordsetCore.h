@@ -15,6 +15,12 @@ inline const QString kCursorEngine = QStringLiteral("Microsoft Cursor Engine");
 
 using Row = long long;
 
+// Table and field names are equal without regard to case; names of other lengths never are.
+inline bool sameName(const QString& a, const QString& b)
+{
+    return a.size() == b.size() && (a == b || a.compare(b, Qt::CaseInsensitive) == 0);
+}
+
 struct RowMeta {
     int status = adRecUnmodified;
     int original = -1;       // index into RowStore::originals, -1 when unchanged since read

@@ -14,6 +14,7 @@ void RecordsetModel::disconnectRecordset() {
 }
 
 void RecordsetModel::setRecordset(ADODB::RecordsetPtr rs) {
+    if (!rs && !m_rs) return;   // nothing shown before or after: no reset
     beginResetModel();
     disconnectRecordset();
     m_rs = std::move(rs);

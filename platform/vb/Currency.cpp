@@ -2,14 +2,16 @@
 #include "VbError.h"
 #include <cmath>
 #include <limits>
-#include <QLocale>
+#include <QVarLengthArray>
 #include <algorithm>
+#include <charconv>
 
 namespace VBA {
 
 namespace {
 using i128 = __int128;
-bool isAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+char16_t unit(QChar c) { return c.unicode(); }
+char16_t unit(char c) { return char16_t(static_cast<unsigned char>(c)); }
 
 int64_t checked(i128 v) {
     if (v > i128(INT64_MAX) || v < i128(INT64_MIN)) Raise(errOverflow);
@@ -27,13 +29,62 @@ i128 divHalfEven(i128 n, i128 d) {
     if (twice > d || (twice == d && (q % 2 != 0))) q += negative ? -1 : 1;
     return q;
 }
+// Invariant decimal text (sign, digits, point, exponent), half-even at the 4th decimal.
+template <class Ch>
+Currency parseInvariant(const Ch* t, const Ch* end) {
+    const int size = int(end - t);
+    auto at = [t](int k) { return unit(t[k]); };
+    auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    int i = 0;
+    bool neg = false;
+    if (i < size && (at(i) == u'-' || at(i) == u'+')) { neg = at(i) == u'-'; ++i; }
+    QVarLengthArray<char, 32> digits;   // all mantissa digits, as values
+    int pointPos = -1;                  // digits before the point
+    for (; i < size; ++i) {
+        if (isDigit(at(i))) digits.append(char(at(i) - u'0'));
+        else if (at(i) == u'.' && pointPos < 0) pointPos = int(digits.size());
+        else break;
+    }
+    if (digits.isEmpty()) Raise(errTypeMismatch);
+    if (pointPos < 0) pointPos = int(digits.size());
+    if (i < size && (at(i) == u'e' || at(i) == u'E')) {
+        ++i;
+        bool eneg = false;
+        if (i < size && (at(i) == u'-' || at(i) == u'+')) { eneg = at(i) == u'-'; ++i; }
+        int e = 0, ed = 0;
+        for (; i < size && isDigit(at(i)); ++i, ++ed) {
+            e = e * 10 + (at(i) - u'0');
+            if (e > 400) Raise(errOverflow);
+        }
+        if (ed == 0) Raise(errTypeMismatch);
+        pointPos += eneg ? -e : e;
+    }
+    if (i != size) Raise(errTypeMismatch);
+    // Value = 0.digits * 10^pointPos; keep 4 decimals, the rest decides the rounding.
+    const int keep = pointPos + 4;   // digits that make up the scaled integer
+    i128 v = 0;
+    for (int k = 0; k < keep; ++k) {
+        v = v * 10 + (k < digits.size() && k >= 0 ? digits[k] : 0);
+        if (v > i128(INT64_MAX) + 1) Raise(errOverflow);
+    }
+    if (keep < digits.size()) {
+        const int first = keep < 0 ? 0 : digits[keep];
+        bool rest = false;
+        for (int k = std::max(keep + 1, 0); k < digits.size(); ++k) rest = rest || digits[k] != 0;
+        if (keep < 0) { rest = rest || first != 0; }
+        if (keep >= 0 && (first > 5 || (first == 5 && rest) || (first == 5 && !rest && (v % 2 != 0)))) v += 1;
+    }
+    return Currency::fromRaw(checked(neg ? -v : v));
+}
 } // namespace
 
 Currency Currency::fromDouble(double v) {
     if (!std::isfinite(v)) Raise(errOverflow);
     if (std::fabs(v) >= 922337203685477.58) Raise(errOverflow);
     // Round the shortest decimal text of the double, so 2.00005 rounds as written.
-    return fromInvariant(QString::number(v, 'g', QLocale::FloatingPointShortest));
+    char text[32];
+    const auto r = std::to_chars(text, text + sizeof text, v, std::chars_format::scientific);
+    return parseInvariant(text, r.ptr);
 }
 
 Currency Currency::fromLong(int64_t v) {
@@ -42,46 +93,7 @@ Currency Currency::fromLong(int64_t v) {
 
 Currency Currency::fromInvariant(const QString& text) {
     const QString t = text.trimmed();
-    int i = 0;
-    bool neg = false;
-    if (i < t.size() && (t[i] == '-' || t[i] == '+')) { neg = t[i] == '-'; ++i; }
-    QString digits;          // all mantissa digits
-    int pointPos = -1;       // digits before the point
-    for (; i < t.size(); ++i) {
-        if (isAsciiDigit(t[i])) digits += t[i];
-        else if (t[i] == '.' && pointPos < 0) pointPos = int(digits.size());
-        else break;
-    }
-    if (digits.isEmpty()) Raise(errTypeMismatch);
-    if (pointPos < 0) pointPos = int(digits.size());
-    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-        ++i;
-        bool eneg = false;
-        if (i < t.size() && (t[i] == '-' || t[i] == '+')) { eneg = t[i] == '-'; ++i; }
-        int e = 0, ed = 0;
-        for (; i < t.size() && isAsciiDigit(t[i]); ++i, ++ed) {
-            e = e * 10 + t[i].digitValue();
-            if (e > 400) Raise(errOverflow);
-        }
-        if (ed == 0) Raise(errTypeMismatch);
-        pointPos += eneg ? -e : e;
-    }
-    if (i != t.size()) Raise(errTypeMismatch);
-    // Value = 0.digits * 10^pointPos; keep 4 decimals, the rest decides the rounding.
-    const int keep = pointPos + 4;   // digits that make up the scaled integer
-    i128 v = 0;
-    for (int k = 0; k < keep; ++k) {
-        v = v * 10 + (k < digits.size() && k >= 0 ? digits[k].digitValue() : 0);
-        if (v > i128(INT64_MAX) + 1) Raise(errOverflow);
-    }
-    if (keep < digits.size()) {
-        const int first = keep < 0 ? 0 : digits[keep].digitValue();
-        bool rest = false;
-        for (int k = std::max(keep + 1, 0); k < digits.size(); ++k) rest = rest || digits[k] != '0';
-        if (keep < 0) { rest = rest || first != 0; }
-        if (keep >= 0 && (first > 5 || (first == 5 && rest) || (first == 5 && !rest && (v % 2 != 0)))) v += 1;
-    }
-    return fromRaw(checked(neg ? -v : v));
+    return parseInvariant(t.constData(), t.constData() + t.size());
 }
 
 QString Currency::toInvariant() const {

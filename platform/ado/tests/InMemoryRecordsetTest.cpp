@@ -485,3 +485,43 @@ TEST(StreamObject, BinaryAndTextBuffers)
 }
 
 } // namespace
+
+// Values that do not fit a cell's own bytes are kept beside it; rewriting cells between such
+// values and short ones, after rows went, keeps every value.
+TEST(InMemory, CellsRewrittenAgainAndAgainKeepTheirValues)
+{
+    auto rs = Recordset::create();
+    rs->Fields()->Append(QStringLiteral("X"), adDouble);
+    rs->Open();
+    std::vector<double> expected;
+    for (int i = 0; i < 50; ++i) {
+        rs->AddNew();
+        expected.push_back(i + 0.123456789);
+        rs->setValue(QStringLiteral("X"), expected.back());
+        rs->Update();
+    }
+    for (int i = 0; i < 10; ++i) {
+        rs->MoveLast();
+        rs->Delete();
+        expected.pop_back();
+    }
+    for (int n = 0; n < 9000; ++n) {
+        const int row = n % 40;
+        expected[size_t(row)] = n % 2 == 0 ? double(row) : row + 0.987654321 + n * 1e-9;
+        rs->setAbsolutePosition(row + 1);
+        rs->setValue(QStringLiteral("X"), expected[size_t(row)]);
+        rs->Update();
+    }
+    for (int i = 0; i < 5; ++i) {
+        rs->AddNew();
+        expected.push_back(i + 0.5 + 1e-9);
+        rs->setValue(QStringLiteral("X"), expected.back());
+        rs->Update();
+    }
+    ASSERT_EQ(rs->RecordCount(), long(expected.size()));
+    rs->MoveFirst();
+    for (double x : expected) {
+        EXPECT_EQ(VBA::CDbl(rs->value(QStringLiteral("X"))), x);
+        rs->MoveNext();
+    }
+}

@@ -129,6 +129,24 @@ TEST_F(GrelhaTest, ColumnsByIndexAndKey) {
     EXPECT_EQ(grelha.ColumnCount(), 1);
 }
 
+// The grid starts on a recordset; only a change of what is shown resets the model: an empty
+// grid emptied again is left alone.
+TEST_F(GrelhaTest, ResetOnlyWhenWhatIsShownChanges) {
+    QSignalSpy antes(grelha.model(), &QAbstractItemModel::modelAboutToBeReset);
+    QSignalSpy reposto(grelha.model(), &QAbstractItemModel::modelReset);
+    const struct { bool dados; int resets; } passos[] = {{false, 1}, {false, 0}, {true, 1}, {true, 1}, {false, 1}, {false, 0}};
+    for (const auto& p : passos) {
+        antes.clear();
+        reposto.clear();
+        if (p.dados) grelha.setDataSource(tabela());
+        else grelha.RemoveAllRows();
+        EXPECT_EQ(antes.size(), p.resets);
+        EXPECT_EQ(reposto.size(), p.resets);
+        EXPECT_EQ(grelha.RowCount(), p.dados ? 3 : 0);
+        EXPECT_EQ(grelha.ColumnCount(), p.dados ? 4 : 1);
+    }
+}
+
 TEST_F(GrelhaTest, FontsPermissionsAndCurrentCell) {
     QFont f(QStringLiteral("Verdana"));
     f.setPointSize(10);

@@ -2,7 +2,10 @@
 #include "Locale.h"
 #include "Variant.h"
 #include "TestSupport.h"
+#include <QLocale>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace VBA;
 
@@ -13,6 +16,38 @@ TEST(Currency, FromDoubleRoundsHalfEvenAtTheFourthDecimal) {
         {922337203685477.0, 9223372036854770000}, {1e-9, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(Currency::fromDouble(c.in).raw(), c.raw) << c.in;
+}
+
+// A double rounds as its shortest decimal text reads, whatever its size.
+TEST(Currency, FromDoubleAsItsShortestText) {
+    std::mt19937_64 gen(20261218);
+    std::uniform_real_distribution<double> mantissa(-10, 10);
+    std::uniform_int_distribution<int> exponent(-12, 13);   // within the currency range
+    for (int n = 0; n < 200000; ++n) {
+        const double v = mantissa(gen) * std::pow(10.0, exponent(gen));
+        const QString text = QString::number(v, 'g', QLocale::FloatingPointShortest);
+        ASSERT_EQ(Currency::fromDouble(v).raw(), Currency::fromInvariant(text).raw()) << text.toStdString();
+        const double rounded = std::round(v * 1e4) / 1e4;   // ties written out exactly
+        if (std::fabs(rounded) < 9e14) {
+            const double tie = rounded + 0.00005;
+            ASSERT_EQ(Currency::fromDouble(tie).raw(),
+                      Currency::fromInvariant(QString::number(tie, 'g', QLocale::FloatingPointShortest)).raw());
+        }
+    }
+}
+
+TEST(Currency, InvariantTextAndItsMistakes) {
+    const struct { const char* text; int64_t raw; } boas[] = {
+        {" 12.5 ", 125000}, {"+3", 30000}, {"-0.00005", 0}, {"-0.00015", -2}, {"1.5e3", 15000000},
+        {"25E-5", 2}, {"35e-5", 4}, {".5", 5000}, {"7.", 70000}, {"0.000050001", 1}, {"1e-400", 0},
+    };
+    for (const auto& b : boas) EXPECT_EQ(Currency::fromInvariant(QString::fromLatin1(b.text)).raw(), b.raw) << b.text;
+    for (const char* m : {"", "-", ".", "1e", "1e+", "1.2.3", "12a", "1,5", "\u0663"}) {
+        SCOPED_TRACE(m);
+        EXPECT_VB_ERROR(Currency::fromInvariant(QString::fromUtf8(m)), errTypeMismatch);
+    }
+    EXPECT_VB_ERROR(Currency::fromInvariant(QStringLiteral("1e401")), errOverflow);
+    EXPECT_VB_ERROR(Currency::fromInvariant(QStringLiteral("922337203685478")), errOverflow);
 }
 
 TEST(Currency, OverflowAtTheEdges) {
