@@ -123,6 +123,14 @@ bool executeNativeAccess(Driver& d, const QString& sql, const QList<BoundParam>&
 void compactAccessFile(const QString& sourcePath, const QString& sourcePassword, const QString& destPath,
                        const QString& destPassword);
 std::unique_ptr<Driver> openOdbc(const QString& odbcString, int loginTimeout, const QString& source);
+// The ODBC route: the host pinned (pinnedOdbcString), then the driver opened (openOdbc). Both live
+// in libveltrix_platform_ado_odbc.so, with unixODBC and the network look-ups, which is loaded
+// here on the first ODBC connection; a program that opens only "Access" files never loads it.
+std::unique_ptr<Driver> openOdbcRoute(const QString& odbcString, bool sqlServer, int loginTimeout, const QString& source);
+// The name of that library's entry point, and its type.
+inline constexpr char kOdbcRouteEntry[] = "veltrix_ado_open_odbc_route";
+using OdbcRouteEntry = void (*)(const QString& odbcString, bool sqlServer, int loginTimeout, const QString& source,
+                                std::unique_ptr<Driver>& out);
 QString normalizePath(const QString& path);
 
 } // namespace ADODB::detail

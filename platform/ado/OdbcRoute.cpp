@@ -1,0 +1,33 @@
+// The ODBC route, loaded on first use.
+#include "ProviderDriver.h"
+#include <dlfcn.h>
+
+namespace ADODB::detail {
+
+namespace {
+
+OdbcRouteEntry odbcRoute()
+{
+    // Found through this library's run path (its own folder first).
+    static const OdbcRouteEntry entry = [] {
+        void* library = dlopen("libveltrix_platform_ado_odbc.so", RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            throw ProviderError(Provider::Unspecified,
+                                QStringLiteral("The ODBC provider could not be loaded: %1").arg(QString::fromLocal8Bit(dlerror())));
+        auto* f = reinterpret_cast<OdbcRouteEntry>(dlsym(library, kOdbcRouteEntry));
+        if (!f) throw ProviderError(Provider::Unspecified, QStringLiteral("The ODBC provider has no entry point."));
+        return f;
+    }();
+    return entry;
+}
+
+} // namespace
+
+std::unique_ptr<Driver> openOdbcRoute(const QString& odbcString, bool sqlServer, int loginTimeout, const QString& source)
+{
+    std::unique_ptr<Driver> driver;
+    odbcRoute()(odbcString, sqlServer, loginTimeout, source, driver);
+    return driver;
+}
+
+} // namespace ADODB::detail
