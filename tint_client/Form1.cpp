@@ -104,9 +104,8 @@ Form1::Form1(const QString& pastaPrograma, QWidget* parent)
     resize(Ui::twipsToPx(kLarguraCliente), Ui::twipsToPx(kAlturaCliente));
     // The design size is the least the window may have.
     setMinimumSize(Ui::twipsToPx(kLarguraCliente), Ui::twipsToPx(kAlturaCliente));
-    m_imagens = std::async(std::launch::async, [] {
-        return Figuras{Imagens::logotipo(), Imagens::faixa(), Imagens::voltar()};
-    });
+    m_imagens = std::async(std::launch::async, [] { return Figuras{Imagens::faixa(), Imagens::voltar()}; });
+    m_logotipo = std::async(std::launch::async, [] { return Imagens::logotipo(); });
     criarControlos();
     ordemTabulacao();
     ligarEventos();
@@ -233,7 +232,10 @@ void Form1::colocarImagens() {
     const Figuras imagens = m_imagens.get();
     picBak->setPixmap(QPixmap::fromImage(imagens.voltar));
     Picture[0]->setPixmap(QPixmap::fromImage(imagens.faixa));
-    PicLogo->setPixmap(QPixmap::fromImage(imagens.logotipo));
+}
+
+void Form1::colocarLogotipo() {
+    if (m_logotipo.valid()) PicLogo->setPixmap(QPixmap::fromImage(m_logotipo.get()));
 }
 
 void Form1::ordemTabulacao() {
@@ -289,6 +291,7 @@ bool Form1::Form_Load() {
     if (!carregarDados()) return false;
     BtSair->setFocus();
     colocarImagens();
+    colocarLogotipo();
     return true;
 }
 
@@ -341,6 +344,11 @@ bool Form1::carregarDados() {
 // The start panel covers the lists: the first frame needs neither the database nor the common
 // routines' libraries, so they come after it.
 void Form1::aposPrimeiraPintura() {
+    if (m_logotipo.valid()) {
+        // Shown now, before the database is opened.
+        colocarLogotipo();
+        PicLogo->repaint();
+    }
     if (m_carregarAposPintura) {
         m_carregarAposPintura = false;
         if (!isVisible()) return;
@@ -595,6 +603,10 @@ bool Form1::event(QEvent* event) {
     switch (event->type()) {
     case QEvent::Show:
         colocarImagens();
+        // Shown without Form_Load: the logo may follow the first frame.
+        if (!m_carregarAposPintura ||
+            (m_logotipo.valid() && m_logotipo.wait_for(std::chrono::seconds(0)) == std::future_status::ready))
+            colocarLogotipo();
         break;
     case QEvent::Paint:
         if (!m_pintada) {
