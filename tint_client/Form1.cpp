@@ -104,8 +104,9 @@ Form1::Form1(const QString& pastaPrograma, QWidget* parent)
     resize(Ui::twipsToPx(kLarguraCliente), Ui::twipsToPx(kAlturaCliente));
     // The design size is the least the window may have.
     setMinimumSize(Ui::twipsToPx(kLarguraCliente), Ui::twipsToPx(kAlturaCliente));
-    m_imagens = std::async(std::launch::async, [] { return Figuras{Imagens::faixa(), Imagens::voltar()}; });
-    m_logotipo = std::async(std::launch::async, [] { return Imagens::logotipo(); });
+    m_imagens = std::async(std::launch::async, [] {
+        return Figuras{Imagens::logotipo(), Imagens::faixa(), Imagens::voltar()};
+    });
     criarControlos();
     ordemTabulacao();
     ligarEventos();
@@ -232,10 +233,7 @@ void Form1::colocarImagens() {
     const Figuras imagens = m_imagens.get();
     picBak->setPixmap(QPixmap::fromImage(imagens.voltar));
     Picture[0]->setPixmap(QPixmap::fromImage(imagens.faixa));
-}
-
-void Form1::colocarLogotipo() {
-    if (m_logotipo.valid()) PicLogo->setPixmap(QPixmap::fromImage(m_logotipo.get()));
+    PicLogo->setPixmap(QPixmap::fromImage(imagens.logotipo));
 }
 
 void Form1::ordemTabulacao() {
@@ -291,7 +289,6 @@ bool Form1::Form_Load() {
     if (!carregarDados()) return false;
     BtSair->setFocus();
     colocarImagens();
-    colocarLogotipo();
     return true;
 }
 
@@ -344,11 +341,6 @@ bool Form1::carregarDados() {
 // The start panel covers the lists: the first frame needs neither the database nor the common
 // routines' libraries, so they come after it.
 void Form1::aposPrimeiraPintura() {
-    if (m_logotipo.valid()) {
-        // Shown now, before the database is opened.
-        colocarLogotipo();
-        PicLogo->repaint();
-    }
     if (m_carregarAposPintura) {
         m_carregarAposPintura = false;
         if (!isVisible()) return;
@@ -603,10 +595,6 @@ bool Form1::event(QEvent* event) {
     switch (event->type()) {
     case QEvent::Show:
         colocarImagens();
-        // Shown without Form_Load: the logo may follow the first frame.
-        if (!m_carregarAposPintura ||
-            (m_logotipo.valid() && m_logotipo.wait_for(std::chrono::seconds(0)) == std::future_status::ready))
-            colocarLogotipo();
         break;
     case QEvent::Paint:
         if (!m_pintada) {

@@ -67,7 +67,6 @@ private:
     // The pictures are drawn on a worker while the window is built and the lists are read;
     // they are put in place before the window is first shown.
     void colocarImagens();
-    void colocarLogotipo();
     // Once the first frame is painted, in idle time: runs once what the first formula runs
     // (the reads, the calculation, a grid of its own and its fonts), on the current choices,
     // without a box and without touching the window.
@@ -118,11 +117,8 @@ private:
     bool m_pintada = false;
     bool m_preparada = false;
     bool m_carregarAposPintura = false;
-    // The strip's pictures come with the first frame; the start panel's logo (the largest to
-    // draw) may come with the next one when the program starts (Arrancar).
-    struct Figuras { QImage faixa, voltar; };
+    struct Figuras { QImage logotipo, faixa, voltar; };
     std::future<Figuras> m_imagens;
-    std::future<QImage> m_logotipo;
     std::shared_ptr<VeltrixDataAccess::CDataAccess> AcessoDados;
     std::shared_ptr<cl_Formula> CalculoFormula;
 

@@ -3,19 +3,13 @@
 #include "Translations.h"
 #include "PdfAllocator.h"
 #include <QApplication>
-#include <fontconfig/fontconfig.h>
-#include <thread>
 
 int main(int argc, char** argv) {
     // The formula printouts and the maps go to PDF: the allocator is set up for its pages.
     ReportEngine::tuneAllocatorForPdf();
-    // The font configuration (its files read and parsed) is what the window's first text waits
-    // for: it is read while the application connects to the display.
-    std::thread configuracaoDasFontes([] { FcInit(); });
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("cliMorvela"));
     Ui::installQtTranslations();
-    configuracaoDasFontes.join();
     cliMorvela::Form1 janela;
     QObject::connect(&janela, &cliMorvela::Form1::Terminar, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     QObject::connect(&janela, &cliMorvela::Form1::ArranqueFalhou, &app, [] { QCoreApplication::exit(1); },
