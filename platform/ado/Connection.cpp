@@ -149,6 +149,7 @@ int loginTimeoutOf(const ConnectionStringParts& p, int fallback)
 
 namespace detail {
 
+const QString kJetSource = QStringLiteral("Microsoft JET Database Engine");
 const QString kOdbcSource = QStringLiteral("Microsoft OLE DB Provider for ODBC Drivers");
 const QString kSqlServerSource = QStringLiteral("Microsoft OLE DB Provider for SQL Server");
 

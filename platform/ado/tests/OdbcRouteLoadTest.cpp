@@ -1,6 +1,7 @@
 // The ODBC route (unixODBC, the network look-ups and QtNetwork) is loaded with the first ODBC
-// connection, not with the library: a program on "Access" files never maps it. This program
-// links only the library, so what its children map is what the library brings.
+// connection, not with the library: a program on "Access" files never maps it; and the "Access"
+// route (SQLite) with the first file opened or made. This program links only the library, so
+// what its children map is what the library brings.
 #include "ADODB.h"
 #include "Adox.h"
 #include "TestSupport.h"
@@ -19,6 +20,14 @@ QString mapped() {
     return maps.open(QIODevice::ReadOnly) ? QString::fromLatin1(maps.readAll()) : QString();
 }
 
+const char* const kAccessRoute[] = {"libveltrix_platform_ado_access.so", "libsqlite3.so"};
+
+void expectAccessRouteMapped(bool expected, const char* when) {
+    const QString now = mapped();
+    ASSERT_FALSE(now.isEmpty());
+    for (const char* library : kAccessRoute) EXPECT_EQ(now.contains(QLatin1String(library)), expected) << library << " " << when;
+}
+
 void expectRouteMapped(bool expected, const char* when) {
     const QString now = mapped();
     ASSERT_FALSE(now.isEmpty());
@@ -28,6 +37,7 @@ void expectRouteMapped(bool expected, const char* when) {
 // A fresh process: an "Access" file opened and read, then ODBC connections.
 VELTRIX_CHILD_TEST(OdbcRouteChild, LoadedWithTheFirstOdbcConnection) {
     expectRouteMapped(false, "at start");
+    expectAccessRouteMapped(false, "at start");
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     {
@@ -42,6 +52,7 @@ VELTRIX_CHILD_TEST(OdbcRouteChild, LoadedWithTheFirstOdbcConnection) {
         c->Close();
     }
     expectRouteMapped(false, "after an Access file");
+    expectAccessRouteMapped(true, "after an Access file");
 
     // The first ODBC connection loads the route; its host check runs there (this one is refused
     // by the loopback policy before any driver is asked).
