@@ -1,7 +1,9 @@
 #include "cl_Formula.h"
+#include "Biblioteca.h"
 #include "CDataAccess.h"
 #include "Leituras.h"
 #include "Listas.h"
+#include "Registry.h"
 #include "Services.h"
 #include "SqlLiteral.h"
 #include "Variant.h"
@@ -230,17 +232,19 @@ void desfazer(VeltrixDataAccess::CDataAccess* bd, bool emTransaccao) {
 QString escolher(VeltrixDataAccess::CDataAccess* bd, const QString& titulo,
                  const std::function<QString(const ADODB::SqlLiteral&)>& sql, int largura1, int largura2) {
     if (!bd) VBA::Raise(VBA::errObjectVariableNotSet);
-    vex_listas::Listas lista;
+    // The list windows' library is loaded when a list is first shown, not with the program.
+    CarregaBiblioteca("libveltrix_listas.so");
+    const auto lista = Registry::CreateObjectAs<vex_listas::_Listas>(QStringLiteral("vex_listas.Listas"));
     ADODB::ConnectionPtr ligacao;
     bd->GetConnection(ligacao);
-    lista.setLigacaoBD(ligacao);
-    lista.setTitulo_Lista(titulo);
-    lista.setQuestaoSQL(sql(ADODB::SqlLiteral(ligacao)));
-    lista.Lista_Extrai();
-    DDSharpGridOLEDB2::SGColumns colunas = lista.Colunas();
+    lista->setLigacaoBD(ligacao);
+    lista->setTitulo_Lista(titulo);
+    lista->setQuestaoSQL(sql(ADODB::SqlLiteral(ligacao)));
+    lista->Lista_Extrai();
+    DDSharpGridOLEDB2::SGColumns colunas = lista->Colunas();
     colunas.Item(1).setWidth(largura1);
     colunas.Item(2).setWidth(largura2);
-    return lista.Lista_mostra();
+    return lista->Lista_mostra();
 }
 
 } // namespace

@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <chrono>
 #include <cmath>

@@ -1,13 +1,8 @@
 #include "Connection.h"
 #include "ConnectionImpl.h"
 #include "ConnectionString.h"
-#include "LoopbackPolicy.h"
 #include "Recordset.h"
-#include "Resolver.h"
-#include "Ssrp.h"
 #include <QFileInfo>
-#include <sql.h>
-#include <odbcinst.h>
 #include <QRegularExpression>
 
 namespace ADODB {
@@ -150,74 +145,13 @@ int loginTimeoutOf(const ConnectionStringParts& p, int fallback)
     return ok ? t : fallback;
 }
 
-// A connection refused before the driver is asked: the provider's unspecified failure with the
-// state of a connection that could not be made.
-[[noreturn]] void refuseServer(const QString& host, const QString& why)
-{
-    throw ProviderError(Provider::Unspecified, QStringLiteral("Connection to \"%1\" refused: %2").arg(host, why), QStringLiteral("08001"));
-}
-
-// The SERVER a data source of odbc.ini names (for a DSN=... string that names none itself).
-QString dsnServer(const QString& dsn)
-{
-    for (const char* key : {"SERVER", "Servername", "HOST", "Address"}) {
-        char out[1024] = {};
-        const QByteArray name = dsn.toUtf8();
-        if (SQLGetPrivateProfileString(name.constData(), key, "", out, int(sizeof out), "odbc.ini") > 0 && out[0])
-            return QString::fromUtf8(out);
-    }
-    return {};
-}
-
 } // namespace
 
 namespace detail {
 
-QString pinnedOdbcString(const QString& odbcString, bool sqlServer, int timeoutSeconds)
-{
-    ConnectionStringParts p = ConnectionStringParts::parse(odbcString);
-    const bool policy = Net::loopbackOnly();
-    QString key;
-    for (const char* k : {"SERVER", "HOST", "Servername", "Address", "Addr"})
-        if (p.contains(QString::fromLatin1(k))) key = QString::fromLatin1(k);
-    QString server = key.isEmpty() ? QString() : p.value(key).trimmed();
-    if (server.isEmpty() && p.contains(QStringLiteral("DSN"))) server = dsnServer(p.value(QStringLiteral("DSN"))).trimmed();
-    if (key.isEmpty()) key = QStringLiteral("SERVER");
-    QString host = server, instance;
-    if (sqlServer) {
-        const qsizetype slash = server.indexOf(u'\\');
-        if (slash >= 0) {
-            host = server.left(slash);
-            instance = server.mid(slash + 1);
-        }
-    }
-    // A socket file, or no host at all (the driver's own local default), never leaves the machine.
-    if (host.isEmpty() || host.startsWith(u'/')) {
-        if (!sqlServer) return odbcString;
-        host = QStringLiteral("localhost");
-    }
-    const bool needInstancePort = !instance.isEmpty() && p.value(QStringLiteral("PORT")).trimmed().isEmpty();
-    if (!policy && !needInstancePort) return odbcString;
-    const int timeoutMs = (timeoutSeconds > 0 ? timeoutSeconds : 15) * 1000;
-    QString why;
-    const QHostAddress address = Net::Resolver::firstAddress(host, &why, timeoutMs);
-    if (address.isNull()) refuseServer(server, why);
-    if (const QString refused = Net::refusalFor(address); !refused.isEmpty()) refuseServer(server, refused);
-    QString target = host;
-    QHostAddress literal;
-    if (policy && !literal.setAddress(host) && host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) != 0)
-        target = address.toString();   // the driver makes no look-up of its own
-    if (needInstancePort) {
-        const quint16 port = Net::ssrpInstancePort(address, instance, timeoutMs, &why);
-        if (port == 0) refuseServer(server, why);
-        p.set(QStringLiteral("PORT"), QString::number(port));
-        target = address.toString();
-    }
-    // With a port given the instance name is not needed (and the driver asks no browser for it).
-    if (target == server && p.contains(key)) return odbcString;
-    p.set(key, target);
-    return p.toString(true);
-}
+const QString kJetSource = QStringLiteral("Microsoft JET Database Engine");
+const QString kOdbcSource = QStringLiteral("Microsoft OLE DB Provider for ODBC Drivers");
+const QString kSqlServerSource = QStringLiteral("Microsoft OLE DB Provider for SQL Server");
 
 QString sqlServerOdbcString(const ConnectionStringParts& given)
 {
@@ -301,7 +235,7 @@ void Connection::Open(const QString& connectionString, const QString& userId, co
         case Route::SqlServer: {
             source = kSqlServerSource;
             try {
-                d->driver = openOdbc(pinnedOdbcString(sqlServerOdbcString(r.parts), true, loginTimeout), loginTimeout, source);
+                d->driver = openOdbcRoute(sqlServerOdbcString(r.parts), true, loginTimeout, source);
             } catch (ProviderError& e) {
                 const QString integrated = r.parts.value(QStringLiteral("Integrated Security")).toLower() +
                                            r.parts.value(QStringLiteral("Trusted_Connection")).toLower();
@@ -315,7 +249,7 @@ void Connection::Open(const QString& connectionString, const QString& userId, co
         }
         case Route::Odbc:
             source = kOdbcSource;
-            d->driver = openOdbc(pinnedOdbcString(odbcString(r.parts), false, loginTimeout), loginTimeout, source);
+            d->driver = openOdbcRoute(odbcString(r.parts), false, loginTimeout, source);
             break;
         }
     } catch (const ProviderError& e) {

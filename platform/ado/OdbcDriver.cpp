@@ -15,9 +15,6 @@
 
 namespace ADODB::detail {
 
-const QString kOdbcSource = QStringLiteral("Microsoft OLE DB Provider for ODBC Drivers");
-const QString kSqlServerSource = QStringLiteral("Microsoft OLE DB Provider for SQL Server");
-
 namespace {
 
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "unixODBC with 16-bit SQLWCHAR expected");

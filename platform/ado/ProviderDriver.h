@@ -122,7 +122,26 @@ bool executeNativeAccess(Driver& d, const QString& sql, const QList<BoundParam>&
 // against its password; the destination must not exist and gets `destPassword`.
 void compactAccessFile(const QString& sourcePath, const QString& sourcePassword, const QString& destPath,
                        const QString& destPassword);
+// The four above are those of the "Access" route, in libveltrix_platform_ado_access.so with
+// SQLite, which is loaded here on their first use; its entry point gives them.
+struct AccessRoute {
+    std::unique_ptr<Driver> (*openAccess)(const AccessOpenOptions& o);
+    void (*createAccessFile)(const QString& path, const QString& password);
+    bool (*executeNativeAccess)(Driver& d, const QString& sql, const QList<BoundParam>& params, ResultSet* rows);
+    void (*compactAccessFile)(const QString& sourcePath, const QString& sourcePassword, const QString& destPath,
+                              const QString& destPassword);
+};
+inline constexpr char kAccessRouteEntry[] = "veltrix_ado_access_route";
+using AccessRouteEntry = const AccessRoute* (*)();
 std::unique_ptr<Driver> openOdbc(const QString& odbcString, int loginTimeout, const QString& source);
+// The ODBC route: the host pinned (pinnedOdbcString), then the driver opened (openOdbc). Both live
+// in libveltrix_platform_ado_odbc.so, with unixODBC and the network look-ups, which is loaded
+// here on the first ODBC connection; a program that opens only "Access" files never loads it.
+std::unique_ptr<Driver> openOdbcRoute(const QString& odbcString, bool sqlServer, int loginTimeout, const QString& source);
+// The name of that library's entry point, and its type.
+inline constexpr char kOdbcRouteEntry[] = "veltrix_ado_open_odbc_route";
+using OdbcRouteEntry = void (*)(const QString& odbcString, bool sqlServer, int loginTimeout, const QString& source,
+                                std::unique_ptr<Driver>& out);
 QString normalizePath(const QString& path);
 
 } // namespace ADODB::detail

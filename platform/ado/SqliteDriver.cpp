@@ -20,8 +20,6 @@
 
 namespace ADODB::detail {
 
-const QString kJetSource = QStringLiteral("Microsoft JET Database Engine");
-
 namespace {
 
 constexpr int kApplicationId = 0x56584A54;   // marks files made by this provider
@@ -863,7 +861,7 @@ QString normalizePath(const QString& path)
     return p;
 }
 
-std::unique_ptr<Driver> openAccess(const AccessOpenOptions& o)
+std::unique_ptr<Driver> sqliteOpenAccess(const AccessOpenOptions& o)
 {
     const QString path = normalizePath(o.path);
     const QFileInfo fi(path);
@@ -901,7 +899,7 @@ std::unique_ptr<Driver> openAccess(const AccessOpenOptions& o)
     return driver;
 }
 
-void createAccessFile(const QString& pathIn, const QString& password)
+void sqliteCreateAccessFile(const QString& pathIn, const QString& password)
 {
     const QString path = normalizePath(pathIn);
     if (path.isEmpty()) fileError(QStringLiteral("Could not find file ''."));
@@ -925,14 +923,14 @@ void createAccessFile(const QString& pathIn, const QString& password)
     }   // closes the file
 }
 
-bool executeNativeAccess(Driver& d, const QString& sql, const QList<BoundParam>& params, ResultSet* rows)
+bool sqliteExecuteNativeAccess(Driver& d, const QString& sql, const QList<BoundParam>& params, ResultSet* rows)
 {
     auto* s = dynamic_cast<SqliteDriver*>(&d);
     if (!s) throw ProviderError(Provider::Unspecified, QStringLiteral("Object or provider is not capable of performing requested operation."));
     return s->runNative(sql, params, rows);
 }
 
-void compactAccessFile(const QString& sourcePath, const QString& sourcePassword, const QString& destPathIn,
+void sqliteCompactAccessFile(const QString& sourcePath, const QString& sourcePassword, const QString& destPathIn,
                        const QString& destPassword)
 {
     AccessOpenOptions o;
@@ -940,7 +938,7 @@ void compactAccessFile(const QString& sourcePath, const QString& sourcePassword,
     o.password = sourcePassword;
     o.exclusive = true;     // a file open elsewhere is refused: "file already in use"
     o.readOnly = true;
-    std::unique_ptr<Driver> source = openAccess(o);
+    std::unique_ptr<Driver> source = sqliteOpenAccess(o);
     const QString dest = normalizePath(destPathIn);
     if (dest.isEmpty()) fileError(QStringLiteral("Could not find file ''."));
     const QFileInfo di(dest);
@@ -963,7 +961,7 @@ void compactAccessFile(const QString& sourcePath, const QString& sourcePassword,
         t.path = temp;
         t.password = sourcePassword;
         t.exclusive = true;
-        auto copy = openAccess(t);
+        auto copy = sqliteOpenAccess(t);
         static_cast<SqliteDriver&>(*copy).writePassword(destPassword);
     }
     const int fd = ::open(tempNative.constData(), O_RDONLY | O_CLOEXEC);
@@ -980,3 +978,11 @@ void compactAccessFile(const QString& sourcePath, const QString& sourcePassword,
 }
 
 } // namespace ADODB::detail
+
+extern "C" __attribute__((visibility("default"))) const ADODB::detail::AccessRoute* veltrix_ado_access_route()
+{
+    using namespace ADODB::detail;
+    static_assert(std::is_same_v<decltype(&veltrix_ado_access_route), AccessRouteEntry>);
+    static const AccessRoute route{sqliteOpenAccess, sqliteCreateAccessFile, sqliteExecuteNativeAccess, sqliteCompactAccessFile};
+    return &route;
+}

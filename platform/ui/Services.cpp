@@ -1,5 +1,6 @@
 #include "Services.h"
 #include "AtomicFile.h"
+#include "VbError.h"
 #include <QApplication>
 #include <QColorDialog>
 #include <QFontDialog>
@@ -8,15 +9,13 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <algorithm>
-#include <QPrinterInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QUrl>
 #include <QUrlQuery>
 #include <utility>
+#include <dlfcn.h>
 
 namespace Ui {
 
@@ -123,37 +122,26 @@ public:
     }
 };
 
-class QtPrinterService : public PrinterService {
+// The printer dialog and the printers' list live in libveltrix_platform_uiprint.so with Qt's
+// printing module, loaded on first use: a program that never prints does not load them.
+class LoadedPrinterService : public PrinterService {
 public:
-    QStringList printers() override { return QPrinterInfo::availablePrinterNames(); }
-    QString defaultPrinter() override { return QPrinterInfo::defaultPrinterName(); }
-    std::optional<PrintChoice> choosePrinter(const PrintChoice& current) override {
-        QPrinter printer;
-        if (!current.outputFile.isEmpty()) {
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(current.outputFile);
-        } else if (!current.printerName.isEmpty()) {
-            printer.setPrinterName(current.printerName);
+    QStringList printers() override { return real().printers(); }
+    QString defaultPrinter() override { return real().defaultPrinter(); }
+    std::optional<PrintChoice> choosePrinter(const PrintChoice& current) override { return real().choosePrinter(current); }
+
+private:
+    PrinterService& real() {
+        if (!m_real) {
+            void* library = dlopen("libveltrix_platform_uiprint.so", RTLD_NOW | RTLD_LOCAL);
+            if (!library) VBA::Raise(VBA::errCantCreateObject, {}, QString::fromLocal8Bit(dlerror()));
+            auto* make = reinterpret_cast<PrinterService* (*)()>(dlsym(library, "veltrix_ui_make_printer_service"));
+            if (!make) VBA::Raise(VBA::errCantCreateObject, {}, QString::fromLocal8Bit(dlerror()));
+            m_real.reset(make());
         }
-        printer.setCopyCount(std::max(1, current.copies));
-        printer.setCollateCopies(current.collate);
-        if (current.fromPage > 0 || current.toPage > 0) {
-            printer.setPrintRange(QPrinter::PageRange);
-            printer.setFromTo(std::max(1, current.fromPage), current.toPage > 0 ? current.toPage : 9999);
-        }
-        QPrintDialog d(&printer, activeWindow());
-        if (d.exec() != QDialog::Accepted) return std::nullopt;
-        PrintChoice chosen;
-        if (printer.outputFormat() == QPrinter::PdfFormat) chosen.outputFile = printer.outputFileName();
-        else chosen.printerName = printer.printerName();
-        chosen.copies = std::max(1, printer.copyCount());
-        chosen.collate = printer.collateCopies();
-        if (printer.printRange() == QPrinter::PageRange) {
-            chosen.fromPage = printer.fromPage();
-            chosen.toPage = printer.toPage();
-        }
-        return chosen;
+        return *m_real;
     }
+    std::unique_ptr<PrinterService> m_real;
 };
 
 class QtShell : public ShellService {
@@ -235,7 +223,7 @@ Slot<MessageBoxService>& msgSlot() { static Slot<MessageBoxService> s{nullptr, s
 Slot<InputBoxService>& inputSlot() { static Slot<InputBoxService> s{nullptr, std::make_shared<QtInputBox>()}; return s; }
 Slot<FileDialogService>& fileSlot() { static Slot<FileDialogService> s{nullptr, std::make_shared<QtFileDialog>()}; return s; }
 Slot<FolderDialogService>& folderSlot() { static Slot<FolderDialogService> s{nullptr, std::make_shared<QtFolderDialog>()}; return s; }
-Slot<PrinterService>& printerSlot() { static Slot<PrinterService> s{nullptr, std::make_shared<QtPrinterService>()}; return s; }
+Slot<PrinterService>& printerSlot() { static Slot<PrinterService> s{nullptr, std::make_shared<LoadedPrinterService>()}; return s; }
 Slot<ShellService>& shellSlot() { static Slot<ShellService> s{nullptr, std::make_shared<QtShell>()}; return s; }
 Slot<MailService>& mailSlot() { static Slot<MailService> s{nullptr, std::make_shared<QtMail>()}; return s; }
 Slot<FontDialogService>& fontSlot() { static Slot<FontDialogService> s{nullptr, std::make_shared<QtFontDialog>()}; return s; }

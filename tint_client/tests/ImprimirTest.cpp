@@ -219,12 +219,18 @@ TEST(ArranqueSemMapas, ProgramaNaoLigaAsBibliotecasDeImpressao) {
 }
 
 // Nor the common routines and what they bring: the window loads them with its first connection,
-// after the first frame. (The network library stays: database access checks every host against
-// the loopback policy.)
+// after the first frame. Nor the ODBC route (unixODBC, the network look-ups, QtNetwork): the
+// sample database is a file, and database access loads that route on an ODBC connection only.
+// Nor the list windows and the page viewer: loaded when a formula list is first shown; nor Qt's
+// printing module, which comes with the first print; nor SQLite, which comes when the database
+// is opened, after the first frame.
 TEST(ArranqueSemMapas, ProgramaNaoLigaAsRotinasComuns) {
     const QString ligadas = bibliotecasDoPrograma();
     for (const char* b : {"libveltrix_geral.so", "libveltrix_img.so", "libveltrix_dbgenerator.so", "libveltrix_mssql.so",
-                          "libveltrix_platform_sqldmo.so", "libssh.so"})
+                          "libveltrix_platform_sqldmo.so", "libssh.so", "libveltrix_platform_ado_odbc.so", "libodbc.so",
+                          "libQt6Network.so", "libveltrix_platform_net.so", "libveltrix_listas.so",
+                          "libveltrix_platform_viewer.so", "libQt6PrintSupport.so", "libveltrix_platform_ado_access.so",
+                          "libsqlite3.so"})
         EXPECT_FALSE(ligadas.contains(QLatin1String(b))) << b;
 }
 
