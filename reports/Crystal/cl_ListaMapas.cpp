@@ -9,12 +9,14 @@
 #include "cl_SQLLig.h"
 #include "modCrystal.h"
 #include "vexBotao.h"
+#include <QCollator>
 #include <QDir>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QScreen>
+#include <algorithm>
 #include <QStatusBar>
 #include <QStyle>
 
@@ -112,9 +114,15 @@ void frmLista::preencheLista() {
         QDir(m_pasta).entryList({QStringLiteral("*.rpt")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
     SBPainel1->setText(m_pasta);
     SBPainel2->setText(QStringLiteral("Existem ") + QString::number(ficheiros.size()) + QStringLiteral(" mapas."));
+    QStringList nomes;
+    for (const QString& f : ficheiros) nomes << f.left(f.size() - 4);
+    // By text as the user reads it: case-blind, in the user's locale, whatever the environment's
+    // collation (under C.UTF-8 the list's own sort puts capitals first).
+    QCollator ordem{QLocale()};
+    ordem.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(nomes.begin(), nomes.end(), [&](const QString& a, const QString& b) { return ordem.compare(a, b) < 0; });
     const QIcon icone = style()->standardIcon(QStyle::SP_FileIcon);
-    for (const QString& f : ficheiros) ListaMapas->addItem(new QListWidgetItem(icone, f.left(f.size() - 4)));
-    ListaMapas->sortItems();
+    for (const QString& n : nomes) ListaMapas->addItem(new QListWidgetItem(icone, n));
 }
 
 void frmLista::abreItem(QListWidgetItem* item) {

@@ -68,7 +68,7 @@ protected:
 TEST_F(ListaMapas, MostraOsMapasSemExtensao) {
     frmLista* l = mostra();
     EXPECT_EQ(l->windowTitle(), QStringLiteral("Mapas Disponiveis"));
-    EXPECT_EQ(itens(l), QStringList({"Compras", "artigos", "vendas"}));
+    EXPECT_EQ(itens(l), QStringList({"artigos", "Compras", "vendas"}));
     EXPECT_EQ(l->SBPainel1->text(), mapas);
     EXPECT_EQ(l->SBPainel2->text(), QStringLiteral("Existem 3 mapas."));
     EXPECT_READABLE(l);
@@ -112,7 +112,7 @@ TEST_F(ListaMapas, DuploCliqueEnterEConfirmarAbremOMapa) {
     QTest::keyClick(l->ListaMapas, Qt::Key_Return);
     TestSupport::click(l->btConf);
     ASSERT_EQ(abertos.size(), 3);
-    EXPECT_EQ(abertos[1].mapa, mapas + QStringLiteral("/Compras.rpt"));
+    EXPECT_EQ(abertos[1].mapa, mapas + QStringLiteral("/artigos.rpt"));
     EXPECT_EQ(abertos[2].mapa, abertos[1].mapa);
     EXPECT_TRUE(l->isVisible());
 }
