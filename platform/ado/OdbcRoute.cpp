@@ -6,32 +6,30 @@ namespace ADODB::detail {
 
 namespace {
 
+// The entry point `entry` of the route library `file` (found through this library's run path,
+// its own folder first), loaded once; `provider` names it in the errors.
+void* routeEntry(const char* file, const char* entry, const char* provider)
+{
+    void* library = dlopen(file, RTLD_NOW | RTLD_LOCAL);
+    if (!library)
+        throw ProviderError(Provider::Unspecified, QStringLiteral("The %1 provider could not be loaded: %2")
+                                                       .arg(QLatin1String(provider), QString::fromLocal8Bit(dlerror())));
+    void* f = dlsym(library, entry);
+    if (!f) throw ProviderError(Provider::Unspecified, QStringLiteral("The %1 provider has no entry point.").arg(QLatin1String(provider)));
+    return f;
+}
+
 OdbcRouteEntry odbcRoute()
 {
-    // Found through this library's run path (its own folder first).
-    static const OdbcRouteEntry entry = [] {
-        void* library = dlopen("libveltrix_platform_ado_odbc.so", RTLD_NOW | RTLD_LOCAL);
-        if (!library)
-            throw ProviderError(Provider::Unspecified,
-                                QStringLiteral("The ODBC provider could not be loaded: %1").arg(QString::fromLocal8Bit(dlerror())));
-        auto* f = reinterpret_cast<OdbcRouteEntry>(dlsym(library, kOdbcRouteEntry));
-        if (!f) throw ProviderError(Provider::Unspecified, QStringLiteral("The ODBC provider has no entry point."));
-        return f;
-    }();
+    static const OdbcRouteEntry entry =
+        reinterpret_cast<OdbcRouteEntry>(routeEntry("libveltrix_platform_ado_odbc.so", kOdbcRouteEntry, "ODBC"));
     return entry;
 }
 
 const AccessRoute& accessRoute()
 {
-    static const AccessRoute* const route = [] {
-        void* library = dlopen("libveltrix_platform_ado_access.so", RTLD_NOW | RTLD_LOCAL);
-        if (!library)
-            throw ProviderError(Provider::Unspecified,
-                                QStringLiteral("The Access provider could not be loaded: %1").arg(QString::fromLocal8Bit(dlerror())));
-        auto* f = reinterpret_cast<AccessRouteEntry>(dlsym(library, kAccessRouteEntry));
-        if (!f) throw ProviderError(Provider::Unspecified, QStringLiteral("The Access provider has no entry point."));
-        return f();
-    }();
+    static const AccessRoute* const route =
+        reinterpret_cast<AccessRouteEntry>(routeEntry("libveltrix_platform_ado_access.so", kAccessRouteEntry, "Access"))();
     return *route;
 }
 
