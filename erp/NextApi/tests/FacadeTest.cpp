@@ -13,6 +13,7 @@
 #include "Services.h"
 #include "TestSupport.h"
 #include "modErrorHandling.h"
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 using namespace VeltrixNextApi;
@@ -181,7 +182,12 @@ TEST_F(NextFacade, SwitchesReachTheWorker)
 
 TEST_F(NextFacade, StockTestAsATable)
 {
-    // The seed stock of the article, whatever the program's other tests moved before.
+    // The seed stock of the article, whatever the program's other tests moved before; the long
+    // code's row is this test's own and goes when it ends (the program may run again).
+    const QString longCode = QStringLiteral("TB001-") + QString(30, u'X');
+    const QString dropLong = QStringLiteral("DELETE FROM ARTARM WHERE ARTIGO = '%1'").arg(longCode);
+    db->connection()->Execute(dropLong);
+    const auto cleanUp = qScopeGuard([&] { db->connection()->Execute(dropLong); });
     db->connection()->Execute(QStringLiteral("DELETE FROM ARTARM WHERE ARTIGO = 'TB001'"));
     db->connection()->Execute(QStringLiteral("INSERT INTO ARTARM (ARTIGO, ARMAZEM, EXISTENC) VALUES ('TB001', 'A1', 12), ('TB001', 'A3', 40)"));
     BAL_Next f;
@@ -206,7 +212,6 @@ TEST_F(NextFacade, StockTestAsATable)
         EXPECT_DOUBLE_EQ(found, c.found) << c.name;
     }
     // A long code reaches the procedure whole.
-    const QString longCode = QStringLiteral("TB001-") + QString(30, u'X');
     db->connection()->Execute(QStringLiteral("INSERT INTO ARTARM (ARTIGO, ARMAZEM, EXISTENC) VALUES ('%1', 'A1', 3)").arg(longCode));
     double found = 0;
     EXPECT_TRUE(f.HaStockDoArtigo(longCode, QStringLiteral("A1"), 3, found));
