@@ -1,6 +1,6 @@
 #include "Form1.h"
 #include "Placement.h"
-#include "Biblioteca.h"
+#include "LibraryOnUse.h"
 #include "CDataAccess.h"
 #include "FormataLigacao.h"
 #include "Form1Imagens.h"
@@ -381,7 +381,7 @@ void Form1::aposPrimeiraPintura() {
 bool Form1::AbreBaseDados() {
     // The common routines bring their dialogs' and servers' libraries: loaded with the first
     // connection, not with the program.
-    CarregaBiblioteca("libveltrix_geral.so");
+    VBA::requireLibraryEntry("libveltrix_geral.so");
     const std::shared_ptr<QObject> ligacao = Registry::CreateObject(QStringLiteral("vex_geral.FormataLigacao"));
     LateBound::Set(ligacao.get(), QStringLiteral("TipoLigacao"), Variant(int32_t(vex_geral::FormataLigacao::Access)));
     const QString pasta = m_pastaPrograma.isEmpty() ? QCoreApplication::applicationDirPath() : m_pastaPrograma;

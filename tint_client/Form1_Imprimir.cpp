@@ -2,14 +2,12 @@
 // runner, the report engine and the preview live in libraries the window loads on its first
 // print, not at start-up.
 #include "Form1.h"
-#include "Biblioteca.h"
+#include "LibraryOnUse.h"
 #include "PrintFormula.h"
 #include "SGGrid.h"
-#include "VbError.h"
 #include "vex_input.h"
 #include <QComboBox>
 #include <QCoreApplication>
-#include <dlfcn.h>
 
 namespace cliMorvela {
 
@@ -39,9 +37,7 @@ using Imprime = void (*)(QWidget*, const EscolhasDaFormula&, const RecordsetPtr&
 Imprime impressao() {
     static Imprime imprime = nullptr;
     if (imprime) return imprime;
-    void* biblioteca = CarregaBiblioteca("libveltrix_tint_imprimir.so");
-    imprime = reinterpret_cast<Imprime>(dlsym(biblioteca, "veltrixTintImprimeFormula"));
-    if (!imprime) VBA::Raise(VBA::errCantCreateObject, {}, QString::fromLocal8Bit(dlerror()));
+    imprime = reinterpret_cast<Imprime>(VBA::requireLibraryEntry("libveltrix_tint_imprimir.so", "veltrixTintImprimeFormula"));
     return imprime;
 }
 

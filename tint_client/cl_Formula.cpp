@@ -1,5 +1,5 @@
 #include "cl_Formula.h"
-#include "Biblioteca.h"
+#include "LibraryOnUse.h"
 #include "CDataAccess.h"
 #include "Leituras.h"
 #include "Listas.h"
@@ -233,7 +233,7 @@ QString escolher(VeltrixDataAccess::CDataAccess* bd, const QString& titulo,
                  const std::function<QString(const ADODB::SqlLiteral&)>& sql, int largura1, int largura2) {
     if (!bd) VBA::Raise(VBA::errObjectVariableNotSet);
     // The list windows' library is loaded when a list is first shown, not with the program.
-    CarregaBiblioteca("libveltrix_listas.so");
+    VBA::requireLibraryEntry("libveltrix_listas.so");
     const auto lista = Registry::CreateObjectAs<vex_listas::_Listas>(QStringLiteral("vex_listas.Listas"));
     ADODB::ConnectionPtr ligacao;
     bd->GetConnection(ligacao);

@@ -1,21 +1,20 @@
 // The ODBC and "Access" routes, loaded on first use.
+#include "LibraryOnUse.h"
 #include "ProviderDriver.h"
-#include <dlfcn.h>
 
 namespace ADODB::detail {
 
 namespace {
 
-// The entry point `entry` of the route library `file` (found through this library's run path,
-// its own folder first), loaded once; `provider` names it in the errors.
+// The entry point `entry` of the route library `file`, loaded once; `provider` names it in the
+// errors.
 void* routeEntry(const char* file, const char* entry, const char* provider)
 {
-    void* library = dlopen(file, RTLD_NOW | RTLD_LOCAL);
-    if (!library)
-        throw ProviderError(Provider::Unspecified, QStringLiteral("The %1 provider could not be loaded: %2")
-                                                       .arg(QLatin1String(provider), QString::fromLocal8Bit(dlerror())));
-    void* f = dlsym(library, entry);
-    if (!f) throw ProviderError(Provider::Unspecified, QStringLiteral("The %1 provider has no entry point.").arg(QLatin1String(provider)));
+    QString why;
+    void* f = VBA::libraryEntry(file, entry, &why);
+    if (!f)
+        throw ProviderError(Provider::Unspecified,
+                            QStringLiteral("The %1 provider could not be loaded: %2").arg(QLatin1String(provider), why));
     return f;
 }
 

@@ -1,6 +1,6 @@
 #include "Services.h"
 #include "AtomicFile.h"
-#include "VbError.h"
+#include "LibraryOnUse.h"
 #include <QApplication>
 #include <QColorDialog>
 #include <QFontDialog>
@@ -15,7 +15,6 @@
 #include <QUrl>
 #include <QUrlQuery>
 #include <utility>
-#include <dlfcn.h>
 
 namespace Ui {
 
@@ -133,10 +132,8 @@ public:
 private:
     PrinterService& real() {
         if (!m_real) {
-            void* library = dlopen("libveltrix_platform_uiprint.so", RTLD_NOW | RTLD_LOCAL);
-            if (!library) VBA::Raise(VBA::errCantCreateObject, {}, QString::fromLocal8Bit(dlerror()));
-            auto* make = reinterpret_cast<PrinterService* (*)()>(dlsym(library, "veltrix_ui_make_printer_service"));
-            if (!make) VBA::Raise(VBA::errCantCreateObject, {}, QString::fromLocal8Bit(dlerror()));
+            auto* make = reinterpret_cast<PrinterService* (*)()>(
+                VBA::requireLibraryEntry("libveltrix_platform_uiprint.so", "veltrix_ui_make_printer_service"));
             m_real.reset(make());
         }
         return *m_real;
