@@ -8,7 +8,8 @@
 //                      behind the bare window (medians);
 //   FormulaCold        the first "Obter Formula" click of a fresh process (the window loaded,
 //                      shown and idle (its idle set-up done) for a moment, then "Cálculo", origin "RAL", colour "3000",
-//                      a quantity of 2 as a clerk picks them), timed over the click;
+//                      a quantity of 2 as a clerk picks them, the pointer resting on "Obter
+//                      Formula"), timed over the click;
 //   FormulaWarm        the same click in a window that has shown that formula before, clicked
 //                      again and again (the bare side: the same code with everything warm, the
 //                      processor's caches too, which a click after a pause never has); goal:
@@ -21,6 +22,7 @@
 #include "vex_input.h"
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPushButton>
@@ -155,8 +157,16 @@ struct Balcao {
         if (!escolher("cbOrigem", QStringLiteral("RAL")) || !escolher("cbCor", QStringLiteral("3000"))) return false;
         janela->findChild<Vex_campo::vex_input*>(QStringLiteral("Campo"))->setText(QStringLiteral("2"));
         obter = janela->findChild<QPushButton*>(QStringLiteral("PushButton"));
+        if (!obter) return false;
+        // The clerk's pointer rests on "Obter Formula" when it is clicked: the window has had its
+        // pointer events, as after a real click.
+        QCursor::setPos(obter->mapToGlobal(obter->rect().center()));
+        while (!obter->underMouse()) {
+            if (espera.hasExpired(20000)) return false;
+            esperar(10);
+        }
         esperar(50);
-        return obter != nullptr;
+        return true;
     }
     // The click, timed.
     double clicar() {
