@@ -2,6 +2,7 @@
 #include "CDataAccess.h"
 #include "VbError.h"
 #include <algorithm>
+#include <atomic>
 
 namespace cliMorvela::Leituras {
 
@@ -75,7 +76,11 @@ ADODB::CommandPtr novoComando(VeltrixDataAccess::CDataAccess* bd, const QString&
     for (const Variant& v : parametros) comando->Parameters()->Append(parametro(v));
     return comando;
 }
+
+std::atomic<long> g_leituras{0};
 } // namespace
+
+long LeiturasFeitas() { return g_leituras.load(std::memory_order_relaxed); }
 
 ADODB::RecordsetPtr Ler(VeltrixDataAccess::CDataAccess* bd, const QString& sql, const VBA::VariantArray& parametros) {
     if (!bd) VBA::Raise(VBA::errObjectVariableNotSet);
@@ -84,6 +89,7 @@ ADODB::RecordsetPtr Ler(VeltrixDataAccess::CDataAccess* bd, const QString& sql, 
     // detached from the connection.
     try {
         ADODB::CommandPtr comando = novoComando(bd, sql, parametros);
+        g_leituras.fetch_add(1, std::memory_order_relaxed);
         ADODB::RecordsetPtr rs = ADODB::Recordset::create();
         rs->setCursorLocation(ADODB::adUseClient);
         rs->Open(comando, ADODB::adOpenStatic, ADODB::adLockBatchOptimistic);

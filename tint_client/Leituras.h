@@ -23,6 +23,8 @@ extern const QString LinhasDiluicao;    // as LinhasFormula
 // layer raises them; with no data-access object, error 91.
 ADODB::RecordsetPtr Ler(VeltrixDataAccess::CDataAccess* bd, const QString& sql,
                         const VBA::VariantArray& parametros = {});
+// How many reads Ler has sent to the database in this process, failed ones included.
+long LeiturasFeitas();
 
 // Runs the action statement `sql` on the held connection with `parametros` bound; true when
 // done. Errors as for Ler.

@@ -87,7 +87,7 @@ void cl_Formula::LerFactorDiluicao(double& FactorPigmento) {
     fechar(rs);
 }
 
-Currency cl_Formula::CalculaDensidadeProduto() {
+Currency cl_Formula::CalculaDensidadeProduto(ADODB::RecordsetPtr* lidas) {
     ADODB::RecordsetPtr rs;
     try {
         rs = Ler_Recordset();
@@ -100,8 +100,10 @@ Currency cl_Formula::CalculaDensidadeProduto() {
                 mililitros = somar(mililitros, rs->value(QStringLiteral("Formula_Volume")));
             }
             densidade = VBA::CCur(VBA::Div(Variant(gramas), Variant(mililitros)));
+            if (lidas) rs->MoveFirst();
         }
-        fechar(rs);
+        if (lidas) *lidas = std::move(rs);
+        else fechar(rs);
         return densidade;
     } catch (const VBA::Error& e) {
         fechar(rs);
@@ -118,10 +120,10 @@ ADODB::RecordsetPtr cl_Formula::CalculaFormula(int32_t Tipo, Currency Quantidade
         const Currency mil = Currency::fromLong(1000);
         Currency G;
         if (Tipo == Quilos) G = Quantidade * mil;
-        else if (Tipo == Litros) G = (Quantidade * mil) * CalculaDensidadeProduto();
+        else if (Tipo == Litros) G = (Quantidade * mil) * CalculaDensidadeProduto(&linhas);
 
         ADODB::RecordsetPtr rs = novoResultado();
-        linhas = Ler_Recordset();
+        if (!linhas) linhas = Ler_Recordset();
         if (!linhas) VBA::Raise(VBA::errObjectVariableNotSet);
         if (linhas->EOF_()) {
             fechar(linhas);

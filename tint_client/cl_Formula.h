@@ -107,7 +107,9 @@ public:
     bool ExistePigmento(const QString&, const QString&, VBA::Currency, VBA::Currency, VBA::Currency) { return false; }
 
 private:
-    VBA::Currency CalculaDensidadeProduto();
+    // The density of the product (1 when the key has no lines); `lidas` receives the lines it
+    // was worked out from, on their first row, when it could be.
+    VBA::Currency CalculaDensidadeProduto(ADODB::RecordsetPtr* lidas = nullptr);
     ADODB::RecordsetPtr lerLinhas(const QString& sql);
 
     std::shared_ptr<VeltrixDataAccess::CDataAccess> m_bd;

@@ -5,6 +5,7 @@
 #include "Services.h"
 #include "TestSupport.h"
 #include "cl_Formula.h"
+#include "Leituras.h"
 #include "Locale.h"
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -153,6 +154,39 @@ TEST_F(CalculoTest, LitresUseTheDensityOfTheProduct) {
     EXPECT_EQ(t.total, Currency::fromLong(2469));
     EXPECT_DOUBLE_EQ(campo(m1, 0, "Vol(ml)"), 2000);
     EXPECT_EQ(t.densidade, Currency::fromInvariant(QStringLiteral("1.2345")));
+}
+
+// The formula's lines are read once per calculation; the density of litres comes from the same
+// rows. A density that cannot be worked out (its box shown) leaves the calculation its own read.
+TEST_F(CalculoTest, TheLinesAreReadOncePerCalculation) {
+    const struct {
+        const char* cor;
+        int tipo;
+        const char* diluicao;
+        long leituras;
+        bool resultado;
+    } casos[] = {
+        {"F3", 0, "0", 1, true},  {"F3", 1, "0", 1, true}, {"F3", 1, "1", 2, true},
+        {"M1", 1, "0", 1, true},  {"XY", 1, "0", 1, false},   // no lines: density 1, nothing to show
+        {"FD", 1, "0", 2, false},                            // the density's box, then the calculation's
+    };
+    for (const auto& c : casos) {
+        msg->asked.clear();
+        formula.setDiluicao(QString::fromLatin1(c.diluicao));
+        Totais t;
+        const long antes = cliMorvela::Leituras::LeiturasFeitas();
+        const bool deu = calcular(QString::fromLatin1(c.cor), c.tipo, Currency::fromLong(2), t) != nullptr;
+        EXPECT_EQ(cliMorvela::Leituras::LeiturasFeitas() - antes, c.leituras) << c.cor << " " << c.tipo << " " << c.diluicao;
+        EXPECT_EQ(deu, c.resultado) << c.cor;
+    }
+    // The rows handed on are calculated from the first: the same figures as a fresh read gives.
+    formula.setDiluicao(QStringLiteral("0"));
+    Totais t;
+    auto rs = calcular(QStringLiteral("F3"), 1, Currency::fromLong(2), t);
+    ASSERT_TRUE(rs);
+    EXPECT_EQ(rs->RecordCount(), 3);
+    EXPECT_DOUBLE_EQ(campo(rs, 0, "Qtd(g)"), 227.28);
+    EXPECT_EQ(t.total, Currency::fromInvariant(QStringLiteral("2272.8")));
 }
 
 TEST_F(CalculoTest, EachAdditionRoundsToFourDecimals) {
