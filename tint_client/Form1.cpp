@@ -18,6 +18,7 @@
 #include "VbError.h"
 #include "cl_Formula.h"
 #include "vex_input.h"
+#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -96,14 +97,15 @@ protected:
     }
 };
 
-// Does for a hidden widget what its first show would: polished, and its and its children's
-// pending moves and resizes delivered; it stays hidden.
+// Does for a hidden widget what its first show would: polished, its and its children's
+// pending moves and resizes delivered, their accessible objects made; it stays hidden.
 void prepararParaMostrar(QWidget* w) {
     w->ensurePolished();
     QList<QWidget*> todos = w->findChildren<QWidget*>();
     todos.prepend(w);
     for (QWidget* c : std::as_const(todos)) {
         if (c->isWindow()) continue;
+        QAccessible::queryAccessibleInterface(c);
         if (c->testAttribute(Qt::WA_PendingMoveEvent)) {
             QMoveEvent e(c->pos(), c->pos());
             QCoreApplication::sendEvent(c, &e);

@@ -8,6 +8,7 @@
 #include "Form1.h"
 #include "vex_input.h"
 #include "Locale.h"
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -234,6 +236,32 @@ TEST_F(JanelaTest, IdleTimeSetsUpTheGridAndItsButtonsOutOfSight) {
     EXPECT_EQ(g->font().family(), QStringLiteral("Verdana"));
     EXPECT_TRUE(ctl("btPrint")->isVisible());
     EXPECT_FALSE(campo("CpTotal")->Text().isEmpty());
+}
+
+// What the first formula shows (the grid and its parts, its buttons) is known to accessibility
+// from the idle time on: the click creates no accessible object for them.
+TEST_F(JanelaTest, TheFirstFormulaShowsPartsAccessibilityKnowsAlready) {
+    janela->repaint();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return janela->FormulaPreparada(); }));
+    abrirPainel();
+    escolher("cbCor", QStringLiteral("S 0500 - Branco"));
+
+    static QList<QObject*> pedidos;
+    pedidos.clear();
+    const auto contar = [](const QString&, QObject* o) -> QAccessibleInterface* {
+        pedidos << o;
+        return nullptr;
+    };
+    QAccessible::installFactory(contar);
+    const auto retirar = qScopeGuard([&] { QAccessible::removeFactory(contar); });
+    obter();
+    ASSERT_TRUE(grelha()->isVisible());
+    QList<QWidget*> partes = grelha()->findChildren<QWidget*>();
+    partes << grelha() << ctl("btPrint") << ctl("btLimpar");
+    for (QObject* o : std::as_const(pedidos)) {
+        auto* w = qobject_cast<QWidget*>(o);
+        EXPECT_FALSE(w && partes.contains(w)) << o->metaObject()->className() << " " << o->objectName().toStdString();
+    }
 }
 
 TEST_F(JanelaTest, TabOrderRunsThroughTheChoices) {
