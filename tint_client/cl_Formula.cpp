@@ -95,9 +95,11 @@ Currency cl_Formula::CalculaDensidadeProduto(ADODB::RecordsetPtr* lidas) {
         Currency densidade = Currency::fromLong(1);
         if (!rs->EOF_()) {
             Currency gramas, mililitros;
+            const ADODB::FieldPtr qtd = rs->Fields()->Item(QStringLiteral("Formula_Qtd"));
+            const ADODB::FieldPtr volume = rs->Fields()->Item(QStringLiteral("Formula_Volume"));
             for (; !rs->EOF_(); rs->MoveNext()) {
-                gramas = somar(gramas, rs->value(QStringLiteral("Formula_Qtd")));
-                mililitros = somar(mililitros, rs->value(QStringLiteral("Formula_Volume")));
+                gramas = somar(gramas, qtd->Value());
+                mililitros = somar(mililitros, volume->Value());
             }
             densidade = VBA::CCur(VBA::Div(Variant(gramas), Variant(mililitros)));
             if (lidas) rs->MoveFirst();
@@ -143,42 +145,53 @@ ADODB::RecordsetPtr cl_Formula::CalculaFormula(int32_t Tipo, Currency Quantidade
         const Variant cem(100);
         const Variant gramasPedidas(G);
 
+        // The fields, found by name once for all the lines.
+        const auto de = [&](const char* nome) { return linhas->Fields()->Item(QLatin1String(nome)); };
+        const auto para = [&](const char* nome) { return rs->Fields()->Item(QLatin1String(nome)); };
+        const ADODB::FieldPtr formulaLinha = de("Formula_Linha"), componentesId = de("Componentes_Id"),
+                              componentesNome = de("Componentes_Nome"), percentagem = de("Formula_Percentagem"),
+                              densidadeLinha = de("Componentes_Densidade"), precoVenda = de("PrecoVenda");
+        const ADODB::FieldPtr rLinha = para("Linha"), rCodigo = para("Codigo"), rDescricao = para("Descricao"),
+                              rPercentagem = para("Percentagem"), rQtd = para("Qtd(g)"), rVol = para("Vol(ml)"),
+                              rQtdAcu = para("QtdAcu(g)"), rVolAcu = para("VolAcu(ml)"), rDensidade = para("Densidade"),
+                              rCusto = para("Custo"), rVenda = para("Venda");
+
         for (; !linhas->EOF_(); linhas->MoveNext()) {
             n = mais1(n);
             rs->AddNew();
-            rs->setValue(QStringLiteral("Linha"), linhas->value(QStringLiteral("Formula_Linha")));
-            rs->setValue(QStringLiteral("Codigo"), linhas->value(QStringLiteral("Componentes_Id")));
-            rs->setValue(QStringLiteral("Descricao"), linhas->value(QStringLiteral("Componentes_Nome")));
-            const Variant P = linhas->value(QStringLiteral("Formula_Percentagem"));
-            const Variant D = linhas->value(QStringLiteral("Componentes_Densidade"));
+            rLinha->setValue(formulaLinha->Value());
+            rCodigo->setValue(componentesId->Value());
+            rDescricao->setValue(componentesNome->Value());
+            const Variant P = percentagem->Value();
+            const Variant D = densidadeLinha->Value();
 
             double g;
             if (VBA::CDbl(Variant(m_diluicao)) == 0) {
-                rs->setValue(QStringLiteral("Percentagem"), P);
+                rPercentagem->setValue(P);
                 g = vezes(gramasPedidas, VBA::Div(P, cem));
             } else if (n != totalLinhas) {
                 const Variant FP = VBA::Mul(Variant(F), P);
-                rs->setValue(QStringLiteral("Percentagem"), FP);
+                rPercentagem->setValue(FP);
                 S = VBA::CDbl(VBA::Add(Variant(S), FP));
                 g = vezes(gramasPedidas, VBA::Mul(Variant(F), VBA::Div(P, cem)));
             } else {
-                rs->setValue(QStringLiteral("Percentagem"), Variant(100 - S));
+                rPercentagem->setValue(Variant(100 - S));
                 g = vezes(gramasPedidas, Variant((100 - S) / 100));
             }
 
-            rs->setValue(QStringLiteral("Qtd(g)"), Variant(g));
+            rQtd->setValue(Variant(g));
             const double vol = VBA::RoundHalfEven(dividir(Variant(g), D), 4);
-            rs->setValue(QStringLiteral("Vol(ml)"), Variant(vol));
+            rVol->setValue(Variant(vol));
             Out_QuantidadeTotalMl = somar(Out_QuantidadeTotalMl, Variant(vol));
             RG = somar(RG, Variant(g));
-            rs->setValue(QStringLiteral("QtdAcu(g)"), Variant(RG));
+            rQtdAcu->setValue(Variant(RG));
             RM = somar(RM, Variant(vol));
-            rs->setValue(QStringLiteral("VolAcu(ml)"), Variant(RM));
-            rs->setValue(QStringLiteral("Densidade"), D);
+            rVolAcu->setValue(Variant(RM));
+            rDensidade->setValue(D);
             // Custo is given no value; a field without one counts as 0 in the total.
-            out_Custo = somar(out_Custo, VBA::NullTo(rs->value(QStringLiteral("Custo")), Variant(0)));
-            const double venda = dividir(VBA::Mul(linhas->value(QStringLiteral("PrecoVenda")), Variant(vol)), Variant(1000));
-            rs->setValue(QStringLiteral("Venda"), Variant(venda));
+            out_Custo = somar(out_Custo, VBA::NullTo(rCusto->Value(), Variant(0)));
+            const double venda = dividir(VBA::Mul(precoVenda->Value(), Variant(vol)), Variant(1000));
+            rVenda->setValue(Variant(venda));
             out_Venda = somar(out_Venda, Variant(venda));
             rs->Update();
         }
