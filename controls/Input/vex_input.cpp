@@ -323,9 +323,10 @@ QString vex_input::Text() const { return boxText(m_tipoCampo); }
 
 void vex_input::setText(const QString& t) {
     const bool numeric = isNumeric();
+    const QString text = numeric ? formatted(t) : t;
     for (int i = 0; i < 3; ++i) {
         setBoxAlignment(i, numeric ? Qt::AlignRight : Qt::AlignLeft);
-        setBoxText(i, numeric ? formatted(t) : t);
+        setBoxText(i, text);
     }
     changed("Text");
 }
