@@ -652,18 +652,23 @@ void Form1::resizeEvent(QResizeEvent* event) {
 
 void Form1::FGrelhas(DDSharpGridOLEDB2::SGGrid* Grelha, bool& PermiteAdicionar, bool& PermiteApagar,
                      bool& PermiteEditar) {
+    Grelha->RemoveAllRows();
+    acertarGrelha(Grelha, PermiteAdicionar, PermiteApagar, PermiteEditar);
+}
+
+void Form1::acertarGrelha(DDSharpGridOLEDB2::SGGrid* Grelha, bool PermiteAdicionar, bool PermiteApagar,
+                          bool PermiteEditar) {
     Grelha->setTabKeyNavigation(false);
     Grelha->setAllowAddNew(PermiteAdicionar);
     Grelha->setAllowDelete(PermiteApagar);
     Grelha->setAllowEdit(PermiteEditar);
-    Grelha->RemoveAllRows();
     Grelha->setFont(verdana(10));
     Grelha->setHeadingFont(verdana(10, true));
 }
 
 void Form1::mostrarNaGrelha(DDSharpGridOLEDB2::SGGrid* grelha, const ADODB::RecordsetPtr& rs) {
-    bool nao = false;
-    FGrelhas(grelha, nao, nao, nao);
+    // The new rows replace the old at once: columns of the same fields stay as they are.
+    acertarGrelha(grelha, false, false, false);
     grelha->setDataSource(rs);
     for (int c : {0, 1, 6, 7, 8, 9, 10, 11}) grelha->Columns(c).setHidden(true);
     const int larguras[] = {1500, 5000, 1500, 1500, 1250, 1250, 750, 750, 1250, 1150, 1150};
@@ -709,13 +714,10 @@ void Form1::prepararFormula() {
     // are left as they were.
     if (!Grelha->isHidden()) return;
     try {
-        const auto vazia = qScopeGuard([this] { Grelha->RemoveAllRows(); });
-        if (rs) {
-            mostrarNaGrelha(Grelha, rs);
-        } else {
-            bool nao = false;
-            FGrelhas(Grelha, nao, nao, nao);
-        }
+        // Left without rows, in a formula's columns, which a formula then only fills.
+        const ADODB::RecordsetPtr semLinhas = cl_Formula::ResultadoSemLinhas();
+        const auto vazia = qScopeGuard([this, &semLinhas] { Grelha->setDataSource(semLinhas); });
+        mostrarNaGrelha(Grelha, rs ? rs : semLinhas);
     } catch (...) {
         // As above: the clerk's click meets it again.
     }

@@ -73,6 +73,8 @@ private:
     void prepararFormula();
     // Binds `rs` to `grelha` and sets its columns as the formula shows them.
     void mostrarNaGrelha(DDSharpGridOLEDB2::SGGrid* grelha, const ADODB::RecordsetPtr& rs);
+    // FGrelhas without emptying the grid.
+    void acertarGrelha(DDSharpGridOLEDB2::SGGrid* Grelha, bool PermiteAdicionar, bool PermiteApagar, bool PermiteEditar);
     void ordemTabulacao();
     void ligarEventos();
 

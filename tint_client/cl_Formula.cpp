@@ -56,6 +56,8 @@ ADODB::RecordsetPtr novoResultado() {
 } // namespace
 
 cl_Formula::cl_Formula(QObject* parent) : QObject(parent) {}
+
+ADODB::RecordsetPtr cl_Formula::ResultadoSemLinhas() { return novoResultado(); }
 cl_Formula::~cl_Formula() = default;
 
 ADODB::RecordsetPtr cl_Formula::lerLinhas(const QString& sql) {

@@ -65,6 +65,8 @@ public:
     ADODB::RecordsetPtr CalculaFormula(int32_t Tipo, VBA::Currency Quantidade, VBA::Currency& out_QuantidadeTotal,
                                        VBA::Currency& Out_QuantidadeTotalMl, VBA::Currency& out_Custo,
                                        VBA::Currency& out_Densidade, VBA::Currency& out_Venda);
+    // A recordset as CalculaFormula gives, open, with its twelve fields and no row.
+    static ADODB::RecordsetPtr ResultadoSemLinhas();
     // The formula's lines in ascending Formula_Linha; nullptr after a failed read (after its box).
     ADODB::RecordsetPtr Ler_Recordset();
     // The dilution factor: 333.33 over the running total of the second-last line (1 when the

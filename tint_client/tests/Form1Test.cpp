@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -262,6 +263,34 @@ TEST_F(JanelaTest, TheFirstFormulaShowsPartsAccessibilityKnowsAlready) {
         auto* w = qobject_cast<QWidget*>(o);
         EXPECT_FALSE(w && partes.contains(w)) << o->metaObject()->className() << " " << o->objectName().toStdString();
     }
+}
+
+// The idle time leaves the hidden grid empty with the formula's columns: a formula then only
+// brings its rows, the columns staying as they are; the grid shows the same.
+TEST_F(JanelaTest, AFormulaBringsItsRowsIntoTheColumnsAlreadySetUp) {
+    janela->repaint();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return janela->FormulaPreparada(); }));
+    auto* g = grelha();
+    EXPECT_TRUE(g->isHidden());
+    EXPECT_EQ(g->RowCount(), 0);
+    abrirPainel();
+    escolher("cbCor", QStringLiteral("S 0500 - Branco"));
+
+    int contagens = 0;
+    QObject::connect(g->horizontalHeader(), &QHeaderView::sectionCountChanged, g, [&](int, int) { ++contagens; });
+    QStringList vistas[2];
+    for (QStringList& vista : vistas) {
+        obter();
+        ASSERT_TRUE(g->isVisible());
+        for (int c = 0; c < g->horizontalHeader()->count(); ++c)
+            if (!g->isColumnHidden(c))
+                vista << g->model()->headerData(c, Qt::Horizontal).toString() + QStringLiteral(":") +
+                             QString::number(g->columnWidth(c)) + QStringLiteral(":") + g->CellText(0, c + 1);
+    }
+    EXPECT_EQ(contagens, 0);
+    EXPECT_EQ(vistas[0], vistas[1]);
+    EXPECT_EQ(vistas[0].size(), 5);
+    EXPECT_GT(g->RowCount(), 0);
 }
 
 TEST_F(JanelaTest, TabOrderRunsThroughTheChoices) {
