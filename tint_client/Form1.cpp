@@ -710,8 +710,8 @@ void Form1::prepararFormula() {
         // Whatever fails here fails again, and is shown, when the clerk asks for a formula.
     }
     // The clerk's own grid, its buttons and the total, out of sight: what their first use sets up
-    // (fonts, headings, the layout of their parts, the total's text boxes) is done now, and they
-    // are left as they were.
+    // (fonts, headings, the layout of their parts, the total's text boxes) is done now; they are
+    // left hidden and the total as it was.
     if (!Grelha->isHidden()) return;
     try {
         // Left without rows, in a formula's columns, which a formula then only fills.

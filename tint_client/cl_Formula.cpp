@@ -56,9 +56,9 @@ ADODB::RecordsetPtr novoResultado() {
 } // namespace
 
 cl_Formula::cl_Formula(QObject* parent) : QObject(parent) {}
+cl_Formula::~cl_Formula() = default;
 
 ADODB::RecordsetPtr cl_Formula::ResultadoSemLinhas() { return novoResultado(); }
-cl_Formula::~cl_Formula() = default;
 
 ADODB::RecordsetPtr cl_Formula::lerLinhas(const QString& sql) {
     const VBA::VariantArray chave{Variant(m_corRal), Variant(VBA::CLng(Variant(m_sistemaId))),
