@@ -16,6 +16,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -247,21 +248,24 @@ TEST_F(JanelaTest, TheFirstFormulaShowsPartsAccessibilityKnowsAlready) {
     abrirPainel();
     escolher("cbCor", QStringLiteral("S 0500 - Branco"));
 
-    static QList<QObject*> pedidos;
+    static QList<QPointer<QObject>> pedidos;
     pedidos.clear();
     const auto contar = [](const QString&, QObject* o) -> QAccessibleInterface* {
         pedidos << o;
         return nullptr;
     };
     QAccessible::installFactory(contar);
-    const auto retirar = qScopeGuard([&] { QAccessible::removeFactory(contar); });
+    const auto retirar = qScopeGuard([&] {
+        QAccessible::removeFactory(contar);
+        pedidos.clear();
+    });
     obter();
     ASSERT_TRUE(grelha()->isVisible());
     QList<QWidget*> partes = grelha()->findChildren<QWidget*>();
     partes << grelha() << ctl("btPrint") << ctl("btLimpar");
-    for (QObject* o : std::as_const(pedidos)) {
-        auto* w = qobject_cast<QWidget*>(o);
-        EXPECT_FALSE(w && partes.contains(w)) << o->metaObject()->className() << " " << o->objectName().toStdString();
+    for (const QPointer<QObject>& o : std::as_const(pedidos)) {
+        auto* w = qobject_cast<QWidget*>(o.data());
+        EXPECT_FALSE(w && partes.contains(w)) << w->metaObject()->className() << " " << w->objectName().toStdString();
     }
 }
 
