@@ -92,6 +92,14 @@ protected:
         QWidget* f = QApplication::focusWidget();
         return f && (f == w || w->isAncestorOf(f));
     }
+    // The window painted and its idle set-up done, then the formula panel open on a colour
+    // that has a formula.
+    void prepararEEscolher() {
+        janela->repaint();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return janela->FormulaPreparada(); }));
+        abrirPainel();
+        escolher("cbCor", QStringLiteral("S 0500 - Branco"));
+    }
     void abrirPainel() { QTest::mouseClick(ctl<QPushButton>("btCalculo"), Qt::LeftButton); }
     void obter() { QTest::mouseClick(ctl<QPushButton>("PushButton"), Qt::LeftButton); }
     void escolher(const char* nome, const QString& texto) {
@@ -243,10 +251,7 @@ TEST_F(JanelaTest, IdleTimeSetsUpTheGridAndItsButtonsOutOfSight) {
 // What the first formula shows (the grid and its parts, its buttons) is known to accessibility
 // from the idle time on: the click creates no accessible object for them.
 TEST_F(JanelaTest, TheFirstFormulaShowsPartsAccessibilityKnowsAlready) {
-    janela->repaint();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return janela->FormulaPreparada(); }));
-    abrirPainel();
-    escolher("cbCor", QStringLiteral("S 0500 - Branco"));
+    ASSERT_NO_FATAL_FAILURE(prepararEEscolher());
 
     static QList<QPointer<QObject>> pedidos;
     pedidos.clear();
@@ -272,13 +277,10 @@ TEST_F(JanelaTest, TheFirstFormulaShowsPartsAccessibilityKnowsAlready) {
 // The idle time leaves the hidden grid empty with the formula's columns: a formula then only
 // brings its rows, the columns staying as they are; the grid shows the same.
 TEST_F(JanelaTest, AFormulaBringsItsRowsIntoTheColumnsAlreadySetUp) {
-    janela->repaint();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return janela->FormulaPreparada(); }));
+    ASSERT_NO_FATAL_FAILURE(prepararEEscolher());
     auto* g = grelha();
     EXPECT_TRUE(g->isHidden());
     EXPECT_EQ(g->RowCount(), 0);
-    abrirPainel();
-    escolher("cbCor", QStringLiteral("S 0500 - Branco"));
 
     int contagens = 0;
     QObject::connect(g->horizontalHeader(), &QHeaderView::sectionCountChanged, g, [&](int, int) { ++contagens; });
