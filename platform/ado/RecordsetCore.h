@@ -3,6 +3,7 @@
 #include "ConnectionImpl.h"
 #include "Recordset.h"
 #include "RowView.h"
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -28,6 +29,49 @@ struct RowMeta {
 };
 
 struct RecordsetCore;
+
+// Store rows in ascending order, taken one by one: kept as a first row and a count while each
+// follows the one before, as a list from the first that does not.
+class RowList {
+public:
+    void push_back(long long r)
+    {
+        if (m_list.empty()) {
+            if (m_count == 0) m_first = r;
+            if (r == m_first + (long long)m_count) {
+                ++m_count;
+                return;
+            }
+            m_list.reserve(std::max(m_hint, m_count + 1));
+            for (size_t i = 0; i < m_count; ++i) m_list.push_back(m_first + (long long)i);
+        }
+        m_list.push_back(r);
+        ++m_count;
+    }
+    void reserve(size_t n) { m_hint = n; }   // at most n rows: the room a list is given
+    size_t size() const { return m_count; }
+    bool empty() const { return m_count == 0; }
+    long long operator[](size_t i) const { return m_list.empty() ? m_first + (long long)i : m_list[i]; }
+    // The rows as a list, or null while they follow one another from first().
+    const long long* list() const { return m_list.empty() ? nullptr : m_list.data(); }
+    long long first() const { return m_first; }
+    bool isRange() const { return m_list.empty(); }
+
+    struct Iterator {
+        const RowList* rows;
+        size_t i;
+        long long operator*() const { return (*rows)[i]; }
+        Iterator& operator++() { ++i; return *this; }
+        bool operator!=(const Iterator& o) const { return i != o.i; }
+    };
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, m_count}; }
+
+private:
+    long long m_first = 0;
+    size_t m_count = 0, m_hint = 0;
+    std::vector<long long> m_list;
+};
 
 struct RowStore {
     QList<ColumnInfo> columns;
