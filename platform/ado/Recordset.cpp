@@ -605,10 +605,17 @@ RowList pendingRows(RecordsetCore& c, AffectEnum affect)
         std::sort(group.begin(), group.end());
         for (long long r : group) rows.push_back(r);
     } else if (!s.plainRows) {   // else every row is as read
+        // By stretches of pending rows.
         const RowMeta* meta = s.meta.data();
         const size_t n = s.meta.size();
-        for (size_t r = 0; r < n; ++r)
-            if (meta[r].status & (adRecNew | adRecModified | adRecDeleted)) rows.push_back((long long)r);
+        constexpr int changes = adRecNew | adRecModified | adRecDeleted;
+        for (size_t r = 0; r < n;) {
+            while (r < n && !(meta[r].status & changes)) ++r;
+            size_t end = r;
+            while (end < n && (meta[end].status & changes)) ++end;
+            if (end > r) rows.append((long long)r, end - r);
+            r = end;
+        }
     }
     return rows;
 }

@@ -36,17 +36,21 @@ class RowList {
 public:
     void push_back(long long r)
     {
-        if (m_list.empty()) {
-            if (m_count == 0) m_first = r;
-            if (r == m_first + (long long)m_count) {
-                ++m_count;
-                return;
-            }
-            m_list.reserve(std::max(m_hint, m_count + 1));
-            for (size_t i = 0; i < m_count; ++i) m_list.push_back(m_first + (long long)i);
+        if (m_list.empty() && m_count > 0 && r == m_first + (long long)m_count) [[likely]] {
+            ++m_count;
+            return;
         }
-        m_list.push_back(r);
-        ++m_count;
+        add(r);
+    }
+    // Rows first .. first + count - 1.
+    void append(long long first, size_t count)
+    {
+        if (m_count == 0 || (m_list.empty() && first == m_first + (long long)m_count)) {
+            if (m_count == 0) m_first = first;
+            m_count += count;
+            return;
+        }
+        for (size_t i = 0; i < count; ++i) add(first + (long long)i);
     }
     void reserve(size_t n) { m_hint = n; }   // at most n rows: the room a list is given
     size_t size() const { return m_count; }
@@ -68,6 +72,7 @@ public:
     Iterator end() const { return {this, m_count}; }
 
 private:
+    void add(long long r);   // the first row, a row that does not follow, any row of a list
     long long m_first = 0;
     size_t m_count = 0, m_hint = 0;
     std::vector<long long> m_list;

@@ -313,17 +313,21 @@ void settleRows(RowStore& s, const RowList& rows, const GeneratedByRow& generate
         if (!(meta[size_t(rows[i])].status & adRecDeleted))
             for (const auto& [f, v] : values) s.set(rows[i], f, v);
     long long dropped = 0;
-    for (const long long r : rows) {
+    auto settleRow = [&](long long r) {
         RowMeta& m = meta[size_t(r)];
         if (m.status & adRecDeleted) [[unlikely]] {
             deleted.push_back(r);
-            continue;
+            return;
         }
         // The values as read go once no row refers to them (below).
         dropped += m.original >= 0;
         m.original = -1;
         m.status = adRecUnmodified;
-    }
+    };
+    if (rows.isRange())
+        for (long long r = rows.first(), end = r + (long long)rows.size(); r < end; ++r) settleRow(r);
+    else
+        for (const long long r : rows) settleRow(r);
     if (dropped && (s.keptOriginals -= dropped) == 0) {
         s.originals.clear();
         s.edited.clear();
