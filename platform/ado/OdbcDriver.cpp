@@ -842,7 +842,8 @@ public:
         SQLFreeStmt(h, SQL_CLOSE);
         SQLFreeStmt(h, SQL_RESET_PARAMS);
         const size_t rows = values.rows();
-        std::vector<SQLUSMALLINT> status(rows, SQL_PARAM_UNUSED);
+        std::vector<SQLUSMALLINT>& status = m_paramStatus;
+        status.assign(rows, SQL_PARAM_UNUSED);
         SQLULEN processed = 0;
         // The statement goes back to one run per execute whatever happens.
         struct OneRun {
@@ -1060,6 +1061,7 @@ private:
     bool m_utf8Text = false;
     std::vector<std::unique_ptr<Statement>> m_cache;   // the batch writes' statements, by number
     std::map<QString, int> m_cacheIndex;
+    std::vector<SQLUSMALLINT> m_paramStatus;           // of the rows of the last parameter arrays
     int m_writeTimeout = 0;
     Watchdog m_watchdog;
 };

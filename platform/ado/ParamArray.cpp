@@ -43,14 +43,14 @@ inline size_t ParamArray::width(Kind kind, int64_t widest)
     }
 }
 
-inline int RunRows::original(size_t k) const { return meta[size_t(rows[k])].original; }
+inline int RunRows::original(size_t k) const { return meta[size_t(row(k))].original; }
 
 inline size_t RunRows::at(const RunSource& src, size_t k, const CellVector** v) const
 {
     // A value as read is in the row itself while the row is unchanged.
     const int o = src.read ? original(k) : -1;
     *v = o >= 0 ? originals : cells;
-    return size_t(o >= 0 ? o : rows[k]) * fields + size_t(src.field);
+    return size_t(o >= 0 ? o : row(k)) * fields + size_t(src.field);
 }
 
 size_t ParamArray::check(const RunSource& src, const RunRows& rows, size_t from, size_t to)
@@ -154,7 +154,7 @@ size_t ParamArray::fillNumbers(Column& c, const RunSource& src, const RunRows& r
     if (src.read) {
         for (; k < to; ++k) {
             const int o = rows.original(k);
-            const size_t i = size_t(o >= 0 ? o : rows.rows[k]) * fields + field;
+            const size_t i = size_t(o >= 0 ? o : rows.row(k)) * fields + field;
             const CellVector::Cells& b = *(o >= 0 ? read : current)[i / Block];
             if (b.tags[i % Block] != Tag) break;
             store(k, b.data[i % Block]);
@@ -162,7 +162,7 @@ size_t ParamArray::fillNumbers(Column& c, const RunSource& src, const RunRows& r
     } else if (src.check == RunSource::Changed) {
         for (; k < to; ++k) {
             const int o = rows.original(k);
-            const size_t i = size_t(rows.rows[k]) * fields + field;
+            const size_t i = size_t(rows.row(k)) * fields + field;
             const CellVector::Cells& b = *current[i / Block];
             if (o < 0 || b.tags[i % Block] != Tag) break;
             const uint32_t raw = b.data[i % Block];
@@ -173,7 +173,7 @@ size_t ParamArray::fillNumbers(Column& c, const RunSource& src, const RunRows& r
         }
     } else {
         for (; k < to; ++k) {
-            const size_t i = size_t(rows.rows[k]) * fields + field;
+            const size_t i = size_t(rows.row(k)) * fields + field;
             const CellVector::Cells& b = *current[i / Block];
             if (b.tags[i % Block] != Tag) break;
             store(k, b.data[i % Block]);

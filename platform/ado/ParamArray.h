@@ -16,10 +16,12 @@ struct RunSource {
     Check check;                         // Changed, Unchanged: against the value as read
 };
 
-// The rows of a run: store rows `rows[k]`, `fields` fields a row, with their states in `meta`
-// (values as read in `originals` for a changed row).
+// The rows of a run: store rows `list[k]` (or `first + k` without a list), `fields` fields a
+// row, with their states in `meta` (values as read in `originals` for a changed row).
 struct RunRows {
-    const long long* rows;
+    const long long* list;
+    long long first;
+    long long row(size_t k) const { return list ? list[k] : first + (long long)k; }
     const RowMeta* meta;
     size_t fields;
     const CellVector* cells;
@@ -66,7 +68,9 @@ public:
     // The value of parameter `p` in row `row`, as it was filled.
     VBA::Variant value(size_t row, size_t p) const;
 
-    static constexpr size_t MaxRows = 16384;
+    // Rows of one execute. A run's columns keep their buffers for the next run, so the
+    // arrays of a batch of any size take the memory of this many rows.
+    static constexpr size_t MaxRows = 2048;
     static constexpr size_t MaxBytes = size_t(4) << 20;   // of the buffers bound for one run
 
 private:

@@ -590,20 +590,32 @@ void Recordset::Delete(AffectEnum affect)
 
 namespace {
 // Rows with changes not yet written, in store order: the current one, those of the filter, or all.
-std::vector<long long> pendingRows(RecordsetCore& c, AffectEnum affect)
+RowList pendingRows(RecordsetCore& c, AffectEnum affect)
 {
     const RowStore& s = *c.store;
     auto pending = [&](long long r) { return (s.metaOf(r).status & (adRecNew | adRecModified | adRecDeleted)) != 0; };
-    std::vector<long long> rows;
+    RowList rows;
     rows.reserve(size_t(s.nrows()));
     if (affect == adAffectCurrent) {
         const long long r = c.currentStoreRow();
         if (pending(r)) rows.push_back(r);
     } else if (affect == adAffectGroup) {
-        for (long long r : c.view.rows()) if (pending(r)) rows.push_back(r);
-        std::sort(rows.begin(), rows.end());
-    } else {
-        for (long long r = 0; r < s.nrows(); ++r) if (pending(r)) rows.push_back(r);
+        std::vector<long long> group;
+        for (long long r : c.view.rows()) if (pending(r)) group.push_back(r);
+        std::sort(group.begin(), group.end());
+        for (long long r : group) rows.push_back(r);
+    } else if (!s.plainRows) {   // else every row is as read
+        // By stretches of pending rows.
+        const RowMeta* meta = s.meta.data();
+        const size_t n = s.meta.size();
+        constexpr int changes = adRecNew | adRecModified | adRecDeleted;
+        for (size_t r = 0; r < n;) {
+            while (r < n && !(meta[r].status & changes)) ++r;
+            size_t end = r;
+            while (end < n && (meta[end].status & changes)) ++end;
+            if (end > r) rows.append((long long)r, end - r);
+            r = end;
+        }
     }
     return rows;
 }
@@ -615,7 +627,7 @@ void Recordset::UpdateBatch(AffectEnum affect)
     c.requireOpen();
     if (c.editMode != adEditNone) Update();
     RowStore& s = *c.store;
-    const std::vector<long long> rows = pendingRows(c, affect);
+    const RowList rows = pendingRows(c, affect);
     if (rows.empty()) return;
     if (s.table.isEmpty()) {
         if (!s.fabricated)
@@ -649,7 +661,8 @@ void Recordset::UpdateBatch(AffectEnum affect)
             throw;
         }
     });
-    for (long long r = 0; r < s.nrows(); ++r) s.metaAt(r).status &= ~adRecConcurrencyViolation;
+    if (!s.plainRows)   // rows as read have no other state
+        for (RowMeta& m : s.meta) m.status &= ~adRecConcurrencyViolation;
     if (!conflicts.empty()) {
         for (long long r : conflicts) s.metaAt(r).status |= adRecConcurrencyViolation;
         raiseConflict(ci, int(conflicts.size()));
@@ -665,7 +678,7 @@ void Recordset::CancelBatch(AffectEnum affect)
     c.requireOpen();
     if (c.editMode != adEditNone) CancelUpdate();
     RowStore& s = *c.store;
-    const std::vector<long long> rows = pendingRows(c, affect);
+    const RowList rows = pendingRows(c, affect);
     std::vector<long long> added;
     for (long long r : rows) {
         RowMeta& m = s.metaAt(r);

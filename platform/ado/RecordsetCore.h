@@ -3,6 +3,7 @@
 #include "ConnectionImpl.h"
 #include "Recordset.h"
 #include "RowView.h"
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -28,6 +29,54 @@ struct RowMeta {
 };
 
 struct RecordsetCore;
+
+// Store rows in ascending order, taken one by one: kept as a first row and a count while each
+// follows the one before, as a list from the first that does not.
+class RowList {
+public:
+    void push_back(long long r)
+    {
+        if (m_list.empty() && m_count > 0 && r == m_first + (long long)m_count) [[likely]] {
+            ++m_count;
+            return;
+        }
+        add(r);
+    }
+    // Rows first .. first + count - 1.
+    void append(long long first, size_t count)
+    {
+        if (m_count == 0 || (m_list.empty() && first == m_first + (long long)m_count)) {
+            if (m_count == 0) m_first = first;
+            m_count += count;
+            return;
+        }
+        for (size_t i = 0; i < count; ++i) add(first + (long long)i);
+    }
+    void reserve(size_t n) { m_hint = n; }   // at most n rows: the room a list is given
+    size_t size() const { return m_count; }
+    bool empty() const { return m_count == 0; }
+    long long operator[](size_t i) const { return m_list.empty() ? m_first + (long long)i : m_list[i]; }
+    // The rows as a list, or null while they follow one another from first().
+    const long long* list() const { return m_list.empty() ? nullptr : m_list.data(); }
+    long long first() const { return m_first; }
+    bool isRange() const { return m_list.empty(); }
+
+    struct Iterator {
+        const RowList* rows;
+        size_t i;
+        long long operator*() const { return (*rows)[i]; }
+        Iterator& operator++() { ++i; return *this; }
+        bool operator!=(const Iterator& o) const { return i != o.i; }
+    };
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, m_count}; }
+
+private:
+    void add(long long r);   // the first row, a row that does not follow, any row of a list
+    long long m_first = 0;
+    size_t m_count = 0, m_hint = 0;
+    std::vector<long long> m_list;
+};
 
 struct RowStore {
     QList<ColumnInfo> columns;

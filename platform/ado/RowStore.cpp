@@ -29,6 +29,21 @@ long long RowStore::appendRow()
     return r;
 }
 
+void RowList::add(long long r)
+{
+    if (m_count == 0) {
+        m_first = r;
+        m_count = 1;
+        return;
+    }
+    if (m_list.empty()) {
+        m_list.reserve(std::max(m_hint, m_count + 1));
+        for (size_t i = 0; i < m_count; ++i) m_list.push_back(m_first + (long long)i);
+    }
+    m_list.push_back(r);
+    ++m_count;
+}
+
 void RowStore::removeRows(const std::vector<long long>& rows)
 {
     if (rows.empty()) return;

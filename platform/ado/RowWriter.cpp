@@ -54,7 +54,7 @@ bool RowWriter::write(long long r, std::vector<std::pair<int, VBA::Variant>>& ge
     return true;
 }
 
-bool RowWriter::writeInRuns(const std::vector<long long>& rows, GeneratedByRow& generated)
+bool RowWriter::writeInRuns(const RowList& rows, GeneratedByRow& generated)
 {
     std::optional<ProviderError> failed;
     try {
@@ -73,7 +73,7 @@ bool RowWriter::writeInRuns(const std::vector<long long>& rows, GeneratedByRow& 
     return false;
 }
 
-bool RowWriter::writeRuns(const std::vector<long long>& rows, GeneratedByRow& generated)
+bool RowWriter::writeRuns(const RowList& rows, GeneratedByRow& generated)
 {
     if (s.keyFields.empty()) return false;
     s.spellMeta();   // the runs read the rows' states straight from it
@@ -102,10 +102,11 @@ bool RowWriter::writeRuns(const std::vector<long long>& rows, GeneratedByRow& ge
             continue;
         }
         if (i >= glancedTo) {
-            const auto first = glance(s.metaOf(rows[i]));
+            const RowMeta* meta = s.meta.data();
+            const auto first = glance(meta[rows[i]]);
+            const size_t last = std::min(rows.size(), i + ParamArray::MaxRows);
             glancedTo = i + 1;
-            while (glancedTo < rows.size() && glancedTo - i < ParamArray::MaxRows && glance(s.metaOf(rows[glancedTo])) == first)
-                ++glancedTo;
+            while (glancedTo < last && glance(meta[rows[glancedTo]]) == first) ++glancedTo;
         }
         // What each row of the run must hold for this statement: the set values (changed ones
         // for an update), the WHERE values as read (Null where it compares with Null); an update
@@ -125,7 +126,7 @@ bool RowWriter::writeRuns(const std::vector<long long>& rows, GeneratedByRow& ge
             if (shape[n + 1 + f] == 'v') paramSources.push_back(RunSource{int(f), true, RunSource::NotNull});
             else if (shape[n + 1 + f] == 'n') checkSources.push_back(RunSource{int(f), true, RunSource::Null});
         }
-        const RunRows run{rows.data() + i, s.meta.data(), n, &s.cells, &s.originals};
+        const RunRows run{rows.list() ? rows.list() + i : nullptr, rows.first() + (long long)i, s.meta.data(), n, &s.cells, &s.originals};
         const size_t took = values.fill(paramSources, checkSources, run, glancedTo - i);
         if (took == 0) {
             // A value that goes in no array: the row alone.
@@ -303,28 +304,30 @@ void settle(RowStore& s, long long r, const std::vector<std::pair<int, VBA::Vari
 
 // Settles written rows (ascending, with the values read back for each, or none): the deleted
 // ones go in one pass.
-void settleRows(RowStore& s, const std::vector<long long>& rows, const GeneratedByRow& generated)
+void settleRows(RowStore& s, const RowList& rows, const GeneratedByRow& generated)
 {
     std::vector<long long> deleted;
     s.spellMeta();
+    RowMeta* const meta = s.meta.data();
+    for (const auto& [i, values] : generated)
+        if (!(meta[size_t(rows[i])].status & adRecDeleted))
+            for (const auto& [f, v] : values) s.set(rows[i], f, v);
     long long dropped = 0;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const long long r = rows[i];
-        RowMeta& m = s.meta[size_t(r)];
-        if (m.status & adRecDeleted) {
+    auto settleRow = [&](long long r) {
+        RowMeta& m = meta[size_t(r)];
+        if (m.status & adRecDeleted) [[unlikely]] {
             deleted.push_back(r);
-            continue;
+            return;
         }
-        if (!generated.empty())
-            if (const auto g = generated.find(i); g != generated.end())
-                for (const auto& [f, v] : g->second) s.set(r, f, v);
         // The values as read go once no row refers to them (below).
-        if (m.original >= 0) {
-            m.original = -1;
-            ++dropped;
-        }
+        dropped += m.original >= 0;
+        m.original = -1;
         m.status = adRecUnmodified;
-    }
+    };
+    if (rows.isRange())
+        for (long long r = rows.first(), end = r + (long long)rows.size(); r < end; ++r) settleRow(r);
+    else
+        for (const long long r : rows) settleRow(r);
     if (dropped && (s.keptOriginals -= dropped) == 0) {
         s.originals.clear();
         s.edited.clear();

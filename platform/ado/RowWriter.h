@@ -26,7 +26,7 @@ struct RowWriter {
     // Writes the rows in runs (below) inside the open transaction. When that is not sure of every
     // row it is rolled back and begun again, `generated` is emptied, and false is returned: the
     // rows are then written one by one, which finds each conflict.
-    bool writeInRuns(const std::vector<long long>& rows, GeneratedByRow& generated);
+    bool writeInRuns(const RowList& rows, GeneratedByRow& generated);
 
 private:
     // Writes the rows in order, a run of rows with statements of one shape in one execute with
@@ -34,7 +34,7 @@ private:
     // every row only when each statement can touch one row at most (the table has a key): false
     // when some statement did not touch exactly one row (which one is not known) or the table has
     // no key. Rows whose key is read back go alone.
-    bool writeRuns(const std::vector<long long>& rows, GeneratedByRow& generated);
+    bool writeRuns(const RowList& rows, GeneratedByRow& generated);
 
     // Plans the statement row `r` needs: its shape (below), false when it needs none.
     // `autoField` gets the autoincrement field of a new row the database fills.
@@ -85,6 +85,6 @@ void settle(RowStore& s, long long r, const std::vector<std::pair<int, VBA::Vari
 
 // Settles written rows (ascending, with the values read back for each, or none): the deleted
 // ones go in one pass.
-void settleRows(RowStore& s, const std::vector<long long>& rows, const GeneratedByRow& generated);
+void settleRows(RowStore& s, const RowList& rows, const GeneratedByRow& generated);
 
 } // namespace ADODB::detail

@@ -4,7 +4,25 @@
 #include "ConnectionImpl.h"
 #include "AdoTestSupport.h"
 #include <malloc.h>
+#include <atomic>
+#include <cstdlib>
 #include <map>
+#include <new>
+
+namespace {
+// Bytes asked of operator new while `countingNew` is set (this program's operator new: malloc).
+std::atomic<bool> countingNew{false};
+std::atomic<size_t> newBytes{0};
+} // namespace
+
+void* operator new(std::size_t n)
+{
+    if (countingNew.load(std::memory_order_relaxed)) newBytes.fetch_add(n, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace ADODB;
 using namespace AdoTest;
@@ -401,6 +419,27 @@ TEST_F(MariaBatchWrite, RowsOfOneShapeGoInAHandfulOfStatements)
     EXPECT_EQ(VBA::CLng(scalar(conn, QStringLiteral("SELECT COUNT(*) FROM wide WHERE qty IS NULL"))), 100);
     EXPECT_EQ(VBA::CLng(scalar(conn, QStringLiteral("SELECT SUM(qty) FROM wide"))), 7 * (999 * 1000 / 2 - 10 * (99 * 100 / 2)));
     EXPECT_EQ(VBA::CLng(scalar(conn, QStringLiteral("SELECT COUNT(*) FROM wide WHERE name LIKE 'm%'"))), 500);
+}
+
+// Memory a write takes fresh costs page faults: a batch takes the memory of one run of
+// parameter arrays (and no list of its rows), however many rows it writes.
+TEST_F(MariaBatchWrite, ABatchTakesTheMemoryOfOneRunWhateverItsRows)
+{
+    auto bytesOfBatch = [&](int rows) {
+        exec(conn, QStringLiteral("DELETE FROM wide"));
+        fill(rows);
+        auto rs = disconnected(conn, QStringLiteral("SELECT id, qty, name FROM wide ORDER BY id"));
+        for (int r = 0; r < rows; ++r) rs->setValue(r, 1, r + 5);
+        rs->setActiveConnection(conn);
+        newBytes = 0;
+        countingNew = true;
+        rs->UpdateBatch();
+        countingNew = false;
+        EXPECT_EQ(VBA::CDbl(scalar(conn, QStringLiteral("SELECT SUM(qty) FROM wide"))), double(rows) * (rows - 1) / 2 + 5.0 * rows);
+        return newBytes.load();
+    };
+    const size_t few = bytesOfBatch(4000), many = bytesOfBatch(20000);
+    EXPECT_LT(many, few + 16000 * 2) << "bytes for 4000 rows: " << few << ", for 20000: " << many;
 }
 
 // MariaDB's driver loses a converted time for each row of an array of timestamps; batches of
