@@ -31,12 +31,14 @@ public:
     explicit Form1(const QString& pastaPrograma = {}, QWidget* parent = nullptr);
     ~Form1() override;
 
-    // Start-up: centres the window, opens the formula database and fills the choices. False
-    // when the database cannot be opened (after its box): the program must then end.
+    // Start-up: builds the formula panel, centres the window, opens the formula database and
+    // fills the choices. False when the database cannot be opened (after its box): the program
+    // must then end.
     bool Form_Load();
     // The program's start-up: centres and shows the window, and right after its first frame
-    // opens the database and fills the choices as Form_Load does. When that fails (after its
-    // box) the window hides and ArranqueFalhou is emitted: the program must then end.
+    // builds the formula panel's controls, opens the database and fills the choices as
+    // Form_Load does. When that fails (after its box) the window hides and ArranqueFalhou is
+    // emitted: the program must then end.
     void Arrancar();
 
     // Prepares the formula grid before each showing: no rows, the three permissions, the fonts.
@@ -59,7 +61,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The window and the start panel: what the first frame shows.
     void criarControlos();
+    // The formula panel's controls (covered by the start panel until "Cálculo"): built once,
+    // by Form_Load, or right after the first frame when the program starts through Arrancar.
+    void criarPainelFormula();
+    QPushButton* botao(QWidget* pai, const char* nome, const QString& texto);
     void centrar();
     // Opens the database and fills the choices; false when the program must end.
     bool carregarDados();
@@ -75,6 +82,7 @@ private:
     void mostrarNaGrelha(DDSharpGridOLEDB2::SGGrid* grelha, const ADODB::RecordsetPtr& rs);
     void ordemTabulacao();
     void ligarEventos();
+    void ligarPainelFormula();
 
     // --- operations
     bool AbreBaseDados();

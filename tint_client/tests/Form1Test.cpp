@@ -487,9 +487,38 @@ TEST_F(JanelaTest, ClosingTheWindowClosesTheDatabase) {
     EXPECT_FALSE(janela->BaseDadosAberta());
 }
 
-// The program shows its window before the database is opened (the start panel covers the
-// lists); right after the first frame the lists hold what Form_Load gives, with no box.
-TEST(JanelaArranque, TheProgramPaintsItsWindowBeforeOpeningTheDatabase) {
+// Every control of a window, one line each (class, name, parent, place, shown or not, font and
+// text), sorted; then the order Tab runs through the named ones.
+QStringList retrato(const QWidget& janela) {
+    QStringList l;
+    const QList<QWidget*> todos = janela.findChildren<QWidget*>();
+    for (const QWidget* w : todos) {
+        QString texto;
+        if (auto* e = qobject_cast<const QLabel*>(w)) texto = e->text();
+        else if (auto* b = qobject_cast<const QAbstractButton*>(w)) texto = b->text();
+        const QRect g = w->geometry();
+        l << QStringLiteral("%1 %2 in %3 at %4,%5 %6x%7 %8 %9 %10%11 '%12'")
+                 .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(),
+                      w->parentWidget() ? w->parentWidget()->objectName() : QString())
+                 .arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height())
+                 .arg(w->isVisibleTo(&janela) ? QStringLiteral("shown") : QStringLiteral("hidden"),
+                      w->font().family())
+                 .arg(w->font().pointSizeF())
+                 .arg(w->font().bold() ? QStringLiteral(" bold") : QString(), texto);
+    }
+    l.sort();
+    QStringList tab;
+    for (QWidget* w = janela.nextInFocusChain(); w && w != &janela; w = w->nextInFocusChain())
+        if (!w->objectName().isEmpty() && (w->focusPolicy() & Qt::TabFocus)) tab << w->objectName();
+    l << QStringLiteral("tab: ") + tab.join(u' ');
+    return l;
+}
+
+// The program shows its window before the formula panel's controls are built and before the
+// database is opened (the start panel covers them); right after the first frame the panel is
+// there, placed, fitted and in Tab order as Form_Load leaves it, and the lists hold what
+// Form_Load gives, with no box.
+TEST(JanelaArranque, TheProgramPaintsItsWindowBeforeBuildingTheFormulaPanel) {
     auto msg = std::make_shared<Ui::ScriptedMessageBox>();
     Ui::Services::install(msg);
     BaseTeste base{kFormDados};
@@ -502,19 +531,24 @@ TEST(JanelaArranque, TheProgramPaintsItsWindowBeforeOpeningTheDatabase) {
         }
         return l;
     };
-    QStringList esperado;
-    {
-        Form1 carregada(base.pasta());
-        ASSERT_TRUE(carregada.Form_Load());
-        esperado = estado(carregada);
-    }
+    Form1 carregada(base.pasta());
+    ASSERT_TRUE(carregada.Form_Load());
+    carregada.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return carregada.FormulaPreparada(); }));
+
     Form1 janela(base.pasta());
     janela.Arrancar();
     EXPECT_TRUE(janela.isVisible());
     EXPECT_FALSE(janela.BaseDadosAberta());
-    EXPECT_EQ(janela.findChild<QComboBox*>(QStringLiteral("cbSistema"))->count(), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return janela.BaseDadosAberta(); }));
-    EXPECT_EQ(estado(janela), esperado);
+    for (const char* nome : {"cbSistema", "cbUnidades", "Label_0", "Label_8", "Campo", "CpTotal", "PushButton", "Grelha",
+                             "btPrint", "btLimpar"})
+        EXPECT_EQ(janela.findChild<QWidget*>(QLatin1String(nome)), nullptr) << nome;
+    for (const char* nome : {"GroupToolbar", "Picture_0", "picBak", "GroupPic", "PicLogo", "GroupBox", "btCalculo", "BtSair"})
+        EXPECT_NE(janela.findChild<QWidget*>(QLatin1String(nome)), nullptr) << nome;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return janela.FormulaPreparada(); }));
+    EXPECT_TRUE(janela.BaseDadosAberta());
+    EXPECT_EQ(estado(janela), estado(carregada));
+    EXPECT_EQ(retrato(janela), retrato(carregada));
     EXPECT_TRUE(janela.isVisible());
     EXPECT_EQ(janela.focusWidget(), janela.findChild<QWidget*>(QStringLiteral("BtSair")));
     EXPECT_TRUE(msg->asked.isEmpty());
