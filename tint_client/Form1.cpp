@@ -31,6 +31,7 @@
 #include <QSignalBlocker>
 #include <QScopeGuard>
 #include <QTimer>
+#include <QWindow>
 #include <functional>
 
 namespace cliMorvela {
@@ -127,9 +128,9 @@ Form1::Form1(const QString& pastaPrograma, QWidget* parent)
     resize(Ui::twipsToPx(kLarguraCliente), Ui::twipsToPx(kAlturaCliente));
     // The design size is the least the window may have.
     setMinimumSize(Ui::twipsToPx(kLarguraCliente), Ui::twipsToPx(kAlturaCliente));
-    m_imagens = std::async(std::launch::async, [] {
-        return Figuras{Imagens::logotipo(), Imagens::faixa(), Imagens::voltar()};
-    });
+    // The banner's texts bring the font database up while the logo draws its cards.
+    m_logotipo = std::async(std::launch::async, [] { return Imagens::logotipo(); });
+    m_barra = std::async(std::launch::async, [] { return Barra{Imagens::faixa(), Imagens::voltar()}; });
     criarControlos();
     ligarEventos();
     Ui::KeepTextsFitted(this);
@@ -269,11 +270,12 @@ void Form1::criarPainelFormula() {
 }
 
 void Form1::colocarImagens() {
-    if (!m_imagens.valid()) return;
-    const Figuras imagens = m_imagens.get();
-    picBak->setPixmap(QPixmap::fromImage(imagens.voltar));
-    Picture[0]->setPixmap(QPixmap::fromImage(imagens.faixa));
-    PicLogo->setPixmap(QPixmap::fromImage(imagens.logotipo));
+    if (m_barra.valid()) {
+        const Barra barra = m_barra.get();
+        picBak->setPixmap(QPixmap::fromImage(barra.voltar));
+        Picture[0]->setPixmap(QPixmap::fromImage(barra.faixa));
+    }
+    if (m_logotipo.valid()) PicLogo->setPixmap(QPixmap::fromImage(m_logotipo.get()));
 }
 
 void Form1::ordemTabulacao() {
@@ -588,6 +590,9 @@ bool Form1::teclaNaLista(QComboBox* lista, QKeyEvent* event) {
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    // The window's first exposure is when its first frame is painted: the pictures, drawn
+    // meanwhile, are put in place just before.
+    if (event->type() == QEvent::Expose && watched == windowHandle()) colocarImagens();
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w || w->window() != this) return QWidget::eventFilter(watched, event);
     switch (event->type()) {
@@ -640,10 +645,8 @@ void Form1::LimpaFormulario() {
 
 bool Form1::event(QEvent* event) {
     switch (event->type()) {
-    case QEvent::Show:
-        colocarImagens();
-        break;
     case QEvent::Paint:
+        colocarImagens();   // painted without an exposure first (a grab)
         if (!m_pintada) {
             m_pintada = true;
             QTimer::singleShot(0, this, [this] { aposPrimeiraPintura(); });

@@ -71,8 +71,8 @@ private:
     // Opens the database and fills the choices; false when the program must end.
     bool carregarDados();
     void aposPrimeiraPintura();
-    // The pictures are drawn on a worker while the window is built and the lists are read;
-    // they are put in place before the window is first shown.
+    // The pictures are drawn on two workers (the logo; the banner and the back icon) while the
+    // window is built and shown; they are put in place before its first frame is painted.
     void colocarImagens();
     // Once the first frame is painted, in idle time: runs once what the first formula runs
     // (the reads, the calculation, a grid of its own and its fonts), on the current choices,
@@ -125,8 +125,9 @@ private:
     bool m_pintada = false;
     bool m_preparada = false;
     bool m_carregarAposPintura = false;
-    struct Figuras { QImage logotipo, faixa, voltar; };
-    std::future<Figuras> m_imagens;
+    struct Barra { QImage faixa, voltar; };
+    std::future<QImage> m_logotipo;
+    std::future<Barra> m_barra;
     std::shared_ptr<VeltrixDataAccess::CDataAccess> AcessoDados;
     std::shared_ptr<cl_Formula> CalculoFormula;
 

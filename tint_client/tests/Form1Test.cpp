@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <map>
 
 using cliMorvela::Form1;
 
@@ -551,6 +552,45 @@ TEST(JanelaArranque, TheProgramPaintsItsWindowBeforeBuildingTheFormulaPanel) {
     EXPECT_EQ(retrato(janela), retrato(carregada));
     EXPECT_TRUE(janela.isVisible());
     EXPECT_EQ(janela.focusWidget(), janela.findChild<QWidget*>(QStringLiteral("BtSair")));
+    EXPECT_TRUE(msg->asked.isEmpty());
+    Ui::Services::install(std::shared_ptr<Ui::MessageBoxService>());
+}
+
+// Showing the window does not wait for its pictures (drawn on workers meanwhile): they are in
+// place when it is first painted, the banner, the logo and the (hidden) back icon alike.
+TEST(JanelaArranque, ThePicturesAreInPlaceAtTheFirstPaintNotAtTheShow) {
+    auto msg = std::make_shared<Ui::ScriptedMessageBox>();
+    Ui::Services::install(msg);
+    BaseTeste base{kFormDados};
+    Form1 janela(base.pasta());
+    auto* logo = janela.findChild<QLabel*>(QStringLiteral("PicLogo"));
+    auto* faixa = janela.findChild<QLabel*>(QStringLiteral("Picture_0"));
+    auto* voltar = janela.findChild<QLabel*>(QStringLiteral("picBak"));
+    ASSERT_TRUE(logo && faixa && voltar);
+    // What each picture held when it was first painted.
+    struct PrimeiraPintura : QObject {
+        std::map<QObject*, QSize> tamanhos;
+        QLabel* voltar = nullptr;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Paint && !tamanhos.count(o)) {
+                tamanhos[o] = static_cast<QLabel*>(o)->pixmap().size();
+                if (!tamanhos.count(voltar)) tamanhos[voltar] = voltar->pixmap().size();
+            }
+            return false;
+        }
+    } sonda;
+    sonda.voltar = voltar;
+    logo->installEventFilter(&sonda);
+    faixa->installEventFilter(&sonda);
+    janela.Arrancar();
+    EXPECT_TRUE(janela.isVisible());
+    EXPECT_TRUE(logo->pixmap().isNull());
+    EXPECT_TRUE(faixa->pixmap().isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sonda.tamanhos.count(logo) && sonda.tamanhos.count(faixa); }));
+    EXPECT_EQ(sonda.tamanhos[logo], QSize(800, 391));
+    EXPECT_EQ(sonda.tamanhos[faixa], QSize(821, 47));
+    EXPECT_EQ(sonda.tamanhos[voltar], QSize(48, 48));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return janela.FormulaPreparada(); }));
     EXPECT_TRUE(msg->asked.isEmpty());
     Ui::Services::install(std::shared_ptr<Ui::MessageBoxService>());
 }
