@@ -19,7 +19,9 @@
 #include "cl_Formula.h"
 #include "vex_input.h"
 #include <QApplication>
+#include <QFontMetrics>
 #include <QCloseEvent>
+#include <QDBusConnection>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -128,8 +130,17 @@ Form1::Form1(const QString& pastaPrograma, QWidget* parent)
     resize(Ui::twipsToPx(kLarguraCliente), Ui::twipsToPx(kAlturaCliente));
     // The design size is the least the window may have.
     setMinimumSize(Ui::twipsToPx(kLarguraCliente), Ui::twipsToPx(kAlturaCliente));
-    // The banner's texts bring the font database up while the logo draws its cards.
+    // The logo draws its cards (no text) while the window loads its fonts.
     m_logotipo = std::async(std::launch::async, [] { return Imagens::logotipo(); });
+    // On the desktop platforms the first control given a text has Qt's accessibility open the
+    // session bus, and waits for it: it is opened on a worker while the fonts load.
+    const QString plataforma = QGuiApplication::platformName();
+    if (plataforma == QLatin1String("xcb") || plataforma.startsWith(QLatin1String("wayland")))
+        m_sessao = std::async(std::launch::async, [] { QDBusConnection::sessionBus(); });
+    // The fonts of the window's own texts and of its frame's measure. Fonts load one thread at a
+    // time (the first one brings up the font database): the banner's texts start after them.
+    (void)QFontMetrics(verdana(9.75)).height();
+    (void)QFontMetrics(font()).height();
     m_barra = std::async(std::launch::async, [] { return Barra{Imagens::faixa(), Imagens::voltar()}; });
     criarControlos();
     ligarEventos();

@@ -128,6 +128,7 @@ private:
     struct Barra { QImage faixa, voltar; };
     std::future<QImage> m_logotipo;
     std::future<Barra> m_barra;
+    std::future<void> m_sessao;
     std::shared_ptr<VeltrixDataAccess::CDataAccess> AcessoDados;
     std::shared_ptr<cl_Formula> CalculoFormula;
 
