@@ -141,7 +141,11 @@ Form1::Form1(const QString& pastaPrograma, QWidget* parent)
     // time (the first one brings up the font database): the banner's texts start after them.
     (void)QFontMetrics(verdana(9.75)).height();
     (void)QFontMetrics(font()).height();
-    m_barra = std::async(std::launch::async, [] { return Barra{Imagens::faixa(), Imagens::voltar()}; });
+    m_barra = std::async(std::launch::async, [] {
+        Barra barra{Imagens::faixa(), Imagens::voltar()};
+        Imagens::carregarLeitores();   // for the panels' frames in the first paint
+        return barra;
+    });
     criarControlos();
     ligarEventos();
     Ui::KeepTextsFitted(this);

@@ -8,12 +8,14 @@
 #include "Form1.h"
 #include "vex_input.h"
 #include "Locale.h"
+#include "TestSupport.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -593,6 +595,42 @@ TEST(JanelaArranque, ThePicturesAreInPlaceAtTheFirstPaintNotAtTheShow) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return janela.FormulaPreparada(); }));
     EXPECT_TRUE(msg->asked.isEmpty());
     Ui::Services::install(std::shared_ptr<Ui::MessageBoxService>());
+}
+
+// Qt's image format plugins (the reader loads them to find out a picture's format; the panels'
+// frames are pictures) are loaded by the pictures' worker: in a fresh process they are mapped
+// when the window's first frame begins, so its paint does not load them.
+bool leitoresDeImagemMapeados() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    EXPECT_TRUE(maps.open(QIODevice::ReadOnly));
+    return maps.readAll().contains("/imageformats/");
+}
+
+VELTRIX_CHILD_TEST(JanelaArranqueFilho, ImageReadersLoadedBeforeTheFirstPaint) {
+    Ui::Services::install(std::make_shared<Ui::ScriptedMessageBox>());
+    BaseTeste base{kFormDados};
+    Form1 janela(base.pasta());
+    struct Primeira : QObject {
+        int pinturas = 0;
+        bool mapeados = false;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint && pinturas++ == 0) mapeados = leitoresDeImagemMapeados();
+            return false;
+        }
+    } sonda;
+    janela.installEventFilter(&sonda);
+    janela.Arrancar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sonda.pinturas > 0; }));
+    EXPECT_TRUE(sonda.mapeados);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return janela.FormulaPreparada(); }));
+    Ui::Services::install(std::shared_ptr<Ui::MessageBoxService>());
+}
+
+TEST(JanelaArranque, ImageReadersLoadedBeforeTheFirstPaint) {
+    const QDir plugins(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/imageformats"));
+    if (plugins.entryList(QDir::Files).isEmpty()) GTEST_SKIP() << "no image format plugins installed";
+    EXPECT_EQ(TestSupport::runSelves(QStringLiteral("JanelaArranqueFilho.ImageReadersLoadedBeforeTheFirstPaint"), {{}}),
+              QList<int>{0});
 }
 
 // A database that fails after the first frame ends the program after its box, the window hidden.
