@@ -20,7 +20,9 @@
 #include "vex_input.h"
 #include <QAccessible>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QCloseEvent>
+#include <QDBusConnection>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -32,6 +34,7 @@
 #include <QSignalBlocker>
 #include <QScopeGuard>
 #include <QTimer>
+#include <QWindow>
 #include <functional>
 
 namespace cliMorvela {
@@ -129,11 +132,23 @@ Form1::Form1(const QString& pastaPrograma, QWidget* parent)
     resize(Ui::twipsToPx(kLarguraCliente), Ui::twipsToPx(kAlturaCliente));
     // The design size is the least the window may have.
     setMinimumSize(Ui::twipsToPx(kLarguraCliente), Ui::twipsToPx(kAlturaCliente));
-    m_imagens = std::async(std::launch::async, [] {
-        return Figuras{Imagens::logotipo(), Imagens::faixa(), Imagens::voltar()};
+    // The logo draws its cards (no text) while the window loads its fonts.
+    m_logotipo = std::async(std::launch::async, [] { return Imagens::logotipo(); });
+    // On the desktop platforms the first control given a text has Qt's accessibility open the
+    // session bus, and waits for it: it is opened on a worker while the fonts load.
+    const QString plataforma = QGuiApplication::platformName();
+    if (plataforma == QLatin1String("xcb") || plataforma.startsWith(QLatin1String("wayland")))
+        m_sessao = std::async(std::launch::async, [] { QDBusConnection::sessionBus(); });
+    // The fonts of the window's own texts and of its frame's measure. Fonts load one thread at a
+    // time (the first one brings up the font database): the banner's texts start after them.
+    (void)QFontMetrics(verdana(9.75)).height();
+    (void)QFontMetrics(font()).height();
+    m_barra = std::async(std::launch::async, [] {
+        Barra barra{Imagens::faixa(), Imagens::voltar()};
+        Imagens::carregarLeitores();   // for the panels' frames in the first paint
+        return barra;
     });
     criarControlos();
-    ordemTabulacao();
     ligarEventos();
     Ui::KeepTextsFitted(this);
     qApp->installEventFilter(this);
@@ -147,37 +162,11 @@ Form1::~Form1() {
 // ---- controls -----------------------------------------------------------------------------------
 
 void Form1::criarControlos() {
-    const QFont fonteListas = verdana(9.75);
-    const QFont fonteEtiquetas = verdana(9.75, true);
-
     auto painel = [this](const char* nome) {
         auto* g = new QGroupBox(this);
         g->setObjectName(QLatin1String(nome));
         g->setAutoFillBackground(true);   // a panel covers what lies under it
         return g;
-    };
-    auto botao = [&](QWidget* pai, const char* nome, const QString& texto) {
-        auto* b = new QPushButton(texto, pai);
-        b->setObjectName(QLatin1String(nome));
-        b->setFont(fonteListas);
-        b->setAutoDefault(true);   // Enter on a focused button clicks it
-        return b;
-    };
-    auto lista = [&](const char* nome, int left, int top, int width, int height) {
-        auto* c = new QComboBox(GroupBox);
-        c->setObjectName(QLatin1String(nome));
-        c->setEditable(false);
-        c->setFont(fonteListas);
-        colocar(c, left, top, width, height);
-        c->installEventFilter(this);
-        return c;
-    };
-    auto campo = [&](const char* nome, int left, int top, int width, int height) {
-        auto* v = new Vex_campo::vex_input(GroupBox);
-        v->setObjectName(QLatin1String(nome));
-        formatarCampo(v);
-        colocar(v, left, top, width, height);
-        return v;
     };
 
     GroupToolbar = painel("GroupToolbar");
@@ -205,6 +194,50 @@ void Form1::criarControlos() {
     colocar(PicLogo, 165, 180, 12000, 5865);
     PicLogo->resize(Imagens::kLogotipo);
 
+    btCalculo = botao(this, "btCalculo", QStringLiteral("Cálculo"));
+    colocar(btCalculo, 150, 7095, 1200, 585);
+    BtSair = botao(this, "BtSair", QStringLiteral("Sair"));
+    colocar(BtSair, 11535, 7080, 930, 585);
+
+    // The start panel lies above the formula panel.
+    GroupPic->raise();
+}
+
+QPushButton* Form1::botao(QWidget* pai, const char* nome, const QString& texto) {
+    auto* b = new QPushButton(texto, pai);
+    b->setObjectName(QLatin1String(nome));
+    b->setFont(verdana(9.75));
+    b->setAutoDefault(true);   // Enter on a focused button clicks it
+    return b;
+}
+
+void Form1::criarPainelFormula() {
+    if (cbSistema) return;
+    const QFont fonteListas = verdana(9.75);
+    const QFont fonteEtiquetas = verdana(9.75, true);
+    // Controls added to a panel already on show stay hidden until shown.
+    const bool mostrar = GroupBox->isVisible();
+    QList<QWidget*> novos;
+
+    auto lista = [&](const char* nome, int left, int top, int width, int height) {
+        auto* c = new QComboBox(GroupBox);
+        c->setObjectName(QLatin1String(nome));
+        c->setEditable(false);
+        c->setFont(fonteListas);
+        colocar(c, left, top, width, height);
+        c->installEventFilter(this);
+        novos << c;
+        return c;
+    };
+    auto campo = [&](const char* nome, int left, int top, int width, int height) {
+        auto* v = new Vex_campo::vex_input(GroupBox);
+        v->setObjectName(QLatin1String(nome));
+        formatarCampo(v);
+        colocar(v, left, top, width, height);
+        novos << v;
+        return v;
+    };
+
     const QStringList textos{QStringLiteral("Sistema"), QStringLiteral("Origem"), QStringLiteral("Cor"),
                              QStringLiteral("Nuances"), QStringLiteral("Propor  o"), QStringLiteral("Binder"),
                              QStringLiteral("Quantidade"), QStringLiteral("Unidade"), QStringLiteral("Total")};
@@ -216,6 +249,7 @@ void Form1::criarControlos() {
         l->adjustSize();
         if (i < 8) mover(l, lefts[i], i < 4 ? 195 : 810);
         Label << l;
+        novos << l;
     }
     colocar(Label[8], 9960, 5805, 1125, 225);
     Label[8]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -230,6 +264,7 @@ void Form1::criarControlos() {
     cbUnidades = lista("cbUnidades", 7335, 1035, 1860, 360);
     PushButton = botao(GroupBox, "PushButton", QStringLiteral("Obter Formula"));
     colocar(PushButton, 9225, 1035, 3015, 375);
+    novos << PushButton;
 
     Grelha = new DDSharpGridOLEDB2::SGGrid(GroupBox);
     Grelha->setObjectName(QStringLiteral("Grelha"));
@@ -244,21 +279,20 @@ void Form1::criarControlos() {
     btLimpar->hide();
     CpTotal = campo("CpTotal", 11130, 5790, 1125, 315);
 
-    btCalculo = botao(this, "btCalculo", QStringLiteral("Cálculo"));
-    colocar(btCalculo, 150, 7095, 1200, 585);
-    BtSair = botao(this, "BtSair", QStringLiteral("Sair"));
-    colocar(BtSair, 11535, 7080, 930, 585);
-
-    // The start panel lies above the formula panel.
-    GroupPic->raise();
+    if (mostrar)
+        for (QWidget* w : std::as_const(novos)) w->show();
+    ordemTabulacao();
+    ligarPainelFormula();
+    Ui::FitTexts(this);
 }
 
 void Form1::colocarImagens() {
-    if (!m_imagens.valid()) return;
-    const Figuras imagens = m_imagens.get();
-    picBak->setPixmap(QPixmap::fromImage(imagens.voltar));
-    Picture[0]->setPixmap(QPixmap::fromImage(imagens.faixa));
-    PicLogo->setPixmap(QPixmap::fromImage(imagens.logotipo));
+    if (m_barra.valid()) {
+        const Barra barra = m_barra.get();
+        picBak->setPixmap(QPixmap::fromImage(barra.voltar));
+        Picture[0]->setPixmap(QPixmap::fromImage(barra.faixa));
+    }
+    if (m_logotipo.valid()) PicLogo->setPixmap(QPixmap::fromImage(m_logotipo.get()));
 }
 
 void Form1::ordemTabulacao() {
@@ -268,6 +302,11 @@ void Form1::ordemTabulacao() {
 }
 
 void Form1::ligarEventos() {
+    connect(btCalculo, &QPushButton::clicked, this, [this] { Ui::Guard([this] { btCalculo_Click(); }); });
+    connect(BtSair, &QPushButton::clicked, this, [this] { Ui::Guard([this] { BtSair_Click(); }); });
+}
+
+void Form1::ligarPainelFormula() {
     auto selecao = [this](QComboBox* c) {
         connect(c, &QComboBox::currentIndexChanged, this, [this, c](int i) {
             if (i >= 0) aposSelecao(c);
@@ -276,8 +315,6 @@ void Form1::ligarEventos() {
     selecao(cbSistema);
     selecao(cbOrigem);
     selecao(cbCor);
-    connect(btCalculo, &QPushButton::clicked, this, [this] { Ui::Guard([this] { btCalculo_Click(); }); });
-    connect(BtSair, &QPushButton::clicked, this, [this] { Ui::Guard([this] { BtSair_Click(); }); });
     connect(PushButton, &QPushButton::clicked, this, [this] { Ui::Guard([this] { PushButton_Click(); }); });
     connect(btPrint, &QPushButton::clicked, this, [this] { Ui::Guard([this] { btPrint_Click(); }); });
     connect(btLimpar, &QPushButton::clicked, this, [this] { Ui::Guard([this] { LimpaFormulario(); }); });
@@ -310,6 +347,7 @@ void Form1::notaFalhaDaBase(const VBA::Error& e) {
 // ---- start-up and end ---------------------------------------------------------------------------
 
 bool Form1::Form_Load() {
+    criarPainelFormula();
     centrar();
     if (!carregarDados()) return false;
     BtSair->setFocus();
@@ -369,6 +407,7 @@ void Form1::aposPrimeiraPintura() {
     if (m_carregarAposPintura) {
         m_carregarAposPintura = false;
         if (!isVisible()) return;
+        criarPainelFormula();
         if (!carregarDados()) {
             hide();
             emit ArranqueFalhou();
@@ -546,7 +585,7 @@ bool Form1::Campo_Validate() {
 
 // A click that would take the focus out of a quantity that may not be left does not happen.
 bool Form1::cliqueSaiDoCampo(QWidget* alvo) {
-    if (!focoEm(Campo) || alvo == Campo || Campo->isAncestorOf(alvo)) return false;
+    if (!Campo || !focoEm(Campo) || alvo == Campo || Campo->isAncestorOf(alvo)) return false;
     for (QWidget* w = alvo; w && w != this; w = w->parentWidget())
         if (w->isEnabled() && (w->focusPolicy() & Qt::ClickFocus)) return !Campo_Validate();
     return false;
@@ -568,6 +607,9 @@ bool Form1::teclaNaLista(QComboBox* lista, QKeyEvent* event) {
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    // The window's first exposure is when its first frame is painted: the pictures, drawn
+    // meanwhile, are put in place just before.
+    if (event->type() == QEvent::Expose && watched == windowHandle()) colocarImagens();
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w || w->window() != this) return QWidget::eventFilter(watched, event);
     switch (event->type()) {
@@ -591,6 +633,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
 // ---- panels and buttons -------------------------------------------------------------------------
 
 void Form1::btCalculo_Click() {
+    criarPainelFormula();
     picBak->show();
     GroupPic->hide();
     cbSistema->setFocus(Qt::OtherFocusReason);
@@ -608,6 +651,7 @@ void Form1::BtSair_Click() {
 }
 
 void Form1::LimpaFormulario() {
+    criarPainelFormula();
     CpTotal->setText(QString());
     Campo->setText(QString());
     btLimpar->hide();
@@ -618,10 +662,8 @@ void Form1::LimpaFormulario() {
 
 bool Form1::event(QEvent* event) {
     switch (event->type()) {
-    case QEvent::Show:
-        colocarImagens();
-        break;
     case QEvent::Paint:
+        colocarImagens();   // painted without an exposure first (a grab)
         if (!m_pintada) {
             m_pintada = true;
             QTimer::singleShot(0, this, [this] { aposPrimeiraPintura(); });

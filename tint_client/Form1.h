@@ -31,12 +31,14 @@ public:
     explicit Form1(const QString& pastaPrograma = {}, QWidget* parent = nullptr);
     ~Form1() override;
 
-    // Start-up: centres the window, opens the formula database and fills the choices. False
-    // when the database cannot be opened (after its box): the program must then end.
+    // Start-up: builds the formula panel, centres the window, opens the formula database and
+    // fills the choices. False when the database cannot be opened (after its box): the program
+    // must then end.
     bool Form_Load();
     // The program's start-up: centres and shows the window, and right after its first frame
-    // opens the database and fills the choices as Form_Load does. When that fails (after its
-    // box) the window hides and ArranqueFalhou is emitted: the program must then end.
+    // builds the formula panel's controls, opens the database and fills the choices as
+    // Form_Load does. When that fails (after its box) the window hides and ArranqueFalhou is
+    // emitted: the program must then end.
     void Arrancar();
 
     // Prepares the formula grid before each showing: no rows, the three permissions, the fonts.
@@ -59,13 +61,18 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The window and the start panel: what the first frame shows.
     void criarControlos();
+    // The formula panel's controls (covered by the start panel until "Cálculo"): built once,
+    // by Form_Load, or right after the first frame when the program starts through Arrancar.
+    void criarPainelFormula();
+    QPushButton* botao(QWidget* pai, const char* nome, const QString& texto);
     void centrar();
     // Opens the database and fills the choices; false when the program must end.
     bool carregarDados();
     void aposPrimeiraPintura();
-    // The pictures are drawn on a worker while the window is built and the lists are read;
-    // they are put in place before the window is first shown.
+    // The pictures are drawn on two workers (the logo; the banner and the back icon) while the
+    // window is built and shown; they are put in place before its first frame is painted.
     void colocarImagens();
     // Once the first frame is painted, in idle time: runs once what the first formula runs
     // (the reads, the calculation, a grid of its own and its fonts), on the current choices,
@@ -77,6 +84,7 @@ private:
     void acertarGrelha(DDSharpGridOLEDB2::SGGrid* Grelha, bool PermiteAdicionar, bool PermiteApagar, bool PermiteEditar);
     void ordemTabulacao();
     void ligarEventos();
+    void ligarPainelFormula();
 
     // --- operations
     bool AbreBaseDados();
@@ -119,8 +127,10 @@ private:
     bool m_pintada = false;
     bool m_preparada = false;
     bool m_carregarAposPintura = false;
-    struct Figuras { QImage logotipo, faixa, voltar; };
-    std::future<Figuras> m_imagens;
+    struct Barra { QImage faixa, voltar; };
+    std::future<QImage> m_logotipo;
+    std::future<Barra> m_barra;
+    std::future<void> m_sessao;
     std::shared_ptr<VeltrixDataAccess::CDataAccess> AcessoDados;
     std::shared_ptr<cl_Formula> CalculoFormula;
 

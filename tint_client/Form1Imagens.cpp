@@ -1,4 +1,6 @@
 #include "Form1Imagens.h"
+#include <QBuffer>
+#include <QImageReader>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -105,6 +107,12 @@ QImage voltar() {
     p.drawLine(QPointF(15, 24), QPointF(23, 16));
     p.drawLine(QPointF(15, 24), QPointF(23, 32));
     return pm;
+}
+
+void carregarLeitores() {
+    QBuffer nada;
+    nada.open(QIODevice::ReadOnly);
+    (void)QImageReader::imageFormat(&nada);
 }
 
 } // namespace cliMorvela::Imagens

@@ -12,4 +12,8 @@ QImage logotipo();
 QImage faixa();
 QImage voltar();
 
+// Qt's image reader loads its format plugins the first time it must find out a picture's format
+// (the style draws its frames from such pictures): loads them now, on the calling thread.
+void carregarLeitores();
+
 } // namespace cliMorvela::Imagens

@@ -8,6 +8,7 @@
 #include "Form1.h"
 #include "vex_input.h"
 #include "Locale.h"
+#include "TestSupport.h"
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
@@ -16,12 +17,14 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <map>
 
 using cliMorvela::Form1;
 
@@ -550,9 +553,38 @@ TEST_F(JanelaTest, ClosingTheWindowClosesTheDatabase) {
     EXPECT_FALSE(janela->BaseDadosAberta());
 }
 
-// The program shows its window before the database is opened (the start panel covers the
-// lists); right after the first frame the lists hold what Form_Load gives, with no box.
-TEST(JanelaArranque, TheProgramPaintsItsWindowBeforeOpeningTheDatabase) {
+// Every control of a window, one line each (class, name, parent, place, shown or not, font and
+// text), sorted; then the order Tab runs through the named ones.
+QStringList retrato(const QWidget& janela) {
+    QStringList l;
+    const QList<QWidget*> todos = janela.findChildren<QWidget*>();
+    for (const QWidget* w : todos) {
+        QString texto;
+        if (auto* e = qobject_cast<const QLabel*>(w)) texto = e->text();
+        else if (auto* b = qobject_cast<const QAbstractButton*>(w)) texto = b->text();
+        const QRect g = w->geometry();
+        l << QStringLiteral("%1 %2 in %3 at %4,%5 %6x%7 %8 %9 %10%11 '%12'")
+                 .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(),
+                      w->parentWidget() ? w->parentWidget()->objectName() : QString())
+                 .arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height())
+                 .arg(w->isVisibleTo(&janela) ? QStringLiteral("shown") : QStringLiteral("hidden"),
+                      w->font().family())
+                 .arg(w->font().pointSizeF())
+                 .arg(w->font().bold() ? QStringLiteral(" bold") : QString(), texto);
+    }
+    l.sort();
+    QStringList tab;
+    for (QWidget* w = janela.nextInFocusChain(); w && w != &janela; w = w->nextInFocusChain())
+        if (!w->objectName().isEmpty() && (w->focusPolicy() & Qt::TabFocus)) tab << w->objectName();
+    l << QStringLiteral("tab: ") + tab.join(u' ');
+    return l;
+}
+
+// The program shows its window before the formula panel's controls are built and before the
+// database is opened (the start panel covers them); right after the first frame the panel is
+// there, placed, fitted and in Tab order as Form_Load leaves it, and the lists hold what
+// Form_Load gives, with no box.
+TEST(JanelaArranque, TheProgramPaintsItsWindowBeforeBuildingTheFormulaPanel) {
     auto msg = std::make_shared<Ui::ScriptedMessageBox>();
     Ui::Services::install(msg);
     BaseTeste base{kFormDados};
@@ -565,23 +597,103 @@ TEST(JanelaArranque, TheProgramPaintsItsWindowBeforeOpeningTheDatabase) {
         }
         return l;
     };
-    QStringList esperado;
-    {
-        Form1 carregada(base.pasta());
-        ASSERT_TRUE(carregada.Form_Load());
-        esperado = estado(carregada);
-    }
+    Form1 carregada(base.pasta());
+    ASSERT_TRUE(carregada.Form_Load());
+    carregada.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return carregada.FormulaPreparada(); }));
+
     Form1 janela(base.pasta());
     janela.Arrancar();
     EXPECT_TRUE(janela.isVisible());
     EXPECT_FALSE(janela.BaseDadosAberta());
-    EXPECT_EQ(janela.findChild<QComboBox*>(QStringLiteral("cbSistema"))->count(), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return janela.BaseDadosAberta(); }));
-    EXPECT_EQ(estado(janela), esperado);
+    for (const char* nome : {"cbSistema", "cbUnidades", "Label_0", "Label_8", "Campo", "CpTotal", "PushButton", "Grelha",
+                             "btPrint", "btLimpar"})
+        EXPECT_EQ(janela.findChild<QWidget*>(QLatin1String(nome)), nullptr) << nome;
+    for (const char* nome : {"GroupToolbar", "Picture_0", "picBak", "GroupPic", "PicLogo", "GroupBox", "btCalculo", "BtSair"})
+        EXPECT_NE(janela.findChild<QWidget*>(QLatin1String(nome)), nullptr) << nome;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return janela.FormulaPreparada(); }));
+    EXPECT_TRUE(janela.BaseDadosAberta());
+    EXPECT_EQ(estado(janela), estado(carregada));
+    EXPECT_EQ(retrato(janela), retrato(carregada));
     EXPECT_TRUE(janela.isVisible());
     EXPECT_EQ(janela.focusWidget(), janela.findChild<QWidget*>(QStringLiteral("BtSair")));
     EXPECT_TRUE(msg->asked.isEmpty());
     Ui::Services::install(std::shared_ptr<Ui::MessageBoxService>());
+}
+
+// Showing the window does not wait for its pictures (drawn on workers meanwhile): they are in
+// place when it is first painted, the banner, the logo and the (hidden) back icon alike.
+TEST(JanelaArranque, ThePicturesAreInPlaceAtTheFirstPaintNotAtTheShow) {
+    auto msg = std::make_shared<Ui::ScriptedMessageBox>();
+    Ui::Services::install(msg);
+    BaseTeste base{kFormDados};
+    Form1 janela(base.pasta());
+    auto* logo = janela.findChild<QLabel*>(QStringLiteral("PicLogo"));
+    auto* faixa = janela.findChild<QLabel*>(QStringLiteral("Picture_0"));
+    auto* voltar = janela.findChild<QLabel*>(QStringLiteral("picBak"));
+    ASSERT_TRUE(logo && faixa && voltar);
+    // What each picture held when it was first painted.
+    struct PrimeiraPintura : QObject {
+        std::map<QObject*, QSize> tamanhos;
+        QLabel* voltar = nullptr;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Paint && !tamanhos.count(o)) {
+                tamanhos[o] = static_cast<QLabel*>(o)->pixmap().size();
+                if (!tamanhos.count(voltar)) tamanhos[voltar] = voltar->pixmap().size();
+            }
+            return false;
+        }
+    } sonda;
+    sonda.voltar = voltar;
+    logo->installEventFilter(&sonda);
+    faixa->installEventFilter(&sonda);
+    janela.Arrancar();
+    EXPECT_TRUE(janela.isVisible());
+    EXPECT_TRUE(logo->pixmap().isNull());
+    EXPECT_TRUE(faixa->pixmap().isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sonda.tamanhos.count(logo) && sonda.tamanhos.count(faixa); }));
+    EXPECT_EQ(sonda.tamanhos[logo], QSize(800, 391));
+    EXPECT_EQ(sonda.tamanhos[faixa], QSize(821, 47));
+    EXPECT_EQ(sonda.tamanhos[voltar], QSize(48, 48));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return janela.FormulaPreparada(); }));
+    EXPECT_TRUE(msg->asked.isEmpty());
+    Ui::Services::install(std::shared_ptr<Ui::MessageBoxService>());
+}
+
+// Qt's image format plugins (the reader loads them to find out a picture's format; the panels'
+// frames are pictures) are loaded by the pictures' worker: in a fresh process they are mapped
+// when the window's first frame begins, so its paint does not load them.
+bool leitoresDeImagemMapeados() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    EXPECT_TRUE(maps.open(QIODevice::ReadOnly));
+    return maps.readAll().contains("/imageformats/");
+}
+
+VELTRIX_CHILD_TEST(JanelaArranqueFilho, ImageReadersLoadedBeforeTheFirstPaint) {
+    Ui::Services::install(std::make_shared<Ui::ScriptedMessageBox>());
+    BaseTeste base{kFormDados};
+    Form1 janela(base.pasta());
+    struct Primeira : QObject {
+        int pinturas = 0;
+        bool mapeados = false;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint && pinturas++ == 0) mapeados = leitoresDeImagemMapeados();
+            return false;
+        }
+    } sonda;
+    janela.installEventFilter(&sonda);
+    janela.Arrancar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sonda.pinturas > 0; }));
+    EXPECT_TRUE(sonda.mapeados);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return janela.FormulaPreparada(); }));
+    Ui::Services::install(std::shared_ptr<Ui::MessageBoxService>());
+}
+
+TEST(JanelaArranque, ImageReadersLoadedBeforeTheFirstPaint) {
+    const QDir plugins(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/imageformats"));
+    if (plugins.entryList(QDir::Files).isEmpty()) GTEST_SKIP() << "no image format plugins installed";
+    EXPECT_EQ(TestSupport::runSelves(QStringLiteral("JanelaArranqueFilho.ImageReadersLoadedBeforeTheFirstPaint"), {{}}),
+              QList<int>{0});
 }
 
 // A database that fails after the first frame ends the program after its box, the window hidden.
