@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -232,6 +233,40 @@ TEST(ArranqueSemMapas, ProgramaNaoLigaAsRotinasComuns) {
                           "libveltrix_platform_viewer.so", "libQt6PrintSupport.so", "libveltrix_platform_ado_access.so",
                           "libsqlite3.so"})
         EXPECT_FALSE(ligadas.contains(QLatin1String(b))) << b;
+}
+
+// The suite's libraries call their own functions directly: none of them asks the loader to look
+// up a function it defines itself (a look-up paid at the program's start or at the first call,
+// through every library loaded before it).
+TEST(ArranqueSemMapas, BibliotecasChamamAsSuasFuncoesSemProcura) {
+    const QDir pasta(QCoreApplication::applicationDirPath());
+    const QStringList bibliotecas = pasta.entryList({QStringLiteral("libveltrix_*.so")}, QDir::Files);
+    ASSERT_TRUE(bibliotecas.contains(QStringLiteral("libveltrix_tint.so"))) << bibliotecas.join(' ').toStdString();
+    auto colunas = [](const QString& linha) { return linha.simplified().split(QLatin1Char(' ')); };
+    auto nome = [](const QString& simbolo) { return simbolo.section(QLatin1Char('@'), 0, 0); };
+    for (const QString& b : bibliotecas) {
+        const QString caminho = pasta.filePath(b);
+        int saida = -1;
+        const QString simbolos = TestSupport::runProgram(QStringLiteral("readelf"), {QStringLiteral("-W"), QStringLiteral("--dyn-syms"), caminho}, &saida);
+        ASSERT_EQ(saida, 0) << simbolos.toStdString();
+        // Num: Value Size Type Bind Vis Ndx Name
+        QSet<QString> funcoes;
+        for (const QString& l : simbolos.split(QLatin1Char('\n'))) {
+            const QStringList c = colunas(l);
+            if (c.size() >= 8 && c[3] == QLatin1String("FUNC") && c[6] != QLatin1String("UND")) funcoes.insert(nome(c[7]));
+        }
+        ASSERT_FALSE(funcoes.isEmpty()) << b.toStdString();
+        const QString relocacoes = TestSupport::runProgram(QStringLiteral("readelf"), {QStringLiteral("-W"), QStringLiteral("-r"), caminho}, &saida);
+        ASSERT_EQ(saida, 0) << relocacoes.toStdString();
+        // Offset Info Type Sym.Value Sym.Name + Addend
+        QStringList proprias;
+        for (const QString& l : relocacoes.split(QLatin1Char('\n'))) {
+            const QStringList c = colunas(l);
+            if (c.size() >= 5 && c[2].startsWith(QLatin1String("R_")) && funcoes.contains(nome(c[4]))) proprias << c[4];
+        }
+        EXPECT_TRUE(proprias.isEmpty()) << b.toStdString() << ": " << proprias.size() << ", "
+                                        << proprias.mid(0, 3).join(' ').toStdString();
+    }
 }
 
 TEST(CriaRecordsetMapa, DezasseisCamposVazio) {
