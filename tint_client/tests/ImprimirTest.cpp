@@ -247,8 +247,10 @@ TEST(ArranqueSemMapas, BibliotecasChamamAsSuasFuncoesSemProcura) {
     for (const QString& b : bibliotecas) {
         const QString caminho = pasta.filePath(b);
         int saida = -1;
-        const QString simbolos = TestSupport::runProgram(QStringLiteral("readelf"), {QStringLiteral("-W"), QStringLiteral("--dyn-syms"), caminho}, &saida);
+        const QString simbolos = TestSupport::runProgram(QStringLiteral("readelf"), {QStringLiteral("-W"), QStringLiteral("-d"), QStringLiteral("--dyn-syms"), caminho}, &saida);
         ASSERT_EQ(saida, 0) << simbolos.toStdString();
+        // A module preloaded by a benchmark (no SONAME) is not one of the suite's libraries.
+        if (!simbolos.contains(QLatin1String("(SONAME)"))) continue;
         // Num: Value Size Type Bind Vis Ndx Name
         QSet<QString> funcoes;
         for (const QString& l : simbolos.split(QLatin1Char('\n'))) {
