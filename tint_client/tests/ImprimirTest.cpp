@@ -18,6 +18,9 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QSet>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -269,6 +272,31 @@ TEST(ArranqueSemMapas, BibliotecasChamamAsSuasFuncoesSemProcura) {
         EXPECT_TRUE(proprias.isEmpty()) << b.toStdString() << ": " << proprias.size() << ", "
                                         << proprias.mid(0, 3).join(' ').toStdString();
     }
+}
+
+// The program reads the font configuration on a thread of its own, off the main thread's
+// processor, and the reading is over before the window is built: the window's first text does
+// not wait for it, and nothing reads it a second time meanwhile.
+TEST(ArranqueSemMapas, ConfiguracaoDasFontesLidaAoLadoAntesDaJanela) {
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    const QString saida = pasta.filePath(QStringLiteral("sonda.txt"));
+    QProcess programa;
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(VELTRIX_FONT_PROBE));
+    ambiente.insert(QStringLiteral("VELTRIX_FONT_PROBE_OUT"), saida);
+    ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    programa.setProcessEnvironment(ambiente);
+    programa.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    programa.start(QCoreApplication::applicationDirPath() + QStringLiteral("/cliMorvela"), {});
+    ASSERT_TRUE(programa.waitForFinished(60000));
+    EXPECT_EQ(programa.exitCode(), 0);
+    QFile f(saida);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "the window painted no frame";
+    const QString linha = QString::fromUtf8(f.readAll()).trimmed();
+    QString esperada = QStringLiteral("principal=0 afastada=1 pronta=1");
+    if (QThread::idealThreadCount() < 2) esperada.replace(QStringLiteral("afastada=1"), QStringLiteral("afastada=0"));
+    EXPECT_EQ(linha, esperada);
 }
 
 TEST(CriaRecordsetMapa, DezasseisCamposVazio) {
