@@ -60,6 +60,8 @@ function(veltrix_library target)
   add_library(${target} SHARED ${ARG_SOURCES})
   target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
+  # Calls to the library's own functions bound inside it: the loader looks none of them up.
+  target_link_options(${target} PRIVATE -Wl,-Bsymbolic-functions)
   veltrix_use_pch(${target} lib)
   veltrix_use_unity(${target})
 endfunction()

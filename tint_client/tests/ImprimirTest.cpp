@@ -17,6 +17,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QSet>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -232,6 +236,67 @@ TEST(ArranqueSemMapas, ProgramaNaoLigaAsRotinasComuns) {
                           "libveltrix_platform_viewer.so", "libQt6PrintSupport.so", "libveltrix_platform_ado_access.so",
                           "libsqlite3.so"})
         EXPECT_FALSE(ligadas.contains(QLatin1String(b))) << b;
+}
+
+// The suite's libraries call their own functions directly: none of them asks the loader to look
+// up a function it defines itself (a look-up paid at the program's start or at the first call,
+// through every library loaded before it).
+TEST(ArranqueSemMapas, BibliotecasChamamAsSuasFuncoesSemProcura) {
+    const QDir pasta(QCoreApplication::applicationDirPath());
+    const QStringList bibliotecas = pasta.entryList({QStringLiteral("libveltrix_*.so")}, QDir::Files);
+    ASSERT_TRUE(bibliotecas.contains(QStringLiteral("libveltrix_tint.so"))) << bibliotecas.join(' ').toStdString();
+    auto colunas = [](const QString& linha) { return linha.simplified().split(QLatin1Char(' ')); };
+    auto nome = [](const QString& simbolo) { return simbolo.section(QLatin1Char('@'), 0, 0); };
+    for (const QString& b : bibliotecas) {
+        const QString caminho = pasta.filePath(b);
+        int saida = -1;
+        const QString simbolos = TestSupport::runProgram(QStringLiteral("readelf"), {QStringLiteral("-W"), QStringLiteral("-d"), QStringLiteral("--dyn-syms"), caminho}, &saida);
+        ASSERT_EQ(saida, 0) << simbolos.toStdString();
+        // A module preloaded by a benchmark (no SONAME) is not one of the suite's libraries.
+        if (!simbolos.contains(QLatin1String("(SONAME)"))) continue;
+        // Num: Value Size Type Bind Vis Ndx Name
+        QSet<QString> funcoes;
+        for (const QString& l : simbolos.split(QLatin1Char('\n'))) {
+            const QStringList c = colunas(l);
+            if (c.size() >= 8 && c[3] == QLatin1String("FUNC") && c[6] != QLatin1String("UND")) funcoes.insert(nome(c[7]));
+        }
+        ASSERT_FALSE(funcoes.isEmpty()) << b.toStdString();
+        const QString relocacoes = TestSupport::runProgram(QStringLiteral("readelf"), {QStringLiteral("-W"), QStringLiteral("-r"), caminho}, &saida);
+        ASSERT_EQ(saida, 0) << relocacoes.toStdString();
+        // Offset Info Type Sym.Value Sym.Name + Addend
+        QStringList proprias;
+        for (const QString& l : relocacoes.split(QLatin1Char('\n'))) {
+            const QStringList c = colunas(l);
+            if (c.size() >= 5 && c[2].startsWith(QLatin1String("R_")) && funcoes.contains(nome(c[4]))) proprias << c[4];
+        }
+        EXPECT_TRUE(proprias.isEmpty()) << b.toStdString() << ": " << proprias.size() << ", "
+                                        << proprias.mid(0, 3).join(' ').toStdString();
+    }
+}
+
+// The program reads the font configuration on a thread of its own, off the main thread's
+// processor, and the reading is over before the window is built: the window's first text does
+// not wait for it, and nothing reads it a second time meanwhile.
+TEST(ArranqueSemMapas, ConfiguracaoDasFontesLidaAoLadoAntesDaJanela) {
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    const QString saida = pasta.filePath(QStringLiteral("sonda.txt"));
+    QProcess programa;
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(VELTRIX_FONT_PROBE));
+    ambiente.insert(QStringLiteral("VELTRIX_FONT_PROBE_OUT"), saida);
+    ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    programa.setProcessEnvironment(ambiente);
+    programa.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    programa.start(QCoreApplication::applicationDirPath() + QStringLiteral("/cliMorvela"), {});
+    ASSERT_TRUE(programa.waitForFinished(60000));
+    EXPECT_EQ(programa.exitCode(), 0);
+    QFile f(saida);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "the window painted no frame";
+    const QString linha = QString::fromUtf8(f.readAll()).trimmed();
+    QString esperada = QStringLiteral("principal=0 afastada=1 pronta=1");
+    if (QThread::idealThreadCount() < 2) esperada.replace(QStringLiteral("afastada=1"), QStringLiteral("afastada=0"));
+    EXPECT_EQ(linha, esperada);
 }
 
 TEST(CriaRecordsetMapa, DezasseisCamposVazio) {
