@@ -15,14 +15,31 @@ std::atomic<bool> countingNew{false};
 std::atomic<size_t> newBytes{0};
 } // namespace
 
-void* operator new(std::size_t n)
+// Every plain form is replaced (the library's temporary buffers use the nothrow one), so each
+// block is freed by the allocator that gave it.
+namespace {
+void* counted(std::size_t n) noexcept
 {
     if (countingNew.load(std::memory_order_relaxed)) newBytes.fetch_add(n, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
+    return std::malloc(n ? n : 1);
+}
+void* countedOrThrow(std::size_t n)
+{
+    if (void* p = counted(n)) return p;
     throw std::bad_alloc();
 }
+} // namespace
+
+void* operator new(std::size_t n) { return countedOrThrow(n); }
+void* operator new[](std::size_t n) { return countedOrThrow(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return counted(n); }
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return counted(n); }
 void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 using namespace ADODB;
 using namespace AdoTest;
