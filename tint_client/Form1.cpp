@@ -23,6 +23,7 @@
 #include <QFontMetrics>
 #include <QCloseEvent>
 #include <QDBusConnection>
+#include <QFile>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -36,6 +37,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <functional>
+#include <sys/stat.h>
 
 namespace cliMorvela {
 
@@ -124,6 +126,15 @@ void prepararParaMostrar(QWidget* w) {
 
 } // namespace
 
+bool SessaoAbertaAParte(const QString& plataforma, const QByteArray& enderecoSessao, const QString& pastaExecucao) {
+    if (plataforma != QLatin1String("xcb") && !plataforma.startsWith(QLatin1String("wayland"))) return false;
+    if (!enderecoSessao.isEmpty()) return false;
+    // D-Bus's next place for the session's bus.
+    struct stat st;
+    return pastaExecucao.isEmpty() ||
+           ::stat(QFile::encodeName(pastaExecucao + QStringLiteral("/bus")).constData(), &st) != 0 || !S_ISSOCK(st.st_mode);
+}
+
 Form1::Form1(const QString& pastaPrograma, QWidget* parent)
     : QWidget(parent), m_pastaPrograma(pastaPrograma) {
     setObjectName(QStringLiteral("Form1"));
@@ -136,8 +147,8 @@ Form1::Form1(const QString& pastaPrograma, QWidget* parent)
     m_logotipo = std::async(std::launch::async, [] { return Imagens::logotipo(); });
     // On the desktop platforms the first control given a text has Qt's accessibility open the
     // session bus, and waits for it: it is opened on a worker while the fonts load.
-    const QString plataforma = QGuiApplication::platformName();
-    if (plataforma == QLatin1String("xcb") || plataforma.startsWith(QLatin1String("wayland")))
+    if (SessaoAbertaAParte(QGuiApplication::platformName(), qgetenv("DBUS_SESSION_BUS_ADDRESS"),
+                           qEnvironmentVariable("XDG_RUNTIME_DIR")))
         m_sessao = std::async(std::launch::async, [] { QDBusConnection::sessionBus(); });
     // The fonts of the window's own texts and of its frame's measure. Fonts load one thread at a
     // time (the first one brings up the font database): the banner's texts start after them.

@@ -23,6 +23,12 @@ namespace cliMorvela {
 
 class cl_Formula;
 
+// Whether the window opens the session bus on a worker while it starts: on the desktop platforms,
+// whose accessibility opens that bus when the first control gets a text, and only when the
+// environment has no bus to give (none named, none in the runtime folder): then D-Bus starts one,
+// which takes a while; a named bus connects at once.
+bool SessaoAbertaAParte(const QString& plataforma, const QByteArray& enderecoSessao, const QString& pastaExecucao);
+
 class Form1 : public QWidget {
     Q_OBJECT
 public:

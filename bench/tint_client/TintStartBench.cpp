@@ -5,7 +5,11 @@
 //                      program showing one empty QWidget of the same size (BareWindow);
 //                      both programs carry the same preloaded probe (FirstPaintProbe), which
 //                      reports the first frame and ends the process; goal: ours at most 30 ms
-//                      behind the bare window (medians);
+//                      behind the bare window (medians); no session bus (as under Xvfb alone:
+//                      Qt's accessibility tries to start one);
+//   FirstPaintDesktop  the same pair in a desktop's session: a session bus and the accessibility
+//   (Morvela/BareQt)   bus launcher (at-spi, started at login as a Debian desktop does, which
+//                      publishes its bus on the display), both started for the run, stopped after;
 //   FormulaCold        the first "Obter Formula" click of a fresh process (the window loaded,
 //                      shown and idle (its idle set-up done) for a moment, then "Cálculo", origin "RAL", colour "3000",
 //                      a quantity of 2 as a clerk picks them, the pointer resting on "Obter
@@ -23,6 +27,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPushButton>
@@ -31,6 +37,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <csignal>
 #include <fcntl.h>
 #include <memory>
 #include <spawn.h>
@@ -40,6 +47,9 @@
 extern char** environ;
 
 namespace {
+
+// The session bus the children are given; empty: none.
+std::string g_sessao;
 
 constexpr int kLargura = Ui::twipsToPx(12585), kAltura = Ui::twipsToPx(7740);
 
@@ -53,7 +63,10 @@ double spawnUntilLine(std::vector<std::string> argv, bool sonda, std::string* li
     close(fd[1]);
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "LD_PRELOAD=", 11) != 0 && std::strncmp(*e, "VELTRIX_PROBE_FD=", 17) != 0) env.emplace_back(*e);
+        if (std::strncmp(*e, "LD_PRELOAD=", 11) != 0 && std::strncmp(*e, "VELTRIX_PROBE_FD=", 17) != 0 &&
+            std::strncmp(*e, "DBUS_SESSION_BUS_ADDRESS=", 25) != 0)
+            env.emplace_back(*e);
+    if (!g_sessao.empty()) env.push_back("DBUS_SESSION_BUS_ADDRESS=" + g_sessao);
     env.push_back("VELTRIX_PROBE_FD=" + std::to_string(childFd));
     if (sonda) env.push_back(std::string("LD_PRELOAD=") + VELTRIX_PROBE);
     if (!std::getenv("QT_QPA_PLATFORM")) env.emplace_back("QT_QPA_PLATFORM=offscreen");
@@ -95,26 +108,119 @@ double spawnUntilLine(std::vector<std::string> argv, bool sonda, std::string* li
     return got.find('\n') == std::string::npos ? -1 : ms;
 }
 
-void BM_FirstPaintMorvela(benchmark::State& state) {
+void primeiraPintura(benchmark::State& state, std::vector<std::string> argv, const char* erro) {
     for (auto _ : state) {
-        const double ms = spawnUntilLine({VELTRIX_MORVELA}, true);
+        const double ms = spawnUntilLine(argv, true);
         if (ms < 0) {
-            state.SkipWithError("cliMorvela did not paint its window");
+            state.SkipWithError(erro);
             break;
         }
         state.SetIterationTime(ms / 1000);
     }
 }
 
+const std::vector<std::string> kMorvela{VELTRIX_MORVELA};
+const std::vector<std::string> kBare{VELTRIX_BARE_WINDOW, std::to_string(kLargura), std::to_string(kAltura)};
+
+// Without a session bus.
+void BM_FirstPaintMorvela(benchmark::State& state) {
+    g_sessao.clear();
+    primeiraPintura(state, kMorvela, "cliMorvela did not paint its window");
+}
+
 void BM_FirstPaintBareQt(benchmark::State& state) {
-    for (auto _ : state) {
-        const double ms = spawnUntilLine({VELTRIX_BARE_WINDOW, std::to_string(kLargura), std::to_string(kAltura)}, true);
-        if (ms < 0) {
-            state.SkipWithError("the bare window did not paint");
-            break;
+    g_sessao.clear();
+    primeiraPintura(state, kBare, "the bare window did not paint");
+}
+
+// A desktop's session: a session bus with the accessibility bus launcher on it, for the run.
+struct SessaoDesktop {
+    pid_t barramento = -1, acessibilidade = -1;
+    std::string endereco, erro;
+
+    SessaoDesktop() {
+        // The bus forks itself and writes its address and process on the pipe.
+        int fd[2];
+        if (pipe2(fd, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t a;
+        posix_spawn_file_actions_init(&a);
+        posix_spawn_file_actions_adddup2(&a, fd[1], 1);
+        char* argv[] = {const_cast<char*>("dbus-daemon"), const_cast<char*>("--session"), const_cast<char*>("--fork"),
+                        const_cast<char*>("--print-address=1"), const_cast<char*>("--print-pid=1"), nullptr};
+        pid_t pid = -1;
+        const int rc = posix_spawnp(&pid, argv[0], &a, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&a);
+        close(fd[1]);
+        std::string out;
+        char buf[256];
+        for (ssize_t n; rc == 0 && (n = read(fd[0], buf, sizeof buf)) != 0;)
+            if (n > 0) out.append(buf, size_t(n));
+            else if (errno != EINTR) break;
+        close(fd[0]);
+        if (rc == 0) waitpid(pid, nullptr, 0);
+        const auto nl = out.find('\n');
+        if (nl == std::string::npos) {
+            erro = "dbus-daemon did not start";
+            return;
         }
-        state.SetIterationTime(ms / 1000);
+        endereco = out.substr(0, nl);
+        barramento = pid_t(std::atoi(out.c_str() + nl + 1));
+        // The accessibility bus launcher, as a desktop session starts it.
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, "DBUS_SESSION_BUS_ADDRESS=", 25) != 0) env.emplace_back(*e);
+        env.push_back("DBUS_SESSION_BUS_ADDRESS=" + endereco);
+        std::vector<char*> e;
+        for (auto& s : env) e.push_back(s.data());
+        e.push_back(nullptr);
+        char* largar[] = {const_cast<char*>(VELTRIX_ATSPI_LAUNCHER), const_cast<char*>("--launch-immediately"), nullptr};
+        posix_spawn_file_actions_init(&a);
+        posix_spawn_file_actions_addopen(&a, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&a, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn(&acessibilidade, largar[0], &a, nullptr, largar, e.data()) != 0) acessibilidade = -1;
+        posix_spawn_file_actions_destroy(&a);
+        if (acessibilidade < 0) {
+            erro = "the accessibility bus launcher did not start";
+            return;
+        }
+        // Ready once it answers with its bus's address (its bus started and published).
+        QDBusConnection c = QDBusConnection::connectToBus(QString::fromStdString(endereco), QStringLiteral("veltrix-bench"));
+        QElapsedTimer espera;
+        espera.start();
+        for (;;) {
+            const QDBusMessage r = c.call(QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                                       QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")));
+            if (r.type() == QDBusMessage::ReplyMessage) break;
+            if (espera.hasExpired(10000)) {
+                erro = "the accessibility bus did not answer";
+                break;
+            }
+            usleep(20000);
+        }
+        QDBusConnection::disconnectFromBus(QStringLiteral("veltrix-bench"));
     }
+    ~SessaoDesktop() {
+        // The launcher takes its bus and its publication on the display with it.
+        if (acessibilidade > 0) {
+            kill(acessibilidade, SIGTERM);
+            waitpid(acessibilidade, nullptr, 0);
+        }
+        if (barramento > 0) kill(barramento, SIGTERM);
+    }
+};
+
+SessaoDesktop* g_desktop = nullptr;
+
+void BM_FirstPaintDesktopMorvela(benchmark::State& state) {
+    g_sessao = g_desktop->endereco;
+    primeiraPintura(state, kMorvela, "cliMorvela did not paint its window");
+    g_sessao.clear();
+}
+
+void BM_FirstPaintDesktopBareQt(benchmark::State& state) {
+    g_sessao = g_desktop->endereco;
+    primeiraPintura(state, kBare, "the bare window did not paint");
+    g_sessao.clear();
 }
 
 // ---- the formula
@@ -214,6 +320,8 @@ void repeticoes(benchmark::internal::Benchmark* b, int iteracoes) {
 
 BENCHMARK(BM_FirstPaintMorvela)->Apply([](auto* b) { repeticoes(b, 6); });
 BENCHMARK(BM_FirstPaintBareQt)->Apply([](auto* b) { repeticoes(b, 6); });
+BENCHMARK(BM_FirstPaintDesktopMorvela)->Apply([](auto* b) { repeticoes(b, 6); });
+BENCHMARK(BM_FirstPaintDesktopBareQt)->Apply([](auto* b) { repeticoes(b, 6); });
 BENCHMARK(BM_FormulaCold)->Apply([](auto* b) { repeticoes(b, 3); });
 BENCHMARK(BM_FormulaWarm)->Apply([](auto* b) { repeticoes(b, 50); });
 
@@ -230,9 +338,16 @@ int main(int argc, char** argv) {
     }
     quente.clicar();
     balcaoQuente = &quente;
-    benchmark::Initialize(&argc, argv);
+    BenchCompare::initialize(&argc, argv);
+    SessaoDesktop desktop;
+    if (!desktop.erro.empty()) {
+        std::fprintf(stderr, "%s\n", desktop.erro.c_str());
+        return 1;
+    }
+    g_desktop = &desktop;
     BenchCompare::Reporter reporter(
         {{"BM_FirstPaintMorvela", "BM_FirstPaintBareQt", 0, "first paint of the main window", false, 30.0},
+         {"BM_FirstPaintDesktopMorvela", "BM_FirstPaintDesktopBareQt", 0, "first paint, desktop session", false, 30.0},
          {"BM_FormulaCold", "BM_FormulaWarm", 0, "first formula, cold", false, 0, 1.0}},
         "first paint: a Qt program showing one empty QWidget of the same size, probed alike; "
         "formula: the same click once warm");

@@ -23,7 +23,12 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <map>
 
 using cliMorvela::Form1;
@@ -694,6 +699,37 @@ TEST(JanelaArranque, ImageReadersLoadedBeforeTheFirstPaint) {
     if (plugins.entryList(QDir::Files).isEmpty()) GTEST_SKIP() << "no image format plugins installed";
     EXPECT_EQ(TestSupport::runSelves(QStringLiteral("JanelaArranqueFilho.ImageReadersLoadedBeforeTheFirstPaint"), {{}}),
               QList<int>{0});
+}
+
+// The session bus is opened on a worker at start only where D-Bus would have to start one: a
+// desktop platform and no bus in the environment (named, or a socket "bus" in the runtime folder).
+TEST(JanelaArranque, TheSessionBusIsOpenedAsideOnlyWhenNoneIsGiven) {
+    QTemporaryDir comBus, semBus;
+    const QByteArray caminho = QFile::encodeName(comBus.filePath(QStringLiteral("bus")));
+    const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(s, 0);
+    const auto fechar = qScopeGuard([s] { close(s); });
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    ASSERT_LT(size_t(caminho.size()), sizeof a.sun_path);
+    std::memcpy(a.sun_path, caminho.constData(), size_t(caminho.size()));
+    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_TRUE(QFile::exists(semBus.path()));
+    const QByteArray nomeado("unix:path=/run/user/1000/bus");
+    const struct { const char* plataforma; QByteArray endereco; QString pasta; bool aParte; } casos[] = {
+        {"xcb", {}, {}, true},
+        {"xcb", {}, semBus.path(), true},
+        {"wayland", {}, semBus.path(), true},
+        {"wayland-egl", {}, {}, true},
+        {"xcb", nomeado, {}, false},
+        {"wayland", nomeado, semBus.path(), false},
+        {"xcb", {}, comBus.path(), false},
+        {"offscreen", {}, {}, false},
+        {"minimal", {}, semBus.path(), false},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(cliMorvela::SessaoAbertaAParte(QLatin1String(c.plataforma), c.endereco, c.pasta), c.aParte)
+            << c.plataforma << " '" << c.endereco.constData() << "' '" << qPrintable(c.pasta) << "'";
 }
 
 // A database that fails after the first frame ends the program after its box, the window hidden.
