@@ -13,6 +13,8 @@ PACKAGES=(
   odbc-mariadb tdsodbc
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  # the start benchmark's desktop session (a session bus, the accessibility bus launcher)
+  dbus-daemon at-spi2-core
   # real peers for tests
   mariadb-server mariadb-client cups cups-bsd cups-client printer-driver-cups-pdf poppler-utils
   python3 python3-xlrd python3-aiosmtpd python3-pyftpdlib dnsmasq-base openssh-server openssl msmtp
