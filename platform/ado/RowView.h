@@ -45,8 +45,8 @@ public:
     long long indexOf(int row) const;
     // The store rows in order.
     std::vector<int> rows() const;
-    // After the store dropped rows: `to[r]` is row r's new number, -1 when it went. Rows past
-    // the end of `to` keep theirs.
+    // After the store dropped rows: `to[r]` is row r's new number, -1 when it went; `to` covers
+    // every store row.
     void renumber(const std::vector<int>& to);
 
     // Entries moved or looked through to take rows out (for tests).
