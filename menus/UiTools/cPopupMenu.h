@@ -350,6 +350,8 @@ private:
     QList<Win32::HMENU> m_chevronMenus;   // in the order first named
     QSet<Win32::HMENU> m_chevronMenuSet;
     void DeferredChevrons(bool start);
+    // Brings the chevron of `menu` up to date now, or at the end of the restore under way.
+    void ChevronChanged(Win32::HMENU menu);
 
     // ---- stored menus ----
     QList<std::shared_ptr<pcStoreMenu>> m_snapshots;

@@ -181,10 +181,14 @@ void cPopupMenu::setItemInfrequentlyUsed(qint32 lIndex, bool value) {
     checkIndex(lIndex);
     item(lIndex).bInfrequentlyUsed = value;
     RefreshNativeItem(lIndex);
-    if (m_chevronsDeferred == 0) UpdateChevron(item(lIndex).hMenu);
-    else if (!m_chevronMenuSet.contains(item(lIndex).hMenu)) {
-        m_chevronMenuSet.insert(item(lIndex).hMenu);
-        m_chevronMenus << item(lIndex).hMenu;
+    ChevronChanged(item(lIndex).hMenu);
+}
+
+void cPopupMenu::ChevronChanged(HMENU menu) {
+    if (m_chevronsDeferred == 0) UpdateChevron(menu);
+    else if (!m_chevronMenuSet.contains(menu)) {
+        m_chevronMenuSet.insert(menu);
+        m_chevronMenus << menu;
     }
 }
 

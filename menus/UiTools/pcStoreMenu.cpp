@@ -219,13 +219,7 @@ void pcStoreMenu::RestoreInto(cPopupMenu& menu) const {
         r.bRedisplayMenuOnClick = it.bRedisplayMenuOnClick;
         menu.RefreshNativeItem(i);
         // Its menu's chevron, deferred by Restore to the end.
-        const Win32::HMENU m = r.hMenu;
-        if (menu.m_chevronsDeferred == 0) {
-            menu.UpdateChevron(m);
-        } else if (!menu.m_chevronMenuSet.contains(m)) {
-            menu.m_chevronMenuSet.insert(m);
-            menu.m_chevronMenus << m;
-        }
+        menu.ChevronChanged(r.hMenu);
     }
 }
 

@@ -523,8 +523,6 @@ TEST(UnzipDriver, AnArchiveThatCannotBeOpenedIsNotCalledMissing) {
     }
 }
 
-// Jobs on two threads at once, each driver with its handlers: every job sees its own events
-// only and extracts its own archive whole, beside a zip job.
 // Read calls this process made so far, as the system counts them.
 static qint64 readCalls() {
     QFile io(QStringLiteral("/proc/self/io"));
@@ -578,6 +576,8 @@ TEST(UnzipDriver, AFileSizeLimitFailsTheLargeFileOnly) {
     EXPECT_EQ(dest.read("pequeno.txt"), QByteArray("p"));
 }
 
+// Jobs on two threads at once, each driver with its handlers: every job sees its own events
+// only and extracts its own archive whole, beside a zip job.
 TEST(UnzipDriver, TwoThreadsExtractAtOnce) {
     Folder src;
     const QString script = "import sys, zipfile\n"
