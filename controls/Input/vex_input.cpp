@@ -344,13 +344,16 @@ void vex_input::setBoxText(int i, const QString& t) {
     else static_cast<QLineEdit*>(m_boxes[i])->setText(t);
 }
 
+// Only a change of alignment: the multi-line box lays its whole text out again for any new option.
 void vex_input::setBoxAlignment(int i, Qt::Alignment a) {
     if (i == 1) {
         QTextOption opt = m_multi->document()->defaultTextOption();
+        if (opt.alignment() == a) return;
         opt.setAlignment(a);
         m_multi->document()->setDefaultTextOption(opt);
     } else {
-        static_cast<QLineEdit*>(m_boxes[i])->setAlignment(a | Qt::AlignVCenter);
+        auto* box = static_cast<QLineEdit*>(m_boxes[i]);
+        if (box->alignment() != (a | Qt::AlignVCenter)) box->setAlignment(a | Qt::AlignVCenter);
     }
 }
 

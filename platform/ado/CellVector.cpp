@@ -8,8 +8,10 @@ CellVector& CellVector::operator=(CellVector&& o) noexcept
     if (this != &o) {
         m_blocks = std::move(o.m_blocks);
         m_size = std::exchange(o.m_size, 0);
+        m_capacity = std::exchange(o.m_capacity, 0);
         m_text = std::move(o.m_text);
-        m_textUsed = std::exchange(o.m_textUsed, TextBlock);
+        m_textUsed = std::exchange(o.m_textUsed, 0);
+        m_textRoom = std::exchange(o.m_textRoom, 0);
         m_recent = std::move(o.m_recent);
         m_side = std::move(o.m_side);
         m_freeSide = std::move(o.m_freeSide);
@@ -96,12 +98,41 @@ void CellVector::encode(const VBA::Variant& v, uint8_t* t, uint64_t* d)
     }
 }
 
-void CellVector::grow()
+CellVector::Cells* CellVector::Cells::make(size_t capacity)
 {
     // Only the tags start cleared: a cell's data is written with its tag.
-    auto* b = new Cells;
-    std::memset(b->tags, 0, sizeof b->tags);
-    m_blocks.emplace_back(std::unique_ptr<Cells>(b));
+    void* at = ::operator new(sizeof(Cells) + capacity * (sizeof(uint32_t) + 1));
+    auto* b = new (at) Cells{nullptr, nullptr, {}, capacity};
+    b->data = reinterpret_cast<uint32_t*>(b + 1);
+    b->tags = reinterpret_cast<uint8_t*>(b->data + capacity);
+    std::memset(b->tags, 0, capacity);
+    return b;
+}
+
+void CellVector::FreeCells::operator()(Cells* b) const
+{
+    b->~Cells();
+    ::operator delete(b);
+}
+
+void CellVector::grow()
+{
+    // The first block grows four times over up to a whole block, its cells copied; past it,
+    // whole blocks are added.
+    if (m_blocks.empty() || m_blocks.back()->capacity == Block) {
+        const size_t n = m_blocks.empty() ? FirstBlock : Block;
+        m_blocks.emplace_back(Cells::make(n));
+        m_capacity += n;
+        return;
+    }
+    Cells& old = *m_blocks.back();
+    const size_t n = std::min(Block, old.capacity * 4);
+    std::unique_ptr<Cells, FreeCells> b(Cells::make(n));
+    std::memcpy(b->data, old.data, old.capacity * sizeof(uint32_t));
+    std::memcpy(b->tags, old.tags, old.capacity);
+    b->wide = std::move(old.wide);
+    m_capacity += n - old.capacity;
+    m_blocks.back() = std::move(b);
 }
 
 void CellVector::put(size_t i, uint8_t t, uint64_t d)
@@ -133,10 +164,13 @@ void CellVector::put(size_t i, uint8_t t, uint64_t d)
     b.tags[k] = t | Wide;
 }
 
-void CellVector::newTextBlock()
+void CellVector::newTextBlock(qsizetype need)
 {
-    m_text.emplace_back(new char16_t[size_t(TextBlock)]);
+    // Eight times the last one's size, up to TextBlock; never less than the text needs.
+    const qsizetype n = std::max(need, m_text.empty() ? FirstTextBlock : std::min(TextBlock, m_textRoom * 8));
+    m_text.emplace_back(new char16_t[size_t(n)]);
     m_textUsed = 0;
+    m_textRoom = n;
 }
 
 namespace {
@@ -297,7 +331,7 @@ void CellVector::resize(size_t n, const VBA::Variant& fill)
     if (m_size <= n) return;
     for (size_t i = n; i < m_size; ++i) release(i);
     m_size = n;
-    m_blocks.resize((m_size + Block - 1) / Block);
+    dropEmptyBlocks();
 }
 
 void CellVector::eraseGroups(size_t width, const std::vector<long long>& groups)
@@ -315,15 +349,24 @@ void CellVector::eraseGroups(size_t width, const std::vector<long long>& groups)
     }
     s_moved.fetch_add(to - first, std::memory_order_relaxed);
     m_size = to;
-    m_blocks.resize((m_size + Block - 1) / Block);
+    dropEmptyBlocks();
+}
+
+void CellVector::dropEmptyBlocks()
+{
+    const size_t keep = (m_size + Block - 1) / Block;
+    for (size_t k = keep; k < m_blocks.size(); ++k) m_capacity -= m_blocks[k]->capacity;
+    m_blocks.resize(keep);
 }
 
 void CellVector::clear()
 {
     m_blocks.clear();
     m_size = 0;
+    m_capacity = 0;
     m_text.clear();
-    m_textUsed = TextBlock;
+    m_textUsed = 0;
+    m_textRoom = 0;
     m_recent.clear();
     m_side.clear();
     m_freeSide.clear();

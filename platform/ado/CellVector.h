@@ -30,7 +30,9 @@ struct ColumnInfo {
 // Values of many rows, row-major, kept in their own types: a type byte and 4 bytes per cell
 // (values that need 8 go to their block's wide list), texts in UTF-16 in shared blocks, a text
 // met again shortly after stored once. Byte arrays, arrays, objects and long texts are kept as
-// Variants on the side. Growing never moves what is there; reading a cell builds its Variant.
+// Variants on the side. The first cell block and the first text blocks start small and grow
+// with the values (a result of a few rows takes a few hundred bytes); growing never moves a
+// text, and moves cells only while the first block grows. Reading a cell builds its Variant.
 class CellVector {
 public:
     CellVector() = default;
@@ -131,12 +133,22 @@ private:
     enum Tag : uint8_t { TEmpty, TNull, TInt16, TInt32, TSingle, TDouble, TCurrency, TDate, TText, TBool, TByte, TSide };
     static constexpr uint8_t Wide = 0x80;             // tag flag: the data is an index into `wide`
     static constexpr size_t Block = 4096;             // cells a block
-    static constexpr qsizetype TextBlock = 32768;     // characters a text block
+    static constexpr size_t FirstBlock = 64;          // cells the first block starts with
+    static constexpr qsizetype TextBlock = 32768;     // characters a text block, at most
+    static constexpr qsizetype FirstTextBlock = 512;  // characters the first text block holds
     static constexpr qsizetype LongText = 4096;       // longer texts are kept on the side
     static constexpr qsizetype SharedText = 256;      // texts up to this length are looked up again
     static constexpr int RecentBits = 12;
     static constexpr size_t Recent = size_t(1) << RecentBits;   // texts remembered for that
-    struct Cells { uint32_t data[Block]; uint8_t tags[Block]; std::vector<uint64_t> wide; };
+    // A block's header and its cells in one allocation: `capacity` data words, then as many tags.
+    struct Cells {
+        uint32_t* data;
+        uint8_t* tags;
+        std::vector<uint64_t> wide;
+        size_t capacity;
+        static Cells* make(size_t capacity);
+    };
+    struct FreeCells { void operator()(Cells* b) const; };
 
     // The 8 bytes of a value made small when the value is: whole numbers near zero and doubles
     // with a short mantissa fit in 4.
@@ -174,12 +186,12 @@ private:
         return plain;
     }
     void put(size_t i, uint8_t t, uint64_t d);        // over the cell's current value
-    // Every block but the last is full, so a cell goes to the last one (a new one at a block's
-    // first cell).
+    // Every block but the last is full, so a cell goes to the last one (a new or larger one when
+    // it is full).
     void append(uint8_t t, uint64_t d)
     {
+        if (m_size == m_capacity) [[unlikely]] grow();
         const size_t k = m_size % Block;
-        if (k == 0) [[unlikely]] grow();
         Cells& b = *m_blocks.back();
         const uint64_t p = pack(t, d);
         ++m_size;
@@ -192,15 +204,16 @@ private:
         }
     }
     void grow();
+    void dropEmptyBlocks();                           // past the last cell
     bool sameOther(size_t i, const CellVector& o, size_t j) const;   // texts, floating point, side values
     static void encode(const VBA::Variant& v, uint8_t* t, uint64_t* d);
     void release(size_t i);                           // frees a side value
     char16_t* textRoom(qsizetype length)              // room in the current text block
     {
-        if (TextBlock - m_textUsed < length + 1) [[unlikely]] newTextBlock();
+        if (m_textRoom - m_textUsed < length + 1) [[unlikely]] newTextBlock(length + 1);
         return m_text.back().get() + m_textUsed + 1;
     }
-    void newTextBlock();
+    void newTextBlock(qsizetype need);
     uint64_t commitText(qsizetype length);            // the cell data of the text just written
     QStringView text(uint64_t d) const
     {
@@ -209,10 +222,12 @@ private:
         return QStringView(at + 1, qsizetype(at[0]));
     }
 
-    std::vector<std::unique_ptr<Cells>> m_blocks;
+    std::vector<std::unique_ptr<Cells, FreeCells>> m_blocks;
     size_t m_size = 0;
+    size_t m_capacity = 0;                            // cells the blocks hold
     std::vector<std::unique_ptr<char16_t[]>> m_text;  // each text is its length, then its characters
-    qsizetype m_textUsed = TextBlock;                 // in the last text block
+    qsizetype m_textUsed = 0;                         // in the last text block
+    qsizetype m_textRoom = 0;                         // the last text block's size
     std::vector<uint64_t> m_recent;                   // by hash: the data of a text stored lately
     std::vector<VBA::Variant> m_side;
     std::vector<uint32_t> m_freeSide;

@@ -8,6 +8,7 @@
 #include "Twips.h"
 #include "Validation.h"
 #include "vexBotao.h"
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
@@ -255,6 +256,31 @@ TEST_F(Host, FocusLooksAndNumberFormatting) {
     EXPECT_EQ(baseOf(box()), QColor(255, 255, 0));
     ASSERT_TRUE(leave());
     EXPECT_EQ(baseOf(box()), QColor(0, 0, 255));
+}
+
+// The multi-line box lays its text out only when the text or its alignment changes, however
+// often the host sets the text (the total of a form is set at every calculation).
+TEST_F(Host, TheMultiLineBoxLaysOutOnlyWhatChanged) {
+    input->setFormato_Campo(Currency);
+    input->setFormatoNumerico("#,##0.00");
+    auto* multi = static_cast<QPlainTextEdit*>(input->campo(1));
+    int layouts = 0;
+    // What its layout reports of a change.
+    QAbstractTextDocumentLayout* layout = multi->document()->documentLayout();
+    QObject::connect(layout, &QAbstractTextDocumentLayout::update, [&] { ++layouts; });
+    QObject::connect(layout, &QAbstractTextDocumentLayout::updateBlock, [&] { ++layouts; });
+    QObject::connect(layout, &QAbstractTextDocumentLayout::documentSizeChanged, [&] { ++layouts; });
+    const struct {
+        const char* text;
+        bool laidOut;
+    } steps[] = {{"12", true}, {"12", false}, {"7", true}, {"7", false}};
+    for (const auto& step : steps) {
+        layouts = 0;
+        input->setText(step.text);
+        EXPECT_EQ(layouts > 0, step.laidOut) << step.text;
+        EXPECT_EQ(alignmentOf(multi), Qt::AlignRight) << step.text;
+        EXPECT_EQ(boxText(multi), input->Text()) << step.text;
+    }
 }
 
 TEST_F(Host, PasswordFieldIsColouredButNotSelected) {

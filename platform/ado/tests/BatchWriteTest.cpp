@@ -3,43 +3,9 @@
 // the rows one by one.
 #include "ConnectionImpl.h"
 #include "AdoTestSupport.h"
+#include "NewBytes.h"
 #include <malloc.h>
-#include <atomic>
-#include <cstdlib>
 #include <map>
-#include <new>
-
-namespace {
-// Bytes asked of operator new while `countingNew` is set (this program's operator new: malloc).
-std::atomic<bool> countingNew{false};
-std::atomic<size_t> newBytes{0};
-} // namespace
-
-// Every plain form is replaced (the library's temporary buffers use the nothrow one), so each
-// block is freed by the allocator that gave it.
-namespace {
-void* counted(std::size_t n) noexcept
-{
-    if (countingNew.load(std::memory_order_relaxed)) newBytes.fetch_add(n, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-void* countedOrThrow(std::size_t n)
-{
-    if (void* p = counted(n)) return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new(std::size_t n) { return countedOrThrow(n); }
-void* operator new[](std::size_t n) { return countedOrThrow(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return counted(n); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return counted(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 using namespace ADODB;
 using namespace AdoTest;
@@ -448,12 +414,13 @@ TEST_F(MariaBatchWrite, ABatchTakesTheMemoryOfOneRunWhateverItsRows)
         auto rs = disconnected(conn, QStringLiteral("SELECT id, qty, name FROM wide ORDER BY id"));
         for (int r = 0; r < rows; ++r) rs->setValue(r, 1, r + 5);
         rs->setActiveConnection(conn);
-        newBytes = 0;
-        countingNew = true;
-        rs->UpdateBatch();
-        countingNew = false;
+        size_t bytes = 0;
+        {
+            const NewBytes counted(&bytes);
+            rs->UpdateBatch();
+        }
         EXPECT_EQ(VBA::CDbl(scalar(conn, QStringLiteral("SELECT SUM(qty) FROM wide"))), double(rows) * (rows - 1) / 2 + 5.0 * rows);
-        return newBytes.load();
+        return bytes;
     };
     const size_t few = bytesOfBatch(4000), many = bytesOfBatch(20000);
     EXPECT_LT(many, few + 16000 * 2) << "bytes for 4000 rows: " << few << ", for 20000: " << many;
