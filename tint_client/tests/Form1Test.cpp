@@ -85,6 +85,7 @@ QList<QWidget*> vistosAParte(const QWidget& janela, const QSet<const QWidget*>& 
     return l;
 }
 
+// The window and every widget of it on view.
 QSet<const QWidget*> visiveis(const QWidget& janela) {
     QSet<const QWidget*> s{&janela};
     for (const QWidget* w : janela.findChildren<QWidget*>())
