@@ -31,9 +31,11 @@
 #include <QMoveEvent>
 #include <QResizeEvent>
 #include <QPushButton>
+#include <QRegion>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QWindow>
 #include <functional>
@@ -125,6 +127,74 @@ void prepararParaMostrar(QWidget* w) {
 }
 
 } // namespace
+
+// Controls of a panel that come and go together. It has no background of its own and lies, as
+// far as painting and the mouse go, only where its shown controls are (its mask), so the panel's
+// other controls under its rectangle keep theirs. It is on show exactly while one of its controls
+// is, so each control is seen or not as if it lay on the panel itself. Showing several at once
+// (mostrar) shows it once with them: Qt then asks the window system where the pointer is once,
+// for the group, rather than for each control.
+class Conjunto : public QWidget {
+public:
+    // Over the whole panel: its controls keep their places in the panel.
+    explicit Conjunto(QWidget* painel) : QWidget(painel) {
+        setGeometry(painel->rect());
+        hide();
+    }
+
+    void mostrar(std::initializer_list<QWidget*> controlos) {
+        if (!isHidden()) {
+            for (QWidget* c : controlos) c->show();
+            return;
+        }
+        {
+            const QScopedValueRollback juntos(m_juntos, true);
+            for (QWidget* c : controlos) c->show();
+        }
+        acertar();
+    }
+
+protected:
+    void childEvent(QChildEvent* e) override {
+        QWidget::childEvent(e);
+        if (!e->child()->isWidgetType()) return;
+        if (e->added()) e->child()->installEventFilter(this);
+        else if (e->removed()) {
+            e->child()->removeEventFilter(this);
+            acertar();
+        }
+    }
+
+    bool eventFilter(QObject* o, QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::ShowToParent:
+        case QEvent::HideToParent:
+            if (!m_juntos) acertar();
+            break;
+        default:
+            break;
+        }
+        return QWidget::eventFilter(o, e);
+    }
+
+private:
+    // The mask follows the shown controls; with none it hides (an empty mask would be none).
+    void acertar() {
+        QRegion mascara;
+        for (QObject* o : children())
+            if (auto* w = qobject_cast<QWidget*>(o); w && !w->isWindow() && !w->isHidden()) mascara += w->geometry();
+        if (mascara.isEmpty()) {
+            hide();
+            return;
+        }
+        setMask(mascara);
+        show();
+    }
+
+    bool m_juntos = false;
+};
 
 bool SessaoAbertaAParte(const QString& plataforma, const QByteArray& enderecoSessao, const QString& pastaExecucao) {
     if (plataforma != QLatin1String("xcb") && !plataforma.startsWith(QLatin1String("wayland"))) return false;
@@ -277,15 +347,18 @@ void Form1::criarPainelFormula() {
     colocar(PushButton, 9225, 1035, 3015, 375);
     novos << PushButton;
 
-    Grelha = new DDSharpGridOLEDB2::SGGrid(GroupBox);
+    // The formula's grid and its buttons, hidden until a formula shows; under the total.
+    GrupoGrelha = new Conjunto(GroupBox);
+    GrupoGrelha->setObjectName(QStringLiteral("GrupoGrelha"));
+    Grelha = new DDSharpGridOLEDB2::SGGrid(GrupoGrelha);
     Grelha->setObjectName(QStringLiteral("Grelha"));
     colocar(Grelha, 120, 1440, 12135, 4320);
     Grelha->hide();
 
-    btPrint = botao(GroupBox, "btPrint", QStringLiteral("Imprimir"));
+    btPrint = botao(GrupoGrelha, "btPrint", QStringLiteral("Imprimir"));
     colocar(btPrint, 120, 5820, 1200, 315);
     btPrint->hide();
-    btLimpar = botao(GroupBox, "btLimpar", QStringLiteral("&Limpar"));
+    btLimpar = botao(GrupoGrelha, "btLimpar", QStringLiteral("&Limpar"));
     colocar(btLimpar, 1395, 5820, 1200, 315);
     btLimpar->hide();
     CpTotal = campo("CpTotal", 11130, 5790, 1125, 315);
@@ -774,8 +847,7 @@ void Form1::prepararFormula() {
     } catch (...) {
         // As above: the clerk's click meets it again.
     }
-    for (QWidget* w : {static_cast<QWidget*>(Grelha), static_cast<QWidget*>(btPrint), static_cast<QWidget*>(btLimpar)})
-        prepararParaMostrar(w);
+    prepararParaMostrar(GrupoGrelha);
     // Every digit the total may show.
     const QString antes = CpTotal->Text();
     CpTotal->setText(QStringLiteral("-1234567890"));
@@ -810,17 +882,20 @@ void Form1::PushButton_Click() {
     }
 
     // Shown before it is filled: a grid filled while hidden lays out its parts again when shown.
+    // Its buttons come up with it, in one show of their group.
     if (Grelha->isHidden()) {
-        auto escondida = qScopeGuard([this] { Grelha->hide(); });
-        Grelha->show();
+        auto escondida = qScopeGuard([this] {
+            Grelha->hide();
+            btPrint->hide();
+            btLimpar->hide();
+        });
+        GrupoGrelha->mostrar({Grelha, btPrint, btLimpar});
         mostrarNaGrelha(Grelha, rs);
         escondida.dismiss();
     } else {
         mostrarNaGrelha(Grelha, rs);
+        GrupoGrelha->mostrar({btPrint, btLimpar});
     }
-
-    btPrint->show();
-    btLimpar->show();
     CpTotal->setText(VBA::CStr(Variant(venda)));
 }
 

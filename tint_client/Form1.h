@@ -22,6 +22,7 @@ namespace VeltrixDataAccess { class CDataAccess; }
 namespace cliMorvela {
 
 class cl_Formula;
+class Conjunto;
 
 // Whether the window opens the session bus on a worker while it starts: on the desktop platforms,
 // whose accessibility opens that bus when the first control gets a text, and only when the
@@ -157,6 +158,7 @@ private:
     Vex_campo::vex_input* Campo = nullptr;
     Vex_campo::vex_input* CpTotal = nullptr;
     QPushButton* PushButton = nullptr;
+    Conjunto* GrupoGrelha = nullptr;
     DDSharpGridOLEDB2::SGGrid* Grelha = nullptr;
     QPushButton* btPrint = nullptr;
     QPushButton* btLimpar = nullptr;

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QRegion>
 #include <QTabBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -39,6 +40,21 @@ bool opaque(const QWidget* w) {
            qobject_cast<const QLabel*>(w) || qobject_cast<const QToolBar*>(w);
 }
 
+// Where a control lies in its parent: its rectangle, or only its mask when it has one (a masked
+// widget neither paints nor takes the mouse outside it).
+QRegion occupied(const QWidget* w) {
+    const QRegion mask = w->mask();
+    return mask.isEmpty() ? QRegion(w->geometry()) : mask.translated(w->pos()) & w->geometry();
+}
+
+// Where a container shows its children.
+QRegion inside(const QWidget* parent) {
+    const QRegion mask = parent->mask();
+    return mask.isEmpty() ? QRegion(parent->rect()) : mask & parent->rect();
+}
+
+bool holds(const QRegion& region, const QRect& r) { return (QRegion(r) - region).isEmpty(); }
+
 void checkToolBar(const QToolBar* bar, QStringList& out) {
     QStringList hidden;
     for (QAction* a : bar->actions()) {
@@ -59,14 +75,14 @@ void checkContainer(const QWidget* parent, QStringList& out) {
     // Covered: wholly inside a later (upper) sibling that paints its background.
     auto covered = [&](int i) {
         for (int j = i + 1; j < kids.size(); ++j)
-            if (kids[j]->autoFillBackground() && kids[j]->geometry().contains(kids[i]->geometry())) return true;
+            if (kids[j]->autoFillBackground() && holds(occupied(kids[j]), kids[i]->geometry())) return true;
         return false;
     };
     QList<const QWidget*> shown;
     for (int i = 0; i < kids.size(); ++i)
         if (!covered(i)) shown << kids[i];
 
-    const QRect inside = parent->rect();
+    const QRegion room = inside(parent);
     for (int i = 0; i < shown.size(); ++i) {
         const QWidget* w = shown[i];
         const QSize need = Ui::TextBoxNeeded(w);
@@ -77,11 +93,11 @@ void checkContainer(const QWidget* parent, QStringList& out) {
         const bool hasText = need.isValid() || qobject_cast<const QAbstractButton*>(w) ||
                              qobject_cast<const QComboBox*>(w) || qobject_cast<const QLineEdit*>(w) ||
                              qobject_cast<const QAbstractSpinBox*>(w);
-        if (hasText && !inside.contains(w->geometry()))
+        if (hasText && !holds(room, w->geometry()))
             out << QStringLiteral("%1 at %2 reaches past the edge of %3 (%4x%5)")
                        .arg(describe(w), rect(w->geometry()), describe(parent), QString::number(parent->width()), QString::number(parent->height()));
         for (int j = i + 1; j < shown.size(); ++j)
-            if (w->geometry().intersects(shown[j]->geometry()))
+            if (occupied(w).intersects(occupied(shown[j])))
                 out << QStringLiteral("%1 at %2 overlaps %3 at %4")
                            .arg(describe(w), rect(w->geometry()), describe(shown[j]), rect(shown[j]->geometry()));
         if (auto* bar = qobject_cast<const QToolBar*>(w)) checkToolBar(bar, out);

@@ -8,7 +8,8 @@
 //   LayoutCheck::screenshot(&w, "frmEditFiltros");   // PNG under $VELTRIX_SCREENSHOTS, if set
 //
 // A panel that covers a sibling whole and paints its background (a start panel over a form)
-// hides that sibling: it is not an overlap, and what it hides is not checked.
+// hides that sibling: it is not an overlap, and what it hides is not checked. A widget with a
+// mask (QWidget::setMask) lies only where its mask is.
 #include <QString>
 #include <QStringList>
 #include <gtest/gtest.h>

@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTemporaryDir>
@@ -29,6 +30,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <array>
 #include <map>
 
 using cliMorvela::Form1;
@@ -71,6 +73,24 @@ QStringList itens(const QComboBox* c) {
     QStringList l;
     for (int i = 0; i < c->count(); ++i) l << c->itemText(i);
     return l;
+}
+
+// The widgets a click brings into view, whose parent was already on view: each one is shown on
+// its own, and Qt asks the window system where the pointer is for each (a round trip to the X
+// server while the pointer is in the window).
+QList<QWidget*> vistosAParte(const QWidget& janela, const QSet<const QWidget*>& antes) {
+    QList<QWidget*> l;
+    for (QWidget* w : janela.findChildren<QWidget*>())
+        if (w->isVisible() && !antes.contains(w) && antes.contains(w->parentWidget())) l << w;
+    return l;
+}
+
+// The window and every widget of it on view.
+QSet<const QWidget*> visiveis(const QWidget& janela) {
+    QSet<const QWidget*> s{&janela};
+    for (const QWidget* w : janela.findChildren<QWidget*>())
+        if (w->isVisible()) s << w;
+    return s;
 }
 
 class JanelaTest : public ::testing::Test {
@@ -239,7 +259,7 @@ TEST_F(JanelaTest, IdleTimeSetsUpTheGridAndItsButtonsOutOfSight) {
     EXPECT_EQ(g->font().family(), QStringLiteral("Verdana"));
     EXPECT_TRUE(g->HeadingFont().bold());
     QList<QWidget*> partes = g->findChildren<QWidget*>();
-    partes << g << ctl("btPrint") << ctl("btLimpar");
+    partes << g << ctl("btPrint") << ctl("btLimpar") << g->parentWidget();
     for (QWidget* w : std::as_const(partes)) {
         EXPECT_FALSE(w->testAttribute(Qt::WA_PendingResizeEvent)) << w->metaObject()->className();
         EXPECT_FALSE(w->testAttribute(Qt::WA_PendingMoveEvent)) << w->metaObject()->className();
@@ -256,8 +276,8 @@ TEST_F(JanelaTest, IdleTimeSetsUpTheGridAndItsButtonsOutOfSight) {
     EXPECT_FALSE(campo("CpTotal")->Text().isEmpty());
 }
 
-// What the first formula shows (the grid and its parts, its buttons) is known to accessibility
-// from the idle time on: the click creates no accessible object for them.
+// What the first formula shows (the grid and its parts, its buttons, the group holding them) is
+// known to accessibility from the idle time on: the click creates no accessible object for them.
 TEST_F(JanelaTest, TheFirstFormulaShowsPartsAccessibilityKnowsAlready) {
     ASSERT_NO_FATAL_FAILURE(prepararEEscolher());
 
@@ -272,10 +292,11 @@ TEST_F(JanelaTest, TheFirstFormulaShowsPartsAccessibilityKnowsAlready) {
         QAccessible::removeFactory(contar);
         pedidos.clear();
     });
+    const QSet<const QWidget*> antes = visiveis(*janela);
     obter();
     ASSERT_TRUE(grelha()->isVisible());
-    QList<QWidget*> partes = grelha()->findChildren<QWidget*>();
-    partes << grelha() << ctl("btPrint") << ctl("btLimpar");
+    QSet<const QWidget*> partes = visiveis(*janela) - antes;
+    EXPECT_TRUE(partes.contains(grelha()) && partes.contains(ctl("btPrint")) && partes.contains(ctl("btLimpar")));
     for (const QPointer<QObject>& o : std::as_const(pedidos)) {
         auto* w = qobject_cast<QWidget*>(o.data());
         EXPECT_FALSE(w && partes.contains(w)) << w->metaObject()->className() << " " << w->objectName().toStdString();
@@ -305,6 +326,104 @@ TEST_F(JanelaTest, AFormulaBringsItsRowsIntoTheColumnsAlreadySetUp) {
     EXPECT_EQ(vistas[0], vistas[1]);
     EXPECT_EQ(vistas[0].size(), 5);
     EXPECT_GT(g->RowCount(), 0);
+}
+
+// The first formula brings its grid and its two buttons into view with one show, of a group
+// that is not a window and holds the three; the group has no name of its own for a screen
+// reader (a layout-only filler between the panel and them).
+TEST_F(JanelaTest, TheFirstFormulaShowsTheGridAndItsButtonsInOneGo) {
+    ASSERT_NO_FATAL_FAILURE(prepararEEscolher());
+    const QSet<const QWidget*> antes = visiveis(*janela);
+    obter();
+    ASSERT_TRUE(grelha()->isVisible());
+    const QList<QWidget*> vistos = vistosAParte(*janela, antes);
+    ASSERT_EQ(vistos.size(), 1) << [&] {
+        QStringList nomes;
+        for (QWidget* w : vistos) nomes << w->objectName();
+        return nomes.join(u' ').toStdString();
+    }();
+    QWidget* grupo = vistos[0];
+    EXPECT_FALSE(grupo->isWindow());
+    for (QWidget* w : {static_cast<QWidget*>(grelha()), ctl("btPrint"), ctl("btLimpar")})
+        EXPECT_TRUE(grupo->isAncestorOf(w)) << w->objectName().toStdString();
+    EXPECT_EQ(grupo->parentWidget(), ctl("GroupBox"));
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(grupo);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->role(), QAccessible::Client);
+    EXPECT_TRUE(a->text(QAccessible::Name).isEmpty());
+    EXPECT_FALSE(a->state().focusable);
+}
+
+// Whatever shows or hides the grid and its buttons, each is hidden or seen, to the eye and to
+// accessibility, as the steps leave it; the total and its label keep the mouse, and the places
+// of the hidden ones are the panel's.
+TEST_F(JanelaTest, TheGridAndItsButtonsShowAsEachStepLeavesThem) {
+    ASSERT_NO_FATAL_FAILURE(prepararEEscolher());
+    QWidget* partes[] = {grelha(), ctl("btPrint"), ctl("btLimpar")};
+    QWidget* painel = ctl("GroupBox");
+    const auto verificar = [&](const char* passo, std::array<bool, 3> vistos) {
+        SCOPED_TRACE(passo);
+        for (int i = 0; i < 3; ++i) {
+            QWidget* w = partes[i];
+            const std::string nome = w->objectName().toStdString();
+            EXPECT_EQ(w->isHidden(), !vistos[i]) << nome;
+            EXPECT_EQ(w->isVisible(), vistos[i]) << nome;
+            EXPECT_EQ(w->isVisibleTo(janela.get()), vistos[i]) << nome;
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(w)->state().invisible, !vistos[i]) << nome;
+            const QPoint meio = w->mapTo(janela.get(), w->rect().center());
+            QWidget* alvo = janela->childAt(meio);
+            if (vistos[i]) EXPECT_TRUE(alvo == w || w->isAncestorOf(alvo)) << nome;
+            else EXPECT_EQ(alvo, painel) << nome << " " << (alvo ? alvo->objectName().toStdString() : "-");
+        }
+        for (const char* nome : {"CpTotal", "Label_8"}) {
+            QWidget* w = ctl(nome);
+            QWidget* alvo = janela->childAt(w->mapTo(janela.get(), w->rect().center()));
+            EXPECT_TRUE(alvo == w || w->isAncestorOf(alvo)) << nome;
+        }
+        EXPECT_READABLE(janela.get());
+    };
+    verificar("idle set-up", {false, false, false});
+    obter();
+    verificar("formula", {true, true, true});
+    escolher("cbSistema", QStringLiteral("Decorativo"));
+    verificar("system changed", {false, true, true});
+    escolher("cbSistema", QStringLiteral("Auto"));
+    escolher("cbCor", QStringLiteral("S 0500 - Branco"));
+    obter();
+    verificar("formula again", {true, true, true});
+    escolher("cbBinder", QStringLiteral("Mate"));
+    obter();
+    ASSERT_EQ(msg->asked.size(), 1);
+    verificar("no formula", {true, false, false});
+    escolher("cbBinder", QStringLiteral("Universal"));
+    obter();
+    verificar("formula after none", {true, true, true});
+    QTest::mouseClick(ctl<QPushButton>("btLimpar"), Qt::LeftButton);
+    verificar("cleared", {false, false, false});
+    escolher("cbCor", QStringLiteral("S 0500 - Branco"));
+    obter();
+    verificar("formula after clearing", {true, true, true});
+}
+
+// With a formula on show: a click on the total reaches it; Tab runs from the button through the
+// grid, the total and the two buttons; Alt+L clears.
+TEST_F(JanelaTest, TheFormulaShownKeepsItsClicksTabOrderAndMnemonic) {
+    ASSERT_NO_FATAL_FAILURE(prepararEEscolher());
+    obter();
+    ASSERT_TRUE(grelha()->isVisible());
+    QWidget* total = ctl("CpTotal");
+    QTest::mouseClick(janela->windowHandle(), Qt::LeftButton, {}, total->mapTo(janela.get(), total->rect().center()));
+    EXPECT_TRUE(temFoco(total));
+    ctl("PushButton")->setFocus();
+    for (const char* nome : {"Grelha", "CpTotal", "btPrint", "btLimpar", "BtSair"}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_TRUE(temFoco(ctl(nome))) << nome;
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_L, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !grelha()->isVisible(); }));   // a mnemonic animates its click
+    EXPECT_FALSE(ctl("btLimpar")->isVisible());
+    EXPECT_TRUE(campo("CpTotal")->Text().isEmpty());
+    EXPECT_TRUE(temFoco(lista("cbSistema")));
 }
 
 TEST_F(JanelaTest, TabOrderRunsThroughTheChoices) {

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegion>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -174,6 +175,54 @@ TEST(LayoutCheck, SeesToolsInTheOverflowMenuAndCoveredPanels) {
     bar->resize(bar->sizeHint().width(), 30);
     window.resize(bar->width(), 200);
     EXPECT_READABLE(&window);
+}
+
+// A widget with a mask lies only where its mask is: a see-through group over a panel, masked to
+// its button, does not overlap the label beside the button under its rectangle, nor does it cover
+// (hide from the check) what lies outside its mask; a mask that reaches the label, or that cuts
+// the button it holds, is reported.
+TEST(LayoutCheck, AMaskedWidgetLiesOnlyWhereItsMaskIs) {
+    enum Mask { ButtonOnly, ButtonAndLabel, HalfTheButton };
+    struct Case {
+        const char* name;
+        Mask mask;
+        bool filled;              // the group paints its background
+        const char* labelText;
+        const char* found;        // the one problem expected, or none
+    };
+    const Case cases[] = {
+        {"masked to its button", ButtonOnly, false, "Total", nullptr},
+        {"filled, masked to its button: the label is still checked", ButtonOnly, true, "Total das linhas da formula",
+         "\"Total das linhas da formula\": text needs"},
+        {"mask over the label", ButtonAndLabel, false, "Total", "\"Total\" at 200,80 60x20 overlaps Grupo"},
+        {"mask cutting its button", HalfTheButton, false, "Total", "reaches past the edge of Grupo"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.setObjectName(QStringLiteral("Window"));
+        window.resize(300, 120);
+        auto* label = new QLabel(QString::fromUtf8(c.labelText), &window);
+        label->setGeometry(200, 80, 60, 20);
+        auto* group = new QWidget(&window);
+        group->setObjectName(QStringLiteral("Grupo"));
+        group->setGeometry(window.rect());
+        group->setAutoFillBackground(c.filled);
+        auto* button = new QPushButton(QStringLiteral("Limpar"), group);
+        button->setGeometry(10, 80, 100, 30);
+        QRegion mask(button->geometry());
+        if (c.mask == ButtonAndLabel) mask += label->geometry();
+        if (c.mask == HalfTheButton) mask = QRegion(10, 80, 50, 30);
+        group->setMask(mask);
+        window.show();
+        const QStringList found = LayoutCheck::problems(&window);
+        if (!c.found) {
+            EXPECT_TRUE(found.isEmpty()) << found.join('\n').toStdString();
+            continue;
+        }
+        ASSERT_EQ(found.size(), 1) << found.join('\n').toStdString();
+        EXPECT_TRUE(found[0].contains(QString::fromUtf8(c.found))) << found[0].toStdString();
+    }
 }
 
 } // namespace
