@@ -214,6 +214,7 @@ vex_input::vex_input(QWidget* parent) : QWidget(parent) {
     }
     connect(m_single, &QLineEdit::textChanged, this, &vex_input::Change);
     connect(m_multi, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_givingMultiText) return;   // reported when it was set
         if (m_boxMaxLength[1] > 0 && m_multi->toPlainText().size() > m_boxMaxLength[1]) {
             QTextCursor c = m_multi->textCursor();
             c.movePosition(QTextCursor::End);
@@ -242,7 +243,16 @@ vex_input::~vex_input() = default;
 QWidget* vex_input::campo(int index) const {
     if (index < 0 || index > 2)
         VBA::Raise(340, AppTitle, QStringLiteral("Control array element '%1' doesn't exist").arg(index));
-    return m_boxes[index];
+    return index == 1 ? multi() : m_boxes[index];
+}
+
+QPlainTextEdit* vex_input::multi() const {
+    if (m_multiText) {
+        const QString t = *std::exchange(m_multiText, std::nullopt);
+        const QScopedValueRollback giving(m_givingMultiText, true);
+        m_multi->setPlainText(t);
+    }
+    return m_multi;
 }
 
 void vex_input::changed(const char* name) {
@@ -281,6 +291,7 @@ void vex_input::setTipo_Campo(Tipo_de_Campo v) {
     if (int(v) < Normal || int(v) > Password)
         VBA::Raise(380, AppTitle, QStringLiteral("Invalid property value"));
     m_tipoCampo = v;
+    if (v == Multilinha) multi();
     changed("Tipo_Campo");
 }
 
@@ -334,14 +345,38 @@ void vex_input::setText(const QString& t) {
 // ---- inner boxes ----
 
 QString vex_input::boxText(int i) const {
-    if (i == 1) return m_multi->toPlainText();
+    if (i == 1) return m_multiText ? *m_multiText : m_multi->toPlainText();
     return static_cast<QLineEdit*>(m_boxes[i])->text();
 }
 
+namespace {
+// A text the multi-line box keeps as given: no line or paragraph breaks it would turn into
+// others, no characters it shows otherwise.
+bool keptAsGiven(const QString& t) {
+    for (const QChar c : t) {
+        const char16_t u = c.unicode();
+        if (u == u'\r' || u == 0xA0 || u == 0x2028 || u == 0x2029 || u == 0xFFFC || (u >= 0xFDD0 && u <= 0xFDEF) ||
+            c.isSurrogate() || (u < 0x20 && u != u'\n' && u != u'\t'))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
 void vex_input::setBoxText(int i, const QString& t) {
     if (boxText(i) == t) return;
-    if (i == 1) m_multi->setPlainText(t);
-    else static_cast<QLineEdit*>(m_boxes[i])->setText(t);
+    if (i == 1) {
+        // Hidden behind the shown box: the text is laid out when the box is wanted; the change
+        // is reported now, once, as the box reports it.
+        if (m_tipoCampo != Multilinha && keptAsGiven(t) && (m_boxMaxLength[1] <= 0 || t.size() <= m_boxMaxLength[1])) {
+            m_multiText = t;
+            emit Change();
+            return;
+        }
+        multi()->setPlainText(t);
+    } else {
+        static_cast<QLineEdit*>(m_boxes[i])->setText(t);
+    }
 }
 
 // Only a change of alignment: the multi-line box lays its whole text out again for any new option.
@@ -485,6 +520,7 @@ void vex_input::ReadProperties(const Ui::PropertyBag& bag) {
     const int tipo = VBA::CLng(read("Tipo_Campo", 0));
     if (tipo < Normal || tipo > Password) VBA::Raise(380, AppTitle, QStringLiteral("Invalid property value"));
     m_tipoCampo = Tipo_de_Campo(tipo);
+    if (m_tipoCampo == Multilinha) multi();
     m_formatoCampo = Formato_do_Campo(VBA::CLng(read("Formato_Campo", 0)));
     m_corActiva = uint(VBA::CLng(read("CorActiva", int(0xC0FFC0))));
     m_corInactiva = uint(VBA::CLng(read("CorInactiva", int(0xFFFFFF))));
@@ -521,7 +557,7 @@ void vex_input::ReadProperties(const Ui::PropertyBag& bag) {
         const int selStart = VBA::CLng(read("SelStart", 0));
         const QString selText = VBA::CStr(read("SelText", QString()));
         if (i == 1) {
-            QTextCursor c = m_multi->textCursor();
+            QTextCursor c = multi()->textCursor();
             c.setPosition(qBound(0, selStart, int(m_multi->toPlainText().size())));
             if (!selText.isEmpty()) c.insertText(selText);
             m_multi->setTextCursor(c);
@@ -595,7 +631,7 @@ void vex_input::WriteProperties(Ui::PropertyBag& bag) const {
     int selStart = 0, selLength = 0;
     QString selText;
     if (shown == 1) {
-        const QTextCursor c = m_multi->textCursor();
+        const QTextCursor c = multi()->textCursor();
         selStart = c.selectionStart();
         selLength = c.selectionEnd() - c.selectionStart();
         selText = c.selectedText();

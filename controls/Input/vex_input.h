@@ -11,6 +11,7 @@
 #include "Currency.h"
 #include <QWidget>
 #include <array>
+#include <optional>
 
 class QLineEdit;
 class QPlainTextEdit;
@@ -175,6 +176,8 @@ private:
     QString formatted(const QString& t) const;
     QString boxText(int i) const;
     void setBoxText(int i, const QString& t);
+    // The multi-line box with the text it was last given (held back while another box is shown).
+    QPlainTextEdit* multi() const;
     void setBoxAlignment(int i, Qt::Alignment a);
     void setBoxBackColor(int i, Ui::OleColor c);
     void setBoxFrame(int i, short borderStyle, vex_aspecto appearance);
@@ -194,6 +197,9 @@ private:
     std::array<bool, 3> m_boxLocked{false, false, false};
     std::array<int, 3> m_boxMaxLength{0, 0, 0};
     std::array<bool, 3> m_focusLook{false, false, false};
+    // The multi-line box's text while another box is shown: laid out when the box is wanted.
+    mutable std::optional<QString> m_multiText;
+    mutable bool m_givingMultiText = false;
     bool m_forwarding = false;      // a key the control itself hands to a box
     bool m_afterDblClick = false;
     bool m_loading = false;         // saved properties being read: no PropertyChanged

@@ -258,29 +258,64 @@ TEST_F(Host, FocusLooksAndNumberFormatting) {
     EXPECT_EQ(baseOf(box()), QColor(0, 0, 255));
 }
 
-// The multi-line box lays its text out only when the text or its alignment changes, however
-// often the host sets the text (the total of a form is set at every calculation).
-TEST_F(Host, TheMultiLineBoxLaysOutOnlyWhatChanged) {
+// The multi-line box behind the shown one lays its text out only when it is wanted (the total
+// of a form is set at every calculation), and only again when its text or alignment changes;
+// the changes are reported as they were, one for each box whose text changes.
+TEST_F(Host, TheHiddenMultiLineBoxLaysOutItsTextWhenWanted) {
     input->setFormato_Campo(Currency);
     input->setFormatoNumerico("#,##0.00");
-    auto* multi = static_cast<QPlainTextEdit*>(input->campo(1));
+    input->setText("1");   // aligned to the right from now on
+    // Looked at without asking the control for it.
+    auto* multi = input->findChild<QPlainTextEdit*>("campo_1");
+    ASSERT_TRUE(multi);
     int layouts = 0;
-    // What its layout reports of a change.
     QAbstractTextDocumentLayout* layout = multi->document()->documentLayout();
     QObject::connect(layout, &QAbstractTextDocumentLayout::update, [&] { ++layouts; });
     QObject::connect(layout, &QAbstractTextDocumentLayout::updateBlock, [&] { ++layouts; });
     QObject::connect(layout, &QAbstractTextDocumentLayout::documentSizeChanged, [&] { ++layouts; });
     const struct {
         const char* text;
-        bool laidOut;
-    } steps[] = {{"12", true}, {"12", false}, {"7", true}, {"7", false}};
+        int changes;
+    } steps[] = {{"12", 3}, {"12", 0}, {"7", 3}, {"7", 0}};
     for (const auto& step : steps) {
-        layouts = 0;
+        layouts = changes = 0;
         input->setText(step.text);
-        EXPECT_EQ(layouts > 0, step.laidOut) << step.text;
-        EXPECT_EQ(alignmentOf(multi), Qt::AlignRight) << step.text;
-        EXPECT_EQ(boxText(multi), input->Text()) << step.text;
+        EXPECT_EQ(layouts, 0) << step.text;
+        EXPECT_EQ(changes, step.changes) << step.text;
     }
+    // Wanted: its text, laid out once, right aligned; set again unchanged, nothing more.
+    EXPECT_EQ(boxText(input->campo(1)), input->Text());
+    EXPECT_GT(layouts, 0);
+    EXPECT_EQ(alignmentOf(multi), Qt::AlignRight);
+    layouts = changes = 0;
+    input->setText("7");
+    EXPECT_EQ(layouts + changes, 0);
+
+    // Texts the box keeps otherwise, and texts cut to the boxes' length, are what the box holds.
+    input->setFormato_Campo(texto);
+    input->setMaxLength(0);
+    QPlainTextEdit plain;
+    for (const QString& text : {QStringLiteral("linha\r\noutra"), QStringLiteral("a\u00A0b"), QStringLiteral("fim\n")}) {
+        changes = 0;
+        input->setText(text);
+        plain.setPlainText(text);
+        EXPECT_EQ(boxText(input->campo(1)), plain.toPlainText());
+        EXPECT_EQ(changes, 3);
+    }
+    input->setMaxLength(3);
+    changes = 0;
+    input->setText("abcdef");
+    EXPECT_EQ(changes, 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(boxText(input->campo(i)), "abc") << i;
+
+    // Shown as the multi-line box: the text it was given.
+    input->setMaxLength(0);
+    input->setText("visto");
+    input->setTipo_Campo(Multilinha);
+    input->resize(input->width() + 1, input->height());
+    EXPECT_EQ(box(), multi);
+    EXPECT_EQ(boxText(multi), "visto");
+    EXPECT_EQ(input->Text(), "visto");
 }
 
 TEST_F(Host, PasswordFieldIsColouredButNotSelected) {
