@@ -14,6 +14,11 @@ state=${2:?state folder}
 dir="$state/tds"
 
 stop() {
+  # What went wrong inside the server, before its folder goes: a client only hears "Internal error".
+  if [ -f "$dir/server.log" ] && grep -q '^Traceback' "$dir/server.log"; then
+    echo "tds: the test server's internal errors:" >&2
+    cat "$dir/server.log" >&2
+  fi
   if [ -f "$dir/ssrp.pid" ]; then
     kill "$(cat "$dir/ssrp.pid")" 2>/dev/null || true
   fi
