@@ -31,6 +31,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 #include <array>
+#include <tuple>
 #include <map>
 
 using cliMorvela::Form1;
@@ -326,6 +327,32 @@ TEST_F(JanelaTest, AFormulaBringsItsRowsIntoTheColumnsAlreadySetUp) {
     EXPECT_EQ(vistas[0], vistas[1]);
     EXPECT_EQ(vistas[0].size(), 5);
     EXPECT_GT(g->RowCount(), 0);
+}
+
+// FGrelhas, the window's public member: the grid it is given loses its rows and takes the three
+// permissions and the Verdana fonts, whatever it held; the booleans stay as they were.
+TEST_F(JanelaTest, FGrelhasEmptiesTheGridAndSetsItsPermissionsAndFonts) {
+    ASSERT_NO_FATAL_FAILURE(prepararEEscolher());
+    obter();
+    auto* g = grelha();
+    ASSERT_GT(g->RowCount(), 0);
+    const struct {
+        bool adicionar, apagar, editar;
+    } casos[] = {{true, false, true}, {false, true, false}, {false, false, false}};
+    for (const auto& c : casos) {
+        bool adicionar = c.adicionar, apagar = c.apagar, editar = c.editar;
+        janela->FGrelhas(g, adicionar, apagar, editar);
+        EXPECT_EQ(g->RowCount(), 0);
+        EXPECT_EQ(g->AllowAddNew(), c.adicionar);
+        EXPECT_EQ(g->AllowDelete(), c.apagar);
+        EXPECT_EQ(g->AllowEdit(), c.editar);
+        EXPECT_EQ(g->font().family(), QStringLiteral("Verdana"));
+        EXPECT_EQ(g->font().pointSizeF(), 10.0);
+        EXPECT_EQ(g->HeadingFont().family(), QStringLiteral("Verdana"));
+        EXPECT_TRUE(g->HeadingFont().bold());
+        EXPECT_EQ(std::make_tuple(adicionar, apagar, editar), std::make_tuple(c.adicionar, c.apagar, c.editar));
+        obter();   // rows again for the next case
+    }
 }
 
 // The first formula brings its grid and its two buttons into view with one show, of a group
