@@ -141,7 +141,10 @@ struct SessaoDesktop {
     SessaoDesktop() {
         // The bus forks itself and writes its address and process on the pipe.
         int fd[2];
-        if (pipe2(fd, O_CLOEXEC) != 0) return;
+        if (pipe2(fd, O_CLOEXEC) != 0) {
+            erro = "no pipe for the session bus";
+            return;
+        }
         posix_spawn_file_actions_t a;
         posix_spawn_file_actions_init(&a);
         posix_spawn_file_actions_adddup2(&a, fd[1], 1);
@@ -211,16 +214,23 @@ struct SessaoDesktop {
 
 SessaoDesktop* g_desktop = nullptr;
 
-void BM_FirstPaintDesktopMorvela(benchmark::State& state) {
+// The pair in the desktop session; skipped, with the reason, where the session could not start.
+void primeiraPinturaDesktop(benchmark::State& state, const std::vector<std::string>& argv, const char* erro) {
+    if (!g_desktop->erro.empty()) {
+        state.SkipWithError(g_desktop->erro.c_str());
+        return;
+    }
     g_sessao = g_desktop->endereco;
-    primeiraPintura(state, kMorvela, "cliMorvela did not paint its window");
+    primeiraPintura(state, argv, erro);
     g_sessao.clear();
 }
 
+void BM_FirstPaintDesktopMorvela(benchmark::State& state) {
+    primeiraPinturaDesktop(state, kMorvela, "cliMorvela did not paint its window");
+}
+
 void BM_FirstPaintDesktopBareQt(benchmark::State& state) {
-    g_sessao = g_desktop->endereco;
-    primeiraPintura(state, kBare, "the bare window did not paint");
-    g_sessao.clear();
+    primeiraPinturaDesktop(state, kBare, "the bare window did not paint");
 }
 
 // ---- the formula
@@ -339,11 +349,7 @@ int main(int argc, char** argv) {
     quente.clicar();
     balcaoQuente = &quente;
     BenchCompare::initialize(&argc, argv);
-    SessaoDesktop desktop;
-    if (!desktop.erro.empty()) {
-        std::fprintf(stderr, "%s\n", desktop.erro.c_str());
-        return 1;
-    }
+    SessaoDesktop desktop;   // without it the desktop pair is skipped, the others run
     g_desktop = &desktop;
     BenchCompare::Reporter reporter(
         {{"BM_FirstPaintMorvela", "BM_FirstPaintBareQt", 0, "first paint of the main window", false, 30.0},
