@@ -39,7 +39,9 @@
 #include <QTimer>
 #include <QWindow>
 #include <functional>
+#include <cstdlib>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace cliMorvela {
 
@@ -196,13 +198,47 @@ private:
     bool m_juntos = false;
 };
 
+namespace {
+
+// A bus named, or D-Bus's next place for it: the socket in the runtime folder.
+bool SessaoNoAmbiente(const QByteArray& enderecoSessao, const QString& pastaExecucao) {
+    if (!enderecoSessao.isEmpty()) return true;
+    struct stat st;
+    return !pastaExecucao.isEmpty() &&
+           ::stat(QFile::encodeName(pastaExecucao + QStringLiteral("/bus")).constData(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+bool executavel(const QString& caminho) {
+    const QByteArray c = QFile::encodeName(caminho);
+    struct stat st;
+    return ::stat(c.constData(), &st) == 0 && S_ISREG(st.st_mode) && ::access(c.constData(), X_OK) == 0;
+}
+
+} // namespace
+
 bool SessaoAbertaAParte(const QString& plataforma, const QByteArray& enderecoSessao, const QString& pastaExecucao) {
     if (plataforma != QLatin1String("xcb") && !plataforma.startsWith(QLatin1String("wayland"))) return false;
-    if (!enderecoSessao.isEmpty()) return false;
-    // D-Bus's next place for the session's bus.
-    struct stat st;
-    return pastaExecucao.isEmpty() ||
-           ::stat(QFile::encodeName(pastaExecucao + QStringLiteral("/bus")).constData(), &st) != 0 || !S_ISSOCK(st.st_mode);
+    return !SessaoNoAmbiente(enderecoSessao, pastaExecucao);
+}
+
+bool SessaoPossivel(const QByteArray& enderecoSessao, const QString& pastaExecucao, const QByteArray& caminhos,
+                    const QString& pastaBinarios) {
+    if (SessaoNoAmbiente(enderecoSessao, pastaExecucao)) return true;
+    // D-Bus runs its own folder's program, else searches the path as execvp does (an empty
+    // entry is the current folder).
+    static const QString kLancador = QStringLiteral("dbus-launch");
+    if (executavel(pastaBinarios + QLatin1Char('/') + kLancador)) return true;
+    const QString lista = caminhos.isNull() ? QStringLiteral("/bin:/usr/bin") : QFile::decodeName(caminhos);
+    for (const QString& pasta : lista.split(QLatin1Char(':')))
+        if (executavel((pasta.isEmpty() ? QStringLiteral(".") : pasta) + QLatin1Char('/') + kLancador)) return true;
+    return false;
+}
+
+void SemSessaoImpossivel() {
+    const char* caminhos = std::getenv("PATH");
+    if (!SessaoPossivel(qgetenv("DBUS_SESSION_BUS_ADDRESS"), qEnvironmentVariable("XDG_RUNTIME_DIR"),
+                        caminhos ? QByteArray(caminhos) : QByteArray()))
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
 }
 
 Form1::Form1(const QString& pastaPrograma, QWidget* parent)

@@ -30,6 +30,18 @@ class Conjunto;
 // which takes a while; a named bus connects at once.
 bool SessaoAbertaAParte(const QString& plataforma, const QByteArray& enderecoSessao, const QString& pastaExecucao);
 
+// Whether the environment gives a session bus, or D-Bus could start one: a bus named, a socket
+// "bus" in the runtime folder, or the program D-Bus starts one with ("dbus-launch", in
+// `pastaBinarios` or in a folder of `caminhos`, the search path; null: the system's default).
+bool SessaoPossivel(const QByteArray& enderecoSessao, const QString& pastaExecucao, const QByteArray& caminhos,
+                    const QString& pastaBinarios = QStringLiteral("/usr/bin"));
+
+// A start-up choice of the program, made before it starts threads: where no session bus can be
+// had, the session is said to have none (D-Bus's "disabled:"). Else each first use of the bus
+// (the accessibility's, at the window's first text) forks the program to run a "dbus-launch"
+// that is not there, and every page the program writes after the fork costs it a fault.
+void SemSessaoImpossivel();
+
 class Form1 : public QWidget {
     Q_OBJECT
 public:

@@ -30,6 +30,8 @@ std::jthread aoLado(F trabalho) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before any thread reads the environment.
+    cliMorvela::SemSessaoImpossivel();
     // The formula printouts and the maps go to PDF: the allocator is set up for its pages.
     ReportEngine::tuneAllocatorForPdf();
     // The window's first text waits for the system's font configuration (its files read and

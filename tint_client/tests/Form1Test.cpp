@@ -12,8 +12,10 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QDBusConnection>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -27,6 +29,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cstring>
+#include <cstdlib>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -876,6 +880,74 @@ TEST(JanelaArranque, TheSessionBusIsOpenedAsideOnlyWhenNoneIsGiven) {
     for (const auto& c : casos)
         EXPECT_EQ(cliMorvela::SessaoAbertaAParte(QLatin1String(c.plataforma), c.endereco, c.pasta), c.aParte)
             << c.plataforma << " '" << c.endereco.constData() << "' '" << qPrintable(c.pasta) << "'";
+}
+
+// A session bus can be had where one is named, its socket is in the runtime folder, or D-Bus finds
+// "dbus-launch" (an executable file) in its own folder or on the search path.
+TEST(JanelaArranque, ASessionBusCanBeHadOnlyWhereGivenOrWhereDBusCanStartOne) {
+    QTemporaryDir comBus, vazia, comLancador, naoExecutavel, pastaComONome;
+    const QByteArray caminho = QFile::encodeName(comBus.filePath(QStringLiteral("bus")));
+    const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(s, 0);
+    const auto fechar = qScopeGuard([s] { close(s); });
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    ASSERT_LT(size_t(caminho.size()), sizeof a.sun_path);
+    std::memcpy(a.sun_path, caminho.constData(), size_t(caminho.size()));
+    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    auto lancador = [](const QTemporaryDir& d, QFileDevice::Permissions p) {
+        QFile f(d.filePath(QStringLiteral("dbus-launch")));
+        return f.open(QIODevice::WriteOnly) && f.write("#!/bin/sh\n") > 0 && f.setPermissions(p);
+    };
+    ASSERT_TRUE(lancador(comLancador, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_TRUE(lancador(naoExecutavel, QFile::ReadOwner | QFile::WriteOwner));
+    ASSERT_TRUE(QDir(pastaComONome.path()).mkdir(QStringLiteral("dbus-launch")));
+    const QByteArray lugares = QFile::encodeName(naoExecutavel.path() + QLatin1Char(':') + pastaComONome.path());
+    const QByteArray depois = lugares + ':' + QFile::encodeName(comLancador.path());
+    const struct { QByteArray endereco; QString execucao; QByteArray caminhos; QString binarios; bool possivel; } casos[] = {
+        {"unix:path=/run/user/1000/bus", vazia.path(), lugares, vazia.path(), true},
+        {{}, comBus.path(), lugares, vazia.path(), true},
+        {{}, vazia.path(), lugares, comLancador.path(), true},
+        {{}, vazia.path(), depois, vazia.path(), true},
+        {{}, {}, depois, vazia.path(), true},
+        {{}, vazia.path(), lugares, vazia.path(), false},
+        {{}, {}, lugares, naoExecutavel.path(), false},
+        {{}, vazia.path(), QFile::encodeName(vazia.path()), pastaComONome.path(), false},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(cliMorvela::SessaoPossivel(c.endereco, c.execucao, c.caminhos, c.binarios), c.possivel)
+            << "'" << c.endereco.constData() << "' '" << qPrintable(c.execucao) << "' '" << c.caminhos.constData() << "' '"
+            << qPrintable(c.binarios) << "'";
+}
+
+// With no bus given and no "dbus-launch" to start one, D-Bus forks the program to run it anyway
+// (control, VELTRIX_ESCOLHA=0); with the program's start-up choice made, asking for the bus forks
+// nothing. A child process reaped in the meantime shows in the children's page faults.
+VELTRIX_CHILD_TEST(JanelaArranqueFilho, NoForkForASessionBusThatCannotStart) {
+    // The parent names no bus (an empty name): this child has none.
+    if (qgetenv("DBUS_SESSION_BUS_ADDRESS").isEmpty()) qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    const bool escolha = qEnvironmentVariableIntValue("VELTRIX_ESCOLHA") == 1;
+    if (escolha) cliMorvela::SemSessaoImpossivel();
+    rusage antes{}, depois{};
+    getrusage(RUSAGE_CHILDREN, &antes);
+    EXPECT_FALSE(QDBusConnection::sessionBus().isConnected());
+    getrusage(RUSAGE_CHILDREN, &depois);
+    const bool bifurcou = depois.ru_minflt != antes.ru_minflt;
+    if (!escolha && !bifurcou) std::_Exit(77);   // this D-Bus tries no start here (no machine id, no X11 support)
+    EXPECT_EQ(bifurcou, !escolha);
+}
+
+TEST(JanelaArranque, NoForkForASessionBusThatCannotStart) {
+    if (QFileInfo(QStringLiteral("/usr/bin/dbus-launch")).isExecutable())
+        GTEST_SKIP() << "dbus-launch is installed: D-Bus can start a session bus here";
+    QTemporaryDir pasta;   // the runtime folder and the search path, with nothing in them
+    const QStringList comum{QStringLiteral("DBUS_SESSION_BUS_ADDRESS="), QStringLiteral("XDG_RUNTIME_DIR=") + pasta.path(),
+                            QStringLiteral("PATH=") + pasta.path(), QStringLiteral("DISPLAY=:97")};
+    const QList<int> r = TestSupport::runSelves(QStringLiteral("JanelaArranqueFilho.NoForkForASessionBusThatCannotStart"),
+                                                {comum + QStringList{QStringLiteral("VELTRIX_ESCOLHA=0")},
+                                                 comum + QStringList{QStringLiteral("VELTRIX_ESCOLHA=1")}});
+    if (r.value(0) == 77) GTEST_SKIP() << "D-Bus starts no session bus here";
+    EXPECT_EQ(r, (QList<int>{0, 0}));
 }
 
 // A database that fails after the first frame ends the program after its box, the window hidden.
