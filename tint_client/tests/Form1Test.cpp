@@ -851,19 +851,37 @@ TEST(JanelaArranque, ImageReadersLoadedBeforeTheFirstPaint) {
               QList<int>{0});
 }
 
+namespace {
+// A folder of its own with a Unix socket "bus" in it, as D-Bus leaves in the runtime folder.
+struct PastaComBus {
+    QTemporaryDir pasta;
+    int s = -1;
+    PastaComBus() {
+        const QByteArray caminho = QFile::encodeName(pasta.filePath(QStringLiteral("bus")));
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        if (size_t(caminho.size()) >= sizeof a.sun_path) return;
+        std::memcpy(a.sun_path, caminho.constData(), size_t(caminho.size()));
+        s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            close(s);
+            s = -1;
+        }
+    }
+    ~PastaComBus() {
+        if (s >= 0) close(s);
+    }
+    bool feita() const { return s >= 0; }
+    QString path() const { return pasta.path(); }
+};
+} // namespace
+
 // The session bus is opened on a worker at start only where D-Bus would have to start one: a
 // desktop platform and no bus in the environment (named, or a socket "bus" in the runtime folder).
 TEST(JanelaArranque, TheSessionBusIsOpenedAsideOnlyWhenNoneIsGiven) {
-    QTemporaryDir comBus, semBus;
-    const QByteArray caminho = QFile::encodeName(comBus.filePath(QStringLiteral("bus")));
-    const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(s, 0);
-    const auto fechar = qScopeGuard([s] { close(s); });
-    sockaddr_un a{};
-    a.sun_family = AF_UNIX;
-    ASSERT_LT(size_t(caminho.size()), sizeof a.sun_path);
-    std::memcpy(a.sun_path, caminho.constData(), size_t(caminho.size()));
-    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    PastaComBus comBus;
+    ASSERT_TRUE(comBus.feita());
+    QTemporaryDir semBus;
     ASSERT_TRUE(QFile::exists(semBus.path()));
     const QByteArray nomeado("unix:path=/run/user/1000/bus");
     const struct { const char* plataforma; QByteArray endereco; QString pasta; bool aParte; } casos[] = {
@@ -885,16 +903,9 @@ TEST(JanelaArranque, TheSessionBusIsOpenedAsideOnlyWhenNoneIsGiven) {
 // A session bus can be had where one is named, its socket is in the runtime folder, or D-Bus finds
 // "dbus-launch" (an executable file) in its own folder or on the search path.
 TEST(JanelaArranque, ASessionBusCanBeHadOnlyWhereGivenOrWhereDBusCanStartOne) {
-    QTemporaryDir comBus, vazia, comLancador, naoExecutavel, pastaComONome;
-    const QByteArray caminho = QFile::encodeName(comBus.filePath(QStringLiteral("bus")));
-    const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(s, 0);
-    const auto fechar = qScopeGuard([s] { close(s); });
-    sockaddr_un a{};
-    a.sun_family = AF_UNIX;
-    ASSERT_LT(size_t(caminho.size()), sizeof a.sun_path);
-    std::memcpy(a.sun_path, caminho.constData(), size_t(caminho.size()));
-    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    PastaComBus comBus;
+    ASSERT_TRUE(comBus.feita());
+    QTemporaryDir vazia, comLancador, naoExecutavel, pastaComONome;
     auto lancador = [](const QTemporaryDir& d, QFileDevice::Permissions p) {
         QFile f(d.filePath(QStringLiteral("dbus-launch")));
         return f.open(QIODevice::WriteOnly) && f.write("#!/bin/sh\n") > 0 && f.setPermissions(p);
