@@ -39,7 +39,7 @@ bool SessaoPossivel(const QByteArray& enderecoSessao, const QString& pastaExecuc
 // A start-up choice of the program, made before it starts threads: where no session bus can be
 // had, the session is said to have none (D-Bus's "disabled:"). Else each first use of the bus
 // (the accessibility's, at the window's first text) forks the program to run a "dbus-launch"
-// that is not there, and every page the program writes after the fork costs it a fault.
+// that is not there, and each page the program had then costs it a fault at its next write.
 void SemSessaoImpossivel();
 
 class Form1 : public QWidget {
