@@ -6,6 +6,7 @@
 #include "Form1Imagens.h"
 #include "LateBound.h"
 #include "Leituras.h"
+#include "PdfAllocator.h"
 #include "Registry.h"
 #include "SGGrid.h"
 #include "Services.h"
@@ -39,7 +40,6 @@
 #include <QTimer>
 #include <QWindow>
 #include <functional>
-#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -235,10 +235,14 @@ bool SessaoPossivel(const QByteArray& enderecoSessao, const QString& pastaExecuc
 }
 
 void SemSessaoImpossivel() {
-    const char* caminhos = std::getenv("PATH");
-    if (!SessaoPossivel(qgetenv("DBUS_SESSION_BUS_ADDRESS"), qEnvironmentVariable("XDG_RUNTIME_DIR"),
-                        caminhos ? QByteArray(caminhos) : QByteArray()))
+    // An unset PATH reads as null: the system's default search path.
+    if (!SessaoPossivel(qgetenv("DBUS_SESSION_BUS_ADDRESS"), qEnvironmentVariable("XDG_RUNTIME_DIR"), qgetenv("PATH")))
         qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+}
+
+void EscolhasDeArranque() {
+    SemSessaoImpossivel();
+    ReportEngine::tuneAllocatorForPdf();
 }
 
 Form1::Form1(const QString& pastaPrograma, QWidget* parent)

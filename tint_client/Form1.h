@@ -42,6 +42,11 @@ bool SessaoPossivel(const QByteArray& enderecoSessao, const QString& pastaExecuc
 // that is not there, and each page the program had then costs it a fault at its next write.
 void SemSessaoImpossivel();
 
+// The program's start-up choices, made first thing in its main, before it starts threads (and by
+// whatever stands for its process): the session bus above, and the allocator set up for the PDF
+// pages its printouts and maps make.
+void EscolhasDeArranque();
+
 class Form1 : public QWidget {
     Q_OBJECT
 public:

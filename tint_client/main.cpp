@@ -1,7 +1,6 @@
 // cliMorvela: the tint formula client.
 #include "Form1.h"
 #include "Translations.h"
-#include "PdfAllocator.h"
 #include <QApplication>
 #include <fontconfig/fontconfig.h>
 #include <pthread.h>
@@ -30,10 +29,7 @@ std::jthread aoLado(F trabalho) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // Before any thread reads the environment.
-    cliMorvela::SemSessaoImpossivel();
-    // The formula printouts and the maps go to PDF: the allocator is set up for its pages.
-    ReportEngine::tuneAllocatorForPdf();
+    cliMorvela::EscolhasDeArranque();
     // The window's first text waits for the system's font configuration (its files read and
     // parsed): it is read beside the application's set-up (plugins, the display's connection),
     // and waited for before the window is built, as a second reader meanwhile would parse it all again.

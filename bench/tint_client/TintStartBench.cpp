@@ -337,8 +337,11 @@ BENCHMARK(BM_FormulaWarm)->Apply([](auto* b) { repeticoes(b, 50); });
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bool fria = argc > 1 && std::strcmp(argv[1], "--formula-fria") == 0;
+    // The first formula's process starts as cliMorvela's does.
+    if (fria) cliMorvela::EscolhasDeArranque();
     QApplication app(argc, argv);
-    if (argc > 1 && std::strcmp(argv[1], "--formula-fria") == 0) return formulaFria();
+    if (fria) return formulaFria();
 
     Ui::ScriptedServices services;
     Balcao quente;
